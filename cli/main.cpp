@@ -1,0 +1,89 @@
+// fornixa-cli: the program's operations without windows, for scripting and tests.
+
+#include "cli/CliCommand.h"
+
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace fx::cli {
+
+namespace {
+QList<Command>& registry() {
+    static QList<Command> list;
+    return list;
+}
+} // namespace
+
+Registrar::Registrar(const char* name, const char* usageText, Handler handler) {
+    registry().append({QString::fromUtf8(name), QString::fromUtf8(usageText), std::move(handler)});
+}
+
+const QList<Command>& commands() { return registry(); }
+
+int refuse(Env& env, const QString& message) {
+    QString text = message;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+    env.err << text << Qt::endl;
+    return 1;
+}
+
+int usage(Env& env, const QString& command) {
+    for (const Command& c : registry())
+        if (c.name == command) {
+            env.err << "usage: fornixa-cli [--program DIR] [--data DIR] [--machine-dir DIR] " << c.name << ' '
+                    << c.usage << Qt::endl;
+            return 2;
+        }
+    env.err << "unknown command: " << command << Qt::endl;
+    return 2;
+}
+
+} // namespace fx::cli
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    QStringList args = app.arguments().mid(1);
+    fx::cli::Env env{QCoreApplication::applicationDirPath(), QString(), QString(), out, err};
+    while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
+        const QString opt = args.takeFirst();
+        if (args.isEmpty()) {
+            err << "missing value after " << opt << Qt::endl;
+            return 2;
+        }
+        const QString value = QDir::cleanPath(QFileInfo(args.takeFirst()).absoluteFilePath());
+        if (opt == QStringLiteral("--program")) env.programDir = value;
+        else if (opt == QStringLiteral("--data")) env.dataDir = value;
+        else if (opt == QStringLiteral("--machine-dir")) env.machineDir = value;
+        else {
+            err << "unknown option " << opt << Qt::endl;
+            return 2;
+        }
+    }
+    if (env.dataDir.isEmpty()) env.dataDir = env.programDir + QStringLiteral("/Data");
+    if (!env.machineDir.isEmpty()) fx::platform::setMachineDirOverride(env.machineDir);
+
+    auto list = fx::cli::commands();
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (args.isEmpty()) {
+        err << "usage: fornixa-cli [--program DIR] [--data DIR] [--machine-dir DIR] COMMAND ...\ncommands:\n";
+        for (const auto& c : list) err << "  " << c.name << ' ' << c.usage << '\n';
+        err.flush();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    for (const auto& c : list)
+        if (c.name == name) return c.handler(env, args);
+    err << "unknown command: " << name << Qt::endl;
+    return 2;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The operating-system services the program relies on, one function each.
+// Linux implementations live in Platform.cpp; a Windows port replaces that file only.
+
+#include <QString>
+
+namespace fx::platform {
+
+// The computer's name, at most 15 characters (the length a Windows computer name has).
+QString computerName();
+
+// The signed-in user's login name, or "Necunoscut" when it cannot be read.
+QString userName();
+
+// Folder that stands for the Windows folder: where the machine settings file is tried first.
+// Default $XDG_CONFIG_HOME/fornixa; FORNIXA_MACHINE_DIR (or setMachineDirOverride) replaces it.
+QString windowsFolder();
+
+// Folder that stands for the Program Files folder: the fallback of the machine settings file.
+// Defaults to the program folder given; FORNIXA_PROGRAM_FILES_DIR replaces it.
+QString programFilesFolder(const QString& programFolder);
+
+// Test and command-line override of windowsFolder(); an empty text removes the override.
+void setMachineDirOverride(const QString& dir);
+
+// Whether another program holds the file open, as Windows would refuse to delete it:
+// a byte-range lock held on it by another process (also seen across a shared folder),
+// an office program's lock file beside it (".~lock.NAME#"), or an open descriptor of another
+// process of this computer.
+bool isFileInUse(const QString& path);
+
+// Deletes a file unless it is in use; true when the file is gone (or was never there).
+bool removeFile(const QString& path);
+
+// Deletes the folder with everything in it, silently; refused (nothing deleted, false) when a
+// file inside it is in use, as on Windows. True when nothing of it is left.
+bool deleteTree(const QString& folder);
+
+// Marks a folder as in use by this running program until the program ends (a locked file
+// ".inuse" inside it), so that isFileInUse/deleteTree of another copy refuse it.
+bool holdFolder(const QString& folder);
+
+// Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
+// here; with ".exe" on Windows).
+QString newVersionFileName();
+QString updateAgentFileName();
+
+} // namespace fx::platform

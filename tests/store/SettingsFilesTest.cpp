@@ -1,0 +1,121 @@
+#include "store/Cp1250.h"
+#include "store/IniFile.h"
+#include "store/SettingsFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fx;
+
+class SettingsFilesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void missingFileReadsDefaultsAndFirstWriteCreatesIt() {
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("Fornixa.set")));
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT"), QStringLiteral("x")), QStringLiteral("x"));
+        QCOMPARE(ini.readNumber(QStringLiteral("INDEX"), QStringLiteral("NRCRT")), 0);
+        QVERIFY(!QFile::exists(ini.path()));
+        QVERIFY(ini.writeText(QStringLiteral("SETARI"), QStringLiteral("UAT"), QStringLiteral("Răcăciuni")));
+        QVERIFY(QFile::exists(ini.path()));
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT")), QStringLiteral("Răcăciuni"));
+    }
+
+    void namesIgnoreLetterCaseAndOtherKeysStay() {
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("a.set")));
+        ini.writeText(QStringLiteral("SETARI"), QStringLiteral("PRIMAR"), QStringLiteral("Ion"));
+        ini.writeText(QStringLiteral("CONST"), QStringLiteral("Lansat"), QStringLiteral("NU"));
+        ini.writeText(QStringLiteral("setari"), QStringLiteral("primar"), QStringLiteral("Maria"));
+        ini.writeText(QStringLiteral("Setari"), QStringLiteral("UAT"), QString());
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("PRIMAR")), QStringLiteral("Maria"));
+        QCOMPARE(ini.readText(QStringLiteral("const"), QStringLiteral("LANSAT")), QStringLiteral("NU"));
+        // an empty value keeps its key
+        QVERIFY(ini.hasKey(QStringLiteral("SETARI"), QStringLiteral("uat")));
+        QCOMPARE(ini.keys(QStringLiteral("SETARI")), QStringList({QStringLiteral("PRIMAR"), QStringLiteral("UAT")}));
+        QFile f(ini.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[SETARI]\r\nPRIMAR=Maria\r\nUAT=\r\n\r\n[CONST]\r\nLansat=NU\r\n"));
+    }
+
+    void textIsWindows1250OnDisk() {
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("a.set")));
+        // comma-below letters are kept as their cedilla forms, the code page has no others
+        ini.writeText(QStringLiteral("S"), QStringLiteral("K"), QString::fromUtf8("ăşţȘȚ"));
+        QFile f(ini.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(QByteArray("K=\xE3\xBA\xFE\xAA\xDE")));
+        QCOMPARE(ini.readText(QStringLiteral("S"), QStringLiteral("K")), QString::fromUtf8("ăşţŞŢ"));
+    }
+
+    void numbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("tenThousandths");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("whole") << "1386" << qint64(13860000) << "1386";
+        QTest::newRow("version") << "1.0061" << qint64(10061) << "1.0061";
+        QTest::newRow("trailing zeros dropped") << "1.0060" << qint64(10060) << "1.006";
+        QTest::newRow("rounded at the fifth decimal") << "0.00005" << qint64(1) << "0.0001";
+        QTest::newRow("negative") << "-2.5" << qint64(-25000) << "-2.5";
+        QTest::newRow("letters") << "abc" << qint64(0) << "0";
+        QTest::newRow("empty") << "" << qint64(0) << "0";
+        QTest::newRow("comma is not a decimal point") << "2,5" << qint64(0) << "0";
+    }
+    void numbers() {
+        QFETCH(QString, text);
+        QFETCH(qint64, tenThousandths);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("a.set")));
+        ini.writeText(QStringLiteral("N"), QStringLiteral("V"), text);
+        QCOMPARE(ini.readNumber(QStringLiteral("N"), QStringLiteral("V")), tenThousandths);
+        ini.writeNumber(QStringLiteral("N"), QStringLiteral("W"), tenThousandths);
+        QCOMPARE(ini.readText(QStringLiteral("N"), QStringLiteral("W")), written);
+    }
+
+    void machineFileFallsBackWhenTheWindowsFolderCannotBeWritten() {
+        QTemporaryDir dir;
+        const QString windows = dir.filePath(QStringLiteral("windows"));
+        const QString programFiles = dir.filePath(QStringLiteral("pf"));
+        QCOMPARE(SettingsFiles::chooseMachineFolder(windows, programFiles), windows);
+        // the probe leaves no trace of itself
+        QVERIFY(!IniFile(windows + QStringLiteral("/GMT.dII")).hasKey(QStringLiteral("TESTUS"), QStringLiteral("Test")));
+        SettingsFiles earlier(windows, dir.path(), dir.path());
+        earlier.writeMachineText(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
+
+        // a folder that cannot hold the file (even for root): a plain file in its place
+        const QString blocked = dir.filePath(QStringLiteral("blocked"));
+        QFile(blocked).open(QIODevice::WriteOnly);
+        QCOMPARE(SettingsFiles::chooseMachineFolder(blocked, programFiles), programFiles);
+        SettingsFiles now(programFiles, dir.path(), dir.path());
+        QCOMPARE(now.readMachineText(QStringLiteral("SERVER")), QString());
+    }
+
+    void startValuesGoToMachineAndLocalDataFiles() {
+        QTemporaryDir dir;
+        SettingsFiles files(dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("srv")), dir.path());
+        QDir().mkpath(dir.filePath(QStringLiteral("m")));
+        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
+        files.writeStartValues(dir.path(), dir.filePath(QStringLiteral("Data")));
+        QCOMPARE(files.machine().readText(QStringLiteral("93"), QStringLiteral("VER")), QStringLiteral("1.0061"));
+        QCOMPARE(IniFile(dir.filePath(QStringLiteral("Data/Fornixa.set"))).readNumber(QStringLiteral("93"), QStringLiteral("VER")),
+                 qint64(10061));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("srv/Fornixa.set"))));
+    }
+
+    void codePageRoundTripKeepsEveryByte() {
+        QByteArray all;
+        for (int b = 1; b < 256; ++b) all.append(char(b));
+        bool lossless = false;
+        QCOMPARE(cp1250::encode(cp1250::decode(all), &lossless), all);
+        QVERIFY(lossless);
+        QCOMPARE(cp1250::decode(QByteArray("\xE3\xBA\xFE")), QString::fromUtf8("ăşţ"));
+        QCOMPARE(cp1250::encode(QString::fromUtf8("ãß€☃"), &lossless), QByteArray("a\xDF\x80?"));
+        QVERIFY(!lossless);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsFilesTest)
+#include "SettingsFilesTest.moc"
