@@ -20,7 +20,14 @@ using Pairs = QList<QPair<QString, QString>>;
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// The administration's values and two applications, the second with blanks where the data allow them.
+// The administration's values and two applications: the second with blanks where the data allow them and
+// texts as long as their columns hold (name 32, address and locality 60, reason 80), so that a decision
+// still fits its page.
+const char* kLongName = "ŢĂRANU ION-ALEXANDRU CONSTANTIN";
+const char* kLongAddress = "SAT CIUCANI, STR. PRINCIPALĂ NR. 1234A, BL. C12, SC. B, AP. 56, "
+                           "SAT GHEORGHE DOJA DIN COMUNA RĂCĂCIUNI";
+const char* kLongReason = "nu a prezentat actele doveditoare privind veniturile familiei în termenul legal";
+
 Pairs decisionPairs(int record) {
     Pairs p{{"[JUDET]", "BACAU"}, {"[TIPLOC]", "COMUNA"}, {"[LOC]", u("RĂCĂCIUNI")}};
     if (record == 0) {
@@ -32,7 +39,7 @@ Pairs decisionPairs(int record) {
     } else {
         p << QPair<QString, QString>{"[NR]", ""} << QPair<QString, QString>{"[DATA]", ""}
           << QPair<QString, QString>{"[DATA01]", "01.12.2024"} << QPair<QString, QString>{"[DLUI]", "domnului"}
-          << QPair<QString, QString>{"[NUME]", u("ŢĂRANU ION")} << QPair<QString, QString>{"[NRCERERE]", "58"}
+          << QPair<QString, QString>{"[NUME]", u(kLongName)} << QPair<QString, QString>{"[NRCERERE]", "58"}
           << QPair<QString, QString>{"[DATACERERE]", "05.11.2024"}
           << QPair<QString, QString>{"[NRDATACERE]", "58/05.11.2024"};
     }
@@ -42,9 +49,9 @@ Pairs decisionPairs(int record) {
           << QPair<QString, QString>{"[CNP]", "2850315120013"}
           << QPair<QString, QString>{"[Motiv]", u("venitul net pe membru de familie depăşeşte limita legală")};
     else
-        p << QPair<QString, QString>{"[Domiciliu]", "SAT CIUCANI NR. 3"}
+        p << QPair<QString, QString>{"[Domiciliu]", u(kLongAddress)}
           << QPair<QString, QString>{"[CNP]", "1790917411179"}
-          << QPair<QString, QString>{"[Motiv]", u("nu a prezentat actele doveditoare")};
+          << QPair<QString, QString>{"[Motiv]", u(kLongReason)};
     p << QPair<QString, QString>{"[SECRETAR]", "IONESCU ELENA"}
       << QPair<QString, QString>{"[CONTABIL]", "MUNTEANU DANA"};
     if (record == 0)
@@ -160,8 +167,8 @@ const QList<Template>& templates() {
     static const QStringList decisionCommon = {
         u("ROMÂNIA"), u("JUDEȚUL BACAU"), u("COMUNA RĂCĂCIUNI"), u("DISPOZIȚIA nr. 101 din 15.11.2024"),
         u("DISPOZIȚIA nr. .......... din .........."), u("Primarul comunei RĂCĂCIUNI, județul BACAU"),
-        u("doamnei ŞTEFĂNESCU ANA-MARIA"), u("domnului ŢĂRANU ION"), "CNP 2850315120013", "CNP 1790917411179",
-        u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"), "SAT CIUCANI NR. 3",
+        u("doamnei ŞTEFĂNESCU ANA-MARIA"), "domnului " + u(kLongName), "CNP 2850315120013", "CNP 1790917411179",
+        u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"), u(kLongAddress),
         u("Legii nr. 226/2021 privind stabilirea măsurilor de protecție socială pentru consumatorul vulnerabil "
           "de energie, publicată în Monitorul Oficial al României, Partea I, nr. 891 din 16 septembrie 2021"),
         u("Hotărârea Guvernului nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, nr. 968 din "
@@ -180,7 +187,7 @@ const QList<Template>& templates() {
         {"INCETARE", "Incetare.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind încetarea dreptului"), u("încetează dreptul"),
                                       u("venitul net pe membru de familie depăşeşte limita legală"),
-                                      "nu a prezentat actele doveditoare", "57/04.11.2024"}},
+                                      u(kLongReason), "57/04.11.2024"}},
         {"RESPINGERE", "Respingere.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind respingerea cererii"), "Se respinge cererea nr. 57/04.11.2024",
                                       "nr. 58 din 05.11.2024",
@@ -197,12 +204,12 @@ const QList<Template>& templates() {
           "594033100000123456", u("ŞTEFĂNESCU IOANA"), "6010224700019", u("ŞTEFĂNESCU MATEI"), "5010101701235",
           "MIHAI", "1920822296090", "POPA", "ELENA", "2700116065277", "1280.00 lei", "320.00 lei",
           "Data: 20.11.2024", u("art. 326 din Codul penal"), "LISTA BUNURILOR", "3.000 lei"}},
-        {"CERERES", "ModCerereS.rtf", Kind::Form, 2,
+        {"CERERES", "ModCerereS.rtf", Kind::Form, 1,
          {u("FORMĂ PRESCURTATĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"), "Nr. înregistrare 57 din 04.11.2024",
           u("ŞTEFĂNESCU"), "ANA-MARIA", "2850315120013", "ENGIE ROMANIA", u("ŞTEFĂNESCU IOANA"),
           u("ŞTEFĂNESCU MATEI"), "POPA ELENA", "1920822296090", "1280.00 lei", "Data: 20.11.2024"}},
         {"ANCHETA", "ModelAncheta2.rtf", Kind::Form, 2,
-         {u("ANCHETA SOCIALĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"), "Nr. 57 din 04.11.2024",
+         {u("ANCHETA SOCIALĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"), "cererii nr. 57 din 04.11.2024",
           "data de 20.11.2024", u("ŞTEFĂNESCU"), "ANA-MARIA", "2850315120013", u("ŞTEFĂNESCU IOANA"),
           "5010101701235", "POPA", "1280.00 lei", "320.00 lei", "ENGIE ROMANIA", u("ŞTEFĂNESCU ANA-MARIA"),
           u("Am luat la cunoștință")}},
@@ -217,6 +224,13 @@ Pairs keysOf(Kind kind) {
     case Kind::Form: return formPairs();
     }
     return {};
+}
+
+QString pageText(const QString& pdf, int page) {
+    QProcess p;
+    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString simplified(QString text) {
@@ -318,6 +332,15 @@ private Q_SLOTS:
         const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
         QVERIFY2(pages.hasMatch(), qPrintable(out));
         QCOMPARE(pages.captured(1).toInt(), t.pages);
+
+        // a decision or referat a page, each record on its own
+        if (t.kind != Kind::Form) {
+            const QString pdf = m_out + "/filled_" + QString(t.file).replace(".rtf", ".pdf");
+            const QString first = pageText(pdf, 1);
+            const QString second = pageText(pdf, 2);
+            QVERIFY2(first.contains(u("ŞTEFĂNESCU ANA-MARIA")) && !first.contains(u("ŢĂRANU")), qPrintable(first));
+            QVERIFY2(second.contains(u("ŢĂRANU")) && !second.contains(u("ŞTEFĂNESCU")), qPrintable(second));
+        }
     }
 };
 

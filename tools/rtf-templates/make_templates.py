@@ -22,9 +22,9 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "reso
 LAW_226 = ("Legii nr. 226/2021 privind stabilirea măsurilor de protecție socială pentru consumatorul "
            "vulnerabil de energie, publicată în Monitorul Oficial al României, Partea I, nr. 891 din "
            "16 septembrie 2021")
-NORMS = ("Normelor metodologice de aplicare a prevederilor Legii nr. 226/2021 privind stabilirea măsurilor "
-         "de protecție socială pentru consumatorul vulnerabil de energie, aprobate prin Hotărârea Guvernului "
-         "nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, nr. 968 din 11 octombrie 2021")
+NORMS = ("Normelor metodologice de aplicare a prevederilor Legii nr. 226/2021, aprobate prin Hotărârea "
+         "Guvernului nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, nr. 968 din "
+         "11 octombrie 2021")
 CODE = ("Ordonanța de urgență a Guvernului nr. 57/2019 privind Codul administrativ, cu modificările și "
         "completările ulterioare")
 CONTEST = ("Prezenta dispoziție poate fi contestată în condițiile Legii contenciosului administrativ "
@@ -32,24 +32,25 @@ CONTEST = ("Prezenta dispoziție poate fi contestată în condițiile Legii cont
 
 # decisions ------------------------------------------------------------------------------------------
 
+# left, right, top, bottom in twips: 2.3 cm binding side, 1.5 cm elsewhere; a decision fits one page
+DECISION_MARGINS = (1304, 851, 851, 851)
+
 
 def decision_head(d, subject):
-    d.table([[("**ROMÂNIA**", 5000), ("", d.width - 5000)],
-             [("**JUDEȚUL [JUDET]**", 5000), ("", d.width - 5000)],
-             [("**[TIPLOC] [LOC]**", 5000), ("", d.width - 5000)],
-             [("**PRIMAR**", 5000), ("", d.width - 5000)]], border=False)
-    d.par("", after=120)
-    d.par("**DISPOZIȚIA nr. [NR] din [DATA]**", align="c", size=26, after=40)
-    d.par("**" + subject + "**", align="c", after=200)
+    for line in ["ROMÂNIA", "JUDEȚUL [JUDET]", "[TIPLOC] [LOC]", "PRIMAR"]:
+        d.par("**" + line + "**", align="l", after=0)
+    d.par("", size=12, after=0)
+    d.par("**DISPOZIȚIA nr. [NR] din [DATA]**", align="c", size=26, after=20)
+    d.par("**" + subject + "**", align="c", after=120)
 
 
 def decision_grounds(d, first_items):
-    d.par("Primarul [LOCART][LOC], județul [JUDET],", first=567, after=40)
+    d.par("Primarul [locart][LOC], județul [JUDET],", first=567, after=40)
     d.par("Având în vedere:", first=567, after=20)
     for item in first_items:
-        d.par("– " + item, left=567, after=20)
-    d.par("– prevederile " + LAW_226 + ";", left=567, after=20)
-    d.par("– prevederile " + NORMS + ";", left=567, after=20)
+        d.par("– " + item, left=567, after=0)
+    d.par("– prevederile " + LAW_226 + ";", left=567, after=0)
+    d.par("– prevederile " + NORMS + ";", left=567, after=0)
     d.par("– prevederile art. 155 alin. (1) lit. d) și alin. (5) lit. a) din " + CODE + ";", left=567,
           after=60)
     d.par("În temeiul art. 196 alin. (1) lit. b) din " + CODE + ",", first=567, after=100)
@@ -66,8 +67,8 @@ def rights_table(d):
              ["Supliment pentru energie – energie termică", ("[ST]", 1500, "c"), ("[SUMAT]", 2000, "c")],
              ["Supliment pentru energie – combustibili solizi și/sau petrolieri", ("[SL]", 1500, "c"),
               ("[SUMAL]", 2000, "c")]],
-            widths=[w - 3500, 1500, 2000], size=20, bold_header=True, header_shade=True, left=0)
-    d.par("", size=8, after=40)
+            widths=[w - 3500, 1500, 2000], size=20, bold_header=True, header_shade=True, left=0, pad=0)
+    d.par("", size=6, after=0)
 
 
 def communication(d, article):
@@ -82,7 +83,7 @@ def communication(d, article):
 
 
 def signatures(d):
-    d.par("", after=200)
+    d.par("", after=60)
     half = d.width // 2
     d.table([[("PRIMAR,", half, "c"), ("Contrasemnează pentru legalitate,", d.width - half, "c")],
              [("", half, "c"), ("SECRETAR GENERAL,", d.width - half, "c")],
@@ -90,15 +91,13 @@ def signatures(d):
 
 
 def receipt(d):
-    d.par("", after=280)
-    d.par("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -",
-          align="c", size=16, after=40)
-    d.par("Am primit un exemplar al Dispoziției nr. [NR] din [DATA]: [NUME]     "
-          "Semnătura ....................     Data ....................", size=18, after=0)
+    d.par("", after=120)
+    d.par("Am primit un exemplar al prezentei dispoziții: [NUME]     semnătura ....................     "
+          "data ....................", align="l", size=18, after=0)
 
 
 def stabilire():
-    d = Doc("Dispoziție de stabilire a dreptului", size=22)
+    d = Doc("Dispoziție de stabilire a dreptului", size=22, margins=DECISION_MARGINS)
     decision_head(d, "privind stabilirea dreptului la ajutorul pentru încălzirea locuinței "
                      "și/sau la suplimentul pentru energie")
     decision_grounds(d, [
@@ -110,10 +109,8 @@ def stabilire():
           "în tabelul de mai jos:", first=567, after=60)
     rights_table(d)
     d.par("(2) Ajutorul pentru încălzirea locuinței se acordă pentru o perioadă de **[PERIOADA]** luni, în "
-          "cuantum de **[SUMA]** lei/lună, corespunzător tranșei de venit de la lit. [LITERA]), în sumă "
-          "totală de **[TOTAL]** lei.", first=567, after=20)
-    d.par("(3) Suplimentul pentru energie se acordă lunar, în cuantumul din tabel, cât timp sunt "
-          "îndeplinite condițiile prevăzute de lege.", first=567, after=60)
+          "cuantum de **[SUMA]** lei/lună, corespunzător tranșei de venit de la lit. [litera]), în sumă "
+          "totală de **[TOTAL]** lei.", first=567, after=60)
     d.par("**Art. 2.** Titularul are obligația de a comunica în scris primăriei orice modificare intervenită "
           "în componența familiei, în veniturile acesteia ori în datele privind locuința și furnizorii de "
           "energie, care poate conduce la modificarea sau încetarea dreptului.", first=567, after=60)
@@ -125,7 +122,7 @@ def stabilire():
 
 
 def modificare():
-    d = Doc("Dispoziție de modificare a dreptului", size=22)
+    d = Doc("Dispoziție de modificare a dreptului", size=22, margins=DECISION_MARGINS)
     decision_head(d, "privind modificarea dreptului la ajutorul pentru încălzirea locuinței "
                      "și/sau la suplimentul pentru energie")
     decision_grounds(d, [
@@ -138,7 +135,7 @@ def modificare():
           first=567, after=60)
     rights_table(d)
     d.par("(2) Ajutorul pentru încălzirea locuinței se acordă, după modificare, în cuantum de **[SUMA]** "
-          "lei/lună, corespunzător tranșei de venit de la lit. [LITERA]), pentru o perioadă de "
+          "lei/lună, corespunzător tranșei de venit de la lit. [litera]), pentru o perioadă de "
           "**[PERIOADA]** luni, în sumă totală de **[TOTAL]** lei.", first=567, after=60)
     d.par("**Art. 2.** Celelalte prevederi ale dispoziției de stabilire a dreptului rămân neschimbate.",
           first=567, after=60)
@@ -150,7 +147,7 @@ def modificare():
 
 
 def incetare():
-    d = Doc("Dispoziție de încetare a dreptului", size=22)
+    d = Doc("Dispoziție de încetare a dreptului", size=22, margins=DECISION_MARGINS)
     decision_head(d, "privind încetarea dreptului la ajutorul pentru încălzirea locuinței "
                      "și/sau la suplimentul pentru energie")
     decision_grounds(d, [
@@ -171,7 +168,7 @@ def incetare():
 
 
 def respingere():
-    d = Doc("Dispoziție de respingere a cererii", size=22)
+    d = Doc("Dispoziție de respingere a cererii", size=22, margins=DECISION_MARGINS)
     decision_head(d, "privind respingerea cererii de acordare a ajutorului pentru încălzirea locuinței "
                      "și/sau a suplimentului pentru energie")
     decision_grounds(d, [
@@ -235,7 +232,7 @@ def referat():
 # application forms and inquiry ----------------------------------------------------------------------
 
 
-def form_head(d, title, subtitle):
+def form_head(d, title, subtitle, kind=""):
     half = d.width // 2
     d.table([[("Primăria **[UAT]**, județul **[JUDET]**", half),
               ("Nr. înregistrare **[NR_CERE]** din **[DATACERE]**", d.width - half, "r")]], border=False,
@@ -243,8 +240,8 @@ def form_head(d, title, subtitle):
     d.par("", after=120)
     d.par("**" + title + "**", align="c", size=26, after=40)
     d.par("**" + subtitle + "**", align="c", after=40)
-    d.par("//(Legea nr. 226/2021 și Normele metodologice de aplicare, aprobate prin HG nr. 1073/2021)//",
-          align="c", size=18, after=160)
+    d.par(kind + "//(Legea nr. 226/2021 și Normele metodologice de aplicare, aprobate prin HG nr. 1073/2021)//",
+          align="c", size=18, after=120)
 
 
 def heading(d, text):
@@ -288,14 +285,13 @@ def suppliers_table(d):
 def partner_table(d, income=True):
     w = d.width
     if income:
-        widths = [w - 7400, 2600, 2600, 2200]
-        d.table([["Soțul/soția sau partenerul", "Nume și prenume", "CNP", "Venit net lunar (lei)"],
-                 ["", "[NUMEP] [PRENUMEP]", "[CNPP]", "[VENITP]"]],
-                widths=[w - 7400, 2600, 2600, 2200], size=20, bold_header=True, header_shade=True)
+        d.table([["Nume și prenume", "CNP", "Venit net lunar (lei)"],
+                 ["[NUMEP] [PRENUMEP]", "[CNPP]", "[VENITP]"]],
+                widths=[w - 4600, 2600, 2000], size=20, bold_header=True, header_shade=True)
     else:
-        d.table([["Soțul/soția sau partenerul", "Nume și prenume", "CNP"],
-                 ["", "[NUMEP] [PRENUMEP]", "[CNPP]"]],
-                widths=[w - 5200, 2600, 2600], size=20, bold_header=True, header_shade=True)
+        d.table([["Soțul/soția sau partenerul (nume și prenume)", "CNP"],
+                 ["[NUMEP] [PRENUMEP]", "[CNPP]"]],
+                widths=[w - 2600, 2600], size=20, bold_header=True, header_shade=True)
 
 
 def children_table(d, count, columns=1):
@@ -365,7 +361,7 @@ def assets_list(d):
           after=60)
     d.par("//(se completează de solicitant, marcând cu X răspunsul)//", align="c", size=18, after=160)
     w = d.width
-    rows = [["Nr.", "Categoria de bunuri", "DA", "NU"]]
+    rows = [["Nr.", "Categoria de bunuri", ("DA", 900, "c"), ("NU", 900, "c")]]
     items = [
         "Clădiri sau alte spații locative în afara locuinței de domiciliu",
         "Terenuri, altele decât curtea aferentă locuinței de domiciliu (se precizează suprafața): ..........",
@@ -433,8 +429,9 @@ def cerere():
 def cerere_scurta():
     d = Doc("Cerere și declarație pe propria răspundere (formă prescurtată)", size=22,
             margins=(1134, 1021, 851, 851))
-    form_head(d, "CERERE ȘI DECLARAȚIE PE PROPRIA RĂSPUNDERE – FORMĂ PRESCURTATĂ",
-              "pentru acordarea ajutorului pentru încălzirea locuinței și/sau a suplimentului pentru energie")
+    form_head(d, "CERERE ȘI DECLARAȚIE PE PROPRIA RĂSPUNDERE",
+              "pentru acordarea ajutorului pentru încălzirea locuinței și/sau a suplimentului pentru energie",
+              "**FORMĂ PRESCURTATĂ** ")
     heading(d, "1. Date privind solicitantul")
     applicant_table(d)
     heading(d, "2. Drepturile solicitate (se marchează cu X)")
@@ -457,7 +454,6 @@ def cerere_scurta():
     d.par(CONSENT, first=567, after=40)
     applicant_signature(d)
     d.marker("terminoiu")
-    d.par("", after=0)
     return d
 
 
@@ -465,18 +461,19 @@ def ancheta():
     d = Doc("Ancheta socială", size=22, margins=(1134, 1021, 851, 851))
     half = d.width // 2
     d.table([[("Primăria **[UAT]**, județul **[JUDET]**", half),
-              ("Nr. **[NR_CERE]** din **[DATACERE]**", d.width - half, "r")],
+              ("Nr. .............. din ..............", d.width - half, "r")],
              [("Compartimentul de asistență socială", half), ("", d.width - half)]], border=False, size=20)
     d.par("", after=120)
     d.par("**ANCHETA SOCIALĂ**", align="c", size=28, after=40)
     d.par("**pentru acordarea ajutorului pentru încălzirea locuinței și/sau a suplimentului pentru energie**",
           align="c", after=40)
-    d.par("efectuată la domiciliul solicitantului în data de **[DATAAZI]**, în baza cererii nr. [NR_CERE] "
-          "din [DATACERE]", align="c", size=20, after=160)
+    d.par("efectuată la domiciliul solicitantului în data de **[DATAAZI]**, în baza cererii nr. **[NR_CERE]** "
+          "din **[DATACERE]**", align="c", size=20, after=160)
     heading(d, "1. Date privind solicitantul")
     applicant_table(d)
     heading(d, "2. Componența familiei")
     d.par("Persoane adulte: **[NR_MEMBRI]**; copii: **[NR_COPII]**.", after=60)
+    d.par("Soțul/soția sau partenerul:", before=40, after=20, keep_next=True)
     partner_table(d)
     d.par("Copiii:", before=40, after=20, keep_next=True)
     children_table(d, 8, columns=2)
@@ -485,37 +482,39 @@ def ancheta():
     adults_table(d, 4)
     heading(d, "3. Veniturile familiei")
     d.par("Venitul net lunar total declarat: **[TVENIT]** lei; venitul net mediu lunar pe membru de familie: "
-          "**[VENITM]** lei.", after=40)
-    d.par("Venituri constatate la data anchetei: ..............................................................."
-          "..................................", after=60)
-    heading(d, "4. Locuința și sursele de energie")
-    d.par("Ajutor pentru încălzirea locuinței cu gaze naturale solicitat: **[AI]**. Supliment pentru energie "
-          "solicitat: **[SU]** (energie electrică: [SE]; gaze naturale: [SG]; energie termică: [ST]; "
-          "combustibili solizi și/sau petrolieri: [SL]).", after=60)
-    suppliers_table(d)
+          "**[VENITM]** lei.", after=60)
+    heading(d, "4. Drepturile solicitate și sursele de energie")
+    rights_requested(d)
     d.par("", size=8, after=60)
+    suppliers_table(d)
+    d.page()
+    heading(d, "5. Locuința")
     w = d.width
-    d.table([["Tipul locuinței (casă, apartament)", ""],
+    d.table([["Tipul locuinței (casă, apartament) și regimul juridic", ""],
              ["Numărul de camere locuite", ""],
              ["Sistemul de încălzire utilizat", ""],
-             ["Starea locuinței și a dotărilor", ""]],
-            widths=[4000, w - 4000], size=20, height=360)
-    heading(d, "5. Bunuri deținute de familie")
-    d.par("................................................................................................"
-          "..........................................................................", after=60)
-    heading(d, "6. Constatări, concluzii și propuneri")
-    for _ in range(3):
-        d.par("................................................................................................"
-              "..........................................................................", after=60)
-    d.par("Propun: acordarea dreptului ..........  respingerea cererii ..........", after=120)
-    third = d.width // 2
-    d.table([[("Întocmit,", third, "c"), ("Am luat la cunoștință, solicitant,", d.width - third, "c")],
-             [("...........................................", third, "c"),
-              ("**[NUME] [PRENUME]**", d.width - third, "c")],
-             [("", third, "c"), ("...........................................", d.width - third, "c")]],
+             ["Starea locuinței și dotările", ""]],
+            widths=[4200, w - 4200], size=20, height=480)
+    heading(d, "6. Bunuri deținute de familie")
+    d.table([["Categoria de bunuri", "Constatări"],
+             ["Clădiri, alte spații locative, terenuri", ""],
+             ["Autovehicule, utilaje agricole, ambarcațiuni", ""],
+             ["Depozite bancare", ""],
+             ["Animale și/sau păsări", ""]],
+            widths=[4200, w - 4200], size=20, bold_header=True, header_shade=True, height=480)
+    heading(d, "7. Veniturile constatate la data anchetei")
+    for _ in range(2):
+        d.par("." * 150, align="l", after=120)
+    heading(d, "8. Constatări, concluzii și propuneri")
+    for _ in range(5):
+        d.par("." * 150, align="l", after=120)
+    d.par("Propun: acordarea dreptului ..........     respingerea cererii ..........", before=60, after=240)
+    d.table([[("Întocmit,", half, "c"), ("Am luat la cunoștință, solicitant,", d.width - half, "c")],
+             [("...........................................", half, "c"),
+              ("**[NUME] [PRENUME]**", d.width - half, "c")],
+             [("", half, "c"), ("...........................................", d.width - half, "c")]],
             border=False)
     d.marker("terminoiu")
-    d.par("", after=0)
     return d
 
 

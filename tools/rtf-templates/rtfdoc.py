@@ -116,7 +116,7 @@ class Doc:
         self.lines.append(r"\pard\plain\f0\fs%d\par \page" % self.size)
 
     def table(self, rows, widths=None, border=True, size=None, bold_header=False, align="l",
-              height=0, header_shade=False, left=0):
+              height=0, header_shade=False, left=0, pad=20):
         """rows: lists of cells; a cell is a text or a (text, width in twips[, align]) tuple.
         A row of fewer cells spans the same width with its own cell widths."""
         size = size or self.size
@@ -144,7 +144,7 @@ class Doc:
                 self.lines.append(edge + shade + r"\clvertalc\cellx%d" % x)
             bold = bold_header and r == 0
             for text, _, al in cells:
-                fmt = r"\pard\plain\intbl\q%s\sb20\sa20\f0\fs%d\lang1048" % (al, size)
+                fmt = r"\pard\plain\intbl\q%s\sb%d\sa%d\f0\fs%d\lang1048" % (al, pad, pad, size)
                 if bold:
                     fmt += r"\b"
                 self.lines.extend(wrap(fmt + " " + inline(text) + r"\cell"))
@@ -155,4 +155,5 @@ class Doc:
         self.lines.append(r"{\v " + word + "}")
 
     def render(self):
-        return "\r\n".join(self.lines + ["}"]) + "\r\n"
+        # the body ends outside any table, so that the page break between two records is one
+        return "\r\n".join(self.lines + [r"\pard\plain", "}"]) + "\r\n"
