@@ -111,9 +111,12 @@ qsizetype findKey(const QByteArray& line, const QByteArray& folded, qsizetype fr
 // or closes nothing. When the depth comes down to 0 the position of that brace (the document's
 // closing brace) goes to *closing and the rest of the line is not looked at.
 int countBraces(const QByteArray& line, int depth, qsizetype* closing) {
-    const char* s = line.constData();
+    const char* s = line.constData(); // ends with a NUL byte, as every QByteArray does
     const qsizetype n = line.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // most lines of a large template (picture data) hold none of the three: skip to the next one
+        i += static_cast<qsizetype>(std::strcspn(s + i, "{}\\"));
+        if (i >= n) break;
         const char c = s[i];
         if (c == '\\') {
             ++i;
@@ -124,7 +127,7 @@ int countBraces(const QByteArray& line, int depth, qsizetype* closing) {
                 *closing = i;
                 return 0;
             }
-        }
+        } // else a NUL byte inside the line
     }
     return depth;
 }
@@ -216,20 +219,28 @@ private:
     bool m_eof = false;
 };
 
-// The document: lines written with carriage return and line feed, in large blocks.
+// The document: lines written with carriage return and line feed, in blocks small enough to be reused
+// from the heap (a large template is written hundreds of megabytes at a time).
 class TRTFReplace::Writer {
 public:
+    static constexpr qsizetype kBlock = 1 << 16;
+
     bool open(const QString& path, bool append) {
         m_file.setFileName(path);
-        m_ok = m_file.open(append ? QIODevice::WriteOnly | QIODevice::Append
-                                  : QIODevice::WriteOnly | QIODevice::Truncate);
+        m_ok = m_file.open(append ? QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered
+                                  : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        m_buffer.reserve(kBlock + 256);
         return m_ok;
     }
 
     void line(const QByteArray& text) {
-        m_buffer.append(text);
+        if (m_buffer.size() + text.size() + 2 > kBlock) flush();
+        if (text.size() > kBlock) {
+            write(text);
+        } else {
+            m_buffer.append(text);
+        }
         m_buffer.append("\r\n", 2);
-        if (m_buffer.size() >= (1 << 20)) flush();
     }
 
     bool close() {
@@ -239,8 +250,11 @@ public:
     }
 
 private:
+    void write(const QByteArray& bytes) {
+        if (m_ok && !bytes.isEmpty()) m_ok = m_file.write(bytes) == bytes.size();
+    }
     void flush() {
-        if (m_ok && !m_buffer.isEmpty()) m_ok = m_file.write(m_buffer) == m_buffer.size();
+        write(m_buffer);
         m_buffer.resize(0);
     }
 

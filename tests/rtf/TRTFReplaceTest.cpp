@@ -207,6 +207,17 @@ private Q_SLOTS:
         QCOMPARE(out, "{\\rtf1\r\n\\pard Lista X:\\par\r\n" + expected + "\r\n\\pard Total 3\\par\r\n}\r\n");
     }
 
+    // Two keys each added twice, both in one line: their repetitions never come to an end together, so
+    // the line is written at most once per pair instead of for ever.
+    void twoRepeatedKeysInOneLineStillEnd() {
+        const QByteArray out = fill("{\\rtf1\r\n\\pard [A] [B]\\par\r\n\\pard next\\par\r\n}\r\n",
+                                    {{{"[A]", "a1"}, {"[A]", "a2"}, {"[B]", "b1"}, {"[B]", "b2"}}});
+        const QList<QByteArray> lines = out.split('\n');
+        QVERIFY(lines.size() <= 1 + 4 + 1 + 1 + 1);
+        QVERIFY(out.contains("\\pard next\\par\r\n}\r\n"));
+        QVERIFY(!out.contains('['));
+    }
+
     void placeholderSplitOverTwoLinesIsLeftAlone() {
         const QByteArray out =
             fill("{\\rtf1\r\n\\pard Nume: [NU\r\nME]\\par [NUME]\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}});
