@@ -97,7 +97,7 @@ std::optional<OutcomeMessage> messageOf(PasswordChangeOutcome outcome) {
     return std::nullopt;
 }
 
-void show(const std::optional<OutcomeMessage>& message, Prompts& prompts) {
+void showOutcome(const std::optional<OutcomeMessage>& message, Prompts& prompts) {
     if (message) prompts.message(message->title, message->text, button::Ok, message->kind);
 }
 

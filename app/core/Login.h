@@ -65,6 +65,6 @@ bool clearsFields(PasswordChangeOutcome outcome);
 std::optional<OutcomeMessage> messageOf(PasswordChangeOutcome outcome);
 
 // Shows the outcome's message, if any, through the prompts.
-void show(const std::optional<OutcomeMessage>& message, Prompts& prompts);
+void showOutcome(const std::optional<OutcomeMessage>& message, Prompts& prompts);
 
 } // namespace fx

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(shown, dialogShown);
         QCOMPARE(unlocks(got), unlocksProgram);
         RecordingPrompts prompts;
-        show(messageOf(got), prompts);
+        showOutcome(messageOf(got), prompts);
         if (title.isEmpty()) {
             QVERIFY(prompts.messages.isEmpty());
         } else {
@@ -175,7 +175,7 @@ private Q_SLOTS:
             QVERIFY(password::check(accepts, d.win()));
         QVERIFY(!d.win().contains(newPassword) || newPassword.isEmpty());
 
-        show(messageOf(got), prompts);
+        showOutcome(messageOf(got), prompts);
         QStringList texts;
         for (const RecordedMessage& m : std::as_const(prompts.messages))
             texts << m.text;
