@@ -21,11 +21,12 @@
 
 namespace {
 
-const char* const kKeys[] = {"[JUDET]", "[TIPLOC]", "[LOC]", "[NR]", "[DATA]", "[DATA01]", "[DLUI]", "[NUME]",
-                             "[NRCERERE]", "[DATACERERE]", "[NRDATACERE]", "[PRIMAR]", "[LOCART]",
-                             "[Domiciliu]", "[CNP]", "[Motiv]", "[SECRETAR]", "[CONTABIL]", "[SUMA]", "[LITERA]",
-                             "[PERIOADA]", "[TOTAL]", "[CUAJUT]", "[SL]", "[SUMAL]", "[SG]", "[SUMAG]", "[SE]",
-                             "[SUMAE]", "[ST]", "[SUMAT]"};
+const char* const kKeys[] = {
+    "[JUDET]", "[TIPLOC]",   "[LOC]",        "[NR]",         "[DATA]",   "[DATA01]", "[DLUI]",
+    "[NUME]",  "[NRCERERE]", "[DATACERERE]", "[NRDATACERE]", "[PRIMAR]", "[LOCART]", "[Domiciliu]",
+    "[CNP]",   "[Motiv]",    "[SECRETAR]",   "[CONTABIL]",   "[SUMA]",   "[LITERA]", "[PERIOADA]",
+    "[TOTAL]", "[CUAJUT]",   "[SL]",         "[SUMAL]",      "[SG]",     "[SUMAG]",  "[SE]",
+    "[SUMAE]", "[ST]",       "[SUMAT]"};
 
 // Written in pieces, so that making the template does not count in anyone's memory.
 bool writeTemplate(const QString& path, qint64 size) {
@@ -36,13 +37,16 @@ bool writeTemplate(const QString& path, qint64 size) {
     f.write("\\pard\\qc{\\pict\\pngblip\\picw400\\pich400\\picwgoal2000\\pichgoal2000\r\n");
     // a picture line as word processors write it: 128 hex digits
     QByteArray line;
-    for (int i = 0; i < 64; ++i) line += QByteArray::number((i * 37 + 11) & 0xFF, 16).rightJustified(2, '0');
+    for (int i = 0; i < 64; ++i)
+        line += QByteArray::number((i * 37 + 11) & 0xFF, 16).rightJustified(2, '0');
     line += "\r\n";
     QByteArray text;
     for (const char* k : kKeys)
-        text += "\\pard\\qj\\f0\\fs22 Camp " + QByteArray(k).mid(1, 4) + ": " + k + " si inca o data " + k + "\\par\r\n";
+        text += "\\pard\\qj\\f0\\fs22 Camp " + QByteArray(k).mid(1, 4) + ": " + k + " si inca o data " + k +
+                "\\par\r\n";
     const qint64 pictureBytes = size - f.pos() - text.size() - 16;
-    for (qint64 n = 0; n < pictureBytes; n += line.size()) f.write(line);
+    for (qint64 n = 0; n < pictureBytes; n += line.size())
+        f.write(line);
     f.write("}\\par\r\n");
     f.write(text);
     f.write("}\r\n");
@@ -110,14 +114,16 @@ int main(int argc, char** argv) {
         if (!writeTemplate(tpl, mb << 20)) return 1;
         const int runs = mb == 1 ? 5 : 3;
         QList<Run> all;
-        for (int i = 0; i < runs; ++i) all << runFill(tpl, dir.filePath("out.rtf"), records);
+        for (int i = 0; i < runs; ++i)
+            all << runFill(tpl, dir.filePath("out.rtf"), records);
         std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
         const Run& median = all.at(runs / 2);
         long kb = 0;
-        for (const Run& r : all) kb = std::max(kb, r.kb);
+        for (const Run& r : all)
+            kb = std::max(kb, r.kb);
         out << "template " << QFile(tpl).size() << " bytes, " << records << " records: median " << median.ms
-            << " ms over " << runs << " runs (document " << median.bytes / (1 << 20) << " MB), peak RSS " << kb
-            << " kB\n";
+            << " ms over " << runs << " runs (document " << median.bytes / (1 << 20) << " MB), peak RSS "
+            << kb << " kB\n";
         QFile::remove(tpl);
     }
     // the floor: the same process doing no filling

@@ -277,7 +277,9 @@ template <class Reader> bool skipToBody(Reader& in, QByteArray& line) {
 }
 } // namespace
 
-QString TRTFReplace::templatePath() const { return m_scratch.isEmpty() ? m_sursa : m_scratch; }
+QString TRTFReplace::templatePath() const {
+    return m_scratch.isEmpty() ? m_sursa : m_scratch;
+}
 
 void TRTFReplace::clearPairs() {
     m_pairs.clear();
@@ -401,7 +403,8 @@ bool TRTFReplace::replacePass(QByteArray& line) {
             const qsizetype next = pos + value.size();
 
             int run = 1;
-            while (j + run < n && m_pairs[j + run].key == p.key) ++run;
+            while (j + run < n && m_pairs[j + run].key == p.key)
+                ++run;
             if (run == 1) {
                 if (m_repeat >= 0 && m_pairs[m_repeat].key == p.key) m_repeat = -1;
             } else {

@@ -89,10 +89,10 @@ private:
 
     QString m_sursa;
     QString m_dest;
-    QString m_scratch;        // the template without marks, when BeginDocument removed them
+    QString m_scratch; // the template without marks, when BeginDocument removed them
     std::vector<Pair> m_pairs;
-    int m_repeat = -1;        // index into m_pairs of the value a repeated key takes next; -1 none
-    QByteArray m_firstBytes;  // the distinct first bytes of the keys, both letter cases
+    int m_repeat = -1;       // index into m_pairs of the value a repeated key takes next; -1 none
+    QByteArray m_firstBytes; // the distinct first bytes of the keys, both letter cases
 };
 
 } // namespace fx::rtf

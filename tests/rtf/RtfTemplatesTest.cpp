@@ -18,87 +18,91 @@ namespace {
 
 using Pairs = QList<QPair<QString, QString>>;
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
-// The administration's values and two applications: the second with blanks where the data allow them and
-// texts as long as their columns hold (name 32, address and locality 60, reason 80), so that a decision
-// still fits its page.
-const char* kLongName = "ŢĂRANU ION-ALEXANDRU CONSTANTIN";
-const char* kLongAddress = "SAT CIUCANI, STR. PRINCIPALĂ NR. 1234A, BL. C12, SC. B, AP. 56, "
-                           "SAT GHEORGHE DOJA DIN COMUNA RĂCĂCIUNI";
-const char* kLongReason = "nu a prezentat actele doveditoare privind veniturile familiei în termenul legal";
+// Placeholder values of two applications, in the order the documents add them.
+struct Sample {
+    const char* key;
+    const char* first;
+    const char* second;
+};
 
-Pairs decisionPairs(int record) {
-    Pairs p{{"[JUDET]", "BACAU"}, {"[TIPLOC]", "COMUNA"}, {"[LOC]", u("RĂCĂCIUNI")}};
-    if (record == 0) {
-        p << QPair<QString, QString>{"[NR]", "101"} << QPair<QString, QString>{"[DATA]", "15.11.2024"}
-          << QPair<QString, QString>{"[DATA01]", "01.12.2024"} << QPair<QString, QString>{"[DLUI]", "doamnei"}
-          << QPair<QString, QString>{"[NUME]", u("ŞTEFĂNESCU ANA-MARIA")}
-          << QPair<QString, QString>{"[NRCERERE]", "57"} << QPair<QString, QString>{"[DATACERERE]", "04.11.2024"}
-          << QPair<QString, QString>{"[NRDATACERE]", "57/04.11.2024"};
-    } else {
-        p << QPair<QString, QString>{"[NR]", ""} << QPair<QString, QString>{"[DATA]", ""}
-          << QPair<QString, QString>{"[DATA01]", "01.12.2024"} << QPair<QString, QString>{"[DLUI]", "domnului"}
-          << QPair<QString, QString>{"[NUME]", u(kLongName)} << QPair<QString, QString>{"[NRCERERE]", "58"}
-          << QPair<QString, QString>{"[DATACERERE]", "05.11.2024"}
-          << QPair<QString, QString>{"[NRDATACERE]", "58/05.11.2024"};
-    }
-    p << QPair<QString, QString>{"[PRIMAR]", "POPESCU VASILE"} << QPair<QString, QString>{"[LOCART]", "comunei "};
-    if (record == 0)
-        p << QPair<QString, QString>{"[Domiciliu]", u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI")}
-          << QPair<QString, QString>{"[CNP]", "2850315120013"}
-          << QPair<QString, QString>{"[Motiv]", u("venitul net pe membru de familie depăşeşte limita legală")};
-    else
-        p << QPair<QString, QString>{"[Domiciliu]", u(kLongAddress)}
-          << QPair<QString, QString>{"[CNP]", "1790917411179"}
-          << QPair<QString, QString>{"[Motiv]", u(kLongReason)};
-    p << QPair<QString, QString>{"[SECRETAR]", "IONESCU ELENA"}
-      << QPair<QString, QString>{"[CONTABIL]", "MUNTEANU DANA"};
-    if (record == 0)
-        p << QPair<QString, QString>{"[SUMA]", "225"} << QPair<QString, QString>{"[LITERA]", "b"}
-          << QPair<QString, QString>{"[PERIOADA]", "5"} << QPair<QString, QString>{"[TOTAL]", "1125"}
-          << QPair<QString, QString>{"[CUAJUT]", "X"} << QPair<QString, QString>{"[SL]", " "}
-          << QPair<QString, QString>{"[SUMAL]", "0"} << QPair<QString, QString>{"[SG]", "X"}
-          << QPair<QString, QString>{"[SUMAG]", "10"} << QPair<QString, QString>{"[SE]", "X"}
-          << QPair<QString, QString>{"[SUMAE]", "30"} << QPair<QString, QString>{"[ST]", " "}
-          << QPair<QString, QString>{"[SUMAT]", "0"};
-    else
-        p << QPair<QString, QString>{"[SUMA]", "0"} << QPair<QString, QString>{"[LITERA]", "j"}
-          << QPair<QString, QString>{"[PERIOADA]", "0"} << QPair<QString, QString>{"[TOTAL]", "0"}
-          << QPair<QString, QString>{"[CUAJUT]", ""} << QPair<QString, QString>{"[SL]", "X"}
-          << QPair<QString, QString>{"[SUMAL]", "20"} << QPair<QString, QString>{"[SG]", " "}
-          << QPair<QString, QString>{"[SUMAG]", "0"} << QPair<QString, QString>{"[SE]", " "}
-          << QPair<QString, QString>{"[SUMAE]", "0"} << QPair<QString, QString>{"[ST]", " "}
-          << QPair<QString, QString>{"[SUMAT]", "0"};
+// Decisions: the second application has blanks where the data allow them and texts as long as their
+// columns hold (name 32, address and locality 60, reason 80), so that a decision still fits its page.
+#define LONG_NAME "ŢĂRANU ION-ALEXANDRU CONSTANTIN"
+#define LONG_ADDRESS                                                                                         \
+    "SAT CIUCANI, STR. PRINCIPALĂ NR. 1234A, BL. C12, SC. B, AP. 56, SAT GHEORGHE DOJA DIN COMUNA RĂCĂCIUNI"
+#define LONG_REASON "nu a prezentat actele doveditoare privind veniturile familiei în termenul legal"
+const Sample kDecision[] = {
+    {"[JUDET]", "BACAU", "BACAU"},
+    {"[TIPLOC]", "COMUNA", "COMUNA"},
+    {"[LOC]", "RĂCĂCIUNI", "RĂCĂCIUNI"},
+    {"[NR]", "101", ""},
+    {"[DATA]", "15.11.2024", ""},
+    {"[DATA01]", "01.12.2024", "01.12.2024"},
+    {"[DLUI]", "doamnei", "domnului"},
+    {"[NUME]", "ŞTEFĂNESCU ANA-MARIA", LONG_NAME},
+    {"[NRCERERE]", "57", "58"},
+    {"[DATACERERE]", "04.11.2024", "05.11.2024"},
+    {"[NRDATACERE]", "57/04.11.2024", "58/05.11.2024"},
+    {"[PRIMAR]", "POPESCU VASILE", "POPESCU VASILE"},
+    {"[LOCART]", "comunei ", "comunei "},
+    {"[Domiciliu]", "STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI", LONG_ADDRESS},
+    {"[CNP]", "2850315120013", "1790917411179"},
+    {"[Motiv]", "venitul net pe membru de familie depăşeşte limita legală", LONG_REASON},
+    {"[SECRETAR]", "IONESCU ELENA", "IONESCU ELENA"},
+    {"[CONTABIL]", "MUNTEANU DANA", "MUNTEANU DANA"},
+    {"[SUMA]", "225", "0"},
+    {"[LITERA]", "b", "j"},
+    {"[PERIOADA]", "5", "0"},
+    {"[TOTAL]", "1125", "0"},
+    {"[CUAJUT]", "X", ""},
+    {"[SL]", " ", "X"},
+    {"[SUMAL]", "0", "20"},
+    {"[SG]", "X", " "},
+    {"[SUMAG]", "10", "0"},
+    {"[SE]", "X", " "},
+    {"[SUMAE]", "30", "0"},
+    {"[ST]", " ", " "},
+    {"[SUMAT]", "0", "0"},
+};
+
+const Sample kReferat[] = {
+    {"[JUDET]", "BACAU", "BACAU"},
+    {"[Dlui]", "doamnei ", "domnului "},
+    {"[NUME]", "ŞTEFĂNESCU ANA-MARIA", "ŢĂRANU ION"},
+    {"[NRREF]", "100", "101"},
+    {"[DATAREF]", "20.11.2024", "20.11.2024"},
+    {"[NRCERERE]", "57", "58"},
+    {"[DATACERERE]", "04.11.2024", "05.11.2024"},
+    {"[Domiciliu]", "STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI", "SAT CIUCANI NR. 3"},
+    {"[CNP]", "2850315120013", "1790917411179"},
+    {"[SUMA]", "225", "25"},
+    {"[TOTAL]", "1125", "125"},
+    {"[INTOCMIT]", "GHEORGHE MARIA", "GHEORGHE MARIA"},
+    {"[SECRETAR]", "IONESCU ELENA", "IONESCU ELENA"},
+    {"[DIRECTOR]", "CONSTANTIN ŞERBAN", "CONSTANTIN ŞERBAN"},
+    {"[LOCALIT]", "RĂCĂCIUNI", "RĂCĂCIUNI"},
+    {"[SUPL]", "0", "20"},
+    {"[SUPG]", "10", "0"},
+    {"[SUPT]", "0", "0"},
+    {"[SUPE]", "30", "0"},
+};
+
+template <size_t N> Pairs pairsOf(const Sample (&rows)[N], int record) {
+    Pairs p;
+    for (const Sample& s : rows)
+        p.append({u(s.key), u(record == 0 ? s.first : s.second)});
     return p;
 }
 
+Pairs decisionPairs(int record) {
+    return pairsOf(kDecision, record);
+}
 Pairs referatPairs(int record) {
-    Pairs p{{"[JUDET]", "BACAU"}};
-    if (record == 0)
-        p << QPair<QString, QString>{"[Dlui]", "doamnei "} << QPair<QString, QString>{"[NUME]", u("ŞTEFĂNESCU ANA-MARIA")}
-          << QPair<QString, QString>{"[NRREF]", "100"} << QPair<QString, QString>{"[DATAREF]", "20.11.2024"}
-          << QPair<QString, QString>{"[NRCERERE]", "57"} << QPair<QString, QString>{"[DATACERERE]", "04.11.2024"}
-          << QPair<QString, QString>{"[Domiciliu]", u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI")}
-          << QPair<QString, QString>{"[CNP]", "2850315120013"} << QPair<QString, QString>{"[SUMA]", "225"}
-          << QPair<QString, QString>{"[TOTAL]", "1125"};
-    else
-        p << QPair<QString, QString>{"[Dlui]", "domnului "} << QPair<QString, QString>{"[NUME]", u("ŢĂRANU ION")}
-          << QPair<QString, QString>{"[NRREF]", "101"} << QPair<QString, QString>{"[DATAREF]", "20.11.2024"}
-          << QPair<QString, QString>{"[NRCERERE]", "58"} << QPair<QString, QString>{"[DATACERERE]", "05.11.2024"}
-          << QPair<QString, QString>{"[Domiciliu]", "SAT CIUCANI NR. 3"}
-          << QPair<QString, QString>{"[CNP]", "1790917411179"} << QPair<QString, QString>{"[SUMA]", "25"}
-          << QPair<QString, QString>{"[TOTAL]", "125"};
-    p << QPair<QString, QString>{"[INTOCMIT]", u("GHEORGHE MARIA")} << QPair<QString, QString>{"[SECRETAR]", "IONESCU ELENA"}
-      << QPair<QString, QString>{"[DIRECTOR]", u("CONSTANTIN ŞERBAN")}
-      << QPair<QString, QString>{"[LOCALIT]", u("RĂCĂCIUNI")};
-    if (record == 0)
-        p << QPair<QString, QString>{"[SUPL]", "0"} << QPair<QString, QString>{"[SUPG]", "10"}
-          << QPair<QString, QString>{"[SUPT]", "0"} << QPair<QString, QString>{"[SUPE]", "30"};
-    else
-        p << QPair<QString, QString>{"[SUPL]", "20"} << QPair<QString, QString>{"[SUPG]", "0"}
-          << QPair<QString, QString>{"[SUPT]", "0"} << QPair<QString, QString>{"[SUPE]", "0"};
-    return p;
+    return pairsOf(kReferat, record);
 }
 
 // A household of the applicant, a partner, two children and one other adult; the free places "-".
@@ -165,16 +169,29 @@ struct Template {
 
 const QList<Template>& templates() {
     static const QStringList decisionCommon = {
-        u("ROMÂNIA"), u("JUDEȚUL BACAU"), u("COMUNA RĂCĂCIUNI"), u("DISPOZIȚIA nr. 101 din 15.11.2024"),
-        u("DISPOZIȚIA nr. .......... din .........."), u("Primarul comunei RĂCĂCIUNI, județul BACAU"),
-        u("doamnei ŞTEFĂNESCU ANA-MARIA"), "domnului " + u(kLongName), "CNP 2850315120013", "CNP 1790917411179",
-        u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"), u(kLongAddress),
+        u("ROMÂNIA"),
+        u("JUDEȚUL BACAU"),
+        u("COMUNA RĂCĂCIUNI"),
+        u("DISPOZIȚIA nr. 101 din 15.11.2024"),
+        u("DISPOZIȚIA nr. .......... din .........."),
+        u("Primarul comunei RĂCĂCIUNI, județul BACAU"),
+        u("doamnei ŞTEFĂNESCU ANA-MARIA"),
+        u("domnului " LONG_NAME),
+        "CNP 2850315120013",
+        "CNP 1790917411179",
+        u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"),
+        u(LONG_ADDRESS),
         u("Legii nr. 226/2021 privind stabilirea măsurilor de protecție socială pentru consumatorul vulnerabil "
           "de energie, publicată în Monitorul Oficial al României, Partea I, nr. 891 din 16 septembrie 2021"),
-        u("Hotărârea Guvernului nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, nr. 968 din "
-          "11 octombrie 2021"),
-        u("art. 196 alin. (1) lit. b)"), u("D I S P U N E"), u("Contrasemnează pentru legalitate"),
-        "SECRETAR GENERAL", "POPESCU VASILE", "IONESCU ELENA", "MUNTEANU DANA",
+        u("Hotărârea Guvernului nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, "
+          "nr. 968 din 11 octombrie 2021"),
+        u("art. 196 alin. (1) lit. b)"),
+        u("D I S P U N E"),
+        u("Contrasemnează pentru legalitate"),
+        "SECRETAR GENERAL",
+        "POPESCU VASILE",
+        "IONESCU ELENA",
+        "MUNTEANU DANA",
         u("Agenției Județene pentru Plăți și Inspecție Socială BACAU")};
     static const QList<Template> list = {
         {"STABILIRE", "Stabilire.rtf", Kind::Decision, 2,
@@ -182,33 +199,70 @@ const QList<Template>& templates() {
                                       "perioadă de 5 luni", "cuantum de 225 lei/lună", "lit. b)",
                                       u("totală de 1125 lei"), "lit. j)", "57/04.11.2024", "58/05.11.2024"}},
         {"MODIFICARE", "Modificare.rtf", Kind::Decision, 2,
-         decisionCommon + QStringList{u("privind modificarea dreptului"), "cuantum de 225 lei/lună", "lit. b)",
-                                      "perioadă de 5 luni", u("totală de 1125 lei"), "57/04.11.2024"}},
+         decisionCommon + QStringList{u("privind modificarea dreptului"), "cuantum de 225 lei/lună",
+                                      "lit. b)", "perioadă de 5 luni", u("totală de 1125 lei"),
+                                      "57/04.11.2024"}},
         {"INCETARE", "Incetare.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind încetarea dreptului"), u("încetează dreptul"),
                                       u("venitul net pe membru de familie depăşeşte limita legală"),
-                                      u(kLongReason), "57/04.11.2024"}},
+                                      u(LONG_REASON), "57/04.11.2024"}},
         {"RESPINGERE", "Respingere.rtf", Kind::Decision, 2,
-         decisionCommon + QStringList{u("privind respingerea cererii"), "Se respinge cererea nr. 57/04.11.2024",
-                                      "nr. 58 din 05.11.2024",
+         decisionCommon + QStringList{u("privind respingerea cererii"),
+                                      "Se respinge cererea nr. 57/04.11.2024", "nr. 58 din 05.11.2024",
                                       u("venitul net pe membru de familie depăşeşte limita legală")}},
-        {"REFERAT", "Referat.rtf", Kind::Referat, 2,
-         {u("JUDEȚUL BACAU"), u("PRIMĂRIA RĂCĂCIUNI"), "Nr. 100 din 20.11.2024", "Nr. 101 din 20.11.2024", "REFERAT",
-          u("Subsemnatul(a) GHEORGHE MARIA"), u("nr. 57 din 04.11.2024, aparținând doamnei ŞTEFĂNESCU ANA-MARIA"),
-          u("aparținând domnului ŢĂRANU ION"), "CNP 2850315120013", u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"),
-          "1125", u("CONSTANTIN ŞERBAN"), "IONESCU ELENA", u("încălzirea locuinței")}},
-        {"CERERE", "ModCerere.rtf", Kind::Form, 3,
-         {u("CERERE ȘI DECLARAȚIE PE PROPRIA RĂSPUNDERE"), u("Primăria RĂCĂCIUNI, județul BACAU"),
+        {"REFERAT",
+         "Referat.rtf",
+         Kind::Referat,
+         2,
+         {u("JUDEȚUL BACAU"), u("PRIMĂRIA RĂCĂCIUNI"), "Nr. 100 din 20.11.2024", "Nr. 101 din 20.11.2024",
+          "REFERAT", u("Subsemnatul(a) GHEORGHE MARIA"),
+          u("nr. 57 din 04.11.2024, aparținând doamnei ŞTEFĂNESCU ANA-MARIA"),
+          u("aparținând domnului ŢĂRANU ION"), "CNP 2850315120013",
+          u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"), "1125", u("CONSTANTIN ŞERBAN"), "IONESCU ELENA",
+          u("încălzirea locuinței")}},
+        {"CERERE",
+         "ModCerere.rtf",
+         Kind::Form,
+         3,
+         {u("CERERE ȘI DECLARAȚIE PE PROPRIA RĂSPUNDERE"),
+          u("Primăria RĂCĂCIUNI, județul BACAU"),
+          "Nr. înregistrare 57 din 04.11.2024",
+          u("ŞTEFĂNESCU"),
+          "ANA-MARIA",
+          "2850315120013",
+          "STR. MIHAI EMINESCU NR. 12",
+          "ENGIE ROMANIA",
+          "4001234567",
+          "RO001E123456789",
+          "ELECTRICA FURNIZARE",
+          "594033100000123456",
+          u("ŞTEFĂNESCU IOANA"),
+          "6010224700019",
+          u("ŞTEFĂNESCU MATEI"),
+          "5010101701235",
+          "MIHAI",
+          "1920822296090",
+          "POPA",
+          "ELENA",
+          "2700116065277",
+          "1280.00 lei",
+          "320.00 lei",
+          "Data: 20.11.2024",
+          u("art. 326 din Codul penal"),
+          "LISTA BUNURILOR",
+          "3.000 lei"}},
+        {"CERERES",
+         "ModCerereS.rtf",
+         Kind::Form,
+         1,
+         {u("FORMĂ PRESCURTATĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"),
           "Nr. înregistrare 57 din 04.11.2024", u("ŞTEFĂNESCU"), "ANA-MARIA", "2850315120013",
-          "STR. MIHAI EMINESCU NR. 12", "ENGIE ROMANIA", "4001234567", "RO001E123456789", "ELECTRICA FURNIZARE",
-          "594033100000123456", u("ŞTEFĂNESCU IOANA"), "6010224700019", u("ŞTEFĂNESCU MATEI"), "5010101701235",
-          "MIHAI", "1920822296090", "POPA", "ELENA", "2700116065277", "1280.00 lei", "320.00 lei",
-          "Data: 20.11.2024", u("art. 326 din Codul penal"), "LISTA BUNURILOR", "3.000 lei"}},
-        {"CERERES", "ModCerereS.rtf", Kind::Form, 1,
-         {u("FORMĂ PRESCURTATĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"), "Nr. înregistrare 57 din 04.11.2024",
-          u("ŞTEFĂNESCU"), "ANA-MARIA", "2850315120013", "ENGIE ROMANIA", u("ŞTEFĂNESCU IOANA"),
-          u("ŞTEFĂNESCU MATEI"), "POPA ELENA", "1920822296090", "1280.00 lei", "Data: 20.11.2024"}},
-        {"ANCHETA", "ModelAncheta2.rtf", Kind::Form, 2,
+          "ENGIE ROMANIA", u("ŞTEFĂNESCU IOANA"), u("ŞTEFĂNESCU MATEI"), "POPA ELENA", "1920822296090",
+          "1280.00 lei", "Data: 20.11.2024"}},
+        {"ANCHETA",
+         "ModelAncheta2.rtf",
+         Kind::Form,
+         2,
          {u("ANCHETA SOCIALĂ"), u("Primăria RĂCĂCIUNI, județul BACAU"), "cererii nr. 57 din 04.11.2024",
           "data de 20.11.2024", u("ŞTEFĂNESCU"), "ANA-MARIA", "2850315120013", u("ŞTEFĂNESCU IOANA"),
           "5010101701235", "POPA", "1280.00 lei", "320.00 lei", "ENGIE ROMANIA", u("ŞTEFĂNESCU ANA-MARIA"),
@@ -219,9 +273,12 @@ const QList<Template>& templates() {
 
 Pairs keysOf(Kind kind) {
     switch (kind) {
-    case Kind::Decision: return decisionPairs(0);
-    case Kind::Referat: return referatPairs(0);
-    case Kind::Form: return formPairs();
+    case Kind::Decision:
+        return decisionPairs(0);
+    case Kind::Referat:
+        return referatPairs(0);
+    case Kind::Form:
+        return formPairs();
     }
     return {};
 }
@@ -263,13 +320,16 @@ private Q_SLOTS:
             rtf.setRTFDest(m_out + "/filled_" + t.file);
             QVERIFY(rtf.BeginDocument());
             if (t.kind == Kind::Form) {
-                for (const auto& [k, v] : formPairs()) rtf.AddPair(k, v);
+                for (const auto& [k, v] : formPairs())
+                    rtf.AddPair(k, v);
                 QVERIFY(rtf.AppendBodyUntil("terminoiu"));
             } else {
                 for (int record = 0; record < 2; ++record) {
                     if (record > 0) QVERIFY(rtf.AppendPageBreak());
-                    const Pairs pairs = t.kind == Kind::Decision ? decisionPairs(record) : referatPairs(record);
-                    for (const auto& [k, v] : pairs) rtf.AddPair(k, v);
+                    const Pairs pairs =
+                        t.kind == Kind::Decision ? decisionPairs(record) : referatPairs(record);
+                    for (const auto& [k, v] : pairs)
+                        rtf.AddPair(k, v);
                     QVERIFY(rtf.AppendBody());
                 }
             }
@@ -282,8 +342,8 @@ private Q_SLOTS:
             QProcess soffice;
             soffice.setProcessChannelMode(QProcess::MergedChannels);
             soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + m_dir.filePath("profile"),
-                                                 "--headless", "--convert-to", filter, "--outdir", m_out}
-                                         + documents);
+                                                 "--headless", "--convert-to", filter, "--outdir", m_out} +
+                                         documents);
             QVERIFY2(soffice.waitForFinished(300000), "LibreOffice did not finish");
             QVERIFY2(soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0,
                      soffice.readAll().constData());
@@ -292,7 +352,8 @@ private Q_SLOTS:
 
     void templateFillsAndReadsRight_data() {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < templates().size(); ++i) QTest::newRow(templates().at(i).file) << i;
+        for (int i = 0; i < templates().size(); ++i)
+            QTest::newRow(templates().at(i).file) << i;
     }
     void templateFillsAndReadsRight() {
         QFETCH(int, index);
@@ -303,7 +364,8 @@ private Q_SLOTS:
         QVERIFY(tplFile.open(QIODevice::ReadOnly));
         const QByteArray tpl = tplFile.readAll();
         QStringList known;
-        for (const auto& [k, v] : keysOf(t.kind)) known << k.toUpper();
+        for (const auto& [k, v] : keysOf(t.kind))
+            known << k.toUpper();
         QStringList carried;
         static const QRegularExpression placeholder(QStringLiteral("\\[[A-Za-z0-9_]+\\]"));
         for (const auto& m : placeholder.globalMatch(QString::fromLatin1(tpl))) {
@@ -316,14 +378,16 @@ private Q_SLOTS:
         const QString rtfPath = m_out + "/filled_" + t.file;
         QFile rtfFile(rtfPath);
         QVERIFY(rtfFile.open(QIODevice::ReadOnly));
-        for (const char c : rtfFile.readAll()) QVERIFY(static_cast<unsigned char>(c) < 0x80);
+        for (const char c : rtfFile.readAll())
+            QVERIFY(static_cast<unsigned char>(c) < 0x80);
 
         QFile txt(m_out + "/filled_" + QString(t.file).replace(".rtf", ".txt"));
         QVERIFY(txt.open(QIODevice::ReadOnly));
         const QString text = simplified(QString::fromUtf8(txt.readAll()));
         QVERIFY2(!text.contains('['), qPrintable(text.mid(text.indexOf('[') - 40, 80)));
         QVERIFY(!text.contains("terminoiu"));
-        for (const QString& e : t.expected) QVERIFY2(text.contains(e), qPrintable(e));
+        for (const QString& e : t.expected)
+            QVERIFY2(text.contains(e), qPrintable(e));
 
         QProcess info;
         info.start("pdfinfo", {m_out + "/filled_" + QString(t.file).replace(".rtf", ".pdf")});
@@ -338,7 +402,8 @@ private Q_SLOTS:
             const QString pdf = m_out + "/filled_" + QString(t.file).replace(".rtf", ".pdf");
             const QString first = pageText(pdf, 1);
             const QString second = pageText(pdf, 2);
-            QVERIFY2(first.contains(u("ŞTEFĂNESCU ANA-MARIA")) && !first.contains(u("ŢĂRANU")), qPrintable(first));
+            QVERIFY2(first.contains(u("ŞTEFĂNESCU ANA-MARIA")) && !first.contains(u("ŢĂRANU")),
+                     qPrintable(first));
             QVERIFY2(second.contains(u("ŢĂRANU")) && !second.contains(u("ŞTEFĂNESCU")), qPrintable(second));
         }
     }

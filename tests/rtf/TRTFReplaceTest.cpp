@@ -1,6 +1,6 @@
+#include "reports/rtf/TRTFReplace.h"
 #include "app/core/Prompts.h"
 #include "platform/Platform.h"
-#include "reports/rtf/TRTFReplace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +30,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 bool balanced(const QByteArray& rtf) {
     int depth = 0;
     qsizetype last = rtf.size();
-    while (last > 0 && (rtf.at(last - 1) == '\n' || rtf.at(last - 1) == '\r')) --last;
+    while (last > 0 && (rtf.at(last - 1) == '\n' || rtf.at(last - 1) == '\r'))
+        --last;
     for (qsizetype i = 0; i < last; ++i) {
         const char c = rtf.at(i);
         if (c == '\\') {
@@ -87,7 +88,8 @@ class TRTFReplaceTest : public QObject {
         if (!rtf.BeginDocument(removeMarks)) return "BeginDocument failed";
         for (int i = 0; i < records.size(); ++i) {
             if (i > 0) rtf.AppendPageBreak();
-            for (const auto& [k, v] : records.at(i)) rtf.AddPair(k, v);
+            for (const auto& [k, v] : records.at(i))
+                rtf.AddPair(k, v);
             if (until)
                 rtf.AppendBodyUntil(QStringLiteral("terminoiu"));
             else
@@ -149,17 +151,20 @@ private Q_SLOTS:
         rtf.AddPair("[NR]", "7");
         QVERIFY(rtf.AppendBody(3));
         QVERIFY(rtf.EndDocument());
-        QCOMPARE(readAll(path("out.rtf")),
-                 QByteArray("{\\rtf1\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n}\r\n"));
+        QCOMPARE(
+            readAll(path("out.rtf")),
+            QByteArray(
+                "{\\rtf1\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n}\r\n"));
     }
 
     // The placeholder's own spelling decides: capitals when it is longer than four characters and
     // has no small letter, the value as given otherwise; Romanian letters take capitals too.
     void placeholderCaseDecidesCapitals() {
-        QCOMPARE(body("[NUME] / [Nume] / [nume] / [NR] / [Nr]", {{"[NUME]", QString::fromUtf8("ştefan pop")},
-                                                                {"[NR]", "12a"}}),
+        QCOMPARE(body("[NUME] / [Nume] / [nume] / [NR] / [Nr]",
+                      {{"[NUME]", QString::fromUtf8("ştefan pop")}, {"[NR]", "12a"}}),
                  QByteArray("\\'aaTEFAN POP / \\'batefan pop / \\'batefan pop / 12a / 12a"));
-        QCOMPARE(body("[DLUI] [Dlui]", {{"[DLUI]", QString::fromUtf8("doamnei")}}), QByteArray("DOAMNEI doamnei"));
+        QCOMPARE(body("[DLUI] [Dlui]", {{"[DLUI]", QString::fromUtf8("doamnei")}}),
+                 QByteArray("DOAMNEI doamnei"));
     }
 
     void valuesAreWrittenAsSafeSevenBitRtf_data() {
@@ -167,11 +172,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("braces become parentheses") << "a{b}c {\\par}" << QByteArray("a(b)c (\\\\par)");
         QTest::newRow("a backslash starts no control word") << "Bl. 3\\2" << QByteArray("Bl. 3\\\\2");
-        QTest::newRow("S and T cedilla") << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU") << QByteArray("\\'aaTEF\\'c3NESCU \\'deU\\'deU");
-        QTest::newRow("small letters") << QString::fromUtf8("şţăâî") << QByteArray("\\'ba\\'fe\\'e3\\'e2\\'ee");
+        QTest::newRow("S and T cedilla")
+            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU") << QByteArray("\\'aaTEF\\'c3NESCU \\'deU\\'deU");
+        QTest::newRow("small letters")
+            << QString::fromUtf8("şţăâî") << QByteArray("\\'ba\\'fe\\'e3\\'e2\\'ee");
         QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ") << QByteArray("\\'c3\\'c2\\'ce");
-        QTest::newRow("comma-below letters as the code page's") << QString::fromUtf8("ȘșȚț")
-                                                                  << QByteArray("\\'aa\\'ba\\'de\\'fe");
+        QTest::newRow("comma-below letters as the code page's")
+            << QString::fromUtf8("ȘșȚț") << QByteArray("\\'aa\\'ba\\'de\\'fe");
         QTest::newRow("outside the code page") << QString::fromUtf8("São") << QByteArray("S\\u227 ao");
         QTest::newRow("empty value gives ten dots") << QString() << QByteArray("..........");
         QTest::newRow("a blank is a value") << " " << QByteArray(" ");
@@ -182,7 +189,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, written);
         const QByteArray out = body("<[Nume]>", {{"[NUME]", value}});
         QCOMPARE(out, "<" + written + ">");
-        for (const char c : out) QVERIFY(static_cast<unsigned char>(c) < 0x80);
+        for (const char c : out)
+            QVERIFY(static_cast<unsigned char>(c) < 0x80);
         QVERIFY(balanced(fill("{\\rtf1\r\n\\pard <[Nume]>\r\n}\r\n", {{{"[NUME]", value}}})));
     }
 
@@ -201,9 +209,9 @@ private Q_SLOTS:
     void repeatedKeyRepeatsItsLines() {
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, expected);
-        const QByteArray out = fill("{\\rtf1\r\n\\pard Lista [UAT]:\\par\r\n" + line + "\r\n\\pard Total [NR]\\par\r\n}\r\n",
-                                    {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"},
-                                      {"[NR]", "3"}}});
+        const QByteArray out = fill(
+            "{\\rtf1\r\n\\pard Lista [UAT]:\\par\r\n" + line + "\r\n\\pard Total [NR]\\par\r\n}\r\n",
+            {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}, {"[NR]", "3"}}});
         QCOMPARE(out, "{\\rtf1\r\n\\pard Lista X:\\par\r\n" + expected + "\r\n\\pard Total 3\\par\r\n}\r\n");
     }
 
@@ -267,8 +275,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         QFETCH(bool, removeMarks);
         QFETCH(QByteArray, expected);
-        const QByteArray out = fill("{\\rtf1\r\n\\pard " + line + "\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}}, false,
-                                    removeMarks);
+        const QByteArray out =
+            fill("{\\rtf1\r\n\\pard " + line + "\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}}, false, removeMarks);
         QCOMPARE(out, "{\\rtf1\r\n\\pard " + expected + "\\par\r\n}\r\n");
         // the scratch copy lives until the document is finished
         QVERIFY(!QFile::exists(path("tmp.rtf")));
@@ -280,8 +288,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dest");
         QTest::newRow("template missing") << QByteArray() << "out.rtf";
         QTest::newRow("template empty") << QByteArray("") << "out.rtf";
-        QTest::newRow("template without a body") << QByteArray("{\\rtf1 {\\fonttbl{\\f0 Arial;}} text}") << "out.rtf";
-        QTest::newRow("document folder missing") << QByteArray("{\\rtf1\r\n\\pard x\r\n}") << "nofolder/out.rtf";
+        QTest::newRow("template without a body")
+            << QByteArray("{\\rtf1 {\\fonttbl{\\f0 Arial;}} text}") << "out.rtf";
+        QTest::newRow("document folder missing")
+            << QByteArray("{\\rtf1\r\n\\pard x\r\n}") << "nofolder/out.rtf";
         QTest::newRow("document over its own template") << QByteArray("{\\rtf1\r\n\\pard x\r\n}") << "t.rtf";
     }
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument() {
@@ -308,7 +318,8 @@ private Q_SLOTS:
         QVERIFY(holder.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (!fx::platform::isFileInUse(base + "0.rtf") && waited.elapsed() < 5000) QThread::msleep(20);
+        while (!fx::platform::isFileInUse(base + "0.rtf") && waited.elapsed() < 5000)
+            QThread::msleep(20);
         QVERIFY(fx::platform::isFileInUse(base + "0.rtf"));
 
         TRTFReplace rtf;
