@@ -175,7 +175,7 @@ public:
     bool open(const QString& path) {
         m_file.setFileName(path);
         m_buffer.resize(1 << 16);
-        return m_file.open(QIODevice::ReadOnly);
+        return m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     bool atEnd() { return m_pos == m_len && !fill(); }
