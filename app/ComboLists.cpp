@@ -1,0 +1,21 @@
+#include "app/ComboLists.h"
+
+#include <QComboBox>
+
+namespace fx {
+
+void selectByText(QComboBox* combo, const QString& text) {
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void fillWithDistinct(QComboBox* combo, const QStringList& values) {
+    QStringList added;
+    for (const QString& v : values) {
+        if (v.trimmed().isEmpty() || added.contains(v)) continue;
+        added.append(v);
+        combo->addItem(v);
+    }
+    if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+} // namespace fx
