@@ -31,13 +31,18 @@ BalloonHint* BalloonHint::showAt(const QString& text, QWidget* control) {
     current_ = b;
     const QPoint anchor = control ? control->mapToGlobal(QPoint(10, 10)) : QCursor::pos();
     b->placeAt(anchor);
-    b->setWindowOpacity(0.0);
+    // fades in where windows can be translucent (not on the offscreen test platform)
+    const QString platform = QGuiApplication::platformName();
+    const bool fades = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (fades) b->setWindowOpacity(0.0);
     b->show();
-    auto* fade = new QPropertyAnimation(b, "windowOpacity", b);
-    fade->setDuration(200);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (fades) {
+        auto* fade = new QPropertyAnimation(b, "windowOpacity", b);
+        fade->setDuration(200);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     QTimer::singleShot(ShowMs, b, &QWidget::close);
     return b;
 }

@@ -147,7 +147,10 @@ void ScriptedPrompts::fail(const QString& why, const std::source_location& where
     const QByteArray message = (why + QStringLiteral("\n   so far:") +
                                 (log_.isEmpty() ? QStringLiteral(" nothing") : u'\n' + transcript()))
                                    .toUtf8();
-    QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    if (onFailure_)
+        onFailure_(QString::fromUtf8(message), where.file_name(), int(where.line()));
+    else
+        QTest::qFail(message.constData(), where.file_name(), int(where.line()));
 }
 
 void ScriptedPrompts::verify() {

@@ -92,6 +92,9 @@ public:
     // Fails the test for every expected step not yet seen, then forgets them. The destructor
     // calls it too.
     void verify();
+    // Where failures go (default: QTest::qFail at the script line); for testing this class.
+    using FailureHandler = std::function<void(const QString& why, const char* file, int line)>;
+    void setFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
     // Steps still waiting.
     int pending() const { return int(script_.size()); }
 
@@ -122,6 +125,7 @@ private:
     QList<Balloon> balloons_;
     QStringList opened_;
     QStringList log_;
+    FailureHandler onFailure_;
 };
 
 } // namespace fx::test
