@@ -47,7 +47,9 @@ BalloonHint* BalloonHint::showAt(const QString& text, QWidget* control) {
     return b;
 }
 
-BalloonHint* BalloonHint::current() { return current_.data(); }
+BalloonHint* BalloonHint::current() {
+    return current_.data();
+}
 
 BalloonHint::BalloonHint(const QString& text, QWidget* control)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), control_(control) {
@@ -82,7 +84,9 @@ BalloonHint::BalloonHint(const QString& text, QWidget* control)
     text_->resize(TextWidth, text_->heightForWidth(TextWidth));
 }
 
-QString BalloonHint::text() const { return text_->text(); }
+QString BalloonHint::text() const {
+    return text_->text();
+}
 
 void BalloonHint::placeAt(const QPoint& anchor) {
     const int titleHeight = qMax(IconSize, title_->height());
@@ -91,7 +95,8 @@ void BalloonHint::placeAt(const QPoint& anchor) {
     const int w = bodyWidth, h = bodyHeight + TailHeight;
     resize(w, h);
 
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
     if (QScreen* s = QGuiApplication::screenAt(anchor)) screen = s->availableGeometry();
 
     // below the anchor unless it would leave the screen; then above it
@@ -130,6 +135,8 @@ void BalloonHint::paintEvent(QPaintEvent*) {
     p.drawPath(path);
 }
 
-void BalloonHint::mousePressEvent(QMouseEvent*) { close(); }
+void BalloonHint::mousePressEvent(QMouseEvent*) {
+    close();
+}
 
 } // namespace fx

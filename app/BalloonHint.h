@@ -41,7 +41,7 @@ private:
     QLabel* title_;
     QLabel* text_;
     QPointer<QWidget> control_;
-    QPoint tip_;          // the tail's tip, in this widget's coordinates
+    QPoint tip_; // the tail's tip, in this widget's coordinates
     bool tailOnTop_ = true;
     static QPointer<BalloonHint> current_;
 };

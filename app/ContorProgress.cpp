@@ -15,10 +15,18 @@ void ContorProgress::begin(const QString& text, int maximum) {
     shown_ = true;
 }
 
-void ContorProgress::setText(const QString& text) { contor_.setText(text); }
-void ContorProgress::setMaximum(int maximum) { contor_.setMaximum(maximum); }
-void ContorProgress::setPosition(int position) { contor_.setPosition(position); }
-void ContorProgress::step() { contor_.step(); }
+void ContorProgress::setText(const QString& text) {
+    contor_.setText(text);
+}
+void ContorProgress::setMaximum(int maximum) {
+    contor_.setMaximum(maximum);
+}
+void ContorProgress::setPosition(int position) {
+    contor_.setPosition(position);
+}
+void ContorProgress::step() {
+    contor_.step();
+}
 
 void ContorProgress::end() {
     contor_.hideProgress();

@@ -19,8 +19,10 @@ bool isHarmlessKey(const QKeyEvent* e) {
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Home:
-    case Qt::Key_End: return true;
-    default: return false;
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -37,8 +39,10 @@ bool isWindowKey(const QKeyEvent* e) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: return true;
-    default: return false;
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -53,6 +57,8 @@ void contextMenu(QLineEdit* edit, QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-bool isSelectionPaste(const QMouseEvent* event) { return event->button() == Qt::MiddleButton; }
+bool isSelectionPaste(const QMouseEvent* event) {
+    return event->button() == Qt::MiddleButton;
+}
 
 } // namespace fx::editguard

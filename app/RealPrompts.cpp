@@ -16,7 +16,9 @@ int RealPrompts::message(const QString& title, const QString& text, int buttons,
     return dialog_.showMessage(title, text, buttons, kind);
 }
 
-void RealPrompts::balloon(const QString& text, QWidget* at) { BalloonHint::showAt(text, at); }
+void RealPrompts::balloon(const QString& text, QWidget* at) {
+    BalloonHint::showAt(text, at);
+}
 
 QString RealPrompts::chooseFolder(const QString& caption, const QString& startFolder) {
     const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startFolder);
@@ -33,8 +35,8 @@ QString RealPrompts::saveFile(const QString& caption, const QString& startPath, 
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-std::optional<QString> RealPrompts::inputBox(const QString& title, const QString& label, const QString& initial,
-                                             bool password) {
+std::optional<QString> RealPrompts::inputBox(const QString& title, const QString& label,
+                                             const QString& initial, bool password) {
     QInputDialog box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowTitle(title);

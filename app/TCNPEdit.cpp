@@ -12,9 +12,15 @@ TCNPEdit::TCNPEdit(QWidget* parent) : QLineEdit(parent) {
     editguard::install(this);
 }
 
-bool TCNPEdit::corect() const { return isCnpCorrect(text(), acceptGol_); }
-QString TCNPEdit::sex() const { return cnpSex(text()); }
-QDate TCNPEdit::nascutLa() const { return cnpBirthDate(text()); }
+bool TCNPEdit::corect() const {
+    return isCnpCorrect(text(), acceptGol_);
+}
+QString TCNPEdit::sex() const {
+    return cnpSex(text());
+}
+QDate TCNPEdit::nascutLa() const {
+    return cnpBirthDate(text());
+}
 
 void TCNPEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
@@ -44,6 +50,8 @@ void TCNPEdit::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
 }
 
-void TCNPEdit::contextMenuEvent(QContextMenuEvent* event) { editguard::contextMenu(this, event); }
+void TCNPEdit::contextMenuEvent(QContextMenuEvent* event) {
+    editguard::contextMenu(this, event);
+}
 
 } // namespace fx

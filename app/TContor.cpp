@@ -10,7 +10,8 @@
 namespace fx {
 
 TContor::TContor(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("TContor"));
     setFixedSize(FixedWidth, FixedHeight);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -44,7 +45,9 @@ void TContor::setText(const QString& text) {
     descr_->setText(text);
     if (isVisible()) letWindowsRepaint();
 }
-QString TContor::text() const { return descr_->text(); }
+QString TContor::text() const {
+    return descr_->text();
+}
 
 void TContor::setMaximum(int maximum) {
     maximum_ = qMax(0, maximum);
@@ -64,7 +67,8 @@ void TContor::showProgress() {
         QWidget* active = QApplication::activeWindow();
         if (active == this) active = nullptr;
         remembered_ = active;
-        QRect over = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+        QRect over = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                      : QRect();
         if (active) {
             // disabling the window takes the focus from its control: remember which one had it
             rememberedFocus_ = active->focusWidget();
@@ -102,6 +106,8 @@ void TContor::hideProgress() {
     letWindowsRepaint();
 }
 
-void TContor::letWindowsRepaint() { QCoreApplication::processEvents(); }
+void TContor::letWindowsRepaint() {
+    QCoreApplication::processEvents();
+}
 
 } // namespace fx

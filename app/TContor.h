@@ -20,9 +20,9 @@ public:
 
     explicit TContor(QWidget* parent = nullptr);
 
-    void setText(const QString& text);   // Descr
+    void setText(const QString& text); // Descr
     QString text() const;
-    void setMaximum(int maximum);        // of Bar
+    void setMaximum(int maximum); // of Bar
     int maximum() const { return maximum_; }
     void setPosition(int position);
     int position() const { return position_; }

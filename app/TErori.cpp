@@ -79,10 +79,14 @@ constexpr std::array<ButtonInfo, 4> buttonInfo = {{
 
 QStyle::StandardPixmap iconOf(int kind) {
     switch (kind) {
-    case kind::Warning: return QStyle::SP_MessageBoxWarning;
-    case kind::Information: return QStyle::SP_MessageBoxInformation;
-    case kind::Confirmation: return QStyle::SP_MessageBoxQuestion;
-    default: return QStyle::SP_MessageBoxCritical;
+    case kind::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case kind::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case kind::Confirmation:
+        return QStyle::SP_MessageBoxQuestion;
+    default:
+        return QStyle::SP_MessageBoxCritical;
     }
 }
 
@@ -132,23 +136,33 @@ TErori::TErori(QWidget* parent)
 
 QString TErori::captionOf(int kind) {
     switch (kind) {
-    case kind::Warning: return QStringLiteral("Atentie !");
-    case kind::Information: return QStringLiteral("Informatie");
-    case kind::Confirmation: return QStringLiteral("Confirmare");
-    default: return QStringLiteral("Eroare");
+    case kind::Warning:
+        return QStringLiteral("Atentie !");
+    case kind::Information:
+        return QStringLiteral("Informatie");
+    case kind::Confirmation:
+        return QStringLiteral("Confirmare");
+    default:
+        return QStringLiteral("Eroare");
     }
 }
 
 std::array<QColor, 2> TErori::coloursOf(int kind) {
     switch (kind) {
-    case kind::Warning: return {QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23)};
-    case kind::Information: return {QColor(0xE1, 0xDE, 0xFA), QColor(0x00, 0x00, 0xBB)};
-    case kind::Confirmation: return {QColor(0x81, 0xA2, 0xD3), QColor(0x36, 0x5F, 0x9C)};
-    default: return {QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00)};
+    case kind::Warning:
+        return {QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23)};
+    case kind::Information:
+        return {QColor(0xE1, 0xDE, 0xFA), QColor(0x00, 0x00, 0xBB)};
+    case kind::Confirmation:
+        return {QColor(0x81, 0xA2, 0xD3), QColor(0x36, 0x5F, 0x9C)};
+    default:
+        return {QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00)};
     }
 }
 
-int TErori::buttonGap(int n) { return (342 - ButtonWidth * n) / (n + 1); }
+int TErori::buttonGap(int n) {
+    return (342 - ButtonWidth * n) / (n + 1);
+}
 
 int TErori::prepare(const QString& title, const QString& text, int buttons, int kind) {
     title_->setText(title);
@@ -197,6 +211,8 @@ int TErori::showMessage(const QString& title, const QString& text, int buttons, 
     return exec();
 }
 
-void TErori::reject() { done(result::Cancel); }
+void TErori::reject() {
+    done(result::Cancel);
+}
 
 } // namespace fx

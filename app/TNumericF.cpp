@@ -14,8 +14,12 @@
 namespace fx {
 
 namespace {
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isNonZeroDigit(QChar c) { return c >= u'1' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isNonZeroDigit(QChar c) {
+    return c >= u'1' && c <= u'9';
+}
 } // namespace
 
 TNumericF::TNumericF(QWidget* parent) : QLineEdit(parent) {
@@ -25,13 +29,16 @@ TNumericF::TNumericF(QWidget* parent) : QLineEdit(parent) {
     editguard::install(this);
 }
 
-double TNumericF::value() const { return decimalValue(text()); }
+double TNumericF::value() const {
+    return decimalValue(text());
+}
 
 void TNumericF::setValue(double value) {
     const int decimals = maskZec_ > 0 ? maskZec_ : (maskInt_ == 0 ? 10 : 0);
     QString t = QLocale::c().toString(std::isfinite(value) ? value : 0.0, 'f', decimals);
     if (t.contains(u'.')) {
-        while (t.endsWith(u'0')) t.chop(1);
+        while (t.endsWith(u'0'))
+            t.chop(1);
         if (t.endsWith(u'.')) t.chop(1);
     }
     if (t == QLatin1String("-0")) t = QStringLiteral("0");
@@ -131,7 +138,8 @@ void TNumericF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Backspace && !mods) return type(u'\b');
     if (event->key() == Qt::Key_Delete && !mods) return; // does nothing
     if (editguard::isHarmlessKey(event)) return QLineEdit::keyPressEvent(event);
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return QLineEdit::keyPressEvent(event);
     if (editguard::isWindowKey(event)) return event->ignore();
     if (typed.isEmpty()) return event->ignore(); // a modifier alone, Insert, Caps Lock ...
     if (!mods && typed.size() == 1) {
@@ -155,6 +163,8 @@ void TNumericF::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
 }
 
-void TNumericF::contextMenuEvent(QContextMenuEvent* event) { editguard::contextMenu(this, event); }
+void TNumericF::contextMenuEvent(QContextMenuEvent* event) {
+    editguard::contextMenu(this, event);
+}
 
 } // namespace fx

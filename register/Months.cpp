@@ -34,8 +34,8 @@ QString monthText(int code) {
 }
 
 QString monthName(int month) {
-    static const std::array<const char*, 12> names = {"ianuarie", "februarie", "martie",     "aprilie",
-                                                      "mai",      "iunie",     "iulie",      "august",
+    static const std::array<const char*, 12> names = {"ianuarie",   "februarie", "martie",    "aprilie",
+                                                      "mai",        "iunie",     "iulie",     "august",
                                                       "septembrie", "octombrie", "noiembrie", "decembrie"};
     if (month < 1 || month > 12) return {};
     return QString::fromLatin1(names[month - 1]);

@@ -23,8 +23,10 @@ QString cleanText(const QString& text) {
     // Trimmed last, so that a quote at either end leaves no blank behind. Control characters at
     // the ends (a pasted tab or line break) go as well.
     qsizetype begin = 0, end = out.size();
-    while (begin < end && (out.at(begin) <= u' ' || out.at(begin).isSpace())) ++begin;
-    while (end > begin && (out.at(end - 1) <= u' ' || out.at(end - 1).isSpace())) --end;
+    while (begin < end && (out.at(begin) <= u' ' || out.at(begin).isSpace()))
+        ++begin;
+    while (end > begin && (out.at(end - 1) <= u' ' || out.at(end - 1).isSpace()))
+        --end;
     return out.mid(begin, end - begin);
 }
 

@@ -16,13 +16,20 @@ QString quoted(const QString& s) {
 
 const char* nameOf(ScriptedPrompts::What w) {
     switch (w) {
-    case ScriptedPrompts::What::Message: return "message";
-    case ScriptedPrompts::What::Balloon: return "balloon";
-    case ScriptedPrompts::What::Folder: return "folder choice";
-    case ScriptedPrompts::What::OpenFile: return "open-file choice";
-    case ScriptedPrompts::What::SaveFile: return "save-file choice";
-    case ScriptedPrompts::What::Input: return "input box";
-    case ScriptedPrompts::What::OpenInDesktop: return "open in the desktop";
+    case ScriptedPrompts::What::Message:
+        return "message";
+    case ScriptedPrompts::What::Balloon:
+        return "balloon";
+    case ScriptedPrompts::What::Folder:
+        return "folder choice";
+    case ScriptedPrompts::What::OpenFile:
+        return "open-file choice";
+    case ScriptedPrompts::What::SaveFile:
+        return "save-file choice";
+    case ScriptedPrompts::What::Input:
+        return "input box";
+    case ScriptedPrompts::What::OpenInDesktop:
+        return "open in the desktop";
     }
     return "?";
 }
@@ -30,10 +37,14 @@ const char* nameOf(ScriptedPrompts::What w) {
 // What a message answers when the script does not say: its only button, or Escape.
 int defaultAnswer(int buttons) {
     switch (buttons) {
-    case button::Yes: return result::Yes;
-    case button::No: return result::No;
-    case button::Ok: return result::Ok;
-    default: return result::Cancel;
+    case button::Yes:
+        return result::Yes;
+    case button::No:
+        return result::No;
+    case button::Ok:
+        return result::Ok;
+    default:
+        return result::Cancel;
     }
 }
 
@@ -74,7 +85,8 @@ QString ScriptedPrompts::Step::describe() const {
     QString d = QString::fromLatin1(nameOf(what));
     switch (what) {
     case What::Message:
-        d += u' ' + quoted(title) + (partialText ? QStringLiteral(" containing ") : QStringLiteral(" / ")) + quoted(text);
+        d += u' ' + quoted(title) + (partialText ? QStringLiteral(" containing ") : QStringLiteral(" / ")) +
+             quoted(text);
         if (wantButtons) d += QStringLiteral(" buttons %1").arg(*wantButtons);
         if (wantKind) d += QStringLiteral(" kind %1").arg(*wantKind);
         break;
@@ -88,12 +100,15 @@ QString ScriptedPrompts::Step::describe() const {
         if (!title.isEmpty()) d += u' ' + quoted(title);
         break;
     }
-    return d + QStringLiteral(" (expected at %1:%2)").arg(QString::fromUtf8(where.file_name())).arg(where.line());
+    return d +
+           QStringLiteral(" (expected at %1:%2)").arg(QString::fromUtf8(where.file_name())).arg(where.line());
 }
 
 // ---- script -----------------------------------------------------------------------------
 
-ScriptedPrompts::~ScriptedPrompts() { verify(); }
+ScriptedPrompts::~ScriptedPrompts() {
+    verify();
+}
 
 ScriptedPrompts::Step& ScriptedPrompts::add(What what, const std::source_location& where) {
     Step& s = script_.emplace_back();
@@ -163,12 +178,13 @@ void ScriptedPrompts::verify() {
 
 QString ScriptedPrompts::transcript() const {
     QStringList lines;
-    for (const QString& l : log_) lines << QStringLiteral("     ") + l;
+    for (const QString& l : log_)
+        lines << QStringLiteral("     ") + l;
     return lines.join(u'\n');
 }
 
-std::optional<ScriptedPrompts::Step> ScriptedPrompts::take(What what, const QString& seen,
-                                                          const std::function<QString(const Step&)>& mismatch) {
+std::optional<ScriptedPrompts::Step>
+ScriptedPrompts::take(What what, const QString& seen, const std::function<QString(const Step&)>& mismatch) {
     if (script_.empty()) {
         fail(QStringLiteral("unexpected ") + seen);
         log_ << seen + QStringLiteral("  <- unexpected");
@@ -179,8 +195,8 @@ std::optional<ScriptedPrompts::Step> ScriptedPrompts::take(What what, const QStr
                                     : mismatch(next);
     if (!why.isEmpty()) {
         // the step stays: the expected interaction may still come after this stray one
-        fail(QStringLiteral("unexpected ") + seen + QStringLiteral("\n   the script waits for ") + next.describe() +
-                 QStringLiteral("\n   (") + why + u')',
+        fail(QStringLiteral("unexpected ") + seen + QStringLiteral("\n   the script waits for ") +
+                 next.describe() + QStringLiteral("\n   (") + why + u')',
              next.where);
         log_ << seen + QStringLiteral("  <- unexpected");
         return std::nullopt;
@@ -212,7 +228,8 @@ int ScriptedPrompts::message(const QString& title, const QString& text, int butt
 
 void ScriptedPrompts::balloon(const QString& text, QWidget* at) {
     const QString control = at ? at->objectName() : QString();
-    const QString seen = QStringLiteral("balloon %1 at %2").arg(quoted(text), control.isEmpty() ? QStringLiteral("?") : control);
+    const QString seen = QStringLiteral("balloon %1 at %2")
+                             .arg(quoted(text), control.isEmpty() ? QStringLiteral("?") : control);
     take(What::Balloon, seen, [&](const Step& s) -> QString {
         if (s.partialText ? !text.contains(s.text) : s.text != text) return QStringLiteral("another text");
         if (!s.control.isEmpty() && s.control != control) return QStringLiteral("another control");

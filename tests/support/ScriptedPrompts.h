@@ -5,8 +5,8 @@
 //
 //     ScriptedPrompts prompts;
 //     prompts.expectMessage("Raport AJPIS", "\rCompletati la Administrare denumirea UAT!").answer(1);
-//     prompts.expectMessage("CNP existent", "Exista deja ...").buttons(button::Yes | button::No).answer(result::No);
-//     prompts.expectBalloon("Luna aleasa exista deja!", "Luna");
+//     prompts.expectMessage("CNP existent", "Exista deja ...").buttons(button::Yes |
+//     button::No).answer(result::No); prompts.expectBalloon("Luna aleasa exista deja!", "Luna");
 //     prompts.expectFolder().answer(dir.path());
 //     prompts.expectInput("Transmitere salvare").cancel();
 //     ... run the window or operation ...
@@ -38,26 +38,26 @@ public:
     // One expected interaction; the setters refine what it expects and what it answers.
     class Step {
     public:
-        Step& answer(int result);             // a message's result
-        Step& answer(const QString& text);    // the chosen folder or file, the text typed
+        Step& answer(int result);          // a message's result
+        Step& answer(const QString& text); // the chosen folder or file, the text typed
         Step& answer(const char* text) { return answer(QString::fromUtf8(text)); }
-        Step& cancel();                       // a choice or input box given up
-        Step& refuse();                       // openInDesktop() fails
-        Step& buttons(int flags);             // the message must have exactly these buttons
-        Step& kind(int kindOfMessage);        // and be of this kind
-        Step& containing();                   // the text given is a part of the message, not all of it
+        Step& cancel();                // a choice or input box given up
+        Step& refuse();                // openInDesktop() fails
+        Step& buttons(int flags);      // the message must have exactly these buttons
+        Step& kind(int kindOfMessage); // and be of this kind
+        Step& containing();            // the text given is a part of the message, not all of it
 
     private:
         friend class ScriptedPrompts;
         What what = What::Message;
-        QString title;                        // message title / caption; empty: any
-        QString text;                         // message or balloon text; path to open; empty: any
-        QString control;                      // a balloon's control objectName; empty: any
+        QString title;   // message title / caption; empty: any
+        QString text;    // message or balloon text; path to open; empty: any
+        QString control; // a balloon's control objectName; empty: any
         bool partialText = false;
         std::optional<int> result;
         std::optional<int> wantButtons;
         std::optional<int> wantKind;
-        std::optional<QString> reply;         // nullopt: cancelled
+        std::optional<QString> reply; // nullopt: cancelled
         bool openSucceeds = true;
         std::source_location where;
         QString describe() const;
@@ -69,7 +69,7 @@ public:
     };
     struct Balloon {
         QString text;
-        QString control;  // objectName of the control it pointed at
+        QString control; // objectName of the control it pointed at
         QPointer<QWidget> widget;
     };
 
@@ -82,10 +82,14 @@ public:
                         std::source_location where = std::source_location::current());
     Step& expectBalloon(const QString& text, const QString& controlName = {},
                         std::source_location where = std::source_location::current());
-    Step& expectFolder(const QString& caption = {}, std::source_location where = std::source_location::current());
-    Step& expectOpenFile(const QString& caption = {}, std::source_location where = std::source_location::current());
-    Step& expectSaveFile(const QString& caption = {}, std::source_location where = std::source_location::current());
-    Step& expectInput(const QString& title = {}, std::source_location where = std::source_location::current());
+    Step& expectFolder(const QString& caption = {},
+                       std::source_location where = std::source_location::current());
+    Step& expectOpenFile(const QString& caption = {},
+                         std::source_location where = std::source_location::current());
+    Step& expectSaveFile(const QString& caption = {},
+                         std::source_location where = std::source_location::current());
+    Step& expectInput(const QString& title = {},
+                      std::source_location where = std::source_location::current());
     Step& expectOpenInDesktop(const QString& path = {},
                               std::source_location where = std::source_location::current());
 
@@ -116,7 +120,8 @@ public:
 private:
     Step& add(What what, const std::source_location& where);
     // The next step when it is of this kind and matches; otherwise fails the test and gives null.
-    std::optional<Step> take(What what, const QString& seen, const std::function<QString(const Step&)>& mismatch);
+    std::optional<Step> take(What what, const QString& seen,
+                             const std::function<QString(const Step&)>& mismatch);
     void fail(const QString& why, const std::source_location& where = std::source_location::current());
     std::optional<QString> choice(What what, const QString& label, const QString& caption);
 
