@@ -1,5 +1,7 @@
 #include "app/ComboLists.h"
 
+#include "register/DistinctValues.h"
+
 #include <QComboBox>
 
 namespace fx {
@@ -17,5 +19,12 @@ void fillWithDistinct(QComboBox* combo, const QStringList& values) {
     }
     if (combo->count() > 0) combo->setCurrentIndex(0);
 }
+
+#if __has_include("store/sql/Database.h") // the SQL layer lands separately
+void fillWithDistinct(QComboBox* combo, sql::Database& db, const QString& table, const QString& condition,
+                      const QString& column, const QVariantList& params) {
+    fillWithDistinct(combo, distinctValues(db, table, condition, column, params));
+}
+#endif
 
 } // namespace fx

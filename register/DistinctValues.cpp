@@ -2,6 +2,12 @@
 
 #include <QRegularExpression>
 
+// The SQL layer lands separately; until it has, only the statement is built here.
+#if __has_include("store/sql/Database.h")
+#include "store/sql/Database.h"
+#define FORNIXA_HAS_SQL 1
+#endif
+
 namespace fx {
 
 namespace {
@@ -18,5 +24,17 @@ QString distinctValuesStatement(const QString& table, const QString& condition, 
     if (!condition.trimmed().isEmpty()) sql += QStringLiteral(" WHERE (") + condition.trimmed() + u')';
     return sql + QStringLiteral(" ORDER BY ") + c;
 }
+
+#ifdef FORNIXA_HAS_SQL
+QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition, const QString& column,
+                           const QVariantList& params) {
+    const QString statement = distinctValuesStatement(table, condition, column);
+    if (statement.isEmpty()) return {};
+    QStringList values;
+    for (const QVariantList& row : db.query(statement, params).rows)
+        values << (row.isEmpty() || row[0].isNull() ? QString() : row[0].toString());
+    return values;
+}
+#endif
 
 } // namespace fx

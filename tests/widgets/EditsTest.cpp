@@ -2,6 +2,11 @@
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 
+#if __has_include("store/sql/Database.h") // the SQL layer lands separately
+#include "store/sql/Database.h"
+#define FORNIXA_HAS_SQL 1
+#endif
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -216,6 +221,42 @@ private Q_SLOTS:
         QComboBox empty;
         fillWithDistinct(&empty, {QStringLiteral(" ")});
         QCOMPARE(empty.currentIndex(), -1);
+    }
+
+    void dropDownFromATable() {
+#ifndef FORNIXA_HAS_SQL
+        QSKIP("the SQL layer is not in this tree yet");
+#else
+        sql::Database db;
+        db.exec(QStringLiteral("CREATE TABLE Cereri (LOCALIT TEXT, LUNACRT INTEGER)"));
+        const QList<QVariantList> rows = {{"Onesti", 1}, {"Bacau", 1}, {"Bacau", 1}, {"", 1},
+                                          {QVariant(), 1}, {"  ", 1}, {"Zemes", 2}, {"O'Neill", 3}};
+        for (const QVariantList& r : rows) db.exec(QStringLiteral("INSERT INTO Cereri VALUES (?, ?)"), r);
+
+        QComboBox combo;
+        fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("LUNACRT = ?"),
+                         QStringLiteral("LOCALIT"), {1});
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(0), QStringLiteral("Bacau"));
+        QCOMPARE(combo.itemText(1), QStringLiteral("Onesti"));
+        QCOMPARE(combo.currentIndex(), 0);
+
+        combo.clear();
+        fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("  "), QStringLiteral("LOCALIT"));
+        QCOMPARE(combo.count(), 4);
+        QCOMPARE(combo.itemText(3), QStringLiteral("Zemes"));
+
+        // a value from the clerk travels bound; a name that is not a plain name never reaches SQL
+        combo.clear();
+        fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("LOCALIT = ?"),
+                         QStringLiteral("LOCALIT"), {QStringLiteral("O'Neill")});
+        QCOMPARE(combo.count(), 1);
+        combo.clear();
+        fillWithDistinct(&combo, db, QStringLiteral("Cereri; DROP TABLE Cereri"), QString(),
+                         QStringLiteral("LOCALIT"));
+        QCOMPARE(combo.count(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toInt(), int(rows.size()));
+#endif
     }
 };
 
