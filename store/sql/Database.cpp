@@ -271,6 +271,11 @@ void Database::attach(const QString& name, const QString& dbfPath) {
     }
     attached_.insert(key, path);
     names_.insert(key, name);
+    try {
+        open_[key] = dbf::DbfTable::open(path);
+    } catch (const dbf::Error&) {
+        // SQLite opened it a moment ago; without this hold the table is open only while in use
+    }
 }
 
 void Database::detach(const QString& name) {
@@ -287,6 +292,7 @@ void Database::detach(const QString& name) {
     }
     attached_.remove(key);
     names_.remove(key);
+    open_.erase(key);
 }
 
 void Database::detachAll() {

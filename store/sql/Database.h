@@ -19,6 +19,7 @@
 // A table must be detached (or the Database gone) before it is packed or restructured: the
 // attachment keeps it open. Used by one thread.
 
+#include "store/dbf/DbfTable.h"
 #include "store/sql/SqlError.h"
 
 #include <QHash>
@@ -27,6 +28,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -99,6 +101,9 @@ private:
     sqlite3* db_ = nullptr;
     QHash<QString, QString> attached_; // upper-case name -> path
     QHash<QString, QString> names_;    // upper-case name -> name as given
+    // each attached table stays open (for other programs: in use) until it is detached, whatever
+    // SQLite does with its virtual tables meanwhile
+    std::map<QString, dbf::DbfTable> open_;
     QHash<QString, Statement*> cache_;
 };
 

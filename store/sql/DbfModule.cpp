@@ -264,14 +264,30 @@ struct SortKey {
     bool isReal = false;
 };
 
+// What outlives a table's connection: SQLite disconnects virtual tables whenever the schema
+// changes and connects them again when next used; the indexes are kept here, by file and column.
+struct ModuleState {
+    QHash<QString, std::shared_ptr<ColumnIndex>> indexes;
+};
+
 struct DbfVtab : sqlite3_vtab {
+    ModuleState* state = nullptr;
     QString path;
     DbfTable table;
     std::vector<Column> columns;
     Dialect dialect = Dialect::Dbase;
     int nullFlags = 0;
     int recordLength = 0;
-    QHash<int, std::shared_ptr<ColumnIndex>> indexes;
+
+    QString indexKey(int column) const {
+        return path + QLatin1Char('|') + QString::number(column) + QLatin1Char('|') + QString::number(table.headerLength()) +
+               QLatin1Char('|') + QString::number(recordLength);
+    }
+    std::shared_ptr<ColumnIndex> index(int column) const { return state->indexes.value(indexKey(column)); }
+    void forgetIndexes() {
+        for (auto it = state->indexes.begin(); it != state->indexes.end();)
+            it = it.key().startsWith(path + QLatin1Char('|')) ? state->indexes.erase(it) : std::next(it);
+    }
 };
 
 struct DbfCursor : sqlite3_vtab_cursor {
@@ -384,13 +400,14 @@ void scanRows(DbfVtab* vt, const std::vector<quint32>& rows, QByteArray& buf, F 
 
 // ---- the module's callbacks ------------------------------------------------------------------
 
-int xConnect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
     if (argc < 4) {
         *err = sqlite3_mprintf("dbf: the table file is missing: USING dbf('path')");
         return SQLITE_ERROR;
     }
     auto vt = std::make_unique<DbfVtab>();
     std::memset(static_cast<sqlite3_vtab*>(vt.get()), 0, sizeof(sqlite3_vtab));
+    vt->state = static_cast<ModuleState*>(aux);
     vt->path = unquote(argv[3]);
     try {
         try {
@@ -442,6 +459,13 @@ int xDisconnect(sqlite3_vtab* tab) {
     return SQLITE_OK;
 }
 
+int xDestroy(sqlite3_vtab* tab) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    vt->forgetIndexes();
+    delete vt;
+    return SQLITE_OK;
+}
+
 int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
     auto* vt = static_cast<DbfVtab*>(tab);
     const double records = double(qMax<qint64>(1, vt->table.knownRecordCount()));
@@ -477,8 +501,8 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         plan += 'e' + QByteArray::number(c.iColumn) + ',';
         if (firstEq < 0) {
             firstEq = c.iColumn;
-            const auto it = vt->indexes.constFind(c.iColumn);
-            rows = it != vt->indexes.cend() ? records / double((*it)->distinct) : std::sqrt(records);
+            const auto known = vt->index(c.iColumn);
+            rows = known ? records / double(known->distinct) : std::sqrt(records);
         } else {
             rows /= 10;
         }
@@ -694,8 +718,7 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
 
 std::shared_ptr<ColumnIndex> freshIndex(DbfCursor* c, int column, const SharedFile::Stamp& now) {
     if (const auto it = c->used.constFind(column); it != c->used.cend() && (*it)->stamp == now) return *it;
-    if (const auto it = c->vt->indexes.constFind(column); it != c->vt->indexes.cend() && (*it)->stamp == now && !(*it)->racy)
-        return *it;
+    if (auto known = c->vt->index(column); known && known->stamp == now && !known->racy) return known;
     return nullptr;
 }
 
@@ -803,7 +826,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                 for (size_t i = 0; i < built->entries.size(); ++i)
                     if (i == 0 || built->entries[i].first != built->entries[i - 1].first) ++distinct;
                 built->distinct = qMax<quint64>(1, distinct);
-                vt->indexes.insert(key.column, built);
+                vt->state->indexes.insert(vt->indexKey(key.column), built);
                 c->used.insert(key.column, built);
             }
         } else {
@@ -982,7 +1005,7 @@ sqlite3_module makeModule() {
     m.xConnect = xConnect;
     m.xBestIndex = xBestIndex;
     m.xDisconnect = xDisconnect;
-    m.xDestroy = xDisconnect;
+    m.xDestroy = xDestroy;
     m.xOpen = xOpen;
     m.xClose = xClose;
     m.xFilter = xFilter;
@@ -999,7 +1022,8 @@ const sqlite3_module kModule = makeModule();
 } // namespace
 
 void DbfModule::registerWith(sqlite3* db) {
-    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, nullptr, nullptr);
+    auto* state = new ModuleState;
+    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state, [](void* p) { delete static_cast<ModuleState*>(p); });
     if (rc != SQLITE_OK) throw Error(rc, QStringLiteral("cannot register the dbf module: ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
