@@ -464,8 +464,8 @@ struct DbfTable::Impl {
     // Calls f(recNo, raw) for every record in chunks.
     template <typename F>
     void forEachRecord(F f) {
-        const qint64 per = qMax<qint64>(1, kChunk / info.recordLength);
-        QByteArray buf(int(per * info.recordLength), '\0');
+        const qint64 per = qBound<qint64>(1, kChunk / info.recordLength, qMax<qint64>(1, count));
+        QByteArray buf(int(per * info.recordLength), Qt::Uninitialized);
         for (qint64 first = 1; first <= count; first += per) {
             const qint64 n = qMin(per, count - first + 1);
             const qint64 got = readAt(info.headerLength + (first - 1) * info.recordLength, buf.data(), n * info.recordLength);
@@ -809,7 +809,7 @@ void DbfTable::widenColumn(const QString& path, const QString& column, int width
     DbfTable t = open(path, Mode::Exclusive);
     FieldList fields = t.fields();
     FieldDef& f = fields[t.requireField(column)];
-    if (f.width == width) return;
+    if (f.width >= width) return; // already that wide: widening never narrows
     f.width = width;
     t.restructure(fields);
 }

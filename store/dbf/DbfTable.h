@@ -129,6 +129,8 @@ public:
     // The same on a path, opening the table for exclusive use and closing it again.
     static qint64 packFile(const QString& path);
     static void restructureFile(const QString& path, const FieldList& newFields);
+    // Widens a column to the width (name, type and decimals kept); nothing changes when the column
+    // is already at least that wide. Narrowing is restructure()'s, which refuses values that do not fit.
     static void widenColumn(const QString& path, const QString& column, int width);
     // Adds columns at the end and removes others in one rewrite.
     static void alterColumns(const QString& path, const FieldList& add, const QStringList& drop);

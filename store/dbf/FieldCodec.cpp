@@ -315,15 +315,18 @@ QVariant decode(const FieldDef& f, Dialect dialect, const char* record, int null
     case 'Y':
         if (f.width < 8) return {};
         return double(qint64(u64le(p))) / 10000.0;
-    case 'B':
+    case 'B': {
         if (dialect != Dialect::VisualFoxPro || f.width != 8) return {}; // a binary memo elsewhere
-        return doubleOf(u64le(p));
+        const double d = doubleOf(u64le(p));
+        return std::isnan(d) ? QVariant() : QVariant(d);
+    }
     case 'O': {
         if (f.width != 8) return {};
         quint64 bits = 0;
         for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(p[i]);
         bits = (bits & 0x8000000000000000ull) ? (bits & 0x7FFFFFFFFFFFFFFFull) : ~bits;
-        return doubleOf(bits);
+        const double d = doubleOf(bits);
+        return std::isnan(d) ? QVariant() : QVariant(d);
     }
     case 'T': {
         if (f.width < 8) return {};

@@ -96,6 +96,7 @@ codec::Number numberAt(const Column& c, Dialect dialect, const char* rec, int nu
         }
     }
     }
+    if (n.kind == codec::Number::Real && std::isnan(n.d)) n.kind = codec::Number::Null; // SQLite has no NaN
     // a column without decimals shows whole numbers as INTEGER; one with decimals shows REAL
     const bool wholeColumn = c.def.type == 'I' || c.def.type == '+' ||
                              ((c.def.type == 'N' || c.def.type == 'F') && c.def.decimals == 0);
@@ -370,7 +371,7 @@ QByteArray quoteIdentifier(const QString& name) {
 template <typename F>
 void scanAll(DbfVtab* vt, qint64 count, QByteArray& buf, F f) {
     const qint64 len = vt->recordLength;
-    const qint64 per = qMax<qint64>(1, kChunkBytes / len);
+    const qint64 per = qBound<qint64>(1, kChunkBytes / len, qMax<qint64>(1, count));
     buf.resize(per * len);
     for (qint64 first = 1; first <= count; first += per) {
         const qint64 n = vt->table.readRecords(first, qMin(per, count - first + 1), buf.data());
@@ -741,8 +742,9 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             sqlite3_value* v = argv[0];
             qint64 r = 0;
             if (sqlite3_value_type(v) == SQLITE_INTEGER) r = sqlite3_value_int64(v);
-            else if (sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(sqlite3_value_double(v)) == sqlite3_value_double(v))
-                r = qint64(sqlite3_value_double(v));
+            else if (const double d = sqlite3_value_double(v);
+                     sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
+                r = qint64(d);
             else if (sqlite3_value_type(v) == SQLITE_TEXT) r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toLongLong();
             if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
             c->eof = !listAt(c);

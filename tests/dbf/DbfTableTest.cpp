@@ -70,6 +70,8 @@ private Q_SLOTS:
         QTest::newRow("visual foxpro, 263-byte backlink") << "vfp.dbf" << "48 200 552 68 2"
             << "NUME C 20 0;SUMA N 10 2;NR I 4 0;DATA D 8 0;ACTIV L 1 0;BANI Y 8 0;CAND T 8 0;VAL B 8 0"
             << QStringList{"Ştefan Ţăranu|12.5|7|2026-12-01|T|10.25|2026-12-01T08:30:15|2.5", "Ana|NULL|-3|NULL|F|0|NULL|-1"};
+        QTest::newRow("visual foxpro, nullable columns") << "vfpnull.dbf" << "48 200 424 21 3"
+            << "NUME C 10 0;SUMA N 6 1;COD C 3 0" << QStringList{"Ţuţu|1.5|A", "NULL|NULL|B", "Ana|NULL|C"};
         QTest::newRow("dbase III with memo, deleted rows") << "db3memo.dbf" << "131 200 161 49 4"
             << "NUME C 20 0;SUMA N 10 2;DATA D 8 0;OBS M 10 0"
             << QStringList{"Ion Popescu|1.5|2026-01-01|NULL", "Îngrid Ăşţ|3.25|2026-01-03|NULL"};
@@ -379,14 +381,17 @@ t.close()
         QTest::newRow("widen a text column") << "widen SUBSEMN 40"
             << "NRCRT N 12 0;SUBSEMN C 40 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
             << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("narrow below the longest text") << "widen SUBSEMN 10" << "" << QStringList();
-        QTest::newRow("narrow where every text fits, deleted rows too") << "widen SUBSEMN 22"
+        QTest::newRow("widen to less than the width") << "widen SUBSEMN 10"
+            << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
+            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
+        QTest::newRow("narrow below the longest text") << "resize SUBSEMN 10 0" << "" << QStringList();
+        QTest::newRow("narrow where every text fits, deleted rows too") << "resize SUBSEMN 22 0"
             << "NRCRT N 12 0;SUBSEMN C 22 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
             << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("widen a number, more decimals") << "widen-number VENIT 12 3"
+        QTest::newRow("widen a number, more decimals") << "resize VENIT 12 3"
             << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 12 3;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
             << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("a number too narrow") << "widen-number VENIT 5 2" << "" << QStringList();
+        QTest::newRow("a number too narrow") << "resize VENIT 5 2" << "" << QStringList();
         QTest::newRow("add and drop in one change") << "alter +TITG C 32, -ACTIV, -COTA"
             << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;TITG C 32 0"
             << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|", "3||NULL|2026-02-28|"};
@@ -405,7 +410,7 @@ t.close()
         try {
             if (w[0] == QLatin1String("widen")) {
                 DbfTable::widenColumn(path, w[1], w[2].toInt());
-            } else if (w[0] == QLatin1String("widen-number")) {
+            } else if (w[0] == QLatin1String("resize")) {
                 DbfTable t = DbfTable::open(path, DbfTable::Mode::Exclusive);
                 FieldList f = t.fields();
                 FieldDef& v = f[t.requireField(w[1])];
