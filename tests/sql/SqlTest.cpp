@@ -7,6 +7,7 @@
 #include "store/sql/Database.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -87,6 +88,25 @@ QString native(QString sql) {
 }
 
 QString virt(QString sql) { return sql.replace(QLatin1String("@rowid"), QLatin1String("rowid")); }
+
+// The same condition with every compared column inside a CAST to its own type: the comparison
+// keeps its meaning (a CAST has the affinity of its type) but is no longer handed to the module.
+QString withoutPushDown(const QString& where) {
+    static const QRegularExpression column(QStringLiteral("(@rowid|\\b(?:NRCRT|LUNACRT|ACTIV)|\\b(?:SUBSEMN|CNP|L416|DATACERE)|\\bVENIT)\\s*(=|IN\\b)"));
+    QString out;
+    qsizetype last = 0;
+    const qsizetype end = where.contains(QLatin1String("ORDER BY")) ? where.indexOf(QLatin1String("ORDER BY")) : where.size();
+    auto it = column.globalMatch(where.left(end));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString name = m.captured(1);
+        const char* type = name == QLatin1String("VENIT") ? "REAL"
+                           : QStringList{"SUBSEMN", "CNP", "L416", "DATACERE"}.contains(name) ? "TEXT" : "INTEGER";
+        out += where.mid(last, m.capturedStart() - last) + QStringLiteral("CAST(%1 AS %2) %3").arg(name, QLatin1String(type), m.captured(2));
+        last = m.capturedEnd();
+    }
+    return out + where.mid(last);
+}
 
 QStringList rendered(const sql::Result& r) {
     QStringList out;
@@ -207,6 +227,12 @@ private Q_SLOTS:
             // without an ORDER BY of its own SQLite takes the module's order: check it is the asked one
             QCOMPARE(rendered(shared_->query(virt(sql), params)), expected);
         }
+        // the module filtering nothing itself, SQLite doing all of it
+        const QString scan = QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ") + withoutPushDown(where);
+        const QString plan = shared_->query(QStringLiteral("EXPLAIN QUERY PLAN ") + virt(scan), params).rows.last().last().toString();
+        QVERIFY2(!plan.contains(QLatin1String(":e")) && !plan.contains(QLatin1String("INDEX 1:")), qPrintable(plan));
+        QCOMPARE(rendered(shared_->query(virt(where.contains(QLatin1String("ORDER BY")) ? scan : scan + QStringLiteral(" ORDER BY @rowid")), params)),
+                 expected);
         // a fresh connection builds its indexes; the shared one has them from earlier cases
         Database fresh;
         fresh.attachFolder(dir_.path());
