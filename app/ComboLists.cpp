@@ -20,11 +20,9 @@ void fillWithDistinct(QComboBox* combo, const QStringList& values) {
     if (combo->count() > 0) combo->setCurrentIndex(0);
 }
 
-#if __has_include("store/sql/Database.h") // the SQL layer lands separately
 void fillWithDistinct(QComboBox* combo, sql::Database& db, const QString& table, const QString& condition,
                       const QString& column, const QVariantList& params) {
     fillWithDistinct(combo, distinctValues(db, table, condition, column, params));
 }
-#endif
 
 } // namespace fx

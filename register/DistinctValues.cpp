@@ -2,11 +2,7 @@
 
 #include <QRegularExpression>
 
-// The SQL layer lands separately; until it has, only the statement is built here.
-#if __has_include("store/sql/Database.h")
 #include "store/sql/Database.h"
-#define FORNIXA_HAS_SQL 1
-#endif
 
 namespace fx {
 
@@ -25,7 +21,6 @@ QString distinctValuesStatement(const QString& table, const QString& condition, 
     return sql + QStringLiteral(" ORDER BY ") + c;
 }
 
-#ifdef FORNIXA_HAS_SQL
 QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition, const QString& column,
                            const QVariantList& params) {
     const QString statement = distinctValuesStatement(table, condition, column);
@@ -35,6 +30,5 @@ QStringList distinctValues(sql::Database& db, const QString& table, const QStrin
         values << (row.isEmpty() || row[0].isNull() ? QString() : row[0].toString());
     return values;
 }
-#endif
 
 } // namespace fx

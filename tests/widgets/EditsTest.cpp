@@ -2,10 +2,7 @@
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 
-#if __has_include("store/sql/Database.h") // the SQL layer lands separately
 #include "store/sql/Database.h"
-#define FORNIXA_HAS_SQL 1
-#endif
 
 #include <QClipboard>
 #include <QComboBox>
@@ -224,9 +221,6 @@ private Q_SLOTS:
     }
 
     void dropDownFromATable() {
-#ifndef FORNIXA_HAS_SQL
-        QSKIP("the SQL layer is not in this tree yet");
-#else
         sql::Database db;
         db.exec(QStringLiteral("CREATE TABLE Cereri (LOCALIT TEXT, LUNACRT INTEGER)"));
         const QList<QVariantList> rows = {{"Onesti", 1}, {"Bacau", 1}, {"Bacau", 1}, {"", 1},
@@ -256,7 +250,6 @@ private Q_SLOTS:
                          QStringLiteral("LOCALIT"));
         QCOMPARE(combo.count(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toInt(), int(rows.size()));
-#endif
     }
 };
 
