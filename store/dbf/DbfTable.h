@@ -91,9 +91,9 @@ public:
     // Reads the header and the file size again: sees what other programs appended. Throws when
     // another program changed the table's layout under us.
     void refresh();
-    qint64 recordCount();                // refresh(), then the whole records present in the file
-    qint64 knownRecordCount() const;     // as of the last refresh or write, without touching the file
-    qint64 headerRecordCount() const;    // what the header says (may lag behind in shared use)
+    qint64 recordCount();             // refresh(), then the whole records present in the file
+    qint64 knownRecordCount() const;  // as of the last refresh or write, without touching the file
+    qint64 headerRecordCount() const; // what the header says (may lag behind in shared use)
     // Identifies the file's present contents (size, modification time, file id), for caches.
     platform::SharedFile::Stamp fileStamp() const;
 
