@@ -13,7 +13,8 @@
 //       if (!r.isDeleted(i)) use(r.value(i, u"SUBSEMN"));
 //   RecordScanner s(r); while (s.nextLive()) use(s.value(3)); // fast sequential read (RecordScanner.h)
 //
-//   DbfTable::packFile(path);                           // exclusive use: refused while open elsewhere
+//   DbfTable::packFile(path);  // exclusive use: refused (Error::Reason::InUse) while open anywhere else,
+//                              // this program's other opens and sql::Database attachments included
 //   DbfTable::widenColumn(path, "CODCLE", 40);
 //   DbfTable::alterColumns(path, {FieldDef::text("SUBSEMN", 32)}, {"MODPLATA"});
 //   DbfTable::clearIndexFlag(path);
