@@ -1,6 +1,7 @@
 #include "store/DataFolders.h"
 
 #include "platform/Platform.h"
+#include "store/dbf/DbfTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,19 +14,12 @@ const QStringList& coreTableNames() {
 }
 
 QString findFileNoCase(const QString& folder, const QString& fileName) {
-    const QDir dir(folder);
-    const QString exact = dir.filePath(fileName);
-    if (QFileInfo(exact).isFile()) return exact;
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files)
-        if (f.compare(fileName, Qt::CaseInsensitive) == 0) return dir.filePath(f);
-    return {};
+    const QString path = dbf::DbfTable::resolvePath(QDir(folder).filePath(fileName));
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 QString tablePath(const QString& folder, const QString& table) {
-    const QString fileName = table + QStringLiteral(".dbf");
-    const QString existing = findFileNoCase(folder, fileName);
-    return existing.isEmpty() ? QDir(folder).filePath(fileName) : existing;
+    return dbf::DbfTable::resolvePath(QDir(folder).filePath(table + QStringLiteral(".dbf")));
 }
 
 bool holdsCoreTables(const QString& folder) {

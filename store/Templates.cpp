@@ -5,6 +5,9 @@
 #include "store/ProgramFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace fx {
 

@@ -1,6 +1,7 @@
 // fornixa-cli check and sql, run as the real program; the tables it leaves are read back with
 // python3-dbf, another program's dBase reader.
 
+#include "datastore/DataStoreTestUtil.h"
 #include "dbf/DbfTestUtil.h"
 #include "store/CoreTables.h"
 #include "store/IniFile.h"
@@ -13,8 +14,6 @@
 using namespace fx;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(FORNIXA_FIXTURES "/datastore");
 
 struct Run {
     int code = -1;
@@ -66,22 +65,8 @@ QString oracleLayout(const QString& path) {
         .trimmed();
 }
 
-QString layoutOf(const dbf::FieldList& fields) {
-    QStringList parts;
-    for (const auto& f : fields)
-        parts << QStringLiteral("%1 %2 %3.%4").arg(f.name).arg(f.type).arg(f.width).arg(f.decimals);
-    return parts.join(QStringLiteral(", "));
-}
-
 QStringList lines(const QString& text) {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void copyFixture(const QString& name, const QString& to) {
-    QDir().mkpath(to);
-    const QDir from(kFixtures + QLatin1Char('/') + name);
-    for (const QString& f : from.entryList(QDir::Files))
-        QVERIFY(QFile::copy(from.filePath(f), to + QLatin1Char('/') + f));
 }
 
 } // namespace
@@ -126,13 +111,13 @@ void CheckCommandTest::emptyProgramFolder() {
         }));
     for (const QString& table : {QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")})
         QCOMPARE(oracleLayout(prog + QStringLiteral("/Data/") + table + QStringLiteral(".dbf")),
-                 layoutOf(coreTableFields(table)));
+                 test::layoutOf(coreTableFields(table)));
 }
 
 void CheckCommandTest::oldestLayoutUpgraded() {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("prog/Data"));
-    copyFixture(QStringLiteral("oldest"), data);
+    test::copyFixture(QStringLiteral("oldest"), data);
     IniFile(data + QStringLiteral("/Fornixa.set"))
         .writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0003"));
 
@@ -286,7 +271,7 @@ void CheckCommandTest::sql() {
     QFETCH(QString, nrcrt2After);
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("prog/Data"));
-    copyFixture(QStringLiteral("oldest"), data);
+    test::copyFixture(QStringLiteral("oldest"), data);
     QCOMPARE(check(dir.path(), QStringLiteral("2021-10-01T10:00:00")).code, 0);
 
     const QStringList base{QStringLiteral("--program"), dir.filePath(QStringLiteral("prog")),

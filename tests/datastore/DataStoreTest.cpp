@@ -3,6 +3,7 @@
 
 #include "store/DataStore.h"
 #include "app/core/Progress.h"
+#include "datastore/DataStoreTestUtil.h"
 #include "dbf/DbfTestUtil.h"
 #include "store/ActionLog.h"
 #include "store/CoreTables.h"
@@ -26,8 +27,6 @@ using dbf::DbfTable;
 using dbf::FieldDef;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(FORNIXA_FIXTURES "/datastore");
 
 class RecordingProgress final : public Progress {
 public:
@@ -70,21 +69,6 @@ QList<qint64> range(qint64 from, qint64 to) {
     return r;
 }
 
-void copyFixture(const QString& name, const QString& to) {
-    QDir().mkpath(to);
-    const QDir from(kFixtures + QLatin1Char('/') + name);
-    for (const QString& f : from.entryList(QDir::Files))
-        QVERIFY(QFile::copy(from.filePath(f), to + QLatin1Char('/') + f));
-}
-
-QString fieldLayout(const QString& path) {
-    DbfTable t = DbfTable::open(path);
-    QStringList parts;
-    for (const FieldDef& f : t.fields())
-        parts << QStringLiteral("%1 %2 %3.%4").arg(f.name).arg(f.type).arg(f.width).arg(f.decimals);
-    return parts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 class DataStoreTest : public QObject {
@@ -123,10 +107,10 @@ void DataStoreTest::ensureCreatesOnlyMissingTables() {
     DbfTable::create(d + QStringLiteral("/CERERI.DBF"), {FieldDef::text(QStringLiteral("X"), 3)})
         .append({QStringLiteral("abc")});
     QCOMPARE(ensureCoreTables(d), (QStringList{QStringLiteral("Log.dbf"), QStringLiteral("Oameni.dbf")}));
-    QCOMPARE(fieldLayout(d + QStringLiteral("/CERERI.DBF")), QStringLiteral("X C 3.0"));
+    QCOMPARE(test::layoutOf(d + QStringLiteral("/CERERI.DBF")), QStringLiteral("X C 3.0"));
     QCOMPARE(QDir(d).entryList(QDir::Files).size(), 3);
     QCOMPARE(ensureCoreTables(d), QStringList());
-    QCOMPARE(fieldLayout(d + QStringLiteral("/Log.dbf")),
+    QCOMPARE(test::layoutOf(d + QStringLiteral("/Log.dbf")),
              QStringLiteral("IDLOG N 10.0, DATAL D 8.0, ORA C 12.0, ACTIUNE C 120.0, UTILIZATOR C 16.0"));
 }
 
@@ -134,7 +118,7 @@ void DataStoreTest::createMembersTableLeavesExistingFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tmpOm.dbf"));
     QVERIFY(createMembersTable(path));
-    QCOMPARE(fieldLayout(path),
+    QCOMPARE(test::layoutOf(path),
              QStringLiteral(
                  "NROM N 10.0, NRCRT N 12.0, TITULAR C 32.0, CNP C 13.0, VENIT N 10.2, CALITATE C 12.0"));
     DbfTable::open(path, DbfTable::Mode::ReadWrite).append({1, 7, QStringLiteral("Ana")});
@@ -238,7 +222,7 @@ void DataStoreTest::upgradeByVersion() {
     QFETCH(bool, refreshedAncheta);
     QTemporaryDir dir;
     const QString d = dir.filePath(QStringLiteral("Data"));
-    copyFixture(QStringLiteral("oldest"), d);
+    test::copyFixture(QStringLiteral("oldest"), d);
     IniFile settings(d + QStringLiteral("/Fornixa.set"));
     if (!version.isEmpty()) settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), version);
     // the clerk's copies: one with a carried template, one (Stat.xls) the program has no template for
@@ -272,11 +256,11 @@ void DataStoreTest::upgradeOfFreshTablesOnlyStoresVersion() {
     DataStore store(dir.path(), dir.path());
     store.ensureCoreTables();
     const QString cereri = dir.filePath(QStringLiteral("Cereri.dbf"));
-    const QString before = fieldLayout(cereri);
+    const QString before = test::layoutOf(cereri);
     const SchemaUpgrade r = store.upgradeSchema();
     QCOMPARE(r.fromVersion, qint64(0));
     // the version-gated widening to 20 must not narrow today's 40-character codes
-    QCOMPARE(fieldLayout(cereri), before);
+    QCOMPARE(test::layoutOf(cereri), before);
     for (const QString& line : r.done)
         QVERIFY2(line.startsWith(QStringLiteral("templates written")), qPrintable(line));
 }
@@ -313,7 +297,7 @@ void DataStoreTest::failedWideningIsRetriedAtNextStart() {
 
 void DataStoreTest::failedUpgradeKeepsNewVersion() {
     QTemporaryDir dir;
-    copyFixture(QStringLiteral("oldest"), dir.path());
+    test::copyFixture(QStringLiteral("oldest"), dir.path());
     IniFile settings(dir.filePath(QStringLiteral("Fornixa.set")));
     settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QStringLiteral("1.0003"));
     DataStore store(dir.path(), dir.path());
