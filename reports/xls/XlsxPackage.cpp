@@ -303,9 +303,57 @@ void XlsxPackage::setText(int sheet, int row, int col, const QString& text) {
     setCell(sheet, row, col, QStringLiteral("s"), QStringLiteral("<v>%1</v>").arg(index));
 }
 
+// Formula cells lose their cached results: a reader that trusts cached values (LibreOffice
+// does, for packages it wrote itself) has to calculate them.
+static QString dropCachedResults(const QString& xml) {
+    static const QRegularExpression data(QStringLiteral("<((?:\\w+:)?)sheetData[\\s>]"));
+    const auto dm = data.match(xml);
+    if (!dm.hasMatch()) return xml;
+    const QString p = dm.captured(1);
+    const QString open = QLatin1Char('<') + p + QLatin1Char('c'), close = QStringLiteral("</") + p + QStringLiteral("c>");
+    const QString formula = QLatin1Char('<') + p + QLatin1Char('f');
+    static const QRegularExpression value(QStringLiteral("<((?:\\w+:)?)v>[^<]*</\\1v>|<(?:\\w+:)?v/>"));
+    QString out;
+    out.reserve(xml.size());
+    int last = 0, at = int(dm.capturedEnd());
+    while ((at = int(xml.indexOf(open, at))) >= 0) {
+        const int next = at + int(open.size());
+        if (next >= xml.size() || !(xml[next].isSpace() || xml[next] == QLatin1Char('>'))) {
+            at = next;
+            continue;
+        }
+        const int tagEnd = int(xml.indexOf(QLatin1Char('>'), next));
+        if (tagEnd < 0) break;
+        if (xml[tagEnd - 1] == QLatin1Char('/')) {
+            at = tagEnd;
+            continue;
+        }
+        const int end = int(xml.indexOf(close, tagEnd));
+        if (end < 0) break;
+        const QStringView inner = QStringView(xml).mid(tagEnd + 1, end - tagEnd - 1);
+        if (inner.contains(formula)) {
+            QString c = inner.toString();
+            c.remove(value);
+            out += QStringView(xml).mid(last, tagEnd + 1 - last);
+            out += c;
+            last = end;
+        }
+        at = end + int(close.size());
+    }
+    out += QStringView(xml).mid(last);
+    return out;
+}
+
 QMap<QString, QByteArray> XlsxPackage::changedParts() const {
     QMap<QString, QByteArray> out;
     const Edits& e = *edits_;
+    for (int index = 0; !e.sheets.empty() && index < sheets_.size(); ++index) {
+        const auto found = e.sheets.find(index);
+        if (found != e.sheets.end()) continue;
+        const QString xml = QString::fromUtf8(original_.value(sheets_[index].path));
+        const QString dropped = dropCachedResults(xml);
+        if (dropped != xml) out.insert(sheets_[index].path, dropped.toUtf8());
+    }
     for (const auto& [index, sd] : e.sheets) {
         QString xml = e.texts.at(index);
         const QString& p = sd.prefix;
@@ -338,7 +386,7 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
             if (m.hasMatch())
                 xml.replace(m.capturedStart(), m.capturedLength(), setAttr(m.captured(0), QStringLiteral("ref"), range));
         }
-        out.insert(sheets_[index].path, xml.toUtf8());
+        out.insert(sheets_[index].path, dropCachedResults(xml).toUtf8());
     }
     if (!e.newStrings.isEmpty() || e.addedReferences) {
         QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
