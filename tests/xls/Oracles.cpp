@@ -14,7 +14,7 @@ const char* kXlrdScript = R"PY(
 import sys, io, xlrd
 log = io.StringIO()
 try:
-    wb = xlrd.open_workbook(sys.argv[1], formatting_info=sys.argv[1].endswith('.xls'), verbosity=1, logfile=log)
+    wb = xlrd.open_workbook(sys.argv[1], formatting_info=open(sys.argv[1], 'rb').read(2) != b'PK', verbosity=1, logfile=log)
 except Exception as e:
     print("ERROR\t%s: %s" % (type(e).__name__, e))
     sys.exit(0)
