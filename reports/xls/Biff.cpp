@@ -69,7 +69,6 @@ quint32 PieceReader::u32() {
 
 QByteArray PieceReader::bytes(int n) {
     QByteArray out;
-    out.reserve(n);
     while (n > 0) {
         ensure();
         const int take = qMin(n, int(pieces_[piece_].size()) - at_);
