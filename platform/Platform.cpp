@@ -152,6 +152,14 @@ bool holdFolder(const QString& folder) {
     return true;
 }
 
+QStringList saveDriveRoots() {
+    const QString env = qEnvironmentVariable("FORNIXA_SAVE_ROOTS");
+    if (env.isEmpty()) return {QDir::homePath()};
+    QStringList roots;
+    for (const QString& root : env.split(QLatin1Char(':'), Qt::SkipEmptyParts)) roots << QDir::cleanPath(root);
+    return roots;
+}
+
 QString newVersionFileName() { return QStringLiteral("UpFornixa"); }
 QString updateAgentFileName() { return QStringLiteral("DeVevuv"); }
 

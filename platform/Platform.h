@@ -3,6 +3,7 @@
 // Linux implementations live in Platform.cpp; a Windows port replaces that file only.
 
 #include <QString>
+#include <QStringList>
 
 namespace fx::platform {
 
@@ -39,6 +40,11 @@ bool deleteTree(const QString& folder);
 // Marks a folder as in use by this running program until the program ends (a locked file
 // ".inuse" inside it), so that isFileInUse/deleteTree of another copy refuse it.
 bool holdFolder(const QString& folder);
+
+// The roots that stand for the drives D, E, F and G, in that order, where the folder of automatic
+// saves is looked for. FORNIXA_SAVE_ROOTS (':'-separated folders) replaces the default, which is
+// the user's home folder.
+QStringList saveDriveRoots();
 
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
 // here; with ".exe" on Windows).
