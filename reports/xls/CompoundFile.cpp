@@ -155,7 +155,8 @@ private:
         const quint16 nameBytes = u16(e + 64);
         if (nameBytes > 64 || nameBytes % 2) damaged(QStringLiteral("directory name"));
         CfbEntry entry;
-        entry.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(e), qMax(0, nameBytes / 2 - 1));
+        // code unit by code unit: a leading U+FFFE is a character here, not a byte-order mark
+        for (int i = 0; i + 1 < nameBytes / 2; ++i) entry.name.append(QChar(char16_t(u16(e + 2 * i))));
         const quint8 type = quint8(e[66]);
         entry.clsid = QByteArray(e + 80, 16);
         entry.state = u32(e + 96);

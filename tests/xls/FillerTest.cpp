@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,6 +236,47 @@ private Q_SLOTS:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(cells.contains(QStringLiteral("0\t1\t0\t1\t'Client nou'\tNone")));
         QVERIFY(cells.contains(QStringLiteral("0\t1\t1\t2\t7.5\tNone")));
+    }
+
+    void commandLine() {
+        QTemporaryDir dir;
+        auto run = [&](const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
+                    QStringList{QStringLiteral("--program"), dir.path()} + args);
+            p.waitForFinished(60000);
+            if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
+            if (err) *err = QString::fromUtf8(p.readAllStandardError());
+            return p.exitCode();
+        };
+        QString out, err;
+        QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("xlwt_insert.xls")), "--sheet", "2"}, &out), 0);
+        QCOMPARE(out, QStringLiteral("sheet,row,column,type,value,formula\n"
+                                     "2,1,1,formula,,=Date!B2+SUM(Date!B1:B2)\n"
+                                     "2,2,1,formula,,=B2\n"));
+        QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("password.xls"))}, nullptr, &err), 1);
+        QCOMPARE(err, QStringLiteral("The workbook is protected with a password and cannot be opened.\n"));
+        QCOMPARE(run({"xls", "dump"}), 2);
+        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--zero", "maybe", "--out", "x.xls"}), 2);
+
+        QFile csv(dir.filePath(QStringLiteral("rows.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("SUBSEMN,SUMA\n\"Pop, Ana\",0\nIon,2.5\n");
+        csv.close();
+        const QString result = dir.filePath(QStringLiteral("out.xls"));
+        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--out", result, "--set", "[JUDET]=ALBA", "--set-number",
+                      "[SUMA]=3", "--rows", csv.fileName(), "--numeric", "SUMA", "--zero", "0"},
+                     nullptr, &err),
+                 0);
+        QCOMPARE(err, QString());
+        const xls::Workbook book = xls::Workbook::load(result);
+        QCOMPARE(book.sheet(0).text(0, 1), QStringLiteral("ALBA"));
+        QCOMPARE(book.sheet(0).number(0, 3), std::optional<double>(3));
+        QCOMPARE(book.sheet(1).text(0, 2), QStringLiteral("ALBA")); // placeholders on every sheet
+        QCOMPARE(book.sheet(0).text(4, 1), QStringLiteral("Pop, Ana"));
+        QCOMPARE(book.sheet(0).number(4, 3), std::optional<double>(0));
+        QCOMPARE(book.sheet(0).number(5, 3), std::optional<double>(2.5));
+        QCOMPARE(book.formulaText(0, 1, 1), QStringLiteral("A6"));
     }
 
     void heatingSeasonProposal_data() {

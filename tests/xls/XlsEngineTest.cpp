@@ -500,6 +500,67 @@ private Q_SLOTS:
         zip_discard(a);
         zip_discard(b);
     }
+
+    // A package without a shared-strings part and with an empty sheet: texts go inline, rows and
+    // cells are created in order, the dimension follows.
+    void xlsxWithoutSharedStrings() {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("min.xlsx"));
+        const QList<QPair<const char*, QByteArray>> parts = {
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/worksheets/s.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "</Types>"},
+            {"_rels/.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+             "</Relationships>"},
+            {"xl/workbook.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Foaie\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/s.xml\"/>"
+             "</Relationships>"},
+            {"xl/worksheets/s.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+             "<dimension ref=\"A1\"/><sheetData/></worksheet>"}};
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(in).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        QVERIFY(z);
+        for (const auto& [name, data] : parts)
+            QVERIFY(zip_file_add(z, name, zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0), 0) >= 0);
+        QVERIFY(zip_close(z) == 0);
+
+        XlsxPackage p = XlsxPackage::load(in);
+        p.setNumber(0, 2, 3, 1.5);
+        p.setText(0, 0, 1, QStringLiteral("sus"));
+        p.setText(0, 2, 0, QStringLiteral("stânga"));
+        const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+        p.save(out);
+        QString error;
+        const QStringList lines = oracle::xlrdDump(out, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(lines.contains(QStringLiteral("0\t0\t1\t1\t'sus'\tNone")));
+        QVERIFY(lines.contains(QStringLiteral("0\t2\t0\t1\t'stânga'\tNone")));
+        QVERIFY(lines.contains(QStringLiteral("0\t2\t3\t2\t1.5\tNone")));
+        z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &err);
+        zip_file_t* f = zip_fopen(z, "xl/worksheets/s.xml", 0);
+        char buf[4096] = {};
+        zip_fread(f, buf, sizeof buf - 1);
+        zip_fclose(f);
+        zip_discard(z);
+        const QString sheet = QString::fromUtf8(buf);
+        QVERIFY2(sheet.contains(QStringLiteral("<dimension ref=\"A1:D3\"/><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\">")),
+                 qPrintable(sheet));
+        QVERIFY(sheet.indexOf(QStringLiteral("r=\"A3\"")) < sheet.indexOf(QStringLiteral("r=\"D3\"")));
+        QCOMPARE(oracle::libreOfficeCsv({out}).value(out).value(QStringLiteral("Foaie")),
+                 QStringLiteral(",sus,,\n,,,\nstânga,,,1.5\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(XlsEngineTest)
