@@ -264,7 +264,10 @@ bool TExpXLSOLE::Finish() {
     std::unique_ptr<xls::Workbook> book = std::move(book_);
     std::unique_ptr<xls::XlsxPackage> package = std::move(package_);
     if (output_.isEmpty()) throw xls::XlsError(QStringLiteral("No free scratch file name is left for the workbook."));
-    if (book) book->save(output_);
+    if (book) {
+        if (book->isModified()) book->recalculate();
+        book->save(output_);
+    }
     else package->save(output_);
     return true;
 }

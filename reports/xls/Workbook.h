@@ -138,6 +138,11 @@ public:
     // when it holds a token this engine does not decompile.
     QString formulaText(int sheetIndex, int row, int col) const;
 
+    // Recomputes the stored results of the formulas it can (arithmetic, comparisons, text joining,
+    // SUM, COUNT, COUNTA, AVERAGE, MIN, MAX, PRODUCT, IF, AND, OR, NOT, ROUND..., ABS, INT, MOD,
+    // CONCATENATE), for readers that show stored results; spreadsheet programs recalculate anyway.
+    void recalculate();
+
     // Whether cells were written or rows inserted since the workbook was read.
     bool isModified() const { return modified_; }
 
@@ -145,7 +150,6 @@ private:
     friend class Sheet;
     friend class WorkbookReader;
     friend class WorkbookWriter;
-    friend class FormulaPrinter;
     struct Xti {
         quint16 supBook, first, last;
     };

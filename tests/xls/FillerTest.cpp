@@ -125,6 +125,13 @@ private Q_SLOTS:
         QVERIFY(has(10, 2, QStringLiteral("1\t'#SUBSEMN'")));
         QVERIFY(has(10, 9, QStringLiteral("1\t'#DBF'")));
         QVERIFY(cells.contains(QStringLiteral("merged\t0\t8,9,0,3"))); // "Primar," moved down by two
+        // stored results, for readers that do not recalculate
+        QVERIFY(has(2, 2, QStringLiteral("2\t3.0")));
+        QVERIFY(has(2, 4, QStringLiteral("2\t30.5")));
+        QVERIFY(has(2, 5, QStringLiteral("2\t61.0")));
+        QVERIFY(has(8, 4, QStringLiteral("2\t30.5")));
+        QVERIFY(has(8, 5, QStringLiteral("2\t60.0")));
+        QVERIFY(has(6, 7, QStringLiteral("2\t0.0")));
 
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
         const QString anexa = csv.value(QStringLiteral("Anexa"));

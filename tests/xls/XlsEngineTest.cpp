@@ -86,7 +86,7 @@ QList<QPair<quint16, QByteArray>> keptRecords(const QByteArray& file) {
 
 const QStringList kFixtures = {QStringLiteral("xlwt_mixed.xls"), QStringLiteral("lo_features.xls"),
                                QStringLiteral("lo_small.xls"), QStringLiteral("xlwt_insert.xls"),
-                               QStringLiteral("filler_template.xls")};
+                               QStringLiteral("filler_template.xls"), QStringLiteral("xlwt_calc.xls")};
 
 } // namespace
 
@@ -379,6 +379,49 @@ private Q_SLOTS:
         const QStringList v = values.value(QStringLiteral("Date")).split(QLatin1Char('\n'));
         QCOMPARE(v.value(14).section(QLatin1Char(','), 3, 3), QStringLiteral("9"));
         QCOMPARE(values.value(QStringLiteral("Alta")).split(QLatin1Char('\n')).value(0), QStringLiteral("11"));
+    }
+
+    // The results the engine stores for edited workbooks are those LibreOffice computes.
+    void recalculatedResultsMatchLibreOffice() {
+        QTemporaryDir dir;
+        Workbook book = Workbook::load(oracle::fixture(QStringLiteral("xlwt_calc.xls")));
+        book.recalculate();
+        const QString out = dir.filePath(QStringLiteral("calc.xls"));
+        book.save(out);
+        QString error;
+        const QStringList lines = oracle::xlrdDump(out, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto csv = oracle::libreOfficeCsv({out}).value(out);
+        static const QHash<int, QString> errors = {{7, "#DIV/0!"}, {15, "#VALUE!"}, {23, "#REF!"}, {36, "#NUM!"}, {42, "#N/A"}};
+        int compared = 0;
+        for (const QString& l : lines) {
+            const QStringList f = l.split(QLatin1Char('\t'));
+            if (f.size() < 6) continue;
+            const int sheet = f[0].toInt(), row = f[1].toInt(), col = f[2].toInt();
+            if (book.sheet(sheet).cell(row, col)->type != CellType::Formula) continue;
+            const QString theirs = csv.value(book.sheet(sheet).name()).split(QLatin1Char('\n')).value(row).section(QLatin1Char(','), col, col);
+            const int type = f[3].toInt();
+            const QString value = f[4];
+            const QString where = QStringLiteral("%1 row %2: %3 -> ours %4, LibreOffice %5")
+                                      .arg(book.sheet(sheet).name())
+                                      .arg(row + 1)
+                                      .arg(book.formulaText(sheet, row, col), value, theirs);
+            if (type == 2) {
+                QVERIFY2(qAbs(value.toDouble() - theirs.toDouble()) < 1e-9 && !theirs.isEmpty(), qPrintable(where));
+            } else if (type == 1) {
+                QVERIFY2(value.mid(1, value.size() - 2) == theirs, qPrintable(where));
+            } else if (type == 4) {
+                // LibreOffice writes a logical result in a General cell as 1 or 0
+                const QStringList same = value == QLatin1String("1") ? QStringList{"TRUE", "1"} : QStringList{"FALSE", "0"};
+                QVERIFY2(same.contains(theirs), qPrintable(where));
+            } else if (type == 5) {
+                QVERIFY2(errors.value(value.toInt()) == theirs, qPrintable(where));
+            } else {
+                QFAIL(qPrintable(where));
+            }
+            ++compared;
+        }
+        QCOMPARE(compared, 44);
     }
 
     void insertRefusesToPassTheLastRow() {
