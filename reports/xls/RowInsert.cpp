@@ -13,8 +13,8 @@ namespace fx::xls {
 
 namespace {
 
-void shiftRef8(QByteArray& d, int at, const RowShift& s, bool wideCols = true) {
-    (void)wideCols;
+// The row pair (first, last) at the start of a Ref8 or RefU.
+void shiftRef8(QByteArray& d, int at, const RowShift& s) {
     if (at + 4 > d.size()) return;
     int first = rd16(d, at), last = rd16(d, at + 2);
     shiftArea(first, last, s);

@@ -132,14 +132,14 @@ Cell& cellAt(std::map<int, Row>& rows, int row, int col) {
 
 } // namespace
 
-// (a friend of Sheet through WorkbookReader)
+// One worksheet substream into the parts of a sheet.
 struct SheetParse {
-    static void run(Sheet& sh, const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
+    static void run(const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
                     std::map<int, Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
                     QList<Record>& records, bool& worksheet);
 };
 
-void SheetParse::run(Sheet&, const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
+void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
                      std::map<int, Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
                      QList<Record>& records, bool& worksheet) {
     if (offset >= quint32(s.size())) damaged(QStringLiteral("sheet offset"));
@@ -438,7 +438,7 @@ void WorkbookReader::read(Workbook& book, const QByteArray& file) {
         sh->state_ = e.state;
         sh->type_ = e.type;
         sh->worksheet_ = e.type == 0;
-        SheetParse::run(*sh, stream, e.offset, sst, sh->rows_, sh->columns_, sh->merges_, sh->records_,
+        SheetParse::run(stream, e.offset, sst, sh->rows_, sh->columns_, sh->merges_, sh->records_,
                         sh->worksheet_);
         book.sheets_.push_back(std::move(sh));
     }

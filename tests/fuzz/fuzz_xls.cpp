@@ -1,5 +1,5 @@
 // Fuzzes the workbook reader (compound file, records, shared strings, formulas) and, on what it
-// accepts, the writer, the row insertion and the formula printer.
+// accepts, the writer, the row insertion, the recalculation and the formula printer.
 
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (used && used->lastRow < 60000) {
                 again.insertRowCopies(0, used->firstRow, 2);
                 again.sheet(0).setText(used->firstRow, used->firstCol, QStringLiteral("x"));
+                again.recalculate();
                 (void)fx::xls::Workbook::fromBytes(again.toBytes());
             }
         }
