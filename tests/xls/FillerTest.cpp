@@ -5,11 +5,13 @@
 #include "RecordingPrompts.h"
 
 #include "reports/ReportPeriod.h"
+#include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -284,6 +286,58 @@ private Q_SLOTS:
         QCOMPARE(book.sheet(0).number(4, 3), std::optional<double>(0));
         QCOMPARE(book.sheet(0).number(5, 3), std::optional<double>(2.5));
         QCOMPARE(book.formulaText(0, 1, 1), QStringLiteral("A6"));
+    }
+
+    void queryDatesBecomeDates() {
+        const xls::TableRows rows = xls::datedRows(
+            {"D", "MIXED", "C"}, {{QStringLiteral("2023-11-15"), QStringLiteral("2023-11-15"), QStringLiteral("x")},
+                                  {QVariant(), QStringLiteral("abc"), QStringLiteral("2023-02-30")}});
+        QCOMPARE(rows.row(0).value(0), QVariant(QDate(2023, 11, 15)));
+        QVERIFY(rows.row(1).value(0).isNull());
+        QCOMPARE(rows.row(0).value(1), QVariant(QStringLiteral("2023-11-15")));
+        QCOMPARE(rows.row(1).value(2), QVariant(QStringLiteral("2023-02-30")));
+    }
+
+    // "xls fill --sql" runs one query over the data folder's tables.
+    void commandLineQuery() {
+#ifndef FORNIXA_HAVE_SQL
+        QSKIP("this build has no SQL layer");
+#else
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
+        QProcess py;
+        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import dbf, datetime, sys\n"
+                                 "t = dbf.Table(sys.argv[1], 'SUBSEMN C(40); SUMA N(10,2); DATAD D', codepage='cp1250')\n"
+                                 "t.open(dbf.READ_WRITE)\n"
+                                 "t.append(('Ion', 0, None)); t.append(('Ana', 10.5, datetime.date(2023, 11, 15)))\n"
+                                 "t.close()\n"),
+                  dir.filePath(QStringLiteral("Data/Cereri.dbf"))});
+        QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
+        const QString out = dir.filePath(QStringLiteral("q.xls"));
+        QProcess p;
+        p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
+                {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"), oracle::fixture(kTemplate),
+                 QStringLiteral("--out"), out, QStringLiteral("--sql"),
+                 QStringLiteral("SELECT SUBSEMN, SUMA, DATAD FROM Cereri ORDER BY SUBSEMN"), QStringLiteral("--zero"), QStringLiteral("0")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const xls::Workbook book = xls::Workbook::load(out);
+        const xls::Sheet& s = book.sheet(0);
+        QCOMPARE(s.text(4, 1), QStringLiteral("Ana"));
+        QCOMPARE(s.number(4, 3), std::optional<double>(10.5));
+        QCOMPARE(s.number(4, 4), std::optional<double>(45245));
+        QCOMPARE(s.text(5, 1), QStringLiteral("Ion"));
+        QCOMPARE(s.number(5, 3), std::optional<double>(0));
+        QCOMPARE(s.number(5, 4), std::optional<double>(0)); // no date: the zero value
+        QProcess bad;
+        bad.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
+                  {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"), oracle::fixture(kTemplate),
+                   QStringLiteral("--out"), out, QStringLiteral("--sql"), QStringLiteral("SELECT x FROM Nowhere")});
+        QVERIFY(bad.waitForFinished(60000));
+        QCOMPARE(bad.exitCode(), 1);
+#endif
     }
 
     void heatingSeasonProposal_data() {
