@@ -135,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(has(8, 5, QStringLiteral("2\t60.0")));
         QVERIFY(has(6, 7, QStringLiteral("2\t0.0")));
 
+        if (const auto warnings = oracle::gnumericWarnings({out})) QCOMPARE(warnings->value(0), QString());
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
         const QString anexa = csv.value(QStringLiteral("Anexa"));
         QCOMPARE(csvRow(anexa, 2).mid(0, 5), QStringList({"NUMAR BENEFICIARI", "3", "TOTALURI", "30.5", "61"}));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace oracle {
@@ -92,6 +93,20 @@ QMap<QString, QMap<QString, QString>> libreOfficeCsv(const QStringList& files, b
             const QString sheet = name.mid(prefix.size(), name.size() - prefix.size() - 4);
             out[files[i]][sheet] = QString::fromUtf8(f.readAll());
         }
+    }
+    return out;
+}
+
+std::optional<QStringList> gnumericWarnings(const QStringList& files) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty()) return std::nullopt;
+    QStringList out;
+    QTemporaryDir dir;
+    for (const QString& f : files) {
+        QProcess p;
+        p.start(QStringLiteral("ssconvert"), {QStringLiteral("-S"), f, dir.filePath(QStringLiteral("out-%s.csv"))});
+        p.waitForFinished(120000);
+        out << QString::fromUtf8(p.readAllStandardError()).trimmed() +
+                   (p.exitCode() ? QStringLiteral(" (exit %1)").arg(p.exitCode()) : QString());
     }
     return out;
 }

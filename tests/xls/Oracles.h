@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace oracle {
 
 // Every cell xlrd sees, one line each: "sheet<TAB>row<TAB>col<TAB>type<TAB>value<TAB>xf" (0-based,
@@ -22,6 +24,10 @@ QMap<QString, QMap<QString, QString>> libreOfficeCsv(const QStringList& files, b
 // LibreOffice converts each file with the filter ("xls:MS Excel 97", "xlsx:Calc MS Excel 2007 XML")
 // into outDir; the converted paths in the order given (empty where it failed).
 QStringList libreOfficeConvert(const QStringList& files, const QString& filter, const QString& outDir);
+
+// Gnumeric's ssconvert reads each file (into CSV, thrown away); what it printed on stderr, per
+// file (empty: read without a warning). Null when ssconvert is not installed.
+std::optional<QStringList> gnumericWarnings(const QStringList& files);
 
 QString fixture(const QString& name);
 

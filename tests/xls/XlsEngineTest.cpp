@@ -194,6 +194,8 @@ private Q_SLOTS:
             QVERIFY2(error.isEmpty(), qPrintable(f + QStringLiteral(" saved: ") + error));
             QCOMPARE(after, before);
         }
+        if (const auto warnings = oracle::gnumericWarnings(saved))
+            for (int i = 0; i < saved.size(); ++i) QVERIFY2(warnings->at(i).isEmpty(), qPrintable(saved[i] + warnings->at(i)));
         const auto csv = oracle::libreOfficeCsv(originals + saved);
         for (int i = 0; i < originals.size(); ++i) {
             QVERIFY2(!csv.value(originals[i]).isEmpty(), qPrintable(originals[i]));
@@ -363,6 +365,7 @@ private Q_SLOTS:
         book.save(out);
         QString error;
         QVERIFY2(!oracle::xlrdDump(out, &error).isEmpty(), qPrintable(error));
+        if (const auto warnings = oracle::gnumericWarnings({out})) QCOMPARE(warnings->value(0), QString());
         const auto formulas = oracle::libreOfficeCsv({out}, true).value(out);
         const auto values = oracle::libreOfficeCsv({out}, false).value(out);
         const QStringList lines = formulas.value(QStringLiteral("Date")).split(QLatin1Char('\n'));
@@ -469,6 +472,7 @@ private Q_SLOTS:
         const QStringList lines = oracle::xlrdDump(out, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(lines.contains(QStringLiteral("sheets\tTotaluri|Al treilea")));
+        if (const auto warnings = oracle::gnumericWarnings({out})) QCOMPARE(warnings->value(0), QString());
         QVERIFY(lines.contains(QStringLiteral("selected\t1")));
         QVERIFY(!lines.contains(QStringLiteral("selected\t0")));
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
