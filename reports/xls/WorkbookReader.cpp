@@ -162,6 +162,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
     }
     QHash<quint32, Shared> shared;
     Cell* lastFormula = nullptr;
+    int lastRow = -1, lastCol = -1;
     auto key = [](int row, int col) { return quint32(row) << 8 | quint32(col); };
     auto takeContinues = [&](const Record& first) {
         QList<QByteArray> pieces{first.data};
@@ -322,6 +323,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             if (c.result() == Cell::Result::Number) c.number = rdDouble(c.value, 0);
             else c.code = quint8(c.value[2]);
             lastFormula = &c;
+            lastRow = row;
+            lastCol = col;
             break;
         }
         case rid::String: {
@@ -341,6 +344,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             sf.rgce = r.data.mid(10, cce);
             sf.rgcb = r.data.mid(10 + cce);
             shared.insert(key(sf.range.firstRow, sf.range.firstCol), sf);
+            // the cells point at the formula the record follows, which is normally the range's first
+            if (lastFormula && !shared.contains(key(lastRow, lastCol))) shared.insert(key(lastRow, lastCol), sf);
             break;
         }
         case rid::Array:
