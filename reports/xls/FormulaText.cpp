@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace fx::xls {
 
 namespace {
@@ -90,7 +92,19 @@ struct Unsupported {};
 QString Workbook::formulaText(int sheetIndex, int row, int col) const {
     const Cell* c = sheet(sheetIndex).cell(row, col);
     if (!c || c->type != CellType::Formula) return {};
-    const QByteArray& f = c->rgce;
+    QByteArray f = c->rgce;
+    QString wrapOpen, wrapClose;
+    if (f.size() == 5 && tokenBase(quint8(f[0])) == 0x01) {
+        // a cell of an array formula: the formula is the one stored with its first cell
+        const Cell* anchor = sheet(sheetIndex).cell(rd16(f, 1), rd16(f, 3));
+        if (!anchor) return {};
+        const auto a = std::find_if(anchor->attached.begin(), anchor->attached.end(),
+                                    [](const Record& r) { return r.sid == rid::Array; });
+        if (a == anchor->attached.end() || a->data.size() < 14 || a->data.size() < 14 + rd16(a->data, 12)) return {};
+        f = a->data.mid(14, rd16(a->data, 12));
+        wrapOpen = QStringLiteral("{");
+        wrapClose = QStringLiteral("}");
+    }
     const QList<Xti> xti = xtis();
     const int internal = internalSupBook();
     QStringList names;
@@ -226,7 +240,7 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
     } catch (const XlsError&) {
         return {};
     }
-    return stack.size() == 1 ? stack.first() : QString();
+    return stack.size() == 1 ? wrapOpen + stack.first() + wrapClose : QString();
 }
 
 } // namespace fx::xls

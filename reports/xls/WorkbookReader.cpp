@@ -384,6 +384,35 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c.flags &= quint16(~0x0008);
         }
 
+    // a tExp left without its shared formula or array (a damaged file) keeps only its value, so
+    // that no written formula points at something missing
+    for (auto& [row, rw] : rows)
+        for (auto& [col, c] : rw.cells) {
+            if (c.type != CellType::Formula || c.rgce.size() != 5 || tokenBase(quint8(c.rgce[0])) > 0x02) continue;
+            const int ar = rd16(c.rgce, 1), ac = rd16(c.rgce, 3);
+            bool anchored = false;
+            const auto ra = rows.find(ar);
+            if (ra != rows.end()) {
+                const auto ca = ra->second.cells.find(ac);
+                if (ca != ra->second.cells.end())
+                    for (const Record& a : ca->second.attached)
+                        if (a.data.size() >= 6 && row >= rd16(a.data, 0) && row <= rd16(a.data, 2) &&
+                            col >= quint8(a.data[4]) && col <= quint8(a.data[5]))
+                            anchored = true;
+            }
+            if (anchored) continue;
+            Cell v;
+            v.xf = c.xf;
+            switch (c.result()) {
+            case Cell::Result::Number: v.type = CellType::Number; v.number = c.number; break;
+            case Cell::Result::Text: v.type = CellType::Text; v.text = c.text; break;
+            case Cell::Result::Bool: v.type = CellType::Bool; v.code = c.code; break;
+            case Cell::Result::Error: v.type = CellType::Error; v.code = c.code; break;
+            case Cell::Result::EmptyText: break;
+            }
+            c = v;
+        }
+
     // places for the parts the writer makes
     auto at = [&](quint16 sid) { return indexOfSid(records, sid); };
     if (at(mark::Cells) < 0) {

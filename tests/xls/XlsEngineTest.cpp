@@ -122,6 +122,8 @@ private Q_SLOTS:
                                                           << "A40+Lista!$A$1";
         QTest::newRow("LibreOffice merged cell text") << lo << 0 << 2 << 4 << "text" << "Unite" << "";
         QTest::newRow("LibreOffice other sheet") << lo << 1 << 1 << 2 << "formula" << "1640" << "SUM(Lista!B1:B40)";
+        QTest::newRow("LibreOffice array formula, first cell") << lo << 1 << 3 << 2 << "formula" << "10" << "{Lista!A1:A2*10}";
+        QTest::newRow("LibreOffice array formula, second cell") << lo << 1 << 4 << 2 << "formula" << "20" << "{Lista!A1:A2*10}";
         QTest::newRow("LibreOffice workbook in the mini stream") << QStringLiteral("lo_small.xls") << 0 << 1 << 2
                                                                  << "number" << "1.5" << "";
     }
@@ -434,6 +436,12 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(XlsError, book.insertRowCopies(0, 1, 600));
         QCOMPARE(engineDump(book), before);
         book.insertRowCopies(0, 1, 535); // exactly up to row 65536
+        QCOMPARE(book.sheet(0).text(65535, 0), QStringLiteral("1"));
+        // an array formula over two rows cannot be cut
+        Workbook lo = Workbook::load(oracle::fixture(QStringLiteral("lo_features.xls")));
+        QVERIFY_THROWS_EXCEPTION(XlsError, lo.insertRowCopies(1, 3, 2));
+        lo.insertRowCopies(1, 4, 2); // below it
+        QCOMPARE(lo.formulaText(1, 3, 1), QStringLiteral("{Lista!A1:A2*10}"));
         QCOMPARE(book.sheet(0).text(65535, 0), QStringLiteral("1"));
     }
 
