@@ -28,12 +28,18 @@ QString csv(const QString& s) {
 
 QString typeName(const xls::Cell& c) {
     switch (c.type) {
-    case xls::CellType::Blank: return QStringLiteral("blank");
-    case xls::CellType::Number: return QStringLiteral("number");
-    case xls::CellType::Text: return QStringLiteral("text");
-    case xls::CellType::Bool: return QStringLiteral("bool");
-    case xls::CellType::Error: return QStringLiteral("error");
-    case xls::CellType::Formula: return QStringLiteral("formula");
+    case xls::CellType::Blank:
+        return QStringLiteral("blank");
+    case xls::CellType::Number:
+        return QStringLiteral("number");
+    case xls::CellType::Text:
+        return QStringLiteral("text");
+    case xls::CellType::Bool:
+        return QStringLiteral("bool");
+    case xls::CellType::Error:
+        return QStringLiteral("error");
+    case xls::CellType::Formula:
+        return QStringLiteral("formula");
     }
     return {};
 }
@@ -44,20 +50,24 @@ int dump(cli::Env& env, QStringList args) {
     int only = 0;
     while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--sheet") && !args.isEmpty()) only = args.takeFirst().toInt();
-        else return cli::usage(env, QStringLiteral("xls"));
+        if (opt == QLatin1String("--sheet") && !args.isEmpty())
+            only = args.takeFirst().toInt();
+        else
+            return cli::usage(env, QStringLiteral("xls"));
     }
     try {
         const xls::Workbook book = xls::Workbook::load(file);
-        if (only < 0 || only > book.sheetCount()) return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(only));
+        if (only < 0 || only > book.sheetCount())
+            return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(only));
         env.out << "sheet,row,column,type,value,formula\n";
         for (int s = 0; s < book.sheetCount(); ++s) {
             if (only && s != only - 1) continue;
             const xls::Sheet& sh = book.sheet(s);
             for (const auto& [row, rw] : sh.rows())
                 for (const auto& [col, c] : rw.cells) {
-                    const QString formula =
-                        c.type == xls::CellType::Formula ? QLatin1Char('=') + book.formulaText(s, row, col) : QString();
+                    const QString formula = c.type == xls::CellType::Formula
+                                                ? QLatin1Char('=') + book.formulaText(s, row, col)
+                                                : QString();
                     env.out << (s + 1) << ',' << (row + 1) << ',' << (col + 1) << ',' << typeName(c) << ','
                             << csv(sh.text(row, col)) << ',' << csv(formula) << '\n';
                 }
@@ -130,12 +140,18 @@ int fill(cli::Env& env, QStringList args) {
         const QString opt = args.takeFirst();
         if (args.isEmpty()) return cli::usage(env, QStringLiteral("xls"));
         const QString value = args.takeFirst();
-        if (opt == QLatin1String("--out")) out = value;
-        else if (opt == QLatin1String("--sheet")) sheet = value.toInt();
-        else if (opt == QLatin1String("--sql")) sql = value;
-        else if (opt == QLatin1String("--rows")) rowsFile = value;
-        else if (opt == QLatin1String("--numeric")) numeric = value.split(QLatin1Char(','));
-        else if (opt == QLatin1String("--zero")) zero = value;
+        if (opt == QLatin1String("--out"))
+            out = value;
+        else if (opt == QLatin1String("--sheet"))
+            sheet = value.toInt();
+        else if (opt == QLatin1String("--sql"))
+            sql = value;
+        else if (opt == QLatin1String("--rows"))
+            rowsFile = value;
+        else if (opt == QLatin1String("--numeric"))
+            numeric = value.split(QLatin1Char(','));
+        else if (opt == QLatin1String("--zero"))
+            zero = value;
         else if (opt == QLatin1String("--set") || opt == QLatin1String("--set-number")) {
             const int eq = int(value.indexOf(QLatin1Char('=')));
             if (eq <= 0) return cli::usage(env, QStringLiteral("xls"));
@@ -161,14 +177,17 @@ int fill(cli::Env& env, QStringList args) {
     if (!rowsFile.isEmpty()) {
         bool ok = false;
         const QList<QStringList> table = readCsv(rowsFile, &ok);
-        if (!ok || table.isEmpty()) return cli::refuse(env, QStringLiteral("The file %1 cannot be read.").arg(rowsFile));
+        if (!ok || table.isEmpty())
+            return cli::refuse(env, QStringLiteral("The file %1 cannot be read.").arg(rowsFile));
         QList<QVariantList> values;
         for (int i = 1; i < table.size(); ++i) {
             QVariantList row;
             for (int c = 0; c < table[0].size(); ++c) {
                 const QString v = table[i].value(c);
-                if (numeric.contains(table[0][c], Qt::CaseInsensitive)) row.append(v.isEmpty() ? QVariant() : QVariant(v.toDouble()));
-                else row.append(v);
+                if (numeric.contains(table[0][c], Qt::CaseInsensitive))
+                    row.append(v.isEmpty() ? QVariant() : QVariant(v.toDouble()));
+                else
+                    row.append(v);
             }
             values.append(row);
         }
@@ -183,16 +202,19 @@ int fill(cli::Env& env, QStringList args) {
 
     try {
         TExpXLSOLE filler(env.programDir + QStringLiteral("/Temp"));
-        if (!filler.OpenTemplate(templ, false)) return cli::refuse(env, QStringLiteral("The template %1 does not exist.").arg(templ));
+        if (!filler.OpenTemplate(templ, false))
+            return cli::refuse(env, QStringLiteral("The template %1 does not exist.").arg(templ));
         if (zero == QLatin1String("0")) filler.setZeroValue(0.0);
         if (!filler.isXlsx()) {
             for (int s = 1; s <= filler.SheetCount(); ++s) {
                 filler.SelectSheet(s);
-                for (const auto& [key, value] : sets) filler.ReplacePlaceholder(key, value);
+                for (const auto& [key, value] : sets)
+                    filler.ReplacePlaceholder(key, value);
             }
             filler.SelectSheet(1);
         }
-        if (sheet < 1 || sheet > filler.SheetCount()) return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(sheet));
+        if (sheet < 1 || sheet > filler.SheetCount())
+            return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(sheet));
         filler.SelectSheet(sheet);
         if (haveRows) filler.FillRows(rows);
         filler.SelectSheet(1);
@@ -217,7 +239,8 @@ int run(cli::Env& env, const QStringList& args) {
 
 } // namespace
 
-FX_CLI_COMMAND("xls",
-               "dump FILE [--sheet N] | fill TEMPLATE --out FILE [--set KEY=VALUE]... [--set-number KEY=NUMBER]... "
-               "[--sheet N] [--sql QUERY | --rows FILE.csv [--numeric COL,COL]] [--zero empty|0]",
-               run);
+FX_CLI_COMMAND(
+    "xls",
+    "dump FILE [--sheet N] | fill TEMPLATE --out FILE [--set KEY=VALUE]... [--set-number KEY=NUMBER]... "
+    "[--sheet N] [--sql QUERY | --rows FILE.csv [--numeric COL,COL]] [--zero empty|0]",
+    run);

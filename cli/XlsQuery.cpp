@@ -11,7 +11,8 @@ int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
         sql::Database db;
         QStringList failures;
         db.attachFolder(env.dataDir, &failures);
-        for (const QString& f : failures) env.err << f << Qt::endl;
+        for (const QString& f : failures)
+            env.err << f << Qt::endl;
         rows = xls::queryRows(db, query);
         return 0;
     } catch (const sql::Error& e) {

@@ -7,6 +7,8 @@ ReportPeriod heatingSeasonProposal(const QDate& today) {
     return {QDate(start, 11, 1), QDate(start + 1, 3, 31)};
 }
 
-bool isValidPeriod(const QDate& from, const QDate& to) { return from.isValid() && to.isValid() && to >= from; }
+bool isValidPeriod(const QDate& from, const QDate& to) {
+    return from.isValid() && to.isValid() && to >= from;
+}
 
 } // namespace fx

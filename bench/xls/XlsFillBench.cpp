@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     QList<QVariantList> data;
     data.reserve(rows);
     for (int i = 0; i < rows; ++i)
-        data.append({QStringLiteral("Beneficiar %1 Ștefănescu").arg(i), QStringLiteral("18%1").arg(i, 11, 10, QLatin1Char('0')),
-                     (i % 7) * 12.5, QDate(2023, 11, 1).addDays(i % 300), i});
+        data.append({QStringLiteral("Beneficiar %1 Ștefănescu").arg(i),
+                     QStringLiteral("18%1").arg(i, 11, 10, QLatin1Char('0')), (i % 7) * 12.5,
+                     QDate(2023, 11, 1).addDays(i % 300), i});
     const fx::xls::TableRows source({"SUBSEMN", "CNP", "SUMA", "DATAD", "ALT"}, data);
 
     QTemporaryDir dir;
@@ -66,9 +67,10 @@ int main(int argc, char** argv) {
         t.start();
         QProcess p;
         p.start(QStringLiteral("soffice"),
-                {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                 QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"),
-                 out.path(), last});
+                {QStringLiteral("--headless"),
+                 QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                 QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                 QStringLiteral("--outdir"), out.path(), last});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             std::printf("LibreOffice reference not available\n");
             return 0;

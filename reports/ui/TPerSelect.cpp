@@ -13,7 +13,8 @@
 
 namespace fx {
 
-TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today) : QDialog(parent), prompts_(prompts) {
+TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today)
+    : QDialog(parent), prompts_(prompts) {
     setObjectName(QStringLiteral("TPerSelect"));
     setWindowTitle(QStringLiteral("Rapoarte"));
     auto* title = new QLabel(QStringLiteral("Perioada raportata"), this);
@@ -56,10 +57,16 @@ TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today) : 
     layout->addLayout(buttons);
 }
 
-bool TPerSelect::execute() { return exec() == QDialog::Accepted; }
+bool TPerSelect::execute() {
+    return exec() == QDialog::Accepted;
+}
 
-QDate TPerSelect::from() const { return Data0->date(); }
-QDate TPerSelect::to() const { return Data1->date(); }
+QDate TPerSelect::from() const {
+    return Data0->date();
+}
+QDate TPerSelect::to() const {
+    return Data1->date();
+}
 
 bool TPerSelect::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Data0 || watched == Data1) && event->type() == QEvent::KeyPress) {

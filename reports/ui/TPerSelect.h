@@ -16,7 +16,8 @@ class Prompts;
 class TPerSelect : public QDialog {
     Q_OBJECT
 public:
-    explicit TPerSelect(Prompts& prompts, QWidget* parent = nullptr, const QDate& today = QDate::currentDate());
+    explicit TPerSelect(Prompts& prompts, QWidget* parent = nullptr,
+                        const QDate& today = QDate::currentDate());
 
     // Shows the dialog; true when a valid range was chosen.
     bool execute();

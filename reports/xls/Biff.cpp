@@ -41,7 +41,8 @@ void PieceReader::ensure() {
         ++piece_;
         at_ = 0;
     }
-    if (piece_ >= pieces_.size()) throw XlsError(QStringLiteral("The workbook file is damaged (a text runs past its record)."));
+    if (piece_ >= pieces_.size())
+        throw XlsError(QStringLiteral("The workbook file is damaged (a text runs past its record)."));
 }
 
 bool PieceReader::atEnd() {
@@ -97,14 +98,16 @@ QString PieceReader::chars(int count, bool highByte) {
         const QByteArray& p = pieces_[piece_];
         const int width = highByte ? 2 : 1;
         const int avail = (int(p.size()) - at_) / width;
-        if (avail == 0) throw XlsError(QStringLiteral("The workbook file is damaged (a character is split)."));
+        if (avail == 0)
+            throw XlsError(QStringLiteral("The workbook file is damaged (a character is split)."));
         const int take = qMin(count, avail);
         const char* d = p.constData() + at_;
         if (highByte) {
             for (int i = 0; i < take; ++i)
                 out.append(QChar(char16_t(quint8(d[2 * i]) | quint16(quint8(d[2 * i + 1])) << 8)));
         } else {
-            for (int i = 0; i < take; ++i) out.append(QChar(char16_t(quint8(d[i]))));
+            for (int i = 0; i < take; ++i)
+                out.append(QChar(char16_t(quint8(d[i]))));
         }
         at_ += take * width;
         count -= take;
@@ -123,7 +126,8 @@ PieceReader::RichString PieceReader::richString() {
     s.text = chars(count, flags & 0x01);
     if (runs) s.runs = bytes(runs * 4);
     if (ext) {
-        if (ext > 0x7FFFFFF) throw XlsError(QStringLiteral("The workbook file is damaged (a text is too long)."));
+        if (ext > 0x7FFFFFF)
+            throw XlsError(QStringLiteral("The workbook file is damaged (a text is too long)."));
         s.ext = bytes(int(ext));
     }
     return s;
@@ -150,13 +154,17 @@ bool fitsInLatin1(const QString& text) {
 
 QByteArray unicodeString(const QString& text, bool countIs16Bits) {
     QByteArray b;
-    if (countIs16Bits) add16(b, quint16(text.size()));
-    else add8(b, quint8(text.size()));
+    if (countIs16Bits)
+        add16(b, quint16(text.size()));
+    else
+        add8(b, quint8(text.size()));
     const bool high = !fitsInLatin1(text);
     add8(b, high ? 1 : 0);
     for (QChar c : text) {
-        if (high) add16(b, c.unicode());
-        else add8(b, quint8(c.unicode()));
+        if (high)
+            add16(b, c.unicode());
+        else
+            add8(b, quint8(c.unicode()));
     }
     return b;
 }

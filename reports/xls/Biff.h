@@ -12,16 +12,16 @@ namespace fx::xls {
 
 namespace rid {
 inline constexpr quint16 Formula = 0x0006, Eof = 0x000A, Note = 0x001C, Selection = 0x001D,
-                         ExternSheet = 0x0017, Name = 0x0018, HorizontalPageBreaks = 0x001B, FilePass = 0x002F,
-                         Continue = 0x003C, Window1 = 0x003D, Pane = 0x0041, CodePage = 0x0042,
-                         DefColWidth = 0x0055, ColInfo = 0x007D, BoundSheet = 0x0085, MulRk = 0x00BD,
-                         MulBlank = 0x00BE, RString = 0x00D6, DbCell = 0x00D7, MergeCells = 0x00E5,
-                         MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD, ExtSst = 0x00FF,
-                         TabId = 0x013D, SupBook = 0x01AE, CondFmt = 0x01B0, Cf = 0x01B1, HLink = 0x01B8,
-                         Dv = 0x01BE, RecalcId = 0x01C1, Dimensions = 0x0200, Blank = 0x0201, Number = 0x0203,
-                         Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Row = 0x0208, Index = 0x020B,
-                         Array = 0x0221, Window2 = 0x023E, Rk = 0x027E, Table = 0x0236, Uncalced = 0x005E,
-                         ShrFmla = 0x04BC, Bof = 0x0809;
+                         ExternSheet = 0x0017, Name = 0x0018, HorizontalPageBreaks = 0x001B,
+                         FilePass = 0x002F, Continue = 0x003C, Window1 = 0x003D, Pane = 0x0041,
+                         CodePage = 0x0042, DefColWidth = 0x0055, ColInfo = 0x007D, BoundSheet = 0x0085,
+                         MulRk = 0x00BD, MulBlank = 0x00BE, RString = 0x00D6, DbCell = 0x00D7,
+                         MergeCells = 0x00E5, MsoDrawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD,
+                         ExtSst = 0x00FF, TabId = 0x013D, SupBook = 0x01AE, CondFmt = 0x01B0, Cf = 0x01B1,
+                         HLink = 0x01B8, Dv = 0x01BE, RecalcId = 0x01C1, Dimensions = 0x0200, Blank = 0x0201,
+                         Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, String = 0x0207, Row = 0x0208,
+                         Index = 0x020B, Array = 0x0221, Window2 = 0x023E, Rk = 0x027E, Table = 0x0236,
+                         Uncalced = 0x005E, ShrFmla = 0x04BC, Bof = 0x0809;
 }
 
 inline constexpr int kMaxRecordData = 8224;
@@ -34,7 +34,9 @@ struct Record {
 inline quint16 rd16(const QByteArray& b, int at) {
     return quint16(quint8(b[at]) | quint16(quint8(b[at + 1])) << 8);
 }
-inline quint32 rd32(const QByteArray& b, int at) { return quint32(rd16(b, at)) | quint32(rd16(b, at + 2)) << 16; }
+inline quint32 rd32(const QByteArray& b, int at) {
+    return quint32(rd16(b, at)) | quint32(rd16(b, at + 2)) << 16;
+}
 inline void wr16(QByteArray& b, int at, quint16 v) {
     b[at] = char(v & 0xFF);
     b[at + 1] = char(v >> 8);
@@ -43,7 +45,9 @@ inline void wr32(QByteArray& b, int at, quint32 v) {
     wr16(b, at, quint16(v & 0xFFFF));
     wr16(b, at + 2, quint16(v >> 16));
 }
-inline void add8(QByteArray& b, quint8 v) { b.append(char(v)); }
+inline void add8(QByteArray& b, quint8 v) {
+    b.append(char(v));
+}
 inline void add16(QByteArray& b, quint16 v) {
     b.append(char(v & 0xFF));
     b.append(char(v >> 8));
@@ -82,7 +86,7 @@ public:
     quint8 u8();
     quint16 u16();
     quint32 u32();
-    QByteArray bytes(int n); // may cross pieces, as formatting runs and phonetic data do
+    QByteArray bytes(int n);                 // may cross pieces, as formatting runs and phonetic data do
     QString chars(int count, bool highByte); // characters, with a flag byte at each new piece
     // A full XLUnicodeString: count(2), flags(1), [runs(2)], [ext(4)], characters, runs, ext.
     struct RichString {

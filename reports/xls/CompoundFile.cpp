@@ -20,8 +20,12 @@ constexpr quint32 kNoStream = 0xFFFFFFFF;
 constexpr quint32 kMiniCutoff = 4096;
 const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
 
-quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint16 u16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
 
 [[noreturn]] void damaged(const QString& what) {
     throw XlsError(QStringLiteral("The workbook file is damaged (%1).").arg(what));
@@ -46,8 +50,9 @@ public:
 
         readFat(h);
         // directory
-        const QByteArray dir = chain(u32(h + 48), fat_, sector_, [this](quint32 s) { return sectorData(s); },
-                                     0, QStringLiteral("directory"));
+        const QByteArray dir = chain(
+            u32(h + 48), fat_, sector_, [this](quint32 s) { return sectorData(s); }, 0,
+            QStringLiteral("directory"));
         const int entries = int(dir.size() / 128);
         if (entries < 1) damaged(QStringLiteral("no directory"));
         dir_ = dir;
@@ -57,12 +62,15 @@ public:
         const quint32 rootStart = u32(dir_.constData() + 116);
         const quint32 rootSize = u32(dir_.constData() + 120);
         if (rootSize > 0) {
-            miniStream_ = chain(rootStart, fat_, sector_, [this](quint32 s) { return sectorData(s); }, rootSize,
-                                QStringLiteral("mini stream"));
-            const QByteArray mf = chain(u32(h + 60), fat_, sector_, [this](quint32 s) { return sectorData(s); },
-                                        0, QStringLiteral("MiniFAT"));
+            miniStream_ = chain(
+                rootStart, fat_, sector_, [this](quint32 s) { return sectorData(s); }, rootSize,
+                QStringLiteral("mini stream"));
+            const QByteArray mf = chain(
+                u32(h + 60), fat_, sector_, [this](quint32 s) { return sectorData(s); }, 0,
+                QStringLiteral("MiniFAT"));
             miniFat_.resize(mf.size() / 4);
-            for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = u32(mf.constData() + 4 * i);
+            for (size_t i = 0; i < miniFat_.size(); ++i)
+                miniFat_[i] = u32(mf.constData() + 4 * i);
         }
 
         CompoundFile file;
@@ -90,7 +98,8 @@ private:
         const quint32 fatSectors = u32(h + 44);
         if (fatSectors > sectorCount_) damaged(QStringLiteral("FAT size"));
         std::vector<quint32> fatList;
-        for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(u32(h + 76 + 4 * i));
+        for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i)
+            fatList.push_back(u32(h + 76 + 4 * i));
         quint32 difat = u32(h + 68);
         quint32 guard = 0;
         const quint32 perDifat = sector_ / 4 - 1;
@@ -104,13 +113,15 @@ private:
         fat_.reserve(fatList.size() * (sector_ / 4));
         for (quint32 s : fatList) {
             const QByteArray d = sectorData(s);
-            for (quint32 i = 0; i < sector_ / 4; ++i) fat_.push_back(u32(d.constData() + 4 * i));
+            for (quint32 i = 0; i < sector_ / 4; ++i)
+                fat_.push_back(u32(d.constData() + 4 * i));
         }
     }
 
     // The bytes of a chain; with a size the chain must cover it and is cut to it.
     static QByteArray chain(quint32 start, const std::vector<quint32>& table, quint32 unit,
-                            const std::function<QByteArray(quint32)>& unitData, quint64 size, const QString& what) {
+                            const std::function<QByteArray(quint32)>& unitData, quint64 size,
+                            const QString& what) {
         QByteArray out;
         std::vector<bool> visited(table.size(), false);
         quint32 s = start;
@@ -134,16 +145,18 @@ private:
     QByteArray streamData(quint32 start, quint32 size, const QString& name) const {
         if (size == 0) return {};
         if (size < cutoff_) {
-            return chain(start, miniFat_, 64,
-                         [this, &name](quint32 m) {
-                             const qint64 at = qint64(m) * 64;
-                             if (at + 64 > miniStream_.size()) damaged(name + QStringLiteral(" in the mini stream"));
-                             return miniStream_.mid(at, 64);
-                         },
-                         size, name);
+            return chain(
+                start, miniFat_, 64,
+                [this, &name](quint32 m) {
+                    const qint64 at = qint64(m) * 64;
+                    if (at + 64 > miniStream_.size()) damaged(name + QStringLiteral(" in the mini stream"));
+                    return miniStream_.mid(at, 64);
+                },
+                size, name);
         }
         if (size > quint64(bytes_.size())) damaged(name + QStringLiteral(" size"));
-        return chain(start, fat_, sector_, [this](quint32 s) { return sectorData(s); }, size, name);
+        return chain(
+            start, fat_, sector_, [this](quint32 s) { return sectorData(s); }, size, name);
     }
 
     void readChildren(quint32 id, CfbEntry& parent, std::vector<bool>& seen, int depth) {
@@ -156,7 +169,8 @@ private:
         if (nameBytes > 64 || nameBytes % 2) damaged(QStringLiteral("directory name"));
         CfbEntry entry;
         // code unit by code unit: a leading U+FFFE is a character here, not a byte-order mark
-        for (int i = 0; i + 1 < nameBytes / 2; ++i) entry.name.append(QChar(char16_t(u16(e + 2 * i))));
+        for (int i = 0; i + 1 < nameBytes / 2; ++i)
+            entry.name.append(QChar(char16_t(u16(e + 2 * i))));
         const quint8 type = quint8(e[66]);
         entry.clsid = QByteArray(e + 80, 16);
         entry.state = u32(e + 96);
@@ -183,8 +197,12 @@ private:
     QByteArray miniStream_;
 };
 
-void put16(QByteArray& b, int at, quint16 v) { qToLittleEndian<quint16>(v, b.data() + at); }
-void put32(QByteArray& b, int at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
+void put16(QByteArray& b, int at, quint16 v) {
+    qToLittleEndian<quint16>(v, b.data() + at);
+}
+void put32(QByteArray& b, int at, quint32 v) {
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
 
 bool nameLess(const CfbEntry* a, const CfbEntry* b) {
     if (a->name.size() != b->name.size()) return a->name.size() < b->name.size();
@@ -204,7 +222,9 @@ bool CompoundFile::looksLikeCompoundFile(const QByteArray& bytes) {
     return bytes.size() >= 8 && memcmp(bytes.constData(), kSignature, 8) == 0;
 }
 
-CompoundFile CompoundFile::parse(const QByteArray& bytes) { return Reader(bytes).read(); }
+CompoundFile CompoundFile::parse(const QByteArray& bytes) {
+    return Reader(bytes).read();
+}
 
 const CfbEntry* CompoundFile::find(const QString& name) const {
     for (const CfbEntry& e : root_.children)
@@ -222,7 +242,8 @@ QByteArray CompoundFile::serialize() const {
     flat.push_back({&root_});
     std::function<quint32(const CfbEntry&)> addChildren = [&](const CfbEntry& parent) -> quint32 {
         std::vector<const CfbEntry*> kids;
-        for (const CfbEntry& c : parent.children) kids.push_back(&c);
+        for (const CfbEntry& c : parent.children)
+            kids.push_back(&c);
         std::sort(kids.begin(), kids.end(), nameLess);
         std::vector<quint32> ids;
         for (const CfbEntry* k : kids) {
@@ -257,7 +278,8 @@ QByteArray CompoundFile::serialize() const {
         } else {
             const quint32 first = quint32(miniFat.size());
             const quint32 n = (size + 63) / 64;
-            for (quint32 i = 0; i < n; ++i) miniFat.push_back(i + 1 < n ? first + i + 1 : kEndOfChain);
+            for (quint32 i = 0; i < n; ++i)
+                miniFat.push_back(i + 1 < n ? first + i + 1 : kEndOfChain);
             f.start = first;
             mini.append(f.entry->data);
             mini.append(QByteArray(int(n * 64 - size), '\0'));
@@ -283,15 +305,19 @@ QByteArray CompoundFile::serialize() const {
 
     std::vector<quint32> fat(size_t(fatSectors) * 128, kFree);
     auto chainRun = [&](quint32 first, quint32 n) {
-        for (quint32 i = 0; i < n; ++i) fat[first + i] = i + 1 < n ? first + i + 1 : kEndOfChain;
+        for (quint32 i = 0; i < n; ++i)
+            fat[first + i] = i + 1 < n ? first + i + 1 : kEndOfChain;
     };
     for (const FlatEntry& f : flat)
-        if (f.entry->type == CfbEntry::Stream && f.size >= kMiniCutoff) chainRun(f.start, (f.size + 511) / 512);
+        if (f.entry->type == CfbEntry::Stream && f.size >= kMiniCutoff)
+            chainRun(f.start, (f.size + 511) / 512);
     chainRun(miniStart, miniSectors);
     chainRun(miniFatStart, miniFatSectors);
     chainRun(dirStart, dirSectors);
-    for (quint32 i = 0; i < fatSectors; ++i) fat[fatStart + i] = kFatSect;
-    for (quint32 i = 0; i < difatSectors; ++i) fat[difatStart + i] = kDifSect;
+    for (quint32 i = 0; i < fatSectors; ++i)
+        fat[fatStart + i] = kFatSect;
+    for (quint32 i = 0; i < difatSectors; ++i)
+        fat[difatStart + i] = kDifSect;
 
     QByteArray out(int(512 + size_t(total) * 512), '\0');
     // header
@@ -308,18 +334,21 @@ QByteArray CompoundFile::serialize() const {
     put32(out, 64, miniFatSectors);
     put32(out, 68, difatSectors ? difatStart : kEndOfChain);
     put32(out, 72, difatSectors);
-    for (int i = 0; i < 109; ++i) put32(out, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
+    for (int i = 0; i < 109; ++i)
+        put32(out, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
     auto sectorAt = [](quint32 s) { return int(512 + size_t(s) * 512); };
     // stream data
     for (const FlatEntry& f : flat)
         if (f.entry->type == CfbEntry::Stream && f.size >= kMiniCutoff)
             memcpy(out.data() + sectorAt(f.start), f.entry->data.constData(), f.size);
     if (!mini.isEmpty()) memcpy(out.data() + sectorAt(miniStart), mini.constData(), size_t(mini.size()));
-    for (size_t i = 0; i < miniFat.size(); ++i) put32(out, sectorAt(miniFatStart) + int(4 * i), miniFat[i]);
+    for (size_t i = 0; i < miniFat.size(); ++i)
+        put32(out, sectorAt(miniFatStart) + int(4 * i), miniFat[i]);
     {
         // MiniFAT sector padding is free
         const int used = int(miniFat.size() * 4);
-        for (int at = used; at < int(miniFatSectors * 512); at += 4) put32(out, sectorAt(miniFatStart) + at, kFree);
+        for (int at = used; at < int(miniFatSectors * 512); at += 4)
+            put32(out, sectorAt(miniFatStart) + at, kFree);
     }
     // directory
     for (size_t i = 0; i < size_t(dirSectors) * 4; ++i) {
@@ -349,7 +378,8 @@ QByteArray CompoundFile::serialize() const {
             put32(out, at + 120, f.size);
         }
     }
-    for (size_t i = 0; i < fat.size(); ++i) put32(out, sectorAt(fatStart) + int(4 * i), fat[i]);
+    for (size_t i = 0; i < fat.size(); ++i)
+        put32(out, sectorAt(fatStart) + int(4 * i), fat[i]);
     for (quint32 d = 0; d < difatSectors; ++d) {
         const int at = sectorAt(difatStart + d);
         for (quint32 i = 0; i < 127; ++i) {

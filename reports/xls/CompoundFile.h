@@ -15,7 +15,7 @@ struct CfbEntry {
     Type type = Stream;
     QByteArray clsid; // 16 bytes, or empty for zeros
     quint32 state = 0;
-    QByteArray data;  // streams only
+    QByteArray data;          // streams only
     QList<CfbEntry> children; // storages and the root only
 };
 

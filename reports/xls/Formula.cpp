@@ -18,13 +18,26 @@ void toError(QByteArray& rgce, int at) {
     const quint8 ptg = quint8(rgce[at]);
     const quint8 cls = ptg & 0x60;
     switch (tokenBase(ptg)) {
-    case 0x24: rgce[at] = char(cls | 0x0A); break; // tRef -> tRefErr
-    case 0x25: rgce[at] = char(cls | 0x0B); break; // tArea -> tAreaErr
-    case 0x3A: rgce[at] = char(cls | 0x1C); break; // tRef3d -> tRefErr3d
-    case 0x3B: rgce[at] = char(cls | 0x1D); break; // tArea3d -> tAreaErr3d
-    case 0x23: rgce[at] = char(cls | 0x0A); break; // tName -> tRefErr
-    case 0x39: rgce[at] = char(cls | 0x1C); break; // tNameX -> tRefErr3d
-    default: break;
+    case 0x24:
+        rgce[at] = char(cls | 0x0A);
+        break; // tRef -> tRefErr
+    case 0x25:
+        rgce[at] = char(cls | 0x0B);
+        break; // tArea -> tAreaErr
+    case 0x3A:
+        rgce[at] = char(cls | 0x1C);
+        break; // tRef3d -> tRefErr3d
+    case 0x3B:
+        rgce[at] = char(cls | 0x1D);
+        break; // tArea3d -> tAreaErr3d
+    case 0x23:
+        rgce[at] = char(cls | 0x0A);
+        break; // tName -> tRefErr
+    case 0x39:
+        rgce[at] = char(cls | 0x1C);
+        break; // tNameX -> tRefErr3d
+    default:
+        break;
     }
 }
 
@@ -36,39 +49,88 @@ int tokenSize(const QByteArray& rgce, int at) {
     int size = 0;
     if (ptg >= 0x03 && ptg <= 0x16) return 1;
     switch (tokenBase(ptg)) {
-    case 0x01: case 0x02: size = 5; break;
+    case 0x01:
+    case 0x02:
+        size = 5;
+        break;
     case 0x17: {
         need(rgce, at, 3);
         const int cch = quint8(rgce[at + 1]);
         size = 3 + cch * ((quint8(rgce[at + 2]) & 1) ? 2 : 1);
         break;
     }
-    case 0x18: size = 6; break;
+    case 0x18:
+        size = 6;
+        break;
     case 0x19: {
         need(rgce, at, 4);
-        if (quint8(rgce[at + 1]) & 0x04) size = 4 + 2 * (rd16(rgce, at + 2) + 1);
-        else size = 4;
+        if (quint8(rgce[at + 1]) & 0x04)
+            size = 4 + 2 * (rd16(rgce, at + 2) + 1);
+        else
+            size = 4;
         break;
     }
-    case 0x1C: case 0x1D: size = 2; break;
-    case 0x1E: size = 3; break;
-    case 0x1F: size = 9; break;
-    case 0x20: size = 8; break;
-    case 0x21: size = 3; break;
-    case 0x22: size = 4; break;
-    case 0x23: size = 5; break;
-    case 0x24: size = 5; break;
-    case 0x25: size = 9; break;
-    case 0x26: case 0x27: case 0x28: size = 7; break;
-    case 0x29: size = 3; break;
-    case 0x2A: size = 5; break;
-    case 0x2B: size = 9; break;
-    case 0x2C: size = 5; break;
-    case 0x2D: size = 9; break;
-    case 0x39: size = 7; break;
-    case 0x3A: case 0x3C: size = 7; break;
-    case 0x3B: case 0x3D: size = 11; break;
-    default: badFormula();
+    case 0x1C:
+    case 0x1D:
+        size = 2;
+        break;
+    case 0x1E:
+        size = 3;
+        break;
+    case 0x1F:
+        size = 9;
+        break;
+    case 0x20:
+        size = 8;
+        break;
+    case 0x21:
+        size = 3;
+        break;
+    case 0x22:
+        size = 4;
+        break;
+    case 0x23:
+        size = 5;
+        break;
+    case 0x24:
+        size = 5;
+        break;
+    case 0x25:
+        size = 9;
+        break;
+    case 0x26:
+    case 0x27:
+    case 0x28:
+        size = 7;
+        break;
+    case 0x29:
+        size = 3;
+        break;
+    case 0x2A:
+        size = 5;
+        break;
+    case 0x2B:
+        size = 9;
+        break;
+    case 0x2C:
+        size = 5;
+        break;
+    case 0x2D:
+        size = 9;
+        break;
+    case 0x39:
+        size = 7;
+        break;
+    case 0x3A:
+    case 0x3C:
+        size = 7;
+        break;
+    case 0x3B:
+    case 0x3D:
+        size = 11;
+        break;
+    default:
+        badFormula();
     }
     if (ptg >= 0x20 && ptg < 0x80) {
         // class variants are only defined for the operand tokens
@@ -104,8 +166,10 @@ bool shiftFormulaRows(QByteArray& rgce, QByteArray& rgcb, const RowShift& s) {
             const int moved = s.shift(row);
             if (moved == row) return;
             changed = true;
-            if (moved > kMaxRow) toError(rgce, at);
-            else wr16(rgce, rowAt, quint16(moved));
+            if (moved > kMaxRow)
+                toError(rgce, at);
+            else
+                wr16(rgce, rowAt, quint16(moved));
         };
         auto area = [&](int rowAt) {
             int first = rd16(rgce, rowAt), last = rd16(rgce, rowAt + 2);
@@ -121,16 +185,31 @@ bool shiftFormulaRows(QByteArray& rgce, QByteArray& rgcb, const RowShift& s) {
             wr16(rgce, rowAt + 2, quint16(last));
         };
         switch (base) {
-        case 0x01: case 0x02:
+        case 0x01:
+        case 0x02:
             if (s.sameSheet) ref(at + 1);
             break;
-        case 0x24: if (s.sameSheet) ref(at + 1); break;
-        case 0x25: if (s.sameSheet) area(at + 1); break;
-        case 0x3A: if (s.xtiIsSheet && s.xtiIsSheet(rd16(rgce, at + 1))) ref(at + 3); break;
-        case 0x3B: if (s.xtiIsSheet && s.xtiIsSheet(rd16(rgce, at + 1))) area(at + 3); break;
-        case 0x20: memAreas.append(0); ++arrays; break;
-        case 0x26: memAreas.append(1); break;
-        default: break;
+        case 0x24:
+            if (s.sameSheet) ref(at + 1);
+            break;
+        case 0x25:
+            if (s.sameSheet) area(at + 1);
+            break;
+        case 0x3A:
+            if (s.xtiIsSheet && s.xtiIsSheet(rd16(rgce, at + 1))) ref(at + 3);
+            break;
+        case 0x3B:
+            if (s.xtiIsSheet && s.xtiIsSheet(rd16(rgce, at + 1))) area(at + 3);
+            break;
+        case 0x20:
+            memAreas.append(0);
+            ++arrays;
+            break;
+        case 0x26:
+            memAreas.append(1);
+            break;
+        default:
+            break;
         }
     });
     if (!memAreas.contains(1) || !s.sameSheet) return changed;
@@ -181,7 +260,8 @@ void moveRelativeRows(QByteArray& rgce, int delta, int sourceRow) {
             return true;
         };
         switch (base) {
-        case 0x01: case 0x02:
+        case 0x01:
+        case 0x02:
             if (rd16(rgce, at + 1) == sourceRow) wr16(rgce, at + 1, quint16(sourceRow + delta));
             break;
         case 0x24:
@@ -200,7 +280,8 @@ void moveRelativeRows(QByteArray& rgce, int delta, int sourceRow) {
             if (!a || !b) toError(rgce, at);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     });
 }
@@ -232,12 +313,16 @@ QByteArray resolveShared(const QByteArray& shared, int row, int col) {
 void renumberNames(QByteArray& rgce, int removed, const std::function<bool(quint16)>& internalXti) {
     forEachToken(rgce, [&](quint8 base, int at) {
         int indexAt = -1;
-        if (base == 0x23) indexAt = at + 1;
-        else if (base == 0x39 && internalXti && internalXti(rd16(rgce, at + 1))) indexAt = at + 3;
+        if (base == 0x23)
+            indexAt = at + 1;
+        else if (base == 0x39 && internalXti && internalXti(rd16(rgce, at + 1)))
+            indexAt = at + 3;
         if (indexAt < 0) return;
         const int index = rd16(rgce, indexAt);
-        if (index == removed) toError(rgce, at);
-        else if (index > removed) wr16(rgce, indexAt, quint16(index - 1));
+        if (index == removed)
+            toError(rgce, at);
+        else if (index > removed)
+            wr16(rgce, indexAt, quint16(index - 1));
     });
 }
 

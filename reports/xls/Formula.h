@@ -11,7 +11,9 @@
 namespace fx::xls {
 
 // Base id of a token: the class variants 0x20-0x7F fold onto 0x20-0x3F.
-inline quint8 tokenBase(quint8 ptg) { return ptg >= 0x20 ? quint8((ptg & 0x1F) | 0x20) : ptg; }
+inline quint8 tokenBase(quint8 ptg) {
+    return ptg >= 0x20 ? quint8((ptg & 0x1F) | 0x20) : ptg;
+}
 
 // Size in bytes of the token at rgce[at], the id byte included; throws XlsError on an unknown or
 // cut token.
@@ -24,8 +26,8 @@ void forEachToken(const QByteArray& rgce, const std::function<void(quint8, int)>
 struct RowShift {
     int at = 0;
     int count = 0;
-    bool sameSheet = true;                    // 2-D references point at the shifted sheet
-    std::function<bool(quint16)> xtiIsSheet;  // a 3-D reference's XTI index points at it only
+    bool sameSheet = true;                   // 2-D references point at the shifted sheet
+    std::function<bool(quint16)> xtiIsSheet; // a 3-D reference's XTI index points at it only
     int shift(int row) const { return row >= at ? row + count : row; }
 };
 

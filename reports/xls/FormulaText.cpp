@@ -22,36 +22,51 @@ struct Function {
 
 const QHash<int, Function>& functions() {
     static const QHash<int, Function> table = {
-        {0, {"COUNT", -1}}, {1, {"IF", -1}}, {2, {"ISNA", 1}}, {3, {"ISERROR", 1}}, {4, {"SUM", -1}},
-        {5, {"AVERAGE", -1}}, {6, {"MIN", -1}}, {7, {"MAX", -1}}, {8, {"ROW", -1}}, {9, {"COLUMN", -1}},
-        {10, {"NA", 0}}, {11, {"NPV", -1}}, {12, {"STDEV", -1}}, {13, {"DOLLAR", -1}}, {14, {"FIXED", -1}},
-        {15, {"SIN", 1}}, {16, {"COS", 1}}, {17, {"TAN", 1}}, {18, {"ATAN", 1}}, {19, {"PI", 0}},
-        {20, {"SQRT", 1}}, {21, {"EXP", 1}}, {22, {"LN", 1}}, {23, {"LOG10", 1}}, {24, {"ABS", 1}},
-        {25, {"INT", 1}}, {26, {"SIGN", 1}}, {27, {"ROUND", 2}}, {28, {"LOOKUP", -1}}, {29, {"INDEX", -1}},
-        {30, {"REPT", 2}}, {31, {"MID", 3}}, {32, {"LEN", 1}}, {33, {"VALUE", 1}}, {34, {"TRUE", 0}},
-        {35, {"FALSE", 0}}, {36, {"AND", -1}}, {37, {"OR", -1}}, {38, {"NOT", 1}}, {39, {"MOD", 2}},
-        {46, {"VAR", -1}}, {48, {"TEXT", 2}}, {56, {"PV", -1}}, {57, {"FV", -1}}, {58, {"NPER", -1}},
-        {59, {"PMT", -1}}, {60, {"RATE", -1}}, {61, {"MIRR", 3}}, {62, {"IRR", -1}}, {63, {"RAND", 0}},
-        {64, {"MATCH", -1}}, {65, {"DATE", 3}}, {66, {"TIME", 3}}, {67, {"DAY", 1}}, {68, {"MONTH", 1}},
-        {69, {"YEAR", 1}}, {70, {"WEEKDAY", -1}}, {71, {"HOUR", 1}}, {72, {"MINUTE", 1}}, {73, {"SECOND", 1}},
-        {74, {"NOW", 0}}, {75, {"AREAS", 1}}, {76, {"ROWS", 1}}, {77, {"COLUMNS", 1}}, {78, {"OFFSET", -1}},
-        {82, {"SEARCH", -1}}, {83, {"TRANSPOSE", 1}}, {86, {"TYPE", 1}}, {97, {"ATAN2", 2}}, {98, {"ASIN", 1}},
-        {99, {"ACOS", 1}}, {100, {"CHOOSE", -1}}, {101, {"HLOOKUP", -1}}, {102, {"VLOOKUP", -1}},
-        {105, {"ISREF", 1}}, {109, {"LOG", -1}}, {111, {"CHAR", 1}}, {112, {"LOWER", 1}}, {113, {"UPPER", 1}},
-        {114, {"PROPER", 1}}, {115, {"LEFT", -1}}, {116, {"RIGHT", -1}}, {117, {"EXACT", 2}}, {118, {"TRIM", 1}},
-        {119, {"REPLACE", 4}}, {120, {"SUBSTITUTE", -1}}, {121, {"CODE", 1}}, {124, {"FIND", -1}},
-        {125, {"CELL", -1}}, {126, {"ISERR", 1}}, {127, {"ISTEXT", 1}}, {128, {"ISNUMBER", 1}},
-        {129, {"ISBLANK", 1}}, {130, {"T", 1}}, {131, {"N", 1}}, {140, {"DATEVALUE", 1}}, {141, {"TIMEVALUE", 1}},
-        {148, {"INDIRECT", -1}}, {162, {"CLEAN", 1}}, {165, {"MMULT", 2}}, {169, {"COUNTA", -1}},
-        {183, {"PRODUCT", -1}}, {184, {"FACT", 1}}, {190, {"ISNONTEXT", 1}}, {193, {"STDEVP", -1}},
-        {194, {"VARP", -1}}, {197, {"TRUNC", -1}}, {198, {"ISLOGICAL", 1}}, {212, {"ROUNDUP", 2}},
-        {213, {"ROUNDDOWN", 2}}, {216, {"RANK", -1}}, {219, {"ADDRESS", -1}}, {220, {"DAYS360", -1}},
-        {221, {"TODAY", 0}}, {227, {"MEDIAN", -1}}, {228, {"SUMPRODUCT", -1}}, {279, {"EVEN", 1}},
-        {285, {"FLOOR", 2}}, {288, {"CEILING", 2}}, {298, {"ODD", 1}}, {325, {"LARGE", 2}}, {326, {"SMALL", 2}},
-        {336, {"CONCATENATE", -1}}, {337, {"POWER", 2}}, {342, {"RADIANS", 1}}, {343, {"DEGREES", 1}},
-        {344, {"SUBTOTAL", -1}}, {345, {"SUMIF", -1}}, {346, {"COUNTIF", 2}}, {347, {"COUNTBLANK", 1}},
-        {351, {"DATEDIF", 3}}, {359, {"HYPERLINK", -1}}, {361, {"AVERAGEA", -1}}, {362, {"MAXA", -1}},
-        {363, {"MINA", -1}},
+        {0, {"COUNT", -1}},       {1, {"IF", -1}},           {2, {"ISNA", 1}},
+        {3, {"ISERROR", 1}},      {4, {"SUM", -1}},          {5, {"AVERAGE", -1}},
+        {6, {"MIN", -1}},         {7, {"MAX", -1}},          {8, {"ROW", -1}},
+        {9, {"COLUMN", -1}},      {10, {"NA", 0}},           {11, {"NPV", -1}},
+        {12, {"STDEV", -1}},      {13, {"DOLLAR", -1}},      {14, {"FIXED", -1}},
+        {15, {"SIN", 1}},         {16, {"COS", 1}},          {17, {"TAN", 1}},
+        {18, {"ATAN", 1}},        {19, {"PI", 0}},           {20, {"SQRT", 1}},
+        {21, {"EXP", 1}},         {22, {"LN", 1}},           {23, {"LOG10", 1}},
+        {24, {"ABS", 1}},         {25, {"INT", 1}},          {26, {"SIGN", 1}},
+        {27, {"ROUND", 2}},       {28, {"LOOKUP", -1}},      {29, {"INDEX", -1}},
+        {30, {"REPT", 2}},        {31, {"MID", 3}},          {32, {"LEN", 1}},
+        {33, {"VALUE", 1}},       {34, {"TRUE", 0}},         {35, {"FALSE", 0}},
+        {36, {"AND", -1}},        {37, {"OR", -1}},          {38, {"NOT", 1}},
+        {39, {"MOD", 2}},         {46, {"VAR", -1}},         {48, {"TEXT", 2}},
+        {56, {"PV", -1}},         {57, {"FV", -1}},          {58, {"NPER", -1}},
+        {59, {"PMT", -1}},        {60, {"RATE", -1}},        {61, {"MIRR", 3}},
+        {62, {"IRR", -1}},        {63, {"RAND", 0}},         {64, {"MATCH", -1}},
+        {65, {"DATE", 3}},        {66, {"TIME", 3}},         {67, {"DAY", 1}},
+        {68, {"MONTH", 1}},       {69, {"YEAR", 1}},         {70, {"WEEKDAY", -1}},
+        {71, {"HOUR", 1}},        {72, {"MINUTE", 1}},       {73, {"SECOND", 1}},
+        {74, {"NOW", 0}},         {75, {"AREAS", 1}},        {76, {"ROWS", 1}},
+        {77, {"COLUMNS", 1}},     {78, {"OFFSET", -1}},      {82, {"SEARCH", -1}},
+        {83, {"TRANSPOSE", 1}},   {86, {"TYPE", 1}},         {97, {"ATAN2", 2}},
+        {98, {"ASIN", 1}},        {99, {"ACOS", 1}},         {100, {"CHOOSE", -1}},
+        {101, {"HLOOKUP", -1}},   {102, {"VLOOKUP", -1}},    {105, {"ISREF", 1}},
+        {109, {"LOG", -1}},       {111, {"CHAR", 1}},        {112, {"LOWER", 1}},
+        {113, {"UPPER", 1}},      {114, {"PROPER", 1}},      {115, {"LEFT", -1}},
+        {116, {"RIGHT", -1}},     {117, {"EXACT", 2}},       {118, {"TRIM", 1}},
+        {119, {"REPLACE", 4}},    {120, {"SUBSTITUTE", -1}}, {121, {"CODE", 1}},
+        {124, {"FIND", -1}},      {125, {"CELL", -1}},       {126, {"ISERR", 1}},
+        {127, {"ISTEXT", 1}},     {128, {"ISNUMBER", 1}},    {129, {"ISBLANK", 1}},
+        {130, {"T", 1}},          {131, {"N", 1}},           {140, {"DATEVALUE", 1}},
+        {141, {"TIMEVALUE", 1}},  {148, {"INDIRECT", -1}},   {162, {"CLEAN", 1}},
+        {165, {"MMULT", 2}},      {169, {"COUNTA", -1}},     {183, {"PRODUCT", -1}},
+        {184, {"FACT", 1}},       {190, {"ISNONTEXT", 1}},   {193, {"STDEVP", -1}},
+        {194, {"VARP", -1}},      {197, {"TRUNC", -1}},      {198, {"ISLOGICAL", 1}},
+        {212, {"ROUNDUP", 2}},    {213, {"ROUNDDOWN", 2}},   {216, {"RANK", -1}},
+        {219, {"ADDRESS", -1}},   {220, {"DAYS360", -1}},    {221, {"TODAY", 0}},
+        {227, {"MEDIAN", -1}},    {228, {"SUMPRODUCT", -1}}, {279, {"EVEN", 1}},
+        {285, {"FLOOR", 2}},      {288, {"CEILING", 2}},     {298, {"ODD", 1}},
+        {325, {"LARGE", 2}},      {326, {"SMALL", 2}},       {336, {"CONCATENATE", -1}},
+        {337, {"POWER", 2}},      {342, {"RADIANS", 1}},     {343, {"DEGREES", 1}},
+        {344, {"SUBTOTAL", -1}},  {345, {"SUMIF", -1}},      {346, {"COUNTIF", 2}},
+        {347, {"COUNTBLANK", 1}}, {351, {"DATEDIF", 3}},     {359, {"HYPERLINK", -1}},
+        {361, {"AVERAGEA", -1}},  {362, {"MAXA", -1}},       {363, {"MINA", -1}},
     };
     return table;
 }
@@ -100,7 +115,8 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
         if (!anchor) return {};
         const auto a = std::find_if(anchor->attached.begin(), anchor->attached.end(),
                                     [](const Record& r) { return r.sid == rid::Array; });
-        if (a == anchor->attached.end() || a->data.size() < 14 || a->data.size() < 14 + rd16(a->data, 12)) return {};
+        if (a == anchor->attached.end() || a->data.size() < 14 || a->data.size() < 14 + rd16(a->data, 12))
+            return {};
         f = a->data.mid(14, rd16(a->data, 12));
         wrapOpen = QStringLiteral("{");
         wrapClose = QStringLiteral("}");
@@ -116,10 +132,10 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
         try {
             QString n = pr.chars(cch, high);
             if ((rd16(r.data, 0) & 0x20) && n.size() == 1) {
-                static const char* builtins[] = {"Consolidate_Area", "Auto_Open", "Auto_Close", "Extract",
-                                                 "Database", "Criteria", "Print_Area", "Print_Titles",
-                                                 "Recorder", "Data_Form", "Auto_Activate", "Auto_Deactivate",
-                                                 "Sheet_Title", "_FilterDatabase"};
+                static const char* builtins[] = {
+                    "Consolidate_Area", "Auto_Open",       "Auto_Close",   "Extract",        "Database",
+                    "Criteria",         "Print_Area",      "Print_Titles", "Recorder",       "Data_Form",
+                    "Auto_Activate",    "Auto_Deactivate", "Sheet_Title",  "_FilterDatabase"};
                 const int b = n[0].unicode();
                 n = b < 14 ? QString::fromLatin1(builtins[b]) : n;
             }
@@ -145,10 +161,12 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
     };
     auto popArgs = [&](int n) {
         QStringList args;
-        for (int i = 0; i < n; ++i) args.prepend(pop());
+        for (int i = 0; i < n; ++i)
+            args.prepend(pop());
         return args.join(QLatin1Char(','));
     };
-    static const char* binary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+    static const char* binary[] = {
+        "+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
     try {
         forEachToken(f, [&](quint8 base, int at) {
             const quint8 ptg = quint8(f[at]);
@@ -158,12 +176,23 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
                 return;
             }
             switch (ptg) {
-            case 0x12: stack.append(QLatin1Char('+') + pop()); return;
-            case 0x13: stack.append(QLatin1Char('-') + pop()); return;
-            case 0x14: stack.append(pop() + QLatin1Char('%')); return;
-            case 0x15: stack.append(QLatin1Char('(') + pop() + QLatin1Char(')')); return;
-            case 0x16: stack.append(QString()); return;
-            default: break;
+            case 0x12:
+                stack.append(QLatin1Char('+') + pop());
+                return;
+            case 0x13:
+                stack.append(QLatin1Char('-') + pop());
+                return;
+            case 0x14:
+                stack.append(pop() + QLatin1Char('%'));
+                return;
+            case 0x15:
+                stack.append(QLatin1Char('(') + pop() + QLatin1Char(')'));
+                return;
+            case 0x16:
+                stack.append(QString());
+                return;
+            default:
+                break;
             }
             switch (base) {
             case 0x17: {
@@ -181,14 +210,20 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
                 e.type = CellType::Error;
                 e.code = quint8(f[at + 1]);
                 static const QHash<int, const char*> errors = {{0, "#NULL!"}, {7, "#DIV/0!"}, {15, "#VALUE!"},
-                                                               {23, "#REF!"},  {29, "#NAME?"}, {36, "#NUM!"},
+                                                               {23, "#REF!"}, {29, "#NAME?"}, {36, "#NUM!"},
                                                                {42, "#N/A"}};
                 stack.append(QLatin1String(errors.value(e.code, "#N/A")));
                 return;
             }
-            case 0x1D: stack.append(f[at + 1] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); return;
-            case 0x1E: stack.append(QString::number(rd16(f, at + 1))); return;
-            case 0x1F: stack.append(QString::number(rdDouble(f, at + 1), 'g', 15)); return;
+            case 0x1D:
+                stack.append(f[at + 1] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                return;
+            case 0x1E:
+                stack.append(QString::number(rd16(f, at + 1)));
+                return;
+            case 0x1F:
+                stack.append(QString::number(rdDouble(f, at + 1), 'g', 15));
+                return;
             case 0x21:
             case 0x22: {
                 const int id = base == 0x21 ? rd16(f, at + 1) : rd16(f, at + 2) & 0x7FFF;
@@ -210,12 +245,17 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
                 stack.append(i >= 0 && i < names.size() ? names[i] : QStringLiteral("#NAME?"));
                 return;
             }
-            case 0x24: stack.append(cellName(rd16(f, at + 1), rd16(f, at + 3))); return;
+            case 0x24:
+                stack.append(cellName(rd16(f, at + 1), rd16(f, at + 3)));
+                return;
             case 0x25:
                 stack.append(cellName(rd16(f, at + 1), rd16(f, at + 5)) + QLatin1Char(':') +
                              cellName(rd16(f, at + 3), rd16(f, at + 7)));
                 return;
-            case 0x2A: case 0x2B: stack.append(QStringLiteral("#REF!")); return;
+            case 0x2A:
+            case 0x2B:
+                stack.append(QStringLiteral("#REF!"));
+                return;
             case 0x39: {
                 const int i = rd16(f, at + 3) - 1;
                 const quint16 ixti = rd16(f, at + 1);
@@ -225,14 +265,24 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
                     throw Unsupported{};
                 return;
             }
-            case 0x3A: stack.append(sheetPrefix(rd16(f, at + 1)) + cellName(rd16(f, at + 3), rd16(f, at + 5))); return;
+            case 0x3A:
+                stack.append(sheetPrefix(rd16(f, at + 1)) + cellName(rd16(f, at + 3), rd16(f, at + 5)));
+                return;
             case 0x3B:
                 stack.append(sheetPrefix(rd16(f, at + 1)) + cellName(rd16(f, at + 3), rd16(f, at + 7)) +
                              QLatin1Char(':') + cellName(rd16(f, at + 5), rd16(f, at + 9)));
                 return;
-            case 0x3C: case 0x3D: stack.append(sheetPrefix(rd16(f, at + 1)) + QStringLiteral("#REF!")); return;
-            case 0x26: case 0x27: case 0x28: case 0x29: return;
-            default: throw Unsupported{};
+            case 0x3C:
+            case 0x3D:
+                stack.append(sheetPrefix(rd16(f, at + 1)) + QStringLiteral("#REF!"));
+                return;
+            case 0x26:
+            case 0x27:
+            case 0x28:
+            case 0x29:
+                return;
+            default:
+                throw Unsupported{};
             }
         });
     } catch (const Unsupported&) {

@@ -32,7 +32,8 @@ inline TableRows datedRows(QStringList columns, QList<QVariantList> rows) {
         }
         if (!dates || other) continue;
         for (QVariantList& r : rows)
-            if (c < r.size() && !r[c].isNull()) r[c] = QDate::fromString(r[c].toString(), QStringLiteral("yyyy-MM-dd"));
+            if (c < r.size() && !r[c].isNull())
+                r[c] = QDate::fromString(r[c].toString(), QStringLiteral("yyyy-MM-dd"));
     }
     return TableRows(std::move(columns), std::move(rows));
 }

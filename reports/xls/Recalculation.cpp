@@ -41,12 +41,18 @@ public:
         const Cell* c = book_.sheet(sheet).cell(row, col);
         if (!c) return Empty{};
         switch (c->type) {
-        case CellType::Blank: return Empty{};
-        case CellType::Number: return c->number;
-        case CellType::Text: return c->text;
-        case CellType::Bool: return c->code != 0;
-        case CellType::Error: return Err{c->code};
-        case CellType::Formula: break;
+        case CellType::Blank:
+            return Empty{};
+        case CellType::Number:
+            return c->number;
+        case CellType::Text:
+            return c->text;
+        case CellType::Bool:
+            return c->code != 0;
+        case CellType::Error:
+            return Err{c->code};
+        case CellType::Formula:
+            break;
         }
         const quint64 key = quint64(sheet) << 32 | quint64(row) << 8 | quint64(col);
         const auto done = memo_.constFind(key);
@@ -95,19 +101,20 @@ private:
             if (*d == std::floor(*d) && std::fabs(*d) < 1e15) return QString::number(qint64(*d));
             return QString::number(*d, 'g', 15);
         }
-        if (const bool* b = std::get_if<bool>(&v)) return *b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (const bool* b = std::get_if<bool>(&v))
+            return *b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (const QString* s = std::get_if<QString>(&v)) return *s;
         return {};
     }
 
     // Every value an argument stands for (an area gives its cells).
-    template <typename F>
-    void each(const Operand& o, F&& f) {
+    template <typename F> void each(const Operand& o, F&& f) {
         if (const Area* a = std::get_if<Area>(&o)) {
             if (qint64(a->r2 - a->r1 + 1) * (a->c2 - a->c1 + 1) > 1000000) throw Unknown{};
             const Sheet& sh = book_.sheet(a->sheet);
             for (auto it = sh.rows().lower_bound(a->r1); it != sh.rows().end() && it->first <= a->r2; ++it)
-                for (auto c = it->second.cells.lower_bound(a->c1); c != it->second.cells.end() && c->first <= a->c2; ++c)
+                for (auto c = it->second.cells.lower_bound(a->c1);
+                     c != it->second.cells.end() && c->first <= a->c2; ++c)
                     f(cell(a->sheet, it->first, c->first), true);
             return;
         }
@@ -115,7 +122,8 @@ private:
     }
 
     Value function(int id, QList<Operand> args) {
-        auto aggregate = [&](int kind) -> Value { // 0 sum, 1 count, 2 average, 3 min, 4 max, 5 counta, 6 product
+        auto aggregate =
+            [&](int kind) -> Value { // 0 sum, 1 count, 2 average, 3 min, 4 max, 5 counta, 6 product
             double acc = kind == 6 ? 1 : 0;
             int n = 0;
             std::optional<quint8> error;
@@ -130,7 +138,8 @@ private:
                         return;
                     }
                     std::optional<double> d;
-                    if (const double* x = std::get_if<double>(&v)) d = *x;
+                    if (const double* x = std::get_if<double>(&v))
+                        d = *x;
                     else if (!fromArea) {
                         quint8 code = 0;
                         d = std::holds_alternative<Empty>(v) ? std::optional<double>() : number(v, &code);
@@ -138,10 +147,14 @@ private:
                     }
                     if (!d) return;
                     ++n;
-                    if (kind == 0 || kind == 2) acc += *d;
-                    else if (kind == 3) acc = n == 1 ? *d : std::min(acc, *d);
-                    else if (kind == 4) acc = n == 1 ? *d : std::max(acc, *d);
-                    else if (kind == 6) acc *= *d;
+                    if (kind == 0 || kind == 2)
+                        acc += *d;
+                    else if (kind == 3)
+                        acc = n == 1 ? *d : std::min(acc, *d);
+                    else if (kind == 4)
+                        acc = n == 1 ? *d : std::max(acc, *d);
+                    else if (kind == 6)
+                        acc *= *d;
                 });
             if (error) return Err{*error};
             if (kind == 1 || kind == 5) return double(n);
@@ -156,15 +169,24 @@ private:
             return std::nullopt;
         };
         switch (id) {
-        case 4: return aggregate(0);
-        case 0: return aggregate(1);
-        case 5: return aggregate(2);
-        case 6: return aggregate(3);
-        case 7: return aggregate(4);
-        case 169: return aggregate(5);
-        case 183: return aggregate(6);
-        case 34: return true;
-        case 35: return false;
+        case 4:
+            return aggregate(0);
+        case 0:
+            return aggregate(1);
+        case 5:
+            return aggregate(2);
+        case 6:
+            return aggregate(3);
+        case 7:
+            return aggregate(4);
+        case 169:
+            return aggregate(5);
+        case 183:
+            return aggregate(6);
+        case 34:
+            return true;
+        case 35:
+            return false;
         case 1: { // IF
             const Value c = value(args.value(0, Value(Empty{})));
             quint8 code = 0;
@@ -173,7 +195,8 @@ private:
             if (*d != 0) return args.size() > 1 ? value(args[1]) : Value(true);
             return args.size() > 2 ? value(args[2]) : Value(false);
         }
-        case 36: case 37: { // AND, OR
+        case 36:
+        case 37: { // AND, OR
             bool acc = id == 36;
             for (const Operand& a : args) {
                 quint8 code = 0;
@@ -188,12 +211,15 @@ private:
             if (auto e = num(0, &d)) return *e;
             return d == 0;
         }
-        case 24: case 25: {
+        case 24:
+        case 25: {
             double d;
             if (auto e = num(0, &d)) return *e;
             return id == 24 ? std::fabs(d) : std::floor(d);
         }
-        case 27: case 212: case 213: { // ROUND, ROUNDUP, ROUNDDOWN
+        case 27:
+        case 212:
+        case 213: { // ROUND, ROUNDUP, ROUNDDOWN
             double d, digits;
             if (auto e = num(0, &d)) return *e;
             if (auto e = num(1, &digits)) return *e;
@@ -221,7 +247,8 @@ private:
             }
             return s;
         }
-        default: throw Unknown{};
+        default:
+            throw Unknown{};
         }
     }
 
@@ -245,9 +272,12 @@ private:
                 if (ptg >= 0x03 && ptg <= 0x0E) {
                     const Value b = value(pop()), a = value(pop());
                     if (ptg == 0x08) {
-                        if (const Err* e = std::get_if<Err>(&a)) stack.append(Value(*e));
-                        else if (const Err* e2 = std::get_if<Err>(&b)) stack.append(Value(*e2));
-                        else stack.append(Value(text(a) + text(b)));
+                        if (const Err* e = std::get_if<Err>(&a))
+                            stack.append(Value(*e));
+                        else if (const Err* e2 = std::get_if<Err>(&b))
+                            stack.append(Value(*e2));
+                        else
+                            stack.append(Value(text(a) + text(b)));
                         return;
                     }
                     if (ptg >= 0x09) {
@@ -267,9 +297,15 @@ private:
                     }
                     double r = 0;
                     switch (ptg) {
-                    case 0x03: r = *x + *y; break;
-                    case 0x04: r = *x - *y; break;
-                    case 0x05: r = *x * *y; break;
+                    case 0x03:
+                        r = *x + *y;
+                        break;
+                    case 0x04:
+                        r = *x - *y;
+                        break;
+                    case 0x05:
+                        r = *x * *y;
+                        break;
                     case 0x06:
                         if (*y == 0) {
                             stack.append(Value(Err{kDiv0}));
@@ -277,13 +313,17 @@ private:
                         }
                         r = *x / *y;
                         break;
-                    default: r = std::pow(*x, *y); break;
+                    default:
+                        r = std::pow(*x, *y);
+                        break;
                     }
                     stack.append(std::isfinite(r) ? Value(r) : Value(Err{kNum}));
                     return;
                 }
                 switch (ptg) {
-                case 0x12: stack.append(value(pop())); return;
+                case 0x12:
+                    stack.append(value(pop()));
+                    return;
                 case 0x13:
                 case 0x14: {
                     const Value v = value(pop());
@@ -292,9 +332,13 @@ private:
                     stack.append(d ? Value(ptg == 0x13 ? -*d : *d / 100) : Value(Err{code}));
                     return;
                 }
-                case 0x15: return;
-                case 0x16: stack.append(Value(Empty{})); return;
-                default: break;
+                case 0x15:
+                    return;
+                case 0x16:
+                    stack.append(Value(Empty{}));
+                    return;
+                default:
+                    break;
                 }
                 switch (base) {
                 case 0x17: {
@@ -304,18 +348,28 @@ private:
                 }
                 case 0x19: {
                     const quint8 flags = quint8(f[at + 1]);
-                    if (flags & 0x10) stack.append(function(4, {pop()}));
-                    else if (flags & ~(0x01 | 0x02 | 0x08 | 0x40 | 0x41)) throw Unknown{};
+                    if (flags & 0x10)
+                        stack.append(function(4, {pop()}));
+                    else if (flags & ~(0x01 | 0x02 | 0x08 | 0x40 | 0x41))
+                        throw Unknown{};
                     return;
                 }
-                case 0x1C: stack.append(Value(Err{quint8(f[at + 1])})); return;
-                case 0x1D: stack.append(Value(f[at + 1] != 0)); return;
-                case 0x1E: stack.append(Value(double(rd16(f, at + 1)))); return;
-                case 0x1F: stack.append(Value(rdDouble(f, at + 1))); return;
+                case 0x1C:
+                    stack.append(Value(Err{quint8(f[at + 1])}));
+                    return;
+                case 0x1D:
+                    stack.append(Value(f[at + 1] != 0));
+                    return;
+                case 0x1E:
+                    stack.append(Value(double(rd16(f, at + 1))));
+                    return;
+                case 0x1F:
+                    stack.append(Value(rdDouble(f, at + 1)));
+                    return;
                 case 0x21:
                 case 0x22: {
                     const int id = base == 0x21 ? rd16(f, at + 1) : rd16(f, at + 2) & 0x7FFF;
-                    static const QHash<int, int> fixed = {{34, 0}, {35, 0}, {38, 1}, {24, 1}, {25, 1},
+                    static const QHash<int, int> fixed = {{34, 0}, {35, 0},  {38, 1},  {24, 1}, {25, 1},
                                                           {27, 2}, {212, 2}, {213, 2}, {39, 2}};
                     int argc = base == 0x22 ? quint8(f[at + 1]) & 0x7F : fixed.value(id, -1);
                     if (argc < 0 || argc > stack.size()) throw Unknown{};
@@ -330,7 +384,8 @@ private:
                     return;
                 }
                 case 0x25:
-                    stack.append(Area{sheet, rd16(f, at + 1), rd16(f, at + 3), rd16(f, at + 5) & 0xFF, rd16(f, at + 7) & 0xFF});
+                    stack.append(Area{sheet, rd16(f, at + 1), rd16(f, at + 3), rd16(f, at + 5) & 0xFF,
+                                      rd16(f, at + 7) & 0xFF});
                     return;
                 case 0x3A: {
                     const int s = sheetOf(rd16(f, at + 1));
@@ -339,11 +394,17 @@ private:
                     return;
                 }
                 case 0x3B:
-                    stack.append(Area{sheetOf(rd16(f, at + 1)), rd16(f, at + 3), rd16(f, at + 5), rd16(f, at + 7) & 0xFF,
-                                      rd16(f, at + 9) & 0xFF});
+                    stack.append(Area{sheetOf(rd16(f, at + 1)), rd16(f, at + 3), rd16(f, at + 5),
+                                      rd16(f, at + 7) & 0xFF, rd16(f, at + 9) & 0xFF});
                     return;
-                case 0x2A: case 0x2B: case 0x3C: case 0x3D: stack.append(Value(Err{kRef})); return;
-                default: throw Unknown{};
+                case 0x2A:
+                case 0x2B:
+                case 0x3C:
+                case 0x3D:
+                    stack.append(Value(Err{kRef}));
+                    return;
+                default:
+                    throw Unknown{};
                 }
             });
         } catch (const XlsError&) {
@@ -368,12 +429,18 @@ private:
             r = r < 0 ? -1 : r > 0 ? 1 : 0;
         }
         switch (op) {
-        case 0x09: return r < 0;
-        case 0x0A: return r <= 0;
-        case 0x0B: return r == 0;
-        case 0x0C: return r >= 0;
-        case 0x0D: return r > 0;
-        default: return r != 0;
+        case 0x09:
+            return r < 0;
+        case 0x0A:
+            return r <= 0;
+        case 0x0B:
+            return r == 0;
+        case 0x0C:
+            return r >= 0;
+        case 0x0D:
+            return r > 0;
+        default:
+            return r != 0;
         }
     }
 
@@ -415,7 +482,8 @@ void store(Cell& c, const Value& v) {
 void Workbook::recalculate() {
     QList<int> xtiSheets;
     const int internal = internalSupBook();
-    for (const Xti& x : xtis()) xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
+    for (const Xti& x : xtis())
+        xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
     Evaluator e(*this, xtiSheets);
     std::vector<std::pair<Cell*, Value>> results;
     for (int s = 0; s < sheetCount(); ++s) {
@@ -430,7 +498,8 @@ void Workbook::recalculate() {
                 }
             }
     }
-    for (auto& [c, v] : results) store(*c, v);
+    for (auto& [c, v] : results)
+        store(*c, v);
 }
 
 } // namespace fx::xls

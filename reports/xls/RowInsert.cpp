@@ -55,7 +55,8 @@ void shiftAnchors(QList<Record>& records, const RowShift& s) {
     QList<QPair<int, int>> map; // per byte of `all`: record index, offset
     for (int i = 0; i < records.size(); ++i) {
         if (records[i].sid != rid::MsoDrawing) continue;
-        for (int k = 0; k < records[i].data.size(); ++k) map.append({i, k});
+        for (int k = 0; k < records[i].data.size(); ++k)
+            map.append({i, k});
         all.append(records[i].data);
     }
     int pos = 0;
@@ -109,7 +110,8 @@ void shiftSheetRecords(QList<Record>& records, const RowShift& s, int copiesTo, 
         case rid::Selection:
             if (d.size() >= 9) {
                 wr16(d, 1, quint16(qMin(s.shift(rd16(d, 1)), 65535)));
-                for (int k = 0; k < rd16(d, 7) && 9 + 6 * k + 4 <= d.size(); ++k) shiftRef8(d, 9 + 6 * k, s);
+                for (int k = 0; k < rd16(d, 7) && 9 + 6 * k + 4 <= d.size(); ++k)
+                    shiftRef8(d, 9 + 6 * k, s);
             }
             break;
         case rid::CondFmt:
@@ -157,9 +159,11 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     Sheet& sh = sheet(sheetIndex);
     if (!sh.worksheet_) throw XlsError(QStringLiteral("The sheet \"%1\" holds no cells.").arg(sh.name_));
     if (count <= 0) return;
-    if (dataRow < 0 || dataRow > 65535) throw XlsError(QStringLiteral("There is no row %1.").arg(dataRow + 1));
+    if (dataRow < 0 || dataRow > 65535)
+        throw XlsError(QStringLiteral("There is no row %1.").arg(dataRow + 1));
     int last = sh.rows_.empty() ? 0 : sh.rows_.rbegin()->first;
-    for (const Range& m : sh.merges_) last = qMax(last, m.lastRow);
+    for (const Range& m : sh.merges_)
+        last = qMax(last, m.lastRow);
     if (last + count > 65535)
         throw XlsError(QStringLiteral("The sheet \"%1\" cannot take %2 more rows (at most 65536).")
                            .arg(sh.name_)
@@ -171,7 +175,9 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
                 if (a.data.size() < 4) continue;
                 const int r1 = rd16(a.data, 0), r2 = rd16(a.data, 2);
                 if (r1 != r2 && r1 <= dataRow && r2 >= dataRow)
-                    throw XlsError(QStringLiteral("Rows cannot be inserted through the array formula at row %1.").arg(r1 + 1));
+                    throw XlsError(
+                        QStringLiteral("Rows cannot be inserted through the array formula at row %1.")
+                            .arg(r1 + 1));
             }
 
     RowShift here;
@@ -201,14 +207,16 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     // 1. everything at and below the row moves down
     std::map<int, Row> moved;
     for (auto& [row, rw] : sh.rows_) {
-        for (auto& [col, c] : rw.cells) fixFormula(c, here);
+        for (auto& [col, c] : rw.cells)
+            fixFormula(c, here);
         moved.emplace(here.shift(row), std::move(rw));
     }
     sh.rows_ = std::move(moved);
     for (int i = 0; i < sheetCount(); ++i) {
         if (i == sheetIndex) continue;
         for (auto& [row, rw] : sheets_[size_t(i)]->rows_)
-            for (auto& [col, c] : rw.cells) fixFormula(c, elsewhere);
+            for (auto& [col, c] : rw.cells)
+                fixFormula(c, elsewhere);
     }
     for (Record& r : globals_) {
         if (r.sid != rid::Name || r.data.size() < 15) continue;
@@ -249,7 +257,8 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     for (int i = 0; i < before; ++i) {
         const Range m = merges[i];
         if (m.firstRow != source || m.lastRow != source) continue;
-        for (int t = dataRow; t < source; ++t) merges.append({t, t, m.firstCol, m.lastCol});
+        for (int t = dataRow; t < source; ++t)
+            merges.append({t, t, m.firstCol, m.lastCol});
     }
     sh.merges_ = merges;
     modified_ = true;

@@ -22,7 +22,8 @@ public:
 class TableRows final : public RowSource {
 public:
     TableRows() = default;
-    TableRows(QStringList columns, QList<QVariantList> rows) : columns_(std::move(columns)), rows_(std::move(rows)) {}
+    TableRows(QStringList columns, QList<QVariantList> rows)
+        : columns_(std::move(columns)), rows_(std::move(rows)) {}
     QStringList columns() const override { return columns_; }
     int rowCount() const override { return int(rows_.size()); }
     QVariantList row(int index) const override { return rows_.value(index); }

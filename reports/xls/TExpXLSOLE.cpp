@@ -63,14 +63,18 @@ void writeValue(xls::Sheet& sh, int row, int col, const QVariant& v) {
     }
     if (isText(v)) {
         const QString s = v.toString();
-        if (s.isEmpty()) sh.setBlank(row, col);
-        else sh.setText(row, col, s);
+        if (s.isEmpty())
+            sh.setBlank(row, col);
+        else
+            sh.setText(row, col, s);
         return;
     }
     bool ok = false;
     const double d = asNumber(v, &ok);
-    if (ok) sh.setNumber(row, col, d);
-    else sh.setText(row, col, v.toString());
+    if (ok)
+        sh.setNumber(row, col, d);
+    else
+        sh.setText(row, col, v.toString());
 }
 
 bool isMark(const xls::Cell* c, QString* trimmed) {
@@ -94,7 +98,8 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
     zero_ = QVariant();
     sheet_ = 0;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw xls::XlsError(QStringLiteral("The file %1 cannot be read.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw xls::XlsError(QStringLiteral("The file %1 cannot be read.").arg(path));
     const QByteArray head = f.peek(8);
     if (xls::XlsxPackage::looksLikeXlsx(head)) {
         f.close();
@@ -113,7 +118,8 @@ void TExpXLSOLE::requireOpen() const {
 void TExpXLSOLE::requireXls(const char* what) const {
     requireOpen();
     if (!book_)
-        throw xls::XlsError(QStringLiteral("%1 is not available for .xlsx workbooks.").arg(QLatin1String(what)));
+        throw xls::XlsError(
+            QStringLiteral("%1 is not available for .xlsx workbooks.").arg(QLatin1String(what)));
 }
 
 void TExpXLSOLE::SelectSheet(int number) {
@@ -132,8 +138,10 @@ void TExpXLSOLE::DeleteSheet(int number) {
     requireXls("DeleteSheet");
     if (number < 1 || number > book_->sheetCount()) return;
     book_->deleteSheet(number - 1);
-    if (sheet_ >= book_->sheetCount() || sheet_ == number - 1) sheet_ = qMin(sheet_, book_->sheetCount() - 1);
-    else if (sheet_ > number - 1) --sheet_;
+    if (sheet_ >= book_->sheetCount() || sheet_ == number - 1)
+        sheet_ = qMin(sheet_, book_->sheetCount() - 1);
+    else if (sheet_ > number - 1)
+        --sheet_;
     book_->setActiveSheet(sheet_);
 }
 
@@ -161,8 +169,10 @@ void TExpXLSOLE::ReplacePlaceholder(const QString& placeholder, const QVariant& 
             from = at + int(placeholder.size());
         }
         out += QStringView(text).mid(from);
-        if (out.isEmpty()) sh.setBlank(row, col);
-        else sh.setText(row, col, out);
+        if (out.isEmpty())
+            sh.setBlank(row, col);
+        else
+            sh.setText(row, col, out);
     }
 }
 
@@ -194,14 +204,16 @@ void TExpXLSOLE::FillRows(const xls::RowSource& rows) {
     const int n = rows.rowCount();
     if (n == 0) {
         const auto used = sh.usedRange();
-        for (int c = 0; used && c <= used->lastCol; ++c) sh.setBlank(dataRow, c);
+        for (int c = 0; used && c <= used->lastCol; ++c)
+            sh.setBlank(dataRow, c);
         return;
     }
     if (n > 1) book_->insertRowCopies(sheet_, dataRow, n - 1);
 
     QHash<QString, int> fields;
     const QStringList columns = rows.columns();
-    for (int i = columns.size() - 1; i >= 0; --i) fields.insert(columns[i].trimmed().toUpper(), i);
+    for (int i = columns.size() - 1; i >= 0; --i)
+        fields.insert(columns[i].trimmed().toUpper(), i);
     constexpr int kNumber = -1;
     QList<QPair<int, int>> marks; // column, field index or kNumber
     const auto used = sh.usedRange();
@@ -230,8 +242,10 @@ void TExpXLSOLE::FillRows(const xls::RowSource& rows) {
             }
             bool ok = false;
             const double d = asNumber(v, &ok);
-            if (ok && d != 0) sh.setNumber(r, c, d);
-            else writeValue(sh, r, c, zero_);
+            if (ok && d != 0)
+                sh.setNumber(r, c, d);
+            else
+                writeValue(sh, r, c, zero_);
         }
     }
 }
@@ -246,8 +260,10 @@ void TExpXLSOLE::SetCell(int row, int col, const QVariant& value) {
         } else {
             bool ok = false;
             const double d = asNumber(value, &ok);
-            if (ok) package_->setNumber(sheet_, row - 1, col - 1, d);
-            else package_->setText(sheet_, row - 1, col - 1, value.toString());
+            if (ok)
+                package_->setNumber(sheet_, row - 1, col - 1, d);
+            else
+                package_->setText(sheet_, row - 1, col - 1, value.toString());
         }
         return;
     }
@@ -263,12 +279,13 @@ bool TExpXLSOLE::Finish() {
     if (!isOpen()) return false;
     std::unique_ptr<xls::Workbook> book = std::move(book_);
     std::unique_ptr<xls::XlsxPackage> package = std::move(package_);
-    if (output_.isEmpty()) throw xls::XlsError(QStringLiteral("No free scratch file name is left for the workbook."));
+    if (output_.isEmpty())
+        throw xls::XlsError(QStringLiteral("No free scratch file name is left for the workbook."));
     if (book) {
         if (book->isModified()) book->recalculate();
         book->save(output_);
-    }
-    else package->save(output_);
+    } else
+        package->save(output_);
     return true;
 }
 

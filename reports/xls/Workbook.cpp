@@ -14,10 +14,14 @@ namespace fx::xls {
 Cell::Result Cell::result() const {
     if (value.size() < 8 || rd16(value, 6) != 0xFFFF) return Result::Number;
     switch (quint8(value[0])) {
-    case 0: return Result::Text;
-    case 1: return Result::Bool;
-    case 2: return Result::Error;
-    default: return Result::EmptyText;
+    case 0:
+        return Result::Text;
+    case 1:
+        return Result::Bool;
+    case 2:
+        return Result::Error;
+    default:
+        return Result::EmptyText;
     }
 }
 
@@ -30,13 +34,20 @@ QString numberText(double v) {
 
 QString errorText(quint8 code) {
     switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    default: return QStringLiteral("#N/A");
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    default:
+        return QStringLiteral("#N/A");
     }
 }
 
@@ -55,18 +66,28 @@ QString Sheet::text(int row, int col) const {
     const Cell* c = cell(row, col);
     if (!c) return {};
     switch (c->type) {
-    case CellType::Blank: return {};
-    case CellType::Number: return numberText(c->number);
-    case CellType::Text: return c->text;
-    case CellType::Bool: return c->code ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case CellType::Error: return errorText(c->code);
+    case CellType::Blank:
+        return {};
+    case CellType::Number:
+        return numberText(c->number);
+    case CellType::Text:
+        return c->text;
+    case CellType::Bool:
+        return c->code ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case CellType::Error:
+        return errorText(c->code);
     case CellType::Formula:
         switch (c->result()) {
-        case Cell::Result::Number: return numberText(c->number);
-        case Cell::Result::Text: return c->text;
-        case Cell::Result::Bool: return c->code ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case Cell::Result::Error: return errorText(c->code);
-        case Cell::Result::EmptyText: return {};
+        case Cell::Result::Number:
+            return numberText(c->number);
+        case Cell::Result::Text:
+            return c->text;
+        case Cell::Result::Bool:
+            return c->code ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case Cell::Result::Error:
+            return errorText(c->code);
+        case Cell::Result::EmptyText:
+            return {};
         }
     }
     return {};
@@ -131,7 +152,9 @@ void Sheet::setBlank(int row, int col) {
     c.xf = xf;
 }
 
-void Sheet::setCell(int row, int col, const Cell& cell) { slot(row, col) = cell; }
+void Sheet::setCell(int row, int col, const Cell& cell) {
+    slot(row, col) = cell;
+}
 
 std::optional<Range> Sheet::usedRange() const {
     std::optional<Range> r;
@@ -166,7 +189,9 @@ std::optional<int> Sheet::columnWidth(int col) const {
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 
-Workbook::Workbook(Workbook&& other) noexcept { *this = std::move(other); }
+Workbook::Workbook(Workbook&& other) noexcept {
+    *this = std::move(other);
+}
 
 Workbook& Workbook::operator=(Workbook&& other) noexcept {
     sheets_ = std::move(other.sheets_);
@@ -176,7 +201,8 @@ Workbook& Workbook::operator=(Workbook&& other) noexcept {
     modified_ = other.modified_;
     container_ = std::move(other.container_);
     streamName_ = std::move(other.streamName_);
-    for (auto& s : sheets_) s->book_ = this;
+    for (auto& s : sheets_)
+        s->book_ = this;
     return *this;
 }
 
@@ -192,7 +218,9 @@ Workbook Workbook::load(const QString& path) {
     return fromBytes(f.readAll());
 }
 
-QByteArray Workbook::toBytes() const { return WorkbookWriter::write(*this); }
+QByteArray Workbook::toBytes() const {
+    return WorkbookWriter::write(*this);
+}
 
 void Workbook::save(const QString& path) const {
     const QByteArray bytes = toBytes();
@@ -202,11 +230,14 @@ void Workbook::save(const QString& path) const {
 }
 
 Sheet& Workbook::sheet(int index) {
-    if (index < 0 || index >= sheetCount()) throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
+    if (index < 0 || index >= sheetCount())
+        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
     return *sheets_[size_t(index)];
 }
 
-const Sheet& Workbook::sheet(int index) const { return const_cast<Workbook*>(this)->sheet(index); }
+const Sheet& Workbook::sheet(int index) const {
+    return const_cast<Workbook*>(this)->sheet(index);
+}
 
 int Workbook::sheetIndex(const QString& name) const {
     for (int i = 0; i < sheetCount(); ++i)
@@ -228,7 +259,8 @@ QList<Workbook::Xti> Workbook::xtis() const {
     const QByteArray& d = globals_[at].data;
     if (d.size() < 2) return out;
     const int n = qMin(int(rd16(d, 0)), (int(d.size()) - 2) / 6);
-    for (int i = 0; i < n; ++i) out.append({rd16(d, 2 + 6 * i), rd16(d, 4 + 6 * i), rd16(d, 6 + 6 * i)});
+    for (int i = 0; i < n; ++i)
+        out.append({rd16(d, 2 + 6 * i), rd16(d, 4 + 6 * i), rd16(d, 6 + 6 * i)});
     return out;
 }
 
@@ -267,7 +299,8 @@ void Workbook::deleteSheet(int index) {
         if (itab == index + 1) {
             removedNames.append(nameIndex);
             globals_.removeAt(i);
-            while (i < globals_.size() && globals_[i].sid == rid::Continue) globals_.removeAt(i);
+            while (i < globals_.size() && globals_[i].sid == rid::Continue)
+                globals_.removeAt(i);
             --i;
         } else if (itab > index + 1) {
             wr16(r.data, 8, quint16(itab - 1));
@@ -307,8 +340,10 @@ void Workbook::deleteSheet(int index) {
                     const int at = 6 * i + f;
                     const quint16 t = rd16(r.data, at);
                     if (t >= 0xFFFE) continue;
-                    if (t == index) wr16(r.data, at, 0xFFFF);
-                    else if (t > index) wr16(r.data, at, quint16(t - 1));
+                    if (t == index)
+                        wr16(r.data, at, 0xFFFF);
+                    else if (t > index)
+                        wr16(r.data, at, quint16(t - 1));
                 }
             }
         } else if (r.sid == rid::SupBook && r.data.size() >= 4 && rd16(r.data, 2) == 0x0401) {

@@ -24,16 +24,16 @@ enum class CellType : quint8 { Blank, Number, Text, Bool, Error, Formula };
 struct Cell {
     CellType type = CellType::Blank;
     quint16 xf = 15;
-    double number = 0;  // Number; a formula's cached number
-    QString text;       // Text; a formula's cached text
-    QByteArray runs;    // formatting runs of a text (4 bytes each)
-    QByteArray ext;     // phonetic data of a text
-    quint8 code = 0;    // Bool (0/1) or Error code
+    double number = 0; // Number; a formula's cached number
+    QString text;      // Text; a formula's cached text
+    QByteArray runs;   // formatting runs of a text (4 bytes each)
+    QByteArray ext;    // phonetic data of a text
+    quint8 code = 0;   // Bool (0/1) or Error code
     // Formula
-    QByteArray value;   // the cached result, 8 bytes as stored
-    quint16 flags = 0;  // grbit of the formula
-    QByteArray rgce;    // tokens
-    QByteArray rgcb;    // extra data of the tokens
+    QByteArray value;       // the cached result, 8 bytes as stored
+    quint16 flags = 0;      // grbit of the formula
+    QByteArray rgce;        // tokens
+    QByteArray rgcb;        // extra data of the tokens
     QList<Record> attached; // ARRAY / TABLE records of the formula
 
     // The cached result of a formula.
@@ -163,7 +163,7 @@ private:
     int active_ = 0;
     bool activeChanged_ = false;
     bool modified_ = false;
-    CfbEntry container_;      // the file's other streams and storages, kept as they were
+    CfbEntry container_; // the file's other streams and storages, kept as they were
     QString streamName_ = QStringLiteral("Workbook");
 };
 

@@ -38,9 +38,22 @@ namespace {
 
 bool isCellBlock(quint16 sid) {
     switch (sid) {
-    case rid::Row: case rid::Blank: case rid::Number: case rid::Rk: case rid::MulRk: case rid::MulBlank:
-    case rid::LabelSst: case rid::Label: case rid::RString: case rid::BoolErr: case rid::Formula:
-    case rid::String: case rid::ShrFmla: case rid::Array: case rid::Table: case rid::DbCell:
+    case rid::Row:
+    case rid::Blank:
+    case rid::Number:
+    case rid::Rk:
+    case rid::MulRk:
+    case rid::MulBlank:
+    case rid::LabelSst:
+    case rid::Label:
+    case rid::RString:
+    case rid::BoolErr:
+    case rid::Formula:
+    case rid::String:
+    case rid::ShrFmla:
+    case rid::Array:
+    case rid::Table:
+    case rid::DbCell:
         return true;
     default:
         return false;
@@ -64,7 +77,8 @@ public:
 
     QList<QByteArray> continues(RecordReader& rr, const Record& first) {
         QList<QByteArray> pieces{first.data};
-        while (rr.peekSid() == rid::Continue) pieces.append(rr.next().data);
+        while (rr.peekSid() == rid::Continue)
+            pieces.append(rr.next().data);
         return pieces;
     }
 
@@ -75,7 +89,8 @@ public:
         if (bof.sid != rid::Bof || bof.data.size() < 4)
             throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
         if (rd16(bof.data, 0) != 0x0600)
-            throw XlsError(QStringLiteral("The workbook is in an older Excel format (before Excel 97), which is not supported."));
+            throw XlsError(QStringLiteral(
+                "The workbook is in an older Excel format (before Excel 97), which is not supported."));
         if (rd16(bof.data, 2) != 0x0005) damaged(QStringLiteral("no workbook globals"));
         out.append(bof);
         QList<SheetEntry> sheets;
@@ -83,7 +98,8 @@ public:
         while (!rr.atEnd()) {
             Record r = rr.next();
             if (r.sid == rid::FilePass)
-                throw XlsError(QStringLiteral("The workbook is protected with a password and cannot be opened."));
+                throw XlsError(
+                    QStringLiteral("The workbook is protected with a password and cannot be opened."));
             if (r.sid == rid::BoundSheet) {
                 need(r.data, 0, 8);
                 SheetEntry e{rd32(r.data, 0), quint8(r.data[4]), quint8(r.data[5]), {}};
@@ -166,7 +182,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
     auto key = [](int row, int col) { return quint32(row) << 8 | quint32(col); };
     auto takeContinues = [&](const Record& first) {
         QList<QByteArray> pieces{first.data};
-        while (rr.peekSid() == rid::Continue) pieces.append(rr.next().data);
+        while (rr.peekSid() == rid::Continue)
+            pieces.append(rr.next().data);
         return pieces;
     };
     auto cellHeader = [&](const Record& r, int n) {
@@ -192,7 +209,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             records.append(r);
             break;
         }
-        if (isCellBlock(r.sid) && indexOfSid(records, mark::Cells) < 0) records.append(Record{mark::Cells, {}});
+        if (isCellBlock(r.sid) && indexOfSid(records, mark::Cells) < 0)
+            records.append(Record{mark::Cells, {}});
         if (r.sid != rid::Formula && r.sid != rid::String && r.sid != rid::ShrFmla && r.sid != rid::Array &&
             r.sid != rid::Table && r.sid != rid::Continue)
             lastFormula = nullptr;
@@ -206,8 +224,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             break;
         case rid::ColInfo: {
             need(r.data, 0, 10);
-            ColumnInfo c{rd16(r.data, 0), rd16(r.data, 2), rd16(r.data, 4), rd16(r.data, 6), rd16(r.data, 8),
-                         r.data.mid(10)};
+            ColumnInfo c{rd16(r.data, 0), rd16(r.data, 2), rd16(r.data, 4),
+                         rd16(r.data, 6), rd16(r.data, 8), r.data.mid(10)};
             if (c.first > 255 || c.last < c.first) break;
             columns.append(c);
             if (indexOfSid(records, mark::ColInfo) < 0) records.append(Record{mark::ColInfo, {}});
@@ -320,8 +338,10 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c.flags = rd16(r.data, 14);
             c.rgce = r.data.mid(22, cce);
             c.rgcb = r.data.mid(22 + cce);
-            if (c.result() == Cell::Result::Number) c.number = rdDouble(c.value, 0);
-            else c.code = quint8(c.value[2]);
+            if (c.result() == Cell::Result::Number)
+                c.number = rdDouble(c.value, 0);
+            else
+                c.code = quint8(c.value[2]);
             lastFormula = &c;
             lastRow = row;
             lastCol = col;
@@ -345,7 +365,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             sf.rgcb = r.data.mid(10 + cce);
             shared.insert(key(sf.range.firstRow, sf.range.firstCol), sf);
             // the cells point at the formula the record follows, which is normally the range's first
-            if (lastFormula && !shared.contains(key(lastRow, lastCol))) shared.insert(key(lastRow, lastCol), sf);
+            if (lastFormula && !shared.contains(key(lastRow, lastCol)))
+                shared.insert(key(lastRow, lastCol), sf);
             break;
         }
         case rid::Array:
@@ -374,7 +395,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
     // shared formulas become ordinary ones, resolved for each cell
     for (auto& [row, rw] : rows)
         for (auto& [col, c] : rw.cells) {
-            if (c.type != CellType::Formula || c.rgce.size() != 5 || tokenBase(quint8(c.rgce[0])) != 0x01) continue;
+            if (c.type != CellType::Formula || c.rgce.size() != 5 || tokenBase(quint8(c.rgce[0])) != 0x01)
+                continue;
             const auto it = shared.constFind(key(rd16(c.rgce, 1), rd16(c.rgce, 3)));
             if (it == shared.constEnd()) continue;
             const Range& g = it->range;
@@ -388,7 +410,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
     // that no written formula points at something missing
     for (auto& [row, rw] : rows)
         for (auto& [col, c] : rw.cells) {
-            if (c.type != CellType::Formula || c.rgce.size() != 5 || tokenBase(quint8(c.rgce[0])) > 0x02) continue;
+            if (c.type != CellType::Formula || c.rgce.size() != 5 || tokenBase(quint8(c.rgce[0])) > 0x02)
+                continue;
             const int ar = rd16(c.rgce, 1), ac = rd16(c.rgce, 3);
             bool anchored = false;
             const auto ra = rows.find(ar);
@@ -404,11 +427,24 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             Cell v;
             v.xf = c.xf;
             switch (c.result()) {
-            case Cell::Result::Number: v.type = CellType::Number; v.number = c.number; break;
-            case Cell::Result::Text: v.type = CellType::Text; v.text = c.text; break;
-            case Cell::Result::Bool: v.type = CellType::Bool; v.code = c.code; break;
-            case Cell::Result::Error: v.type = CellType::Error; v.code = c.code; break;
-            case Cell::Result::EmptyText: break;
+            case Cell::Result::Number:
+                v.type = CellType::Number;
+                v.number = c.number;
+                break;
+            case Cell::Result::Text:
+                v.type = CellType::Text;
+                v.text = c.text;
+                break;
+            case Cell::Result::Bool:
+                v.type = CellType::Bool;
+                v.code = c.code;
+                break;
+            case Cell::Result::Error:
+                v.type = CellType::Error;
+                v.code = c.code;
+                break;
+            case Cell::Result::EmptyText:
+                break;
             }
             c = v;
         }
@@ -417,8 +453,10 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
     auto at = [&](quint16 sid) { return indexOfSid(records, sid); };
     if (at(mark::Cells) < 0) {
         int i = at(mark::Dimensions);
-        if (i >= 0) ++i;
-        else i = at(rid::Window2) >= 0 ? at(rid::Window2) : int(records.size()) - 1;
+        if (i >= 0)
+            ++i;
+        else
+            i = at(rid::Window2) >= 0 ? at(rid::Window2) : int(records.size()) - 1;
         records.insert(i, Record{mark::Cells, {}});
     }
     if (at(mark::Dimensions) < 0) records.insert(at(mark::Cells), Record{mark::Dimensions, {}});
@@ -440,7 +478,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
 void WorkbookReader::read(Workbook& book, const QByteArray& file) {
     if (!CompoundFile::looksLikeCompoundFile(file)) {
         if (file.startsWith("PK\x03\x04"))
-            throw XlsError(QStringLiteral("The file is an Excel 2007 or later workbook (.xlsx), not an Excel 97-2003 one."));
+            throw XlsError(QStringLiteral(
+                "The file is an Excel 2007 or later workbook (.xlsx), not an Excel 97-2003 one."));
         throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
     }
     CompoundFile cfb = CompoundFile::parse(file);

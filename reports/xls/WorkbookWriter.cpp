@@ -73,8 +73,10 @@ SstPieces buildSst(const SstBuilder& b) {
             const int n = qMin(room, int(text.size()) - i);
             for (int k = 0; k < n; ++k) {
                 const char16_t u = text[i + k].unicode();
-                if (high) add16(cur, u);
-                else add8(cur, quint8(u));
+                if (high)
+                    add16(cur, u);
+                else
+                    add8(cur, quint8(u));
             }
             i += n;
         }
@@ -127,7 +129,8 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         d.append(c.rgce);
         d.append(c.rgcb);
         w.add(rid::Formula, d);
-        for (const Record& a : c.attached) w.add(a);
+        for (const Record& a : c.attached)
+            w.add(a);
         if (c.result() == Cell::Result::Text) w.add(rid::String, unicodeString(c.text));
         return;
     }
@@ -155,7 +158,8 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
                        const SstBuilder& sst, bool recalc, bool active, bool setActive) {
     RecordWriter w;
     if (!worksheet) {
-        for (const Record& r : records) w.add(r);
+        for (const Record& r : records)
+            w.add(r);
         return w.bytes();
     }
     QList<int> rowNumbers;
@@ -189,8 +193,10 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
                 add16(d, c.width);
                 add16(d, c.xf);
                 add16(d, c.options);
-                if (c.rest.isEmpty()) add16(d, 0);
-                else d.append(c.rest);
+                if (c.rest.isEmpty())
+                    add16(d, 0);
+                else
+                    d.append(c.rest);
                 w.add(rid::ColInfo, d);
             }
             break;
@@ -198,7 +204,8 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
             for (int b = 0; b < blocks; ++b) {
                 const int blockStart = w.size();
                 const int first = b * 32, last = qMin(int(rowNumbers.size()), first + 32);
-                for (int k = first; k < last; ++k) w.add(rid::Row, rowRecord(rowNumbers[k], rows.at(rowNumbers[k])));
+                for (int k = first; k < last; ++k)
+                    w.add(rid::Row, rowRecord(rowNumbers[k], rows.at(rowNumbers[k])));
                 const int rowsEnd = w.size();
                 QList<int> offsets;
                 int previous = blockStart + 20;
@@ -208,11 +215,13 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
                     const int start = w.size();
                     offsets.append(offsets.isEmpty() ? rowsEnd - (blockStart + 20) : start - previous);
                     previous = start;
-                    for (const auto& [col, c] : row.cells) writeCell(w, rowNumbers[k], col, c, sst, recalc);
+                    for (const auto& [col, c] : row.cells)
+                        writeCell(w, rowNumbers[k], col, c, sst, recalc);
                 }
                 QByteArray d;
                 add32(d, quint32(w.size() - blockStart));
-                for (int o : offsets) add16(d, quint16(o));
+                for (int o : offsets)
+                    add16(d, quint16(o));
                 dbCells.append(base + w.size());
                 w.add(rid::DbCell, d);
             }
@@ -258,7 +267,8 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
         wr32(out, d + 4, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.first()));
         wr32(out, d + 8, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.last() + 1));
         wr32(out, d + 12, quint32(defColWidthAt));
-        for (int b = 0; b < dbCells.size(); ++b) wr32(out, d + 16 + 4 * b, quint32(dbCells[b]));
+        for (int b = 0; b < dbCells.size(); ++b)
+            wr32(out, d + 16 + 4 * b, quint32(dbCells[b]));
     }
     return out;
 }
@@ -299,7 +309,8 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
                 pieceAt.append(at);
                 at += 4 + int(p.size());
             }
-            for (int i = 0; i < pieces.pieces.size(); ++i) g.add(i ? rid::Continue : rid::Sst, pieces.pieces[i]);
+            for (int i = 0; i < pieces.pieces.size(); ++i)
+                g.add(i ? rid::Continue : rid::Sst, pieces.pieces[i]);
             // EXTSST: one entry per bucket of strings
             int perBucket = 8;
             if (sst.strings.size() / 8 > 128) perBucket = int(sst.strings.size() / 128) + 1;
@@ -340,8 +351,7 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
         wr32(stream, boundSheetAt[i], quint32(stream.size()));
         const Sheet& s = *book.sheets_[size_t(i)];
         stream.append(sheetStream(s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_,
-                                          int(stream.size()), sst, recalc, i == book.active_,
-                                          book.activeChanged_));
+                                  int(stream.size()), sst, recalc, i == book.active_, book.activeChanged_));
     }
     // small workbooks are padded to stay out of the mini stream, as other writers do
     if (stream.size() < 4096) stream.append(QByteArray(4096 - int(stream.size()), '\0'));

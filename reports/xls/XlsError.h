@@ -10,7 +10,8 @@ namespace fx::xls {
 
 class XlsError : public std::runtime_error {
 public:
-    explicit XlsError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit XlsError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -32,18 +32,21 @@ QByteArray readEntry(zip_t* z, const char* name) {
     data.resize(qsizetype(st.size));
     const zip_int64_t n = zip_fread(f, data.data(), st.size);
     zip_fclose(f);
-    if (n < 0 || quint64(n) != st.size) throw XlsError(QStringLiteral("The workbook package is damaged (%1).").arg(QString::fromUtf8(name)));
+    if (n < 0 || quint64(n) != st.size)
+        throw XlsError(QStringLiteral("The workbook package is damaged (%1).").arg(QString::fromUtf8(name)));
     return data;
 }
 
 QString attr(const QString& tag, const QString& name) {
-    const QRegularExpression re(QStringLiteral("\\s%1\\s*=\\s*\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
     const auto m = re.match(tag);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
 QString setAttr(QString tag, const QString& name, const QString& value) {
-    const QRegularExpression re(QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
     const QString repl = QStringLiteral(" %1=\"%2\"").arg(name, value);
     if (re.match(tag).hasMatch()) return tag.replace(re, repl);
     const int end = tag.endsWith(QLatin1String("/>")) ? int(tag.size()) - 2 : int(tag.size()) - 1;
@@ -52,7 +55,8 @@ QString setAttr(QString tag, const QString& name, const QString& value) {
 }
 
 QString removeAttr(QString tag, const QString& name) {
-    const QRegularExpression re(QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
     return tag.remove(re);
 }
 
@@ -61,12 +65,21 @@ QString escapeXml(const QString& s) {
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
         default:
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r'))
                 break; // not allowed in XML 1.0
             out += c;
         }
@@ -76,7 +89,8 @@ QString escapeXml(const QString& s) {
 
 int columnIndex(const QString& ref) {
     int col = 0, i = 0;
-    while (i < ref.size() && ref[i].isLetter()) col = col * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
+    while (i < ref.size() && ref[i].isLetter())
+        col = col * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
     return col - 1;
 }
 
@@ -180,7 +194,9 @@ SheetData parseSheetData(const QString& xml) {
 
 } // namespace
 
-bool XlsxPackage::looksLikeXlsx(const QByteArray& bytes) { return bytes.startsWith("PK\x03\x04"); }
+bool XlsxPackage::looksLikeXlsx(const QByteArray& bytes) {
+    return bytes.startsWith("PK\x03\x04");
+}
 
 QString XlsxPackage::cellName(int row, int col) {
     QString s;
@@ -207,14 +223,16 @@ XlsxPackage XlsxPackage::load(const QString& path) {
             p.original_.insert(entry, readEntry(z.get(), name));
     }
     const QString workbook = QStringLiteral("xl/workbook.xml");
-    if (!p.original_.contains(workbook)) throw XlsError(QStringLiteral("The file %1 is not an .xlsx workbook.").arg(path));
+    if (!p.original_.contains(workbook))
+        throw XlsError(QStringLiteral("The file %1 is not an .xlsx workbook.").arg(path));
     const QString wb = QString::fromUtf8(p.original_.value(workbook));
     const QString rels = QString::fromUtf8(p.original_.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
     QMap<QString, QString> targets;
     static const QRegularExpression relRe(QStringLiteral("<(?:\\w+:)?Relationship\\s[^>]*>"));
     for (auto it = relRe.globalMatch(rels); it.hasNext();) {
         const QString tag = it.next().captured(0);
-        targets.insert(attr(tag, QStringLiteral("Id")), resolveTarget(workbook, attr(tag, QStringLiteral("Target"))));
+        targets.insert(attr(tag, QStringLiteral("Id")),
+                       resolveTarget(workbook, attr(tag, QStringLiteral("Target"))));
         if (attr(tag, QStringLiteral("Type")).endsWith(QLatin1String("/sharedStrings")))
             p.sharedStringsPath_ = resolveTarget(workbook, attr(tag, QStringLiteral("Target")));
     }
@@ -232,7 +250,9 @@ XlsxPackage XlsxPackage::load(const QString& path) {
     return p;
 }
 
-QString XlsxPackage::sheetName(int index) const { return sheets_.value(index).name; }
+QString XlsxPackage::sheetName(int index) const {
+    return sheets_.value(index).name;
+}
 
 struct XlsxPackage::Edits {
     std::map<int, SheetData> sheets; // parsed on the first edit of each sheet
@@ -246,7 +266,8 @@ struct XlsxPackage::Edits {
 XlsxPackage::XlsxPackage() : edits_(std::make_shared<Edits>()) {}
 
 void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, const QString& inner) {
-    if (sheet < 0 || sheet >= sheets_.size()) throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+    if (sheet < 0 || sheet >= sheets_.size())
+        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
     if (row < 0 || row > 1048575 || col < 0 || col > 16383)
         throw XlsError(QStringLiteral("The cell (%1, %2) is outside the sheet.").arg(row + 1).arg(col + 1));
     auto found = edits_->sheets.find(sheet);
@@ -263,14 +284,16 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     QString style;
     const auto old = r.cells.find(col);
     if (old != r.cells.end()) {
-        const QString s = attr(old->second.left(old->second.indexOf(QLatin1Char('>')) + 1), QStringLiteral("s"));
+        const QString s =
+            attr(old->second.left(old->second.indexOf(QLatin1Char('>')) + 1), QStringLiteral("s"));
         if (!s.isEmpty()) style = QStringLiteral(" s=\"%1\"").arg(s);
     } else {
         r.startTag = removeAttr(r.startTag, QStringLiteral("spans"));
     }
     const QString t = type.isEmpty() ? QString() : QStringLiteral(" t=\"%1\"").arg(type);
-    r.cells[col] = inner.isEmpty() ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
-                                   : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
+    r.cells[col] = inner.isEmpty()
+                       ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
+                       : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
 }
 
 void XlsxPackage::setNumber(int sheet, int row, int col, double value) {
@@ -278,7 +301,9 @@ void XlsxPackage::setNumber(int sheet, int row, int col, double value) {
             QStringLiteral("<v>%1</v>").arg(QString::number(value, 'g', QLocale::FloatingPointShortest)));
 }
 
-void XlsxPackage::setBlank(int sheet, int row, int col) { setCell(sheet, row, col, QString(), QString()); }
+void XlsxPackage::setBlank(int sheet, int row, int col) {
+    setCell(sheet, row, col, QString(), QString());
+}
 
 void XlsxPackage::setText(int sheet, int row, int col, const QString& text) {
     if (sharedStringsPath_.isEmpty()) {
@@ -291,7 +316,8 @@ void XlsxPackage::setText(int sheet, int row, int col, const QString& text) {
         static const QRegularExpression si(QStringLiteral("<(?:\\w+:)?si[\\s>/]"));
         const QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
         e.sharedCount = 0;
-        for (auto it = si.globalMatch(sst); it.hasNext(); it.next()) ++e.sharedCount;
+        for (auto it = si.globalMatch(sst); it.hasNext(); it.next())
+            ++e.sharedCount;
     }
     int index = e.added.value(text, -1);
     if (index < 0) {
@@ -310,7 +336,8 @@ static QString dropCachedResults(const QString& xml) {
     const auto dm = data.match(xml);
     if (!dm.hasMatch()) return xml;
     const QString p = dm.captured(1);
-    const QString open = QLatin1Char('<') + p + QLatin1Char('c'), close = QStringLiteral("</") + p + QStringLiteral("c>");
+    const QString open = QLatin1Char('<') + p + QLatin1Char('c'),
+                  close = QStringLiteral("</") + p + QStringLiteral("c>");
     const QString formula = QLatin1Char('<') + p + QLatin1Char('f');
     static const QRegularExpression value(QStringLiteral("<((?:\\w+:)?)v>[^<]*</\\1v>|<(?:\\w+:)?v/>"));
     QString out;
@@ -367,24 +394,28 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
                 maxCol = qMax(maxCol, rw.cells.rbegin()->first);
             }
             body += rw.startTag;
-            for (const auto& [c, raw] : rw.cells) body += raw;
+            for (const auto& [c, raw] : rw.cells)
+                body += raw;
             body += rw.tail;
             body += QStringLiteral("</%1row>").arg(p);
         }
         if (sd.selfClosing) {
             const int tagStart = int(xml.lastIndexOf(QLatin1Char('<'), sd.begin - 1));
-            xml.replace(tagStart, sd.begin - tagStart, QStringLiteral("<%1sheetData>%2</%1sheetData>").arg(p, body));
+            xml.replace(tagStart, sd.begin - tagStart,
+                        QStringLiteral("<%1sheetData>%2</%1sheetData>").arg(p, body));
         } else {
             xml.replace(sd.begin, sd.end - sd.begin, body);
         }
         if (minRow >= 0) {
             static const QRegularExpression dim(QStringLiteral("<((?:\\w+:)?)dimension\\s[^>]*/>"));
-            const QString range = minRow == maxRow && minCol == maxCol
-                                      ? cellName(minRow, minCol)
-                                      : cellName(minRow, minCol) + QLatin1Char(':') + cellName(maxRow, maxCol);
+            const QString range =
+                minRow == maxRow && minCol == maxCol
+                    ? cellName(minRow, minCol)
+                    : cellName(minRow, minCol) + QLatin1Char(':') + cellName(maxRow, maxCol);
             const auto m = dim.match(xml);
             if (m.hasMatch())
-                xml.replace(m.capturedStart(), m.capturedLength(), setAttr(m.captured(0), QStringLiteral("ref"), range));
+                xml.replace(m.capturedStart(), m.capturedLength(),
+                            setAttr(m.captured(0), QStringLiteral("ref"), range));
         }
         out.insert(sheets_[index].path, dropCachedResults(xml).toUtf8());
     }
@@ -392,7 +423,8 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
         QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
         static const QRegularExpression close(QStringLiteral("</((?:\\w+:)?)sst>"));
         const auto m = close.match(sst);
-        if (!m.hasMatch()) throw XlsError(QStringLiteral("The workbook package has a damaged shared strings part."));
+        if (!m.hasMatch())
+            throw XlsError(QStringLiteral("The workbook package has a damaged shared strings part."));
         const QString p = m.captured(1);
         QString add;
         for (const QString& t : e.newStrings)
@@ -403,8 +435,9 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
         if (h.hasMatch()) {
             QString tag = h.captured(0);
             if (!attr(tag, QStringLiteral("count")).isEmpty())
-                tag = setAttr(tag, QStringLiteral("count"),
-                              QString::number(attr(tag, QStringLiteral("count")).toInt() + e.addedReferences));
+                tag =
+                    setAttr(tag, QStringLiteral("count"),
+                            QString::number(attr(tag, QStringLiteral("count")).toInt() + e.addedReferences));
             if (!attr(tag, QStringLiteral("uniqueCount")).isEmpty())
                 tag = setAttr(tag, QStringLiteral("uniqueCount"),
                               QString::number(e.sharedCount + int(e.newStrings.size())));
@@ -421,11 +454,14 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
             wb.replace(cm.capturedStart(), cm.capturedLength(),
                        setAttr(cm.captured(0), QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")));
         } else {
-            static const QRegularExpression after(QStringLiteral("</(?:\\w+:)?definedNames>|</(?:\\w+:)?sheets>"));
+            static const QRegularExpression after(
+                QStringLiteral("</(?:\\w+:)?definedNames>|</(?:\\w+:)?sheets>"));
             QRegularExpressionMatch am;
-            for (auto it = after.globalMatch(wb); it.hasNext();) am = it.next();
+            for (auto it = after.globalMatch(wb); it.hasNext();)
+                am = it.next();
             if (am.hasMatch()) {
-                const QString prefix = QRegularExpression(QStringLiteral("</(\\w+:)?")).match(am.captured(0)).captured(1);
+                const QString prefix =
+                    QRegularExpression(QStringLiteral("</(\\w+:)?")).match(am.captured(0)).captured(1);
                 wb.insert(am.capturedEnd(), QStringLiteral("<%1calcPr fullCalcOnLoad=\"1\"/>").arg(prefix));
             }
         }
@@ -436,7 +472,8 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
 
 void XlsxPackage::save(const QString& path) const {
     QFile::remove(path);
-    if (!QFile::copy(source_, path)) throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    if (!QFile::copy(source_, path))
+        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);

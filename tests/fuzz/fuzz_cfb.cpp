@@ -14,7 +14,8 @@
 static void flatten(const fx::xls::CfbEntry& e, const QString& path, QStringList& out) {
     out << path + QLatin1Char('/') + e.name + QLatin1Char(' ') + QString::number(e.type) + QLatin1Char(' ') +
                QString::fromLatin1(e.data.toHex());
-    for (const fx::xls::CfbEntry& c : e.children) flatten(c, path + QLatin1Char('/') + e.name, out);
+    for (const fx::xls::CfbEntry& c : e.children)
+        flatten(c, path + QLatin1Char('/') + e.name, out);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fx::xls::CompoundFile cfb = fx::xls::CompoundFile::parse(bytes);
         const fx::xls::CompoundFile back = fx::xls::CompoundFile::parse(cfb.serialize());
         QStringList a, b;
-        for (const fx::xls::CfbEntry& c : cfb.root().children) flatten(c, QString(), a);
-        for (const fx::xls::CfbEntry& c : back.root().children) flatten(c, QString(), b);
+        for (const fx::xls::CfbEntry& c : cfb.root().children)
+            flatten(c, QString(), a);
+        for (const fx::xls::CfbEntry& c : back.root().children)
+            flatten(c, QString(), b);
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         if (a != b) abort();

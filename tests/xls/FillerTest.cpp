@@ -24,10 +24,11 @@ namespace {
 const QString kTemplate = QStringLiteral("filler_template.xls");
 
 xls::TableRows threeRows() {
-    return xls::TableRows({"SUBSEMN", "CNP", "SUMA", "DATAD", "ALT"},
-                          {{QStringLiteral("Ana Pop"), QStringLiteral("1800101123456"), 10.5, QDate(2023, 11, 15), 1},
-                           {QStringLiteral("Ion"), QStringLiteral("2900202123456"), 0, QVariant(), 2},
-                           {QStringLiteral("Ștefan Țăran"), QStringLiteral("1700303123456"), 20, QDate(2024, 1, 2), 3}});
+    return xls::TableRows(
+        {"SUBSEMN", "CNP", "SUMA", "DATAD", "ALT"},
+        {{QStringLiteral("Ana Pop"), QStringLiteral("1800101123456"), 10.5, QDate(2023, 11, 15), 1},
+         {QStringLiteral("Ion"), QStringLiteral("2900202123456"), 0, QVariant(), 2},
+         {QStringLiteral("Ștefan Țăran"), QStringLiteral("1700303123456"), 20, QDate(2024, 1, 2), 3}});
 }
 
 // CSV line `row` (1-based) of a sheet, split at commas (the test texts hold none).
@@ -92,7 +93,8 @@ private Q_SLOTS:
         const int dataHeight = f.workbook()->sheet(0).rowHeight(4);
         f.FillRows(threeRows());
         const xls::Sheet& s = f.workbook()->sheet(0);
-        for (int r = 4; r <= 6; ++r) QCOMPARE(s.rowHeight(r), dataHeight);
+        for (int r = 4; r <= 6; ++r)
+            QCOMPARE(s.rowHeight(r), dataHeight);
         QVERIFY(s.merges().contains(xls::Range{5, 5, 9, 10}));
         QVERIFY(f.Finish());
         const QString out = f.outputFileName();
@@ -108,8 +110,12 @@ private Q_SLOTS:
                 if (l.startsWith(prefix)) return l.mid(prefix.size()).section(QLatin1Char('\t'), 0, 1);
             return QString();
         };
-        auto has = [&](int row, int col, const QString& typeAndValue) { return at(row, col) == typeAndValue; };
-        auto empty = [&](int row, int col) { return at(row, col).isEmpty() || at(row, col) == QLatin1String("6\t''"); };
+        auto has = [&](int row, int col, const QString& typeAndValue) {
+            return at(row, col) == typeAndValue;
+        };
+        auto empty = [&](int row, int col) {
+            return at(row, col).isEmpty() || at(row, col) == QLatin1String("6\t''");
+        };
         for (int k = 1; k <= 3; ++k) {
             QVERIFY2(has(4 + k, 1, QStringLiteral("2\t%1.0").arg(k)), qPrintable(QString::number(k)));
             QVERIFY(has(4 + k, 6, QStringLiteral("1\t'#LIPSA'"))); // a field the rows do not have
@@ -120,9 +126,9 @@ private Q_SLOTS:
         QVERIFY(has(7, 2, QStringLiteral("1\t'Ștefan Țăran'")));
         QVERIFY(has(5, 3, QStringLiteral("1\t'1800101123456'")));
         QVERIFY(has(5, 4, QStringLiteral("2\t10.5")));
-        QVERIFY(has(6, 4, QStringLiteral("6\t''"))); // 0 becomes the (empty) zero value
+        QVERIFY(has(6, 4, QStringLiteral("6\t''")));      // 0 becomes the (empty) zero value
         QVERIFY(has(5, 5, QStringLiteral("2\t45245.0"))); // a date as its day number
-        QVERIFY(empty(6, 5)); // no date
+        QVERIFY(empty(6, 5));                             // no date
         QVERIFY(has(10, 1, QStringLiteral("1\t'%NRCRT'")));
         QVERIFY(has(10, 2, QStringLiteral("1\t'#SUBSEMN'")));
         QVERIFY(has(10, 9, QStringLiteral("1\t'#DBF'")));
@@ -138,7 +144,8 @@ private Q_SLOTS:
         if (const auto warnings = oracle::gnumericWarnings({out})) QCOMPARE(warnings->value(0), QString());
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
         const QString anexa = csv.value(QStringLiteral("Anexa"));
-        QCOMPARE(csvRow(anexa, 2).mid(0, 5), QStringList({"NUMAR BENEFICIARI", "3", "TOTALURI", "30.5", "61"}));
+        QCOMPARE(csvRow(anexa, 2).mid(0, 5),
+                 QStringList({"NUMAR BENEFICIARI", "3", "TOTALURI", "30.5", "61"}));
         QCOMPARE(csvRow(anexa, 8).mid(0, 5), QStringList({"TOTAL", "", "", "30.5", "60"}));
         QCOMPARE(csvRow(anexa, 6).value(6), QStringLiteral("0"));
         QCOMPARE(csvRow(csv.value(QStringLiteral("Foaie2")), 1).mid(0, 2), QStringList({"20", "30.5"}));
@@ -155,7 +162,8 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant(0.0) << QVariant(QVariantList{1}) << "number:0";
         QTest::newRow("other numbers stay") << QVariant(0.0) << QVariant(-3.25) << "number:-3.25";
         QTest::newRow("empty text empties the cell") << QVariant(0.0) << QVariant(QString()) << "blank:";
-        QTest::newRow("a text that looks like 0 stays a text") << QVariant(0.0) << QVariant(QStringLiteral("0")) << "text:0";
+        QTest::newRow("a text that looks like 0 stays a text")
+            << QVariant(0.0) << QVariant(QStringLiteral("0")) << "text:0";
     }
     void zeroValue() {
         QFETCH(QVariant, zero);
@@ -169,7 +177,9 @@ private Q_SLOTS:
         const xls::Cell* c = f.workbook()->sheet(0).cell(4, 3);
         QVERIFY(c);
         static const char* names[] = {"blank", "number", "text", "bool", "error", "formula"};
-        QCOMPARE(QString::fromLatin1(names[int(c->type)]) + QLatin1Char(':') + f.workbook()->sheet(0).text(4, 3), expected);
+        QCOMPARE(QString::fromLatin1(names[int(c->type)]) + QLatin1Char(':') +
+                     f.workbook()->sheet(0).text(4, 3),
+                 expected);
         // every open resets the zero value
         QVERIFY(f.OpenTemplate(oracle::fixture(kTemplate)));
         QVERIFY(!f.zeroValue().isValid());
@@ -260,7 +270,9 @@ private Q_SLOTS:
             return p.exitCode();
         };
         QString out, err;
-        QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("xlwt_insert.xls")), "--sheet", "2"}, &out), 0);
+        QCOMPARE(
+            run({"xls", "dump", oracle::fixture(QStringLiteral("xlwt_insert.xls")), "--sheet", "2"}, &out),
+            0);
         QCOMPARE(out, QStringLiteral("sheet,row,column,type,value,formula\n"
                                      "2,1,1,formula,,=Date!B2+SUM(Date!B1:B2)\n"
                                      "2,2,1,formula,,=B2\n"));
@@ -274,10 +286,11 @@ private Q_SLOTS:
         csv.write("SUBSEMN,SUMA\n\"Pop, Ana\",0\nIon,2.5\n");
         csv.close();
         const QString result = dir.filePath(QStringLiteral("out.xls"));
-        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--out", result, "--set", "[JUDET]=ALBA", "--set-number",
-                      "[SUMA]=3", "--rows", csv.fileName(), "--numeric", "SUMA", "--zero", "0"},
-                     nullptr, &err),
-                 0);
+        QCOMPARE(
+            run({"xls", "fill", oracle::fixture(kTemplate), "--out", result, "--set", "[JUDET]=ALBA",
+                 "--set-number", "[SUMA]=3", "--rows", csv.fileName(), "--numeric", "SUMA", "--zero", "0"},
+                nullptr, &err),
+            0);
         QCOMPARE(err, QString());
         const xls::Workbook book = xls::Workbook::load(result);
         QCOMPARE(book.sheet(0).text(0, 1), QStringLiteral("ALBA"));
@@ -290,9 +303,10 @@ private Q_SLOTS:
     }
 
     void queryDatesBecomeDates() {
-        const xls::TableRows rows = xls::datedRows(
-            {"D", "MIXED", "C"}, {{QStringLiteral("2023-11-15"), QStringLiteral("2023-11-15"), QStringLiteral("x")},
-                                  {QVariant(), QStringLiteral("abc"), QStringLiteral("2023-02-30")}});
+        const xls::TableRows rows =
+            xls::datedRows({"D", "MIXED", "C"},
+                           {{QStringLiteral("2023-11-15"), QStringLiteral("2023-11-15"), QStringLiteral("x")},
+                            {QVariant(), QStringLiteral("abc"), QStringLiteral("2023-02-30")}});
         QCOMPARE(rows.row(0).value(0), QVariant(QDate(2023, 11, 15)));
         QVERIFY(rows.row(1).value(0).isNull());
         QCOMPARE(rows.row(0).value(1), QVariant(QStringLiteral("2023-11-15")));
@@ -307,21 +321,24 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
         QProcess py;
-        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import dbf, datetime, sys\n"
-                                 "t = dbf.Table(sys.argv[1], 'SUBSEMN C(40); SUMA N(10,2); DATAD D', codepage='cp1250')\n"
-                                 "t.open(dbf.READ_WRITE)\n"
-                                 "t.append(('Ion', 0, None)); t.append(('Ana', 10.5, datetime.date(2023, 11, 15)))\n"
-                                 "t.close()\n"),
-                  dir.filePath(QStringLiteral("Data/Cereri.dbf"))});
+        py.start(
+            qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import dbf, datetime, sys\n"
+                 "t = dbf.Table(sys.argv[1], 'SUBSEMN C(40); SUMA N(10,2); DATAD D', codepage='cp1250')\n"
+                 "t.open(dbf.READ_WRITE)\n"
+                 "t.append(('Ion', 0, None)); t.append(('Ana', 10.5, datetime.date(2023, 11, 15)))\n"
+                 "t.close()\n"),
+             dir.filePath(QStringLiteral("Data/Cereri.dbf"))});
         QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
         const QString out = dir.filePath(QStringLiteral("q.xls"));
         QProcess p;
         p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
-                {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"), oracle::fixture(kTemplate),
-                 QStringLiteral("--out"), out, QStringLiteral("--sql"),
-                 QStringLiteral("SELECT SUBSEMN, SUMA, DATAD FROM Cereri ORDER BY SUBSEMN"), QStringLiteral("--zero"), QStringLiteral("0")});
+                {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"),
+                 oracle::fixture(kTemplate), QStringLiteral("--out"), out, QStringLiteral("--sql"),
+                 QStringLiteral("SELECT SUBSEMN, SUMA, DATAD FROM Cereri ORDER BY SUBSEMN"),
+                 QStringLiteral("--zero"), QStringLiteral("0")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const xls::Workbook book = xls::Workbook::load(out);
@@ -334,8 +351,9 @@ private Q_SLOTS:
         QCOMPARE(s.number(5, 4), std::optional<double>(0)); // no date: the zero value
         QProcess bad;
         bad.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
-                  {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"), oracle::fixture(kTemplate),
-                   QStringLiteral("--out"), out, QStringLiteral("--sql"), QStringLiteral("SELECT x FROM Nowhere")});
+                  {QStringLiteral("--program"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"),
+                   oracle::fixture(kTemplate), QStringLiteral("--out"), out, QStringLiteral("--sql"),
+                   QStringLiteral("SELECT x FROM Nowhere")});
         QVERIFY(bad.waitForFinished(60000));
         QCOMPARE(bad.exitCode(), 1);
 #endif

@@ -38,11 +38,15 @@ for i, s in enumerate(wb.sheets()):
 print("sheets\t" + "|".join(names))
 )PY";
 
-QString python() { return qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")); }
+QString python() {
+    return qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3"));
+}
 
 } // namespace
 
-QString fixture(const QString& name) { return QStringLiteral(FORNIXA_FIXTURES "/xls/") + name; }
+QString fixture(const QString& name) {
+    return QStringLiteral(FORNIXA_FIXTURES "/xls/") + name;
+}
 
 QStringList xlrdDump(const QString& path, QString* error) {
     QProcess p;
@@ -62,27 +66,31 @@ QStringList xlrdDump(const QString& path, QString* error) {
     return lines;
 }
 
-static QString profileUrl(const QTemporaryDir& dir) { return QStringLiteral("-env:UserInstallation=file://") + dir.path(); }
+static QString profileUrl(const QTemporaryDir& dir) {
+    return QStringLiteral("-env:UserInstallation=file://") + dir.path();
+}
 
 QMap<QString, QMap<QString, QString>> libreOfficeCsv(const QStringList& files, bool formulas) {
     QMap<QString, QMap<QString, QString>> out;
     QTemporaryDir profile, dir;
-    const QString filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,%1,false,-1")
-                               .arg(formulas ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString filter =
+        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,%1,false,-1")
+            .arg(formulas ? QStringLiteral("true") : QStringLiteral("false"));
     // each file in a folder of its own, so that equal base names do not collide
     QStringList inputs;
     for (int i = 0; i < files.size(); ++i) {
         const QString sub = dir.filePath(QStringLiteral("in%1").arg(i));
         QDir().mkpath(sub);
-        const QString copy = sub + QLatin1Char('/') + QStringLiteral("f%1.").arg(i) + QFileInfo(files[i]).suffix();
+        const QString copy =
+            sub + QLatin1Char('/') + QStringLiteral("f%1.").arg(i) + QFileInfo(files[i]).suffix();
         QFile::copy(files[i], copy);
         inputs.append(copy);
     }
     QProcess p;
-    p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("--headless"), profileUrl(profile),
-                                                   QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                                                   dir.filePath(QStringLiteral("out"))} +
-                                           inputs);
+    p.start(QStringLiteral("soffice"),
+            QStringList{QStringLiteral("--headless"), profileUrl(profile), QStringLiteral("--convert-to"),
+                        filter, QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out"))} +
+                inputs);
     p.waitForFinished(600000);
     const QDir outDir(dir.filePath(QStringLiteral("out")));
     for (int i = 0; i < files.size(); ++i) {
@@ -103,7 +111,8 @@ std::optional<QStringList> gnumericWarnings(const QStringList& files) {
     QTemporaryDir dir;
     for (const QString& f : files) {
         QProcess p;
-        p.start(QStringLiteral("ssconvert"), {QStringLiteral("-S"), f, dir.filePath(QStringLiteral("out-%s.csv"))});
+        p.start(QStringLiteral("ssconvert"),
+                {QStringLiteral("-S"), f, dir.filePath(QStringLiteral("out-%s.csv"))});
         p.waitForFinished(120000);
         out << QString::fromUtf8(p.readAllStandardError()).trimmed() +
                    (p.exitCode() ? QStringLiteral(" (exit %1)").arg(p.exitCode()) : QString());
@@ -123,10 +132,10 @@ QStringList libreOfficeConvert(const QStringList& files, const QString& filter, 
     }
     QDir().mkpath(outDir);
     QProcess p;
-    p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("--headless"), profileUrl(profile),
-                                                   QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                                                   outDir} +
-                                           inputs);
+    p.start(QStringLiteral("soffice"),
+            QStringList{QStringLiteral("--headless"), profileUrl(profile), QStringLiteral("--convert-to"),
+                        filter, QStringLiteral("--outdir"), outDir} +
+                inputs);
     p.waitForFinished(600000);
     const QString ext = filter.section(QLatin1Char(':'), 0, 0);
     QStringList result;

@@ -19,7 +19,9 @@ public:
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+        return {};
+    }
     bool openInDesktop(const QString& path) override {
         opened << path;
         openedExisted = QFileInfo::exists(path);

@@ -27,7 +27,8 @@ private Q_SLOTS:
         QCOMPARE(ok->text(), QStringLiteral("&Am ales"));
         QCOMPARE(cancel->text(), QStringLiteral("&Renunt"));
         QStringList labels;
-        for (auto* l : dlg.findChildren<QLabel*>()) labels << l->text();
+        for (auto* l : dlg.findChildren<QLabel*>())
+            labels << l->text();
         QVERIFY(labels.contains(QStringLiteral("Perioada raportata")));
         QVERIFY(labels.contains(QStringLiteral("de la")) && labels.contains(QStringLiteral("pana la")));
         QCOMPARE(d0->date(), QDate(2023, 11, 1));

@@ -28,20 +28,29 @@ QByteArray readAll(const QString& path) {
 
 QString longAscii() {
     QString s;
-    for (int i = 0; i < 9000; ++i) s += QChar('a' + i % 10);
+    for (int i = 0; i < 9000; ++i)
+        s += QChar('a' + i % 10);
     return s;
 }
 
-QString longWide() { return QStringLiteral("ășț").repeated(3000) + QStringLiteral("end"); }
+QString longWide() {
+    return QStringLiteral("ășț").repeated(3000) + QStringLiteral("end");
+}
 
 QString typeName(CellType t) {
     switch (t) {
-    case CellType::Blank: return QStringLiteral("blank");
-    case CellType::Number: return QStringLiteral("number");
-    case CellType::Text: return QStringLiteral("text");
-    case CellType::Bool: return QStringLiteral("bool");
-    case CellType::Error: return QStringLiteral("error");
-    case CellType::Formula: return QStringLiteral("formula");
+    case CellType::Blank:
+        return QStringLiteral("blank");
+    case CellType::Number:
+        return QStringLiteral("number");
+    case CellType::Text:
+        return QStringLiteral("text");
+    case CellType::Bool:
+        return QStringLiteral("bool");
+    case CellType::Error:
+        return QStringLiteral("error");
+    case CellType::Formula:
+        return QStringLiteral("formula");
     }
     return {};
 }
@@ -56,7 +65,8 @@ QStringList engineDump(const Workbook& book) {
                            .arg(s)
                            .arg(row)
                            .arg(col)
-                           .arg(typeName(c.type), book.sheet(s).text(row, col), book.formulaText(s, row, col));
+                           .arg(typeName(c.type), book.sheet(s).text(row, col),
+                                book.formulaText(s, row, col));
     return out;
 }
 
@@ -64,10 +74,11 @@ QStringList engineDump(const Workbook& book) {
 // or interprets left out), substream by substream.
 QList<QPair<quint16, QByteArray>> keptRecords(const QByteArray& file) {
     static const QSet<quint16> rebuilt = {
-        rid::Index, rid::DbCell, rid::Dimensions, rid::ExtSst, rid::Sst, rid::Continue, rid::Row, rid::Blank,
-        rid::Number, rid::Rk, rid::MulRk, rid::MulBlank, rid::LabelSst, rid::Label, rid::RString, rid::BoolErr,
-        rid::Formula, rid::String, rid::ShrFmla, rid::Array, rid::Table, rid::BoundSheet, rid::MergeCells,
-        rid::ColInfo, rid::Uncalced};
+        rid::Index,    rid::DbCell,     rid::Dimensions, rid::ExtSst,  rid::Sst,
+        rid::Continue, rid::Row,        rid::Blank,      rid::Number,  rid::Rk,
+        rid::MulRk,    rid::MulBlank,   rid::LabelSst,   rid::Label,   rid::RString,
+        rid::BoolErr,  rid::Formula,    rid::String,     rid::ShrFmla, rid::Array,
+        rid::Table,    rid::BoundSheet, rid::MergeCells, rid::ColInfo, rid::Uncalced};
     const CompoundFile cfb = CompoundFile::parse(file);
     const QByteArray stream = cfb.find(QStringLiteral("Workbook"))->data;
     QList<QPair<quint16, QByteArray>> out;
@@ -84,8 +95,8 @@ QList<QPair<quint16, QByteArray>> keptRecords(const QByteArray& file) {
     return out;
 }
 
-const QStringList kFixtures = {QStringLiteral("xlwt_mixed.xls"), QStringLiteral("lo_features.xls"),
-                               QStringLiteral("lo_small.xls"), QStringLiteral("xlwt_insert.xls"),
+const QStringList kFixtures = {QStringLiteral("xlwt_mixed.xls"),      QStringLiteral("lo_features.xls"),
+                               QStringLiteral("lo_small.xls"),        QStringLiteral("xlwt_insert.xls"),
                                QStringLiteral("filler_template.xls"), QStringLiteral("xlwt_calc.xls")};
 
 } // namespace
@@ -102,30 +113,68 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("formula");
         const QString x = QStringLiteral("xlwt_mixed.xls"), lo = QStringLiteral("lo_features.xls");
-        QTest::newRow("xlwt long 8-bit text over CONTINUE") << x << 0 << 7 << 1 << "text" << longAscii() << "";
-        QTest::newRow("xlwt long 16-bit text over CONTINUE") << x << 0 << 8 << 1 << "text" << longWide() << "";
+        QTest::newRow("xlwt long 8-bit text over CONTINUE")
+            << x << 0 << 7 << 1 << "text" << longAscii() << "";
+        QTest::newRow("xlwt long 16-bit text over CONTINUE")
+            << x << 0 << 8 << 1 << "text" << longWide() << "";
         QTest::newRow("xlwt long text on another sheet") << x << 1 << 2 << 2 << "text" << longAscii() << "";
-        QTest::newRow("xlwt Romanian letters") << x << 0 << 4 << 1 << "text" << QStringLiteral("Ștefan Țăran") << "";
-        QTest::newRow("xlwt RK integer") << x << 0 << 2 << 2 << "number" << "10" << "";
-        QTest::newRow("xlwt RK fraction") << x << 0 << 3 << 2 << "number" << "2.5" << "";
-        QTest::newRow("xlwt RK negative") << x << 0 << 4 << 2 << "number" << "-7" << "";
-        QTest::newRow("xlwt large integer") << x << 0 << 5 << 2 << "number" << "123456789" << "";
-        QTest::newRow("xlwt NUMBER 0.1") << x << 0 << 13 << 1 << "number" << "0.1" << "";
-        QTest::newRow("xlwt NUMBER 1e100") << x << 0 << 13 << 2 << "number" << "1e+100" << "";
-        QTest::newRow("xlwt boolean") << x << 0 << 11 << 1 << "bool" << "TRUE" << "";
-        QTest::newRow("xlwt date as day number") << x << 0 << 12 << 1 << "number" << "45245" << "";
-        QTest::newRow("xlwt formula") << x << 0 << 6 << 2 << "formula" << "" << "SUM(B2:B5)";
-        QTest::newRow("xlwt 3-D formula") << x << 1 << 1 << 2 << "formula" << "" << "Date!B2+SUM(Date!B1:B2)";
-        QTest::newRow("LibreOffice shared formula, first cell") << lo << 0 << 1 << 2 << "formula" << "2" << "A1*2";
-        QTest::newRow("LibreOffice shared formula, inside") << lo << 0 << 7 << 2 << "formula" << "14" << "A7*2";
-        QTest::newRow("LibreOffice shared formula, last") << lo << 0 << 40 << 3 << "formula" << "41"
+        QTest::newRow("xlwt Romanian letters")
+            << x << 0 << 4 << 1 << "text" << QStringLiteral("Ștefan Țăran") << "";
+        QTest::newRow("xlwt RK integer") << x << 0 << 2 << 2 << "number"
+                                         << "10"
+                                         << "";
+        QTest::newRow("xlwt RK fraction") << x << 0 << 3 << 2 << "number"
+                                          << "2.5"
+                                          << "";
+        QTest::newRow("xlwt RK negative") << x << 0 << 4 << 2 << "number"
+                                          << "-7"
+                                          << "";
+        QTest::newRow("xlwt large integer") << x << 0 << 5 << 2 << "number"
+                                            << "123456789"
+                                            << "";
+        QTest::newRow("xlwt NUMBER 0.1") << x << 0 << 13 << 1 << "number"
+                                         << "0.1"
+                                         << "";
+        QTest::newRow("xlwt NUMBER 1e100") << x << 0 << 13 << 2 << "number"
+                                           << "1e+100"
+                                           << "";
+        QTest::newRow("xlwt boolean") << x << 0 << 11 << 1 << "bool"
+                                      << "TRUE"
+                                      << "";
+        QTest::newRow("xlwt date as day number") << x << 0 << 12 << 1 << "number"
+                                                 << "45245"
+                                                 << "";
+        QTest::newRow("xlwt formula") << x << 0 << 6 << 2 << "formula"
+                                      << ""
+                                      << "SUM(B2:B5)";
+        QTest::newRow("xlwt 3-D formula") << x << 1 << 1 << 2 << "formula"
+                                          << ""
+                                          << "Date!B2+SUM(Date!B1:B2)";
+        QTest::newRow("LibreOffice shared formula, first cell") << lo << 0 << 1 << 2 << "formula"
+                                                                << "2"
+                                                                << "A1*2";
+        QTest::newRow("LibreOffice shared formula, inside") << lo << 0 << 7 << 2 << "formula"
+                                                            << "14"
+                                                            << "A7*2";
+        QTest::newRow("LibreOffice shared formula, last") << lo << 0 << 40 << 3 << "formula"
+                                                          << "41"
                                                           << "A40+Lista!$A$1";
-        QTest::newRow("LibreOffice merged cell text") << lo << 0 << 2 << 4 << "text" << "Unite" << "";
-        QTest::newRow("LibreOffice other sheet") << lo << 1 << 1 << 2 << "formula" << "1640" << "SUM(Lista!B1:B40)";
-        QTest::newRow("LibreOffice array formula, first cell") << lo << 1 << 3 << 2 << "formula" << "10" << "{Lista!A1:A2*10}";
-        QTest::newRow("LibreOffice array formula, second cell") << lo << 1 << 4 << 2 << "formula" << "20" << "{Lista!A1:A2*10}";
-        QTest::newRow("LibreOffice workbook in the mini stream") << QStringLiteral("lo_small.xls") << 0 << 1 << 2
-                                                                 << "number" << "1.5" << "";
+        QTest::newRow("LibreOffice merged cell text") << lo << 0 << 2 << 4 << "text"
+                                                      << "Unite"
+                                                      << "";
+        QTest::newRow("LibreOffice other sheet") << lo << 1 << 1 << 2 << "formula"
+                                                 << "1640"
+                                                 << "SUM(Lista!B1:B40)";
+        QTest::newRow("LibreOffice array formula, first cell") << lo << 1 << 3 << 2 << "formula"
+                                                               << "10"
+                                                               << "{Lista!A1:A2*10}";
+        QTest::newRow("LibreOffice array formula, second cell") << lo << 1 << 4 << 2 << "formula"
+                                                                << "20"
+                                                                << "{Lista!A1:A2*10}";
+        QTest::newRow("LibreOffice workbook in the mini stream")
+            << QStringLiteral("lo_small.xls") << 0 << 1 << 2 << "number"
+            << "1.5"
+            << "";
     }
     void readsCellsOfOtherWriters() {
         QFETCH(QString, file);
@@ -147,7 +196,8 @@ private Q_SLOTS:
         const Workbook book = Workbook::load(oracle::fixture(QStringLiteral("lo_features.xls")));
         const QString t = book.sheet(0).text(0, 3);
         QString expected = QStringLiteral("Lung ășț ");
-        for (int i = 0; i < 12000; ++i) expected += QChar('a' + i % 26);
+        for (int i = 0; i < 12000; ++i)
+            expected += QChar('a' + i % 26);
         QCOMPARE(t, expected);
     }
 
@@ -169,7 +219,8 @@ private Q_SLOTS:
     // indexes); every other record comes back byte for byte and in its place.
     void unchangedSaveKeepsEveryOtherRecord_data() {
         QTest::addColumn<QString>("file");
-        for (const QString& f : kFixtures) QTest::newRow(qPrintable(f)) << f;
+        for (const QString& f : kFixtures)
+            QTest::newRow(qPrintable(f)) << f;
     }
     void unchangedSaveKeepsEveryOtherRecord() {
         QFETCH(QString, file);
@@ -197,13 +248,15 @@ private Q_SLOTS:
             QCOMPARE(after, before);
         }
         if (const auto warnings = oracle::gnumericWarnings(saved))
-            for (int i = 0; i < saved.size(); ++i) QVERIFY2(warnings->at(i).isEmpty(), qPrintable(saved[i] + warnings->at(i)));
+            for (int i = 0; i < saved.size(); ++i)
+                QVERIFY2(warnings->at(i).isEmpty(), qPrintable(saved[i] + warnings->at(i)));
         const auto csv = oracle::libreOfficeCsv(originals + saved);
         for (int i = 0; i < originals.size(); ++i) {
             QVERIFY2(!csv.value(originals[i]).isEmpty(), qPrintable(originals[i]));
             QCOMPARE(csv.value(saved[i]), csv.value(originals[i]));
         }
-        const QStringList resaved = oracle::libreOfficeConvert(saved, QStringLiteral("xls:MS Excel 97"), dir.filePath(QStringLiteral("lo")));
+        const QStringList resaved = oracle::libreOfficeConvert(saved, QStringLiteral("xls:MS Excel 97"),
+                                                               dir.filePath(QStringLiteral("lo")));
         for (int i = 0; i < saved.size(); ++i) {
             QVERIFY2(!resaved[i].isEmpty(), qPrintable(saved[i]));
             const Workbook ours = Workbook::load(saved[i]), theirs = Workbook::load(resaved[i]);
@@ -222,7 +275,8 @@ private Q_SLOTS:
         const QByteArray good = readAll(oracle::fixture(QStringLiteral("xlwt_mixed.xls")));
         const QByteArray small = readAll(oracle::fixture(QStringLiteral("lo_small.xls")));
         QTest::newRow("empty") << QByteArray() << "not an Excel 97-2003 workbook";
-        QTest::newRow("garbage") << QByteArray("this is no workbook at all").repeated(40) << "not an Excel 97-2003 workbook";
+        QTest::newRow("garbage") << QByteArray("this is no workbook at all").repeated(40)
+                                 << "not an Excel 97-2003 workbook";
         QTest::newRow("an xlsx package") << QByteArray("PK\x03\x04 rest of a zip") << ".xlsx";
         QTest::newRow("header only") << good.left(512) << "damaged";
         QTest::newRow("cut inside the FAT's reach") << good.left(5000) << "damaged";
@@ -236,7 +290,8 @@ private Q_SLOTS:
         QByteArray badStream = good;
         badStream.replace(512, 4, QByteArray("\x09\x08\xFF\xFF", 4)); // the first record runs past the end
         QTest::newRow("record past the end") << badStream << "";
-        QTest::newRow("password") << readAll(oracle::fixture(QStringLiteral("password.xls"))) << "protected with a password";
+        QTest::newRow("password") << readAll(oracle::fixture(QStringLiteral("password.xls")))
+                                  << "protected with a password";
     }
     void badInputGivesClearError() {
         QFETCH(QByteArray, bytes);
@@ -259,7 +314,8 @@ private Q_SLOTS:
             e.name = name;
             e.type = CfbEntry::Stream;
             e.data.resize(size);
-            for (int i = 0; i < size; ++i) e.data[i] = char(seed + i * 7 + i / 251);
+            for (int i = 0; i < size; ++i)
+                e.data[i] = char(seed + i * 7 + i / 251);
             return e;
         };
         cfb.root().children = {stream(QStringLiteral("Workbook"), 9 * 1024 * 1024, 1),
@@ -269,7 +325,8 @@ private Q_SLOTS:
         CfbEntry storage;
         storage.name = QStringLiteral("MBD0001");
         storage.type = CfbEntry::Storage;
-        storage.children = {stream(QStringLiteral("Contents"), 100, 5), stream(QStringLiteral("\001Ole"), 20, 6)};
+        storage.children = {stream(QStringLiteral("Contents"), 100, 5),
+                            stream(QStringLiteral("\001Ole"), 20, 6)};
         cfb.root().children.append(storage);
         const QByteArray bytes = cfb.serialize();
         QVERIFY(rd32(bytes, 72) > 0); // DIFAT sectors were needed
@@ -296,22 +353,28 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         QProcess p;
-        p.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys,hashlib,xlrd.compdoc as c\n"
-                                "d=c.CompDoc(open(sys.argv[1],'rb').read(),logfile=sys.stderr)\n"
-                                "for n in ['Workbook','\\x05SummaryInformation','Exactly4096']:\n"
-                                "  s=d.get_named_stream(n); print(n.strip('\\x05'),len(s),hashlib.md5(s).hexdigest())\n"),
-                 f.fileName()});
+        p.start(
+            qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import sys,hashlib,xlrd.compdoc as c\n"
+                 "d=c.CompDoc(open(sys.argv[1],'rb').read(),logfile=sys.stderr)\n"
+                 "for n in ['Workbook','\\x05SummaryInformation','Exactly4096']:\n"
+                 "  s=d.get_named_stream(n); print(n.strip('\\x05'),len(s),hashlib.md5(s).hexdigest())\n"),
+             f.fileName()});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        const QList<QByteArray> datas = {cfb.root().children[0].data, cfb.root().children[1].data, cfb.root().children[2].data};
+        const QList<QByteArray> datas = {cfb.root().children[0].data, cfb.root().children[1].data,
+                                         cfb.root().children[2].data};
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(lines[i].endsWith(QString::number(datas[i].size()) + QLatin1Char(' ') +
-                                       QString::fromLatin1(QCryptographicHash::hash(datas[i], QCryptographicHash::Md5).toHex())),
-                     qPrintable(lines[i]));
+            QVERIFY2(
+                lines[i].endsWith(
+                    QString::number(datas[i].size()) + QLatin1Char(' ') +
+                    QString::fromLatin1(QCryptographicHash::hash(datas[i], QCryptographicHash::Md5).toHex())),
+                qPrintable(lines[i]));
     }
 
     // Rows inserted at the data row (row 2) or below it (row 3), three of them; the formulas of
@@ -320,14 +383,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("at");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("formula");
-        const QStringList atData = {"B5*2", "$B$5+B$5+$B5", "SUM(B1:B5)", "SUM(B5:B5)", "SUM(B5:B6)", "B6",
-                                    "SUM(B1:B1)", "IF(B5>0,SUM(B1:B5),0)"};
-        const QStringList belowAll = {"B2*2", "$B$2+B$2+$B2", "SUM(B1:B2)", "SUM(B2:B2)", "SUM(B2:B6)", "B6",
-                                      "SUM(B1:B1)", "IF(B2>0,SUM(B1:B2),0)"};
-        const QStringList source = {"B2*2", "$B$2+B$2+$B2", "SUM(B1:B2)", "SUM(B2:B2)", "SUM(B2:B3)", "B3",
-                                    "SUM(B1:B1)", "IF(B2>0,SUM(B1:B2),0)"};
+        const QStringList atData = {"B5*2",       "$B$5+B$5+$B5", "SUM(B1:B5)", "SUM(B5:B5)",
+                                    "SUM(B5:B6)", "B6",           "SUM(B1:B1)", "IF(B5>0,SUM(B1:B5),0)"};
+        const QStringList belowAll = {"B2*2",       "$B$2+B$2+$B2", "SUM(B1:B2)", "SUM(B2:B2)",
+                                      "SUM(B2:B6)", "B6",           "SUM(B1:B1)", "IF(B2>0,SUM(B1:B2),0)"};
+        const QStringList source = {"B2*2",       "$B$2+B$2+$B2", "SUM(B1:B2)", "SUM(B2:B2)",
+                                    "SUM(B2:B3)", "B3",           "SUM(B1:B1)", "IF(B2>0,SUM(B1:B2),0)"};
         for (int i = 0; i < atData.size(); ++i) {
-            QTest::newRow(qPrintable(QStringLiteral("at the data row: ") + source[i])) << 2 << 13 + i << atData[i];
+            QTest::newRow(qPrintable(QStringLiteral("at the data row: ") + source[i]))
+                << 2 << 13 + i << atData[i];
             QTest::newRow(qPrintable(QStringLiteral("below it: ") + source[i])) << 3 << 13 + i << belowAll[i];
         }
     }
@@ -383,7 +447,8 @@ private Q_SLOTS:
         // the copies carry the data row's value 2: SUM(B1:B5) = 1 + 2 * 4
         const QStringList v = values.value(QStringLiteral("Date")).split(QLatin1Char('\n'));
         QCOMPARE(v.value(14).section(QLatin1Char(','), 3, 3), QStringLiteral("9"));
-        QCOMPARE(values.value(QStringLiteral("Alta")).split(QLatin1Char('\n')).value(0), QStringLiteral("11"));
+        QCOMPARE(values.value(QStringLiteral("Alta")).split(QLatin1Char('\n')).value(0),
+                 QStringLiteral("11"));
     }
 
     // The results the engine stores for edited workbooks are those LibreOffice computes.
@@ -397,14 +462,18 @@ private Q_SLOTS:
         const QStringList lines = oracle::xlrdDump(out, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
-        static const QHash<int, QString> errors = {{7, "#DIV/0!"}, {15, "#VALUE!"}, {23, "#REF!"}, {36, "#NUM!"}, {42, "#N/A"}};
+        static const QHash<int, QString> errors = {
+            {7, "#DIV/0!"}, {15, "#VALUE!"}, {23, "#REF!"}, {36, "#NUM!"}, {42, "#N/A"}};
         int compared = 0;
         for (const QString& l : lines) {
             const QStringList f = l.split(QLatin1Char('\t'));
             if (f.size() < 6) continue;
             const int sheet = f[0].toInt(), row = f[1].toInt(), col = f[2].toInt();
             if (book.sheet(sheet).cell(row, col)->type != CellType::Formula) continue;
-            const QString theirs = csv.value(book.sheet(sheet).name()).split(QLatin1Char('\n')).value(row).section(QLatin1Char(','), col, col);
+            const QString theirs = csv.value(book.sheet(sheet).name())
+                                       .split(QLatin1Char('\n'))
+                                       .value(row)
+                                       .section(QLatin1Char(','), col, col);
             const int type = f[3].toInt();
             const QString value = f[4];
             const QString where = QStringLiteral("%1 row %2: %3 -> ours %4, LibreOffice %5")
@@ -412,12 +481,14 @@ private Q_SLOTS:
                                       .arg(row + 1)
                                       .arg(book.formulaText(sheet, row, col), value, theirs);
             if (type == 2) {
-                QVERIFY2(qAbs(value.toDouble() - theirs.toDouble()) < 1e-9 && !theirs.isEmpty(), qPrintable(where));
+                QVERIFY2(qAbs(value.toDouble() - theirs.toDouble()) < 1e-9 && !theirs.isEmpty(),
+                         qPrintable(where));
             } else if (type == 1) {
                 QVERIFY2(value.mid(1, value.size() - 2) == theirs, qPrintable(where));
             } else if (type == 4) {
                 // LibreOffice writes a logical result in a General cell as 1 or 0
-                const QStringList same = value == QLatin1String("1") ? QStringList{"TRUE", "1"} : QStringList{"FALSE", "0"};
+                const QStringList same =
+                    value == QLatin1String("1") ? QStringList{"TRUE", "1"} : QStringList{"FALSE", "0"};
                 QVERIFY2(same.contains(theirs), qPrintable(where));
             } else if (type == 5) {
                 QVERIFY2(errors.value(value.toInt()) == theirs, qPrintable(where));
@@ -520,7 +591,8 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("0\t5\t0\t1\t'Ana <ș> & \"co\"'\tNone")));
         QVERIFY(lines.contains(QStringLiteral("1\t0\t2\t2\t7.0\tNone")));
         const auto csv = oracle::libreOfficeCsv({out}).value(out);
-        QCOMPARE(csv.value(QStringLiteral("Gaz")).split(QLatin1Char('\n')).value(2), QStringLiteral("Total,112.25,,"));
+        QCOMPARE(csv.value(QStringLiteral("Gaz")).split(QLatin1Char('\n')).value(2),
+                 QStringLiteral("Total,112.25,,"));
 
         int err = 0;
         zip_t* a = zip_open(QFile::encodeName(in).constData(), ZIP_RDONLY, &err);
@@ -540,8 +612,8 @@ private Q_SLOTS:
             const char* name = zip_get_name(a, zip_uint64_t(i), 0);
             const QByteArray before = entry(a, name), after = entry(b, name);
             const QString n = QString::fromUtf8(name);
-            if (n.startsWith(QLatin1String("xl/worksheets/sheet")) || n == QLatin1String("xl/sharedStrings.xml") ||
-                n == QLatin1String("xl/workbook.xml"))
+            if (n.startsWith(QLatin1String("xl/worksheets/sheet")) ||
+                n == QLatin1String("xl/sharedStrings.xml") || n == QLatin1String("xl/workbook.xml"))
                 continue;
             QVERIFY2(before == after, name);
         }
@@ -551,7 +623,8 @@ private Q_SLOTS:
         const QRegularExpression b2(QStringLiteral("<c r=\"B2\"[^>]*s=\"(\\d+)\""));
         QVERIFY(b2.match(orig).hasMatch());
         QCOMPARE(b2.match(sheet).captured(1), b2.match(orig).captured(1));
-        QVERIFY(QString::fromUtf8(entry(b, "xl/workbook.xml")).contains(QStringLiteral("fullCalcOnLoad=\"1\"")));
+        QVERIFY(
+            QString::fromUtf8(entry(b, "xl/workbook.xml")).contains(QStringLiteral("fullCalcOnLoad=\"1\"")));
         zip_discard(a);
         zip_discard(b);
     }
@@ -563,32 +636,44 @@ private Q_SLOTS:
         const QString in = dir.filePath(QStringLiteral("min.xlsx"));
         const QList<QPair<const char*, QByteArray>> parts = {
             {"[Content_Types].xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" "
+             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-             "<Override PartName=\"/xl/worksheets/s.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/worksheets/s.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
              "</Types>"},
-            {"_rels/.rels",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-             "</Relationships>"},
+            {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" "
+                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                            "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                            "</Relationships>"},
             {"xl/workbook.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
              "<sheet name=\"Foaie\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
             {"xl/_rels/workbook.xml.rels",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/s.xml\"/>"
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+             "Target=\"worksheets/s.xml\"/>"
              "</Relationships>"},
-            {"xl/worksheets/s.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-             "<dimension ref=\"A1\"/><sheetData/></worksheet>"}};
+            {"xl/worksheets/s.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                    "<dimension ref=\"A1\"/><sheetData/></worksheet>"}};
         int err = 0;
         zip_t* z = zip_open(QFile::encodeName(in).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         QVERIFY(z);
         for (const auto& [name, data] : parts)
-            QVERIFY(zip_file_add(z, name, zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0), 0) >= 0);
+            QVERIFY(zip_file_add(z, name,
+                                 zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0),
+                                 0) >= 0);
         QVERIFY(zip_close(z) == 0);
 
         XlsxPackage p = XlsxPackage::load(in);
@@ -610,7 +695,8 @@ private Q_SLOTS:
         zip_fclose(f);
         zip_discard(z);
         const QString sheet = QString::fromUtf8(buf);
-        QVERIFY2(sheet.contains(QStringLiteral("<dimension ref=\"A1:D3\"/><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\">")),
+        QVERIFY2(sheet.contains(QStringLiteral(
+                     "<dimension ref=\"A1:D3\"/><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\">")),
                  qPrintable(sheet));
         QVERIFY(sheet.indexOf(QStringLiteral("r=\"A3\"")) < sheet.indexOf(QStringLiteral("r=\"D3\"")));
         QCOMPARE(oracle::libreOfficeCsv({out}).value(out).value(QStringLiteral("Foaie")),
