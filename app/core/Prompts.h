@@ -1,6 +1,6 @@
 #pragma once
 // The one seam between the program and the clerk or the desktop. Windows ask their questions and
-// show their messages through it; production uses the program's own dialogs (ui/RealPrompts),
+// show their messages through it; production uses the program's own dialogs (app/RealPrompts),
 // tests a scripted fake (tests/support/ScriptedPrompts) that answers in order and records everything.
 // Nothing else in the program opens a message box, a file dialog or the desktop's "open" action.
 

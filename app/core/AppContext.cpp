@@ -1,0 +1,25 @@
+#include "app/core/AppContext.h"
+
+#include "register/Months.h"
+#include "store/dbf/DbfTable.h"
+
+namespace fx {
+
+int AppContext::workingMonthCode() const { return workingMonth_.size() < 7 ? 0 : monthCode(workingMonth_); }
+
+void AppContext::setWorkingMonth(const QString& monthText) {
+    workingMonth_ = monthText;
+    files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), monthText);
+    if (onWorkingMonthChanged) onWorkingMonthChanged(monthText);
+}
+
+void AppContext::loadWorkingMonth() {
+    workingMonth_ = files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
+    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_);
+}
+
+QString AppContext::tablePath(const QString& name) const {
+    return dbf::DbfTable::resolvePath(folders.data + QLatin1Char('/') + name + QStringLiteral(".dbf"));
+}
+
+} // namespace fx

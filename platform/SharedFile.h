@@ -1,0 +1,72 @@
+#pragma once
+// A data file that several programs (on this computer or across a shared folder) open at the same
+// time: positioned reads and writes, flush to disk, and byte-range locks that belong to this open
+// file (not to the process), so that two opens of one file inside one program exclude each other
+// just as two programs do, and closing one of them never drops the locks of the other.
+//
+// Linux: open file description locks (F_OFD_SETLK); Samba maps them to SMB byte-range locks.
+// Errors are reported as false / -1 with errorText(); nothing here throws.
+
+#include <QString>
+
+namespace fx::platform {
+
+class SharedFile {
+public:
+    enum class Access { Read, ReadWrite };
+    enum class Create { OpenExisting, New /* fails when the file exists */ };
+    enum class LockKind { Shared, Exclusive };
+
+    struct Stamp { // what identifies one state of the file's contents
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    SharedFile() = default;
+    ~SharedFile();
+    SharedFile(SharedFile&& other) noexcept;
+    SharedFile& operator=(SharedFile&& other) noexcept;
+    SharedFile(const SharedFile&) = delete;
+    SharedFile& operator=(const SharedFile&) = delete;
+
+    bool open(const QString& path, Access access, Create create = Create::OpenExisting);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    bool isWritable() const { return writable_; }
+    const QString& path() const { return path_; }
+
+    qint64 size() const; // -1 on failure
+    Stamp stamp() const; // size -1 on failure
+    qint64 readAt(qint64 offset, void* buffer,
+                  qint64 count) const; // bytes read (short at the end), -1 on failure
+    bool writeAt(qint64 offset, const void* data, qint64 count);
+    bool truncate(qint64 size);
+    bool sync();
+    // Whether the path still names this open file (false after another program replaced it).
+    bool stillAt(const QString& path) const;
+
+    // Byte-range locks; the range may lie past the end of the file. tryLock does not wait; lock
+    // retries until timeoutMs has passed. An exclusive lock needs a file opened ReadWrite.
+    bool tryLock(qint64 offset, qint64 length, LockKind kind);
+    bool lock(qint64 offset, qint64 length, LockKind kind, int timeoutMs);
+    void unlock(qint64 offset, qint64 length);
+
+    QString errorText() const { return error_; }
+
+    // Renames source over target (replacing it in one step) and flushes the folder entry.
+    static bool replace(const QString& source, const QString& target, QString* error = nullptr);
+    // The stamp of a file by path, without opening it (size -1 when it cannot be read).
+    static Stamp stampOf(const QString& path);
+
+private:
+    void setError(const char* what);
+    int fd_ = -1;
+    bool writable_ = false;
+    QString path_;
+    QString error_;
+};
+
+} // namespace fx::platform

@@ -1,0 +1,39 @@
+#pragma once
+// The one error of the dBase engine: every failure of fx::dbf throws it, with a text that names
+// the file ("/data/Cereri.dbf: the file is truncated ..."). Nothing of fx::dbf reports failure
+// any other way, and no input file, however damaged, makes it crash.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace fx::dbf {
+
+class Error : public std::runtime_error {
+public:
+    enum class Reason {
+        BadFile,  // not a dBase table, truncated, damaged header
+        Io,       // the operating system refused a read, write, rename...
+        InUse,    // exclusive use refused, or a lock not obtained in time: another program has the table
+        BadValue, // a value that does not fit its column (type, width, code page)
+        BadCall,  // a request the table cannot do (writing a read-only table, unknown column, no such record)
+    };
+
+    Error(Reason reason, const QString& path, const QString& text)
+        : std::runtime_error(compose(path, text).toStdString()), reason_(reason), path_(path),
+          message_(compose(path, text)) {}
+
+    Reason reason() const { return reason_; }
+    const QString& path() const { return path_; }
+    const QString& message() const { return message_; } // "path: text"
+
+private:
+    static QString compose(const QString& path, const QString& text) {
+        return path.isEmpty() ? text : path + QStringLiteral(": ") + text;
+    }
+    Reason reason_;
+    QString path_;
+    QString message_;
+};
+
+} // namespace fx::dbf

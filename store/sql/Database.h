@@ -1,0 +1,111 @@
+#pragma once
+// The program's one SQL connection: SQLite with an in-memory main database, over which the dBase
+// tables of the data folder are attached as virtual tables (DbfModule.h).
+//
+//   fx::sql::Database db(privateFolder);
+//   db.attachFolder(dataFolder);                      // Cereri, Oameni, Log ... by base name
+//   auto r = db.query("SELECT NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = ? ORDER BY SUBSEMN", {month});
+//   for (const QVariantList& row : r.rows) use(row[0].toLongLong(), row[1].toString());
+//   db.forEach("SELECT * FROM Oameni WHERE NRCRT = ?", {nrcrt}, [&](const fx::sql::Row& row) {
+//       use(row.value(u"TITULAR").toString());
+//       return true;                                  // false stops
+//   });
+//   qint64 n = db.exec("UPDATE Cereri SET STATUT = ? WHERE rowid = ?", {"APROBAT", rowid});
+//
+// Values from the clerk only ever travel as bound parameters (QVariant: null, bool, integers,
+// double, QString, QByteArray, QDate as 'YYYY-MM-DD', QDateTime as 'YYYY-MM-DD HH:MM:SS'); one
+// statement per call. Results: NULL -> null QVariant, INTEGER -> qlonglong, REAL -> double,
+// TEXT -> QString, BLOB -> QByteArray. Every failure throws fx::sql::Error with SQLite's message.
+// A table must be detached (or the Database gone) before it is packed or restructured: the
+// attachment keeps it open. Used by one thread.
+
+#include "store/dbf/DbfTable.h"
+#include "store/sql/SqlError.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace fx::sql {
+
+struct Result {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+
+// One row of forEach: valid only during the callback.
+class Row {
+public:
+    Row(const QStringList& columns, const QVariantList& values) : columns_(columns), values_(values) {}
+    int count() const { return int(values_.size()); }
+    const QStringList& columns() const { return columns_; }
+    const QVariantList& values() const { return values_; }
+    QVariant value(int i) const { return values_.value(i); }
+    // by column name, without regard to letter case; null when there is none
+    QVariant value(QStringView column) const {
+        for (qsizetype i = 0; i < columns_.size(); ++i)
+            if (QStringView(columns_[i]).compare(column, Qt::CaseInsensitive) == 0) return values_[i];
+        return {};
+    }
+
+private:
+    const QStringList& columns_;
+    const QVariantList& values_;
+};
+
+class Database {
+public:
+    // privateFolder (may be empty): the folder of this running program, used for SQLite's
+    // temporary files.
+    explicit Database(const QString& privateFolder = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* handle() const { return db_; }
+
+    // Makes the table file visible as temp.<name> (replacing an earlier table of that name).
+    void attach(const QString& name, const QString& dbfPath);
+    void detach(const QString& name);
+    void detachAll();
+    bool isAttached(const QString& name) const;
+    QString attachedPath(const QString& name) const; // empty when not attached
+    QStringList attached() const;
+    // Attaches every .dbf of the folder (any letter case) by its base name; returns the names.
+    // Files that cannot be opened are left out and listed in failures ("file: reason").
+    QStringList attachFolder(const QString& folder, QStringList* failures = nullptr);
+
+    Result query(const QString& sql, const QVariantList& params = {});
+    // Streams the rows of a query to onRow, which returns false to stop early.
+    void forEach(const QString& sql, const QVariantList& params,
+                 const std::function<bool(const Row&)>& onRow);
+    // Runs one statement; returns the rows it changed.
+    qint64 exec(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, null when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+private:
+    struct Statement;
+    Statement* prepare(const QString& sql, const QVariantList& params);
+    void release(Statement* s);
+    void clearCache();
+    [[noreturn]] void fail(int rc, const QString& context) const;
+
+    sqlite3* db_ = nullptr;
+    QHash<QString, QString> attached_; // upper-case name -> path
+    QHash<QString, QString> names_;    // upper-case name -> name as given
+    // each attached table stays open (for other programs: in use) until it is detached, whatever
+    // SQLite does with its virtual tables meanwhile
+    std::map<QString, dbf::DbfTable> open_;
+    QHash<QString, Statement*> cache_;
+};
+
+} // namespace fx::sql

@@ -1,0 +1,364 @@
+#include "reports/rtf/TRTFReplace.h"
+#include "app/core/Prompts.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using fx::rtf::TRTFReplace;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Whether the groups of an RTF text close exactly at its last brace: what a reader needs to see the
+// whole document (braces written as text, "\{" "\}", open nothing).
+bool balanced(const QByteArray& rtf) {
+    int depth = 0;
+    qsizetype last = rtf.size();
+    while (last > 0 && (rtf.at(last - 1) == '\n' || rtf.at(last - 1) == '\r'))
+        --last;
+    for (qsizetype i = 0; i < last; ++i) {
+        const char c = rtf.at(i);
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0 && i != last - 1) return false;
+            if (depth < 0) return false;
+        }
+    }
+    return depth == 0;
+}
+
+// Records the desktop's "open" actions; any message would be a fault of the filler.
+class RecordingPrompts : public fx::Prompts {
+public:
+    QStringList opened;
+    int message(const QString& title, const QString& text, int, int) override {
+        qFatal("unexpected message %s: %s", qPrintable(title), qPrintable(text));
+        return fx::result::Cancel;
+    }
+    void balloon(const QString&, QWidget*) override {}
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    bool openInDesktop(const QString& path) override {
+        opened << path;
+        return true;
+    }
+};
+
+using Pairs = QList<QPair<QString, QString>>;
+
+} // namespace
+
+class TRTFReplaceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // One document from a template text: for each record its pairs and one body.
+    QByteArray fill(const QByteArray& tpl, const QList<Pairs>& records, bool until = false,
+                    bool removeMarks = false) {
+        writeAll(path("t.rtf"), tpl);
+        TRTFReplace rtf;
+        rtf.setRTFSursa(path("t.rtf"));
+        rtf.setRTFDest(path("out.rtf"));
+        if (!rtf.BeginDocument(removeMarks)) return "BeginDocument failed";
+        for (int i = 0; i < records.size(); ++i) {
+            if (i > 0) rtf.AppendPageBreak();
+            for (const auto& [k, v] : records.at(i))
+                rtf.AddPair(k, v);
+            if (until)
+                rtf.AppendBodyUntil(QStringLiteral("terminoiu"));
+            else
+                rtf.AppendBody();
+        }
+        rtf.EndDocument();
+        return readAll(path("out.rtf"));
+    }
+
+    // The body of a one-record document, between the header line "{\rtf1" and the closing "}".
+    QByteArray body(const QByteArray& line, const Pairs& pairs) {
+        const QByteArray out = fill("{\\rtf1\r\n\\pard " + line + "\r\n}\r\n", {pairs});
+        const QByteArray head = "{\\rtf1\r\n\\pard ";
+        if (!out.startsWith(head) || !out.endsWith("\r\n}\r\n")) return "unexpected document: " + out;
+        return out.mid(head.size(), out.size() - head.size() - 5);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // One header, each body, "\par \page" between the records, one closing brace.
+    void recordsJoinIntoOneDocument_data() {
+        QTest::addColumn<QByteArray>("tpl");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("header and body on lines of their own")
+            << QByteArray("{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\pard [NUME]\\par\r\n}\r\n")
+            << QByteArray("{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\pard ION\\par\r\n\\par \\page\r\n"
+                          "\\pard MARIA\\par\r\n}\r\n");
+        QTest::newRow("the whole template on one line")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}} \\pard [NUME]\\par}")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard ION\\par\r\n\\par \\page\r\n"
+                          "\\pard MARIA\\par\r\n}\r\n");
+        QTest::newRow("line feeds only, groups closing on the last line")
+            << QByteArray("{\\rtf1\n\\pard {\\b [NUME]}\n{\\i x\n\\par }}\n")
+            << QByteArray("{\\rtf1\r\n\\pard {\\b ION}\r\n{\\i x\r\n\\par }\r\n\\par \\page\r\n"
+                          "\\pard {\\b MARIA}\r\n{\\i x\r\n\\par }\r\n}\r\n");
+        QTest::newRow("braces written as text end nothing")
+            << QByteArray("{\\rtf1\r\n\\pard a \\} b [NUME]\\par\r\n\\pard c\\par\r\n}\r\n")
+            << QByteArray("{\\rtf1\r\n\\pard a \\} b ION\\par\r\n\\pard c\\par\r\n\\par \\page\r\n"
+                          "\\pard a \\} b MARIA\\par\r\n\\pard c\\par\r\n}\r\n");
+        QTest::newRow("empty body lines and text after the closing brace dropped")
+            << QByteArray("{\\rtf1\r\n\\pard [NUME]\r\n\r\n\\par}\r\nrest\r\n")
+            << QByteArray("{\\rtf1\r\n\\pard ION\r\n\\par\r\n\\par \\page\r\n\\pard MARIA\r\n\\par\r\n}\r\n");
+    }
+    void recordsJoinIntoOneDocument() {
+        QFETCH(QByteArray, tpl);
+        QFETCH(QByteArray, expected);
+        const QByteArray out = fill(tpl, {{{"[NUME]", "Ion"}}, {{"[NUME]", "Maria"}}});
+        QCOMPARE(out, expected);
+        QVERIFY(balanced(out));
+    }
+
+    void copiesOfOneBodyAreSeparatedByPage() {
+        writeAll(path("t.rtf"), "{\\rtf1\r\n\\pard [NR]\\par\r\n}\r\n");
+        TRTFReplace rtf;
+        rtf.setRTFSursa(path("t.rtf"));
+        rtf.setRTFDest(path("out.rtf"));
+        QVERIFY(rtf.BeginDocument());
+        rtf.AddPair("[NR]", "7");
+        QVERIFY(rtf.AppendBody(3));
+        QVERIFY(rtf.EndDocument());
+        QCOMPARE(
+            readAll(path("out.rtf")),
+            QByteArray(
+                "{\\rtf1\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n}\r\n"));
+    }
+
+    // The placeholder's own spelling decides: capitals when it is longer than four characters and
+    // has no small letter, the value as given otherwise; Romanian letters take capitals too.
+    void placeholderCaseDecidesCapitals() {
+        QCOMPARE(body("[NUME] / [Nume] / [nume] / [NR] / [Nr]",
+                      {{"[NUME]", QString::fromUtf8("ştefan pop")}, {"[NR]", "12a"}}),
+                 QByteArray("\\'aaTEFAN POP / \\'batefan pop / \\'batefan pop / 12a / 12a"));
+        QCOMPARE(body("[DLUI] [Dlui]", {{"[DLUI]", QString::fromUtf8("doamnei")}}),
+                 QByteArray("DOAMNEI doamnei"));
+    }
+
+    void valuesAreWrittenAsSafeSevenBitRtf_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("braces become parentheses") << "a{b}c {\\par}" << QByteArray("a(b)c (\\\\par)");
+        QTest::newRow("a backslash starts no control word") << "Bl. 3\\2" << QByteArray("Bl. 3\\\\2");
+        QTest::newRow("S and T cedilla")
+            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU") << QByteArray("\\'aaTEF\\'c3NESCU \\'deU\\'deU");
+        QTest::newRow("small letters")
+            << QString::fromUtf8("şţăâî") << QByteArray("\\'ba\\'fe\\'e3\\'e2\\'ee");
+        QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ") << QByteArray("\\'c3\\'c2\\'ce");
+        QTest::newRow("comma-below letters as the code page's")
+            << QString::fromUtf8("ȘșȚț") << QByteArray("\\'aa\\'ba\\'de\\'fe");
+        QTest::newRow("outside the code page") << QString::fromUtf8("São") << QByteArray("S\\u227 ao");
+        QTest::newRow("empty value gives ten dots") << QString() << QByteArray("..........");
+        QTest::newRow("a blank is a value") << " " << QByteArray(" ");
+        QTest::newRow("line breaks stay on the line") << "a\r\nb" << QByteArray("a  b");
+    }
+    void valuesAreWrittenAsSafeSevenBitRtf() {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, written);
+        const QByteArray out = body("<[Nume]>", {{"[NUME]", value}});
+        QCOMPARE(out, "<" + written + ">");
+        for (const char c : out)
+            QVERIFY(static_cast<unsigned char>(c) < 0x80);
+        QVERIFY(balanced(fill("{\\rtf1\r\n\\pard <[Nume]>\r\n}\r\n", {{{"[NUME]", value}}})));
+    }
+
+    // A key added k times in a row repeats each body line holding it k times, one value each.
+    void repeatedKeyRepeatsItsLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("a table row per value, the single key the same in each")
+            << QByteArray("\\trowd\\cellx3000\\cellx6000 \\intbl [COPIL]\\cell [UAT]\\cell\\row")
+            << QByteArray("\\trowd\\cellx3000\\cellx6000 \\intbl ANA\\cell X\\cell\\row\r\n"
+                          "\\trowd\\cellx3000\\cellx6000 \\intbl DAN\\cell X\\cell\\row\r\n"
+                          "\\trowd\\cellx3000\\cellx6000 \\intbl ION\\cell X\\cell\\row");
+        QTest::newRow("two places in one line take successive values")
+            << QByteArray("[COPIL] si [COPIL]") << QByteArray("ANA si DAN\r\nION si ION");
+    }
+    void repeatedKeyRepeatsItsLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expected);
+        const QByteArray out = fill(
+            "{\\rtf1\r\n\\pard Lista [UAT]:\\par\r\n" + line + "\r\n\\pard Total [NR]\\par\r\n}\r\n",
+            {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}, {"[NR]", "3"}}});
+        QCOMPARE(out, "{\\rtf1\r\n\\pard Lista X:\\par\r\n" + expected + "\r\n\\pard Total 3\\par\r\n}\r\n");
+    }
+
+    // Two keys each added twice, both in one line: their repetitions never come to an end together, so
+    // the line is written at most once per pair instead of for ever.
+    void twoRepeatedKeysInOneLineStillEnd() {
+        const QByteArray out = fill("{\\rtf1\r\n\\pard [A] [B]\\par\r\n\\pard next\\par\r\n}\r\n",
+                                    {{{"[A]", "a1"}, {"[A]", "a2"}, {"[B]", "b1"}, {"[B]", "b2"}}});
+        const QList<QByteArray> lines = out.split('\n');
+        QVERIFY(lines.size() <= 1 + 4 + 1 + 1 + 1);
+        QVERIFY(out.contains("\\pard next\\par\r\n}\r\n"));
+        QVERIFY(!out.contains('['));
+    }
+
+    void placeholderSplitOverTwoLinesIsLeftAlone() {
+        const QByteArray out =
+            fill("{\\rtf1\r\n\\pard Nume: [NU\r\nME]\\par [NUME]\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}});
+        QCOMPARE(out, QByteArray("{\\rtf1\r\n\\pard Nume: [NU\r\nME]\\par ION\\par\r\n}\r\n"));
+    }
+
+    // Everything from the marker's line on is copied as it stands (placeholders and pictures included),
+    // and the document still closes exactly once.
+    void bodyUntilMarkerCopiesTheRestUnchanged_data() {
+        QTest::addColumn<QByteArray>("tpl");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("marker in hidden text")
+            << QByteArray("{\\rtf1\r\n\\pard [NUME]\\par\r\n{\\v terminoiu}[NUME] kept\\par\r\n"
+                          "{\\pict\\pngblip 89504e47[NUME]\r\n0d0a1a0a}\r\n\\pard end\\par\r\n}\r\n")
+            << QByteArray("{\\rtf1\r\n\\pard ION\\par\r\n{\\v }[NUME] kept\\par\r\n"
+                          "{\\pict\\pngblip 89504e47[NUME]\r\n0d0a1a0a}\r\n\\pard end\\par\r\n}\r\n");
+        QTest::newRow("marker on the closing line")
+            << QByteArray("{\\rtf1\r\n\\pard [NUME]\\par\r\n\\pard terminoiu [NUME]}\r\n")
+            << QByteArray("{\\rtf1\r\n\\pard ION\\par\r\n\\pard  [NUME]\r\n}\r\n");
+        QTest::newRow("no marker: the whole body is filled")
+            << QByteArray("{\\rtf1\r\n\\pard [NUME]\\par\r\n\\pard [Nume]\\par\r\n}\r\n")
+            << QByteArray("{\\rtf1\r\n\\pard ION\\par\r\n\\pard Ion\\par\r\n}\r\n");
+    }
+    void bodyUntilMarkerCopiesTheRestUnchanged() {
+        QFETCH(QByteArray, tpl);
+        QFETCH(QByteArray, expected);
+        const QByteArray out = fill(tpl, {{{"[NUME]", "Ion"}}}, true);
+        QCOMPARE(out, expected);
+        QVERIFY(balanced(out));
+    }
+
+    // The mark "\'aa" with its formatting words goes only where a placeholder follows it.
+    void marksBeforePlaceholdersAreRemoved_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("removeMarks");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("mark and formatting words before a placeholder")
+            << QByteArray("A\\'aa\\f1\\fs24 [NUME] B") << true << QByteArray("AION B");
+        QTest::newRow("the words end at a line end")
+            << QByteArray("A\\'aa\\f1\r\n[NUME] B") << true << QByteArray("AION B");
+        QTest::newRow("a mark before text stays")
+            << QByteArray("A\\'aa\\b text [NUME]") << true << QByteArray("A\\'aa\\b text ION");
+        QTest::newRow("without the option nothing is removed")
+            << QByteArray("A\\'aa\\f1\\fs24 [NUME] B") << false << QByteArray("A\\'aa\\f1\\fs24 ION B");
+    }
+    void marksBeforePlaceholdersAreRemoved() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, removeMarks);
+        QFETCH(QByteArray, expected);
+        const QByteArray out =
+            fill("{\\rtf1\r\n\\pard " + line + "\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}}, false, removeMarks);
+        QCOMPARE(out, "{\\rtf1\r\n\\pard " + expected + "\\par\r\n}\r\n");
+        // the scratch copy lives until the document is finished
+        QVERIFY(!QFile::exists(path("tmp.rtf")));
+        QVERIFY(readAll(path("t.rtf")).contains("\\'aa")); // the template itself is untouched
+    }
+
+    void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
+        QTest::addColumn<QByteArray>("tpl"); // null: no template file
+        QTest::addColumn<QString>("dest");
+        QTest::newRow("template missing") << QByteArray() << "out.rtf";
+        QTest::newRow("template empty") << QByteArray("") << "out.rtf";
+        QTest::newRow("template without a body")
+            << QByteArray("{\\rtf1 {\\fonttbl{\\f0 Arial;}} text}") << "out.rtf";
+        QTest::newRow("document folder missing")
+            << QByteArray("{\\rtf1\r\n\\pard x\r\n}") << "nofolder/out.rtf";
+        QTest::newRow("document over its own template") << QByteArray("{\\rtf1\r\n\\pard x\r\n}") << "t.rtf";
+    }
+    void beginDocumentRefusesWhatCannotBeATemplateOrADocument() {
+        QFETCH(QByteArray, tpl);
+        QFETCH(QString, dest);
+        QFile::remove(path("t.rtf"));
+        QFile::remove(path("out.rtf"));
+        if (!tpl.isNull()) writeAll(path("t.rtf"), tpl);
+        TRTFReplace rtf;
+        rtf.setRTFSursa(path("t.rtf"));
+        rtf.setRTFDest(path(dest));
+        QVERIFY(!rtf.BeginDocument());
+        QVERIFY(!QFile::exists(path("out.rtf")));
+        if (!tpl.isNull()) QCOMPARE(readAll(path("t.rtf")), tpl);
+    }
+
+    // A document still open in another program cannot be replaced: the next number is taken.
+    void destinationSkipsDocumentsHeldOpen() {
+        const QString base = path("Dispozitie");
+        writeAll(base + "0.rtf", "{\\rtf1 open}");
+        writeAll(base + "1.rtf", "{\\rtf1 old}");
+        QProcess holder;
+        holder.start("sh", {"-c", "exec 3<\"$0\"; sleep 30", base + "0.rtf"});
+        QVERIFY(holder.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!fx::platform::isFileInUse(base + "0.rtf") && waited.elapsed() < 5000)
+            QThread::msleep(20);
+        QVERIFY(fx::platform::isFileInUse(base + "0.rtf"));
+
+        TRTFReplace rtf;
+        QVERIFY(rtf.SetDestination(base));
+        QCOMPARE(rtf.RTFDest(), base + "1.rtf");
+        QVERIFY(!QFile::exists(base + "1.rtf")); // the old document of that number went
+        QCOMPARE(readAll(base + "0.rtf"), QByteArray("{\\rtf1 open}"));
+        holder.kill();
+        holder.waitForFinished();
+
+        // all hundred numbers held (as an office program marks its open documents): refused
+        const QString other = path("Referat");
+        for (int n = 0; n <= 99; ++n) {
+            writeAll(other + QString::number(n) + ".rtf", "x");
+            writeAll(path(".~lock.Referat" + QString::number(n) + ".rtf#"), "held");
+        }
+        QVERIFY(!rtf.SetDestination(other));
+        QCOMPARE(rtf.RTFDest(), base + "1.rtf");
+    }
+
+    void openDocumentShowsOnlyAnExistingDocument_data() {
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("existing document") << path("shown.rtf") << true;
+        QTest::newRow("no document chosen") << QString() << false;
+        QTest::newRow("no folder part") << QString("shown.rtf") << false;
+        QTest::newRow("document missing") << path("missing.rtf") << false;
+    }
+    void openDocumentShowsOnlyAnExistingDocument() {
+        QFETCH(QString, dest);
+        QFETCH(bool, opened);
+        writeAll(path("shown.rtf"), "{\\rtf1 x}");
+        TRTFReplace rtf;
+        rtf.setRTFDest(dest);
+        RecordingPrompts prompts;
+        QCOMPARE(rtf.OpenDocument(prompts), opened);
+        QCOMPARE(prompts.opened, opened ? QStringList{dest} : QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TRTFReplaceTest)
+#include "TRTFReplaceTest.moc"
