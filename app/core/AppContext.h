@@ -5,6 +5,7 @@
 // fornixa-cli and the tests make one of their own (see openContext).
 
 #include "app/core/Prompts.h"
+#include "store/DataStore.h"
 #include "store/SettingsFiles.h"
 #include "store/SettingsRecord.h"
 #include "store/sql/Database.h"
@@ -60,6 +61,13 @@ public:
     // The full path of a table of the data folder ("Cereri" -> <data>/Cereri.dbf), with the file
     // name matched without regard to letter case.
     QString tablePath(const QString& name) const;
+
+    // The data store of the data folder in use, over this program's connection, with its operator
+    // text and clock: the action log, the counters, packs, templates.
+    DataStore dataStore() const;
+    // One row in the action log.
+    void writeAction(const QString& text) const { dataStore().writeAction(text); }
+    Counters counters() const { return dataStore().counters(); }
 
 private:
     QString workingMonth_;
