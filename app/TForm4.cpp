@@ -9,9 +9,10 @@
 #include "register/InputChecks.h"
 #include "register/Recalculation.h"
 #include "register/TextTools.h"
+#include "store/DataFolders.h"
 #include "store/ProgramFolders.h"
+#include "store/Templates.h"
 #include "store/dbf/DbfError.h"
-#include "store/dbf/DbfTable.h"
 #include "store/sql/SqlError.h"
 
 #include <QAbstractItemView>
@@ -96,12 +97,17 @@ bool sameFolder(const QString& a, const QString& b) {
     return !a.isEmpty() && !b.isEmpty() && full(a).compare(full(b), Qt::CaseInsensitive) == 0;
 }
 
-bool holdsCoreTables(const QString& folder) {
-    for (const char* table : {"Cereri", "Oameni", "Log"})
-        if (!dbf::DbfTable::exists(folder + QLatin1Char('/') + QString::fromLatin1(table) +
-                                   QStringLiteral(".dbf")))
-            return false;
-    return true;
+// The clerk's copy of a template in the data folder, in the letter case of the existing file.
+QString templatePath(const QString& dataFolder, const QString& fileName) {
+    const QString existing = findFileNoCase(dataFolder, fileName);
+    return existing.isEmpty() ? QDir(dataFolder).filePath(fileName) : existing;
+}
+
+// Whether the program carries the original of a template of the data folder.
+bool carriesTemplate(const QString& fileName) {
+    for (const TemplateFile& t : dataFolderTemplates())
+        if (t.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return hasResource(t.type, t.name);
+    return false;
 }
 
 } // namespace
@@ -506,7 +512,7 @@ void TForm4::RecalcBClick() {
     try {
         ContorProgress progress(*contor_);
         const RecalculationOutcome r = recalculateApplications(
-            ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress, [this](const QString& t) { writeAction(t); });
+            ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress, [this](const QString& t) { ctx_.writeAction(t); });
         if (r.status == RecalculationOutcome::Status::NoWorkingMonth)
             ask.error(recalculationTitle(), recalculationNoMonthText());
         else
@@ -608,19 +614,33 @@ void TForm4::editTemplate(const Template& t) {
     ask.warning(QStringLiteral("Modificare formulare"),
                 QStringLiteral("Dupa modificare, apasati SAVE!\rNu modificati textul dintre parantezele "
                                "patrate!\rParantezele patrate vor fi inlocuite cu valori la listare!"));
-    const QString path = dbf::DbfTable::resolvePath(ctx_.folders.data + QLatin1Char('/') + t.fileName);
+    // a copy deleted by hand comes back from the program first
+    if (findFileNoCase(ctx_.folders.data, t.fileName).isEmpty()) ctx_.dataStore().writeMissingTemplates();
+    const QString path = templatePath(ctx_.folders.data, t.fileName);
     if (!ask.openInDesktop(path))
         ask.error(QStringLiteral("Modificare formulare"), QStringLiteral("\rNu pot deschide ") + path + u'!');
 }
 
 void TForm4::resetTemplate(const Template& t) {
     Prompts& ask = ctx_.ask();
-    (void)t;
-    (void)ask;
-}
-
-void TForm4::writeAction(const QString& text) {
-    (void)text;
+    // without an original to put in its place the clerk's copy is all there is: it stays
+    if (!carriesTemplate(t.fileName))
+        return ask.error(QStringLiteral("Refacere model"), QStringLiteral("\rProgramul nu are modelul initial de ") +
+                                                               t.name +
+                                                               QStringLiteral("!\rModelul actual ramane neschimbat."));
+    if (!ask.ask(QStringLiteral("Refacere model"), QStringLiteral("Doriti readucerea modelului de ") + t.name +
+                                                       QStringLiteral(" la forma initiala?\r( Acesta trebuie sa fie inchis! )")))
+        return;
+    const bool present = !findFileNoCase(ctx_.folders.data, t.fileName).isEmpty();
+    if (present && deleteTemplates(ctx_.folders.data, {t.fileName}).isEmpty())
+        return ask.error(QStringLiteral("Initializare model"), QStringLiteral("\rModelul de ") + t.name +
+                                                                   QStringLiteral(" este deschis!\rInchideti-l si mai incercati odata!"));
+    ctx_.dataStore().writeMissingTemplates();
+    if (findFileNoCase(ctx_.folders.data, t.fileName).isEmpty())
+        return ask.error(QStringLiteral("Refacere model"), QStringLiteral("\rModelul de ") + t.name +
+                                                               QStringLiteral(" nu a putut fi scris in ") +
+                                                               ctx_.folders.data + QStringLiteral(" !"));
+    ask.info(QStringLiteral("Refacere Model"), QStringLiteral("\rModelul de ") + t.name + QStringLiteral(" a fost refacut!"));
 }
 
 } // namespace fx

@@ -87,7 +87,6 @@ private:
     void resetTemplate(const Template& t);
     void JudetCChange(int index);
     void endProgram();
-    void writeAction(const QString& text);
 
     AppContext& ctx_;
     TContor* contor_;

@@ -2,16 +2,18 @@
 
 #include "register/Months.h"
 #include "store/Cp1250.h"
-#include "store/dbf/DbfTable.h"
+#include "store/DataFolders.h"
 #include "store/sql/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace fx {
 
 QString monthListPath(const QString& dataFolder) {
-    return dbf::DbfTable::resolvePath(dataFolder + QLatin1Char('/') + kMonthListFileName);
+    const QString existing = findFileNoCase(dataFolder, kMonthListFileName);
+    return existing.isEmpty() ? QDir(dataFolder).filePath(kMonthListFileName) : existing;
 }
 
 std::optional<QStringList> readMonthList(const QString& dataFolder) {
