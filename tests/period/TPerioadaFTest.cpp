@@ -12,6 +12,7 @@
 #include "store/dbf/DbfTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
+#include "period/WindowSteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 using namespace fx;
 using fx::test::ScriptedPrompts;
+using namespace fx::test::steps;
 
 namespace {
 
@@ -72,52 +74,6 @@ struct Fixture {
     int members() { return ctx().db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni")).toInt(); }
 };
 
-template <class W> W* child(QWidget* w, const char* name) {
-    W* c = w->findChild<W*>(QString::fromLatin1(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
-
-// Runs the steps, one after the other, each once the modal window named is showing; closes any
-// window a step left open so that a wrong step fails instead of hanging.
-void whenShown(const char* name, std::function<void(QWidget*)> step) {
-    const QString wanted = QString::fromLatin1(name);
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != wanted) return;
-        timer->stop();
-        timer->deleteLater();
-        step(modal);
-    });
-    timer->start();
-}
-
-void closeIfOpen(QWidget* w) {
-    if (w->isVisible()) static_cast<QDialog*>(w)->done(-1);
-}
-
-// Opens the working-period window and lets the clerk act in it.
-void inPeriodWindow(Fixture& f, std::function<void(QWidget*)> clerk) {
-    TPerioadaF w(f.ctx());
-    whenShown("TPerioadaF", [clerk](QWidget* window) {
-        clerk(window);
-        closeIfOpen(window);
-    });
-    w.execute();
-}
-
-// "&Adauga luna", choosing the month in the new-month dialog.
-void addMonthThrough(QWidget* period, const QString& mm) {
-    whenShown("TAdaugaF", [mm](QWidget* dialog) {
-        child<QComboBox>(dialog, "ComboBox1")->setCurrentText(mm);
-        child<QPushButton>(dialog, "BitBtn1")->click();
-        closeIfOpen(dialog);
-    });
-    child<QPushButton>(period, "BitBtn1")->click();
-}
-
 QStringList itemsOf(QComboBox* combo) {
     QStringList list;
     for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
@@ -146,7 +102,7 @@ private Q_SLOTS:
         Fixture f({k12, k11}, working);
         QStringList items;
         QString current = QStringLiteral("?");
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             items = itemsOf(child<QComboBox>(w, "ComboBox1"));
             current = child<QComboBox>(w, "ComboBox1")->currentText();
         });
@@ -158,7 +114,7 @@ private Q_SLOTS:
         Fixture f;
         f.prompts.expectBalloon(QStringLiteral("Luna aleasa exista deja!"), QStringLiteral("ComboBox1"));
         QStringList items;
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             addMonthThrough(w, QStringLiteral("11")); // 11.2026, the year of the clock
             items = itemsOf(child<QComboBox>(w, "ComboBox1"));
         });
@@ -182,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, list);
         Fixture f;
         QStringList items;
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             addMonthThrough(w, QStringLiteral("01"));
             items = itemsOf(child<QComboBox>(w, "ComboBox1"));
             QCOMPARE(child<QComboBox>(w, "ComboBox1")->currentText(), QStringLiteral("01.2026"));
@@ -202,7 +158,7 @@ private Q_SLOTS:
 
     void saveMakesTheSelectionTheWorkingMonth() {
         Fixture f;
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             child<QComboBox>(w, "ComboBox1")->setCurrentText(k11);
             child<QPushButton>(w, "BitBtn5")->click();
         });
@@ -218,7 +174,7 @@ private Q_SLOTS:
             .answer(result::Yes);
         f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).kind(kind::Warning).answer(result::Yes);
         f.prompts.expectBalloon(QStringLiteral("Nu mai aveti ce sterge!"), QStringLiteral("BitBtn2"));
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             child<QPushButton>(w, "BitBtn2")->click();
             QCOMPARE(child<QComboBox>(w, "ComboBox1")->count(), 0);
             child<QPushButton>(w, "BitBtn2")->click(); // nothing left
@@ -240,7 +196,7 @@ private Q_SLOTS:
         f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).answer(result::Yes);
         QStringList items;
         QString selected;
-        inPeriodWindow(f, [&](QWidget* w) {
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
             child<QComboBox>(w, "ComboBox1")->setCurrentText(k11);
             child<QPushButton>(w, "BitBtn2")->click();
             items = itemsOf(child<QComboBox>(w, "ComboBox1"));
@@ -269,7 +225,7 @@ private Q_SLOTS:
         f.prompts.expectMessage(QStringLiteral("Stergere luna"), kFirstQuestion.arg(k12))
             .answer(yesToTheFirst ? result::Yes : result::No);
         if (yesToTheFirst) f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).answer(result::No);
-        inPeriodWindow(f, [&](QWidget* w) { child<QPushButton>(w, "BitBtn2")->click(); });
+        inPeriodWindow(f.ctx(), [&](QWidget* w) { child<QPushButton>(w, "BitBtn2")->click(); });
         f.prompts.verify();
         QCOMPARE(readMonthList(f.data()), (QStringList{k12, k11}));
         QCOMPARE(f.rowsOf(k12), 2);
@@ -280,7 +236,7 @@ private Q_SLOTS:
         Fixture f;
         f.prompts.expectMessage(QStringLiteral("Import din VMG"), QStringLiteral("\rImportul din VMG nu este inca disponibil."))
             .kind(kind::Information);
-        inPeriodWindow(f, [&](QWidget* w) { child<QAction>(w, "ImportVMG")->trigger(); });
+        inPeriodWindow(f.ctx(), [&](QWidget* w) { child<QAction>(w, "ImportVMG")->trigger(); });
         f.prompts.verify();
     }
 
