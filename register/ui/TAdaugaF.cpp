@@ -28,6 +28,7 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     anul_->setMaskZec(0);
     anul_->setReadOnly(true);
     anul_->setFixedWidth(anul_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    anul_->setValue(ctx_.today().year());
 
     auto* adauga = new QPushButton(QStringLiteral("&Adauga"), this);
     adauga->setObjectName(QStringLiteral("BitBtn1"));
@@ -35,6 +36,7 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunta = new QPushButton(QStringLiteral("&Renunta"), this);
     renunta->setObjectName(QStringLiteral("BitBtn2"));
     renunta->setAutoDefault(false);
+    for (QPushButton* b : {adauga, renunta}) b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(adauga, &QPushButton::clicked, this, &TAdaugaF::BitBtn1Click);
     connect(renunta, &QPushButton::clicked, this, &QDialog::reject);
 

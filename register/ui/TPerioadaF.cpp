@@ -39,6 +39,7 @@ TPerioadaF::TPerioadaF(AppContext& ctx, QWidget* parent)
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        b->setMinimumWidth(b->sizeHint().width() + 16);
         return b;
     };
     auto* adauga = button("BitBtn1", QStringLiteral("&Adauga luna"));

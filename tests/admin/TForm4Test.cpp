@@ -110,6 +110,15 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(w, "CodFiscal")->maxLength(), 16);
     }
 
+    // The window, its title bar and a task bar fit a 1366 x 768 screen.
+    void fitsTheSmallestScreen() {
+        Fixture f;
+        TForm4 w(f.ctx());
+        const QSize size = w.sizeHint();
+        QVERIFY2(size.width() <= 1366 && size.height() + 30 + 40 <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    }
+
     // The first failing check decides, with its balloon at its field; nothing is saved and the
     // window stays open.
     void saveRefusalsInOrder_data() {
