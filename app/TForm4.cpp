@@ -507,7 +507,9 @@ void TForm4::MemoButClick() {
 void TForm4::RecalcBClick() {
     Prompts& ask = ctx_.ask();
     const SettingsRecord s = recordOfControls();
-    s.save(ctx_.files);
+    if (!s.save(ctx_.files))
+        return ask.error(recalculationTitle(), QStringLiteral("\rSetarile nu au putut fi memorate in ") +
+                                                   ctx_.files.dataSet().path() + QStringLiteral(" !"));
     ctx_.settings = s;
     try {
         ContorProgress progress(*contor_);
