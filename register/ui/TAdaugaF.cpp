@@ -20,7 +20,8 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
     luna_ = new QComboBox(this);
     luna_->setObjectName(QStringLiteral("ComboBox1"));
-    for (int m = 1; m <= 12; ++m) luna_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    for (int m = 1; m <= 12; ++m)
+        luna_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     luna_->setCurrentIndex(0);
     anul_ = new TNumericF(this);
     anul_->setObjectName(QStringLiteral("AnulE"));
@@ -36,7 +37,8 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunta = new QPushButton(QStringLiteral("&Renunta"), this);
     renunta->setObjectName(QStringLiteral("BitBtn2"));
     renunta->setAutoDefault(false);
-    for (QPushButton* b : {adauga, renunta}) b->setMinimumWidth(b->sizeHint().width() + 12);
+    for (QPushButton* b : {adauga, renunta})
+        b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(adauga, &QPushButton::clicked, this, &TAdaugaF::BitBtn1Click);
     connect(renunta, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -62,7 +64,8 @@ QString TAdaugaF::ask() {
     anul_->setValue(ctx_.today().year());
     luna_->setFocus();
     if (exec() != QDialog::Accepted) return {};
-    return luna_->currentText() + QLatin1Char('.') + QStringLiteral("%1").arg(int(anul_->value()), 4, 10, QLatin1Char('0'));
+    return luna_->currentText() + QLatin1Char('.') +
+           QStringLiteral("%1").arg(int(anul_->value()), 4, 10, QLatin1Char('0'));
 }
 
 void TAdaugaF::BitBtn1Click() {

@@ -26,7 +26,8 @@ TAddLuna::TAddLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunt = new QPushButton(QStringLiteral("Renunt"), this);
     renunt->setObjectName(QStringLiteral("BitBtn2"));
     renunt->setAutoDefault(false);
-    for (QPushButton* b : {ales, renunt}) b->setMinimumWidth(b->sizeHint().width() + 12);
+    for (QPushButton* b : {ales, renunt})
+        b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(ales, &QPushButton::clicked, this, &TAddLuna::BitBtn1Click);
     connect(renunt, &QPushButton::clicked, this, &QDialog::reject);
 

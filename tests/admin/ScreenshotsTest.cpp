@@ -13,9 +13,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -23,7 +23,9 @@ using namespace fx;
 
 namespace {
 
-QString outFolder() { return qEnvironmentVariable("FORNIXA_SCREENSHOTS"); }
+QString outFolder() {
+    return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
+}
 
 // The window with its caption drawn above it, as a title bar would show it.
 QImage withCaption(QWidget& w) {
@@ -61,7 +63,8 @@ private Q_SLOTS:
         qputenv("FORNIXA_SAVE_ROOTS", dir.path().toLocal8Bit());
         DataSetGenerator::writeDemo(dir.filePath(QStringLiteral("prog/Data")));
         t = std::make_unique<test::TestContext>(dir.path(), prompts);
-        t->ctx.files.writeMachineText(QStringLiteral("SERVER"), QStringLiteral("//SERVER-PRIMARIE/Fornixa/Data"));
+        t->ctx.files.writeMachineText(QStringLiteral("SERVER"),
+                                      QStringLiteral("//SERVER-PRIMARIE/Fornixa/Data"));
         t->ctx.files.writeMachineText(QStringLiteral("CALESALVARI"), QStringLiteral("D:/Salvari_Date"));
         t->reopen();
     }
