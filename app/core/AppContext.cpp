@@ -18,6 +18,15 @@ void AppContext::loadWorkingMonth() {
     if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_);
 }
 
+DataStore AppContext::dataStore() const {
+    DataStore store(folders.program, folders.data, db.get());
+    store.setOperatorText(operatorText);
+    store.setClock(now);
+    return store;
+}
+
+void AppContext::writeAction(const QString& text) const { dataStore().writeAction(text); }
+
 QString AppContext::tablePath(const QString& name) const {
     return dbf::DbfTable::resolvePath(folders.data + QLatin1Char('/') + name + QStringLiteral(".dbf"));
 }

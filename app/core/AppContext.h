@@ -5,6 +5,7 @@
 // fornixa-cli and the tests make one of their own (see openContext).
 
 #include "app/core/Prompts.h"
+#include "store/DataStore.h"
 #include "store/SettingsFiles.h"
 #include "store/SettingsRecord.h"
 #include "store/sql/Database.h"
@@ -56,6 +57,12 @@ public:
     std::function<void(const QString&)> onWorkingMonthChanged;
 
     Prompts& ask() const { return *prompts; }
+
+    // The data set's operations on the data folder in use, with this run's connection, operator
+    // text and clock; a light object, made where it is needed.
+    DataStore dataStore() const;
+    // One row of the action log with the fixed text of what was done. Throws what the log throws.
+    void writeAction(const QString& text) const;
 
     // The full path of a table of the data folder ("Cereri" -> <data>/Cereri.dbf), with the file
     // name matched without regard to letter case.
