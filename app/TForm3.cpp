@@ -57,7 +57,7 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     setWindowIcon(QIcon(QStringLiteral(":/ICONS/fornixa-64.png")));
 
     auto* strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("Panel1"));
+    strip->setObjectName(QStringLiteral("Strip"));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(2, 2, 12, 2);
     row->setSpacing(2);
@@ -109,9 +109,14 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     bar->setSizeGripEnabled(false);
     panel1_ = new QLabel(QStringLiteral("ESC - Iesire din program"), bar);
     panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setFixedWidth(kFirstPanelWidth);
+    // 130 pixels hold the text in the font it was measured for; a wider font widens the panel
+    panel1_->setFixedWidth(qMax(kFirstPanelWidth, panel1_->fontMetrics().horizontalAdvance(panel1_->text()) + 12));
     panel2_ = new QLabel(bar);
     panel2_->setObjectName(QStringLiteral("Panel2"));
+    for (QLabel* panel : {panel1_, panel2_}) {
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+    }
     bar->addWidget(panel1_);
     bar->addWidget(panel2_, 1);
     setStatusBar(bar);
@@ -154,6 +159,10 @@ PictureButton* TForm3::makeButton(const QString& name, const QString& caption, c
                                   const QString& pictureName) {
     auto* b = new PictureButton(caption, picture(pictureName), this);
     b->setObjectName(name);
+    // the captions were measured for a narrower font than the desktop's: a little smaller here
+    QFont f = b->font();
+    f.setPointSizeF(f.pointSizeF() * 0.9);
+    b->setFont(f);
     b->setToolTip(hint);
     b->setToolTipDuration(5000);
     return b;

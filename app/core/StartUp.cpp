@@ -131,7 +131,7 @@ HandOver StartUp::handOver() {
             return handOver_ = HandOver::Started;
         // the new version did not start: this one goes on, and the next start tries again
         ctx_.files.writeDataText(kConst, kLansat, lansat);
-        return handOver_ = HandOver::InUse;
+        return handOver_ = HandOver::NotStarted;
     }
     platform::removeFile(file);
     return handOver_ = HandOver::Removed;

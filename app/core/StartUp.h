@@ -67,6 +67,7 @@ enum class HandOver {
     InUse,     // a new-version file that cannot be opened for writing (incomplete, in use): left
     Unsigned,  // a new-version file without a valid signature: deleted
     Started,   // the new version was started; this program ends at once
+    NotStarted, // a signed new version that could not be started: Lansat stays, this program goes on
     Removed,   // the hand-over happened at the last start (Lansat "DA"): the file is deleted
 };
 
