@@ -19,6 +19,7 @@ struct Env {
     QString machineDir; // --machine-dir (default: the platform's)
     QTextStream& out;
     QTextStream& err;
+    bool dataGiven = false; // --data was given: it replaces the choice of the data folder
 };
 
 using Handler = std::function<int(Env&, const QStringList& args)>;

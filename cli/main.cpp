@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     err.setEncoding(QStringConverter::Utf8);
 
     QStringList args = app.arguments().mid(1);
-    fx::cli::Env env{QCoreApplication::applicationDirPath(), QString(), QString(), out, err};
+    fx::cli::Env env{QCoreApplication::applicationDirPath(), QString(), QString(), out, err, false};
     while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
         const QString opt = args.takeFirst();
         if (args.isEmpty()) {
@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
         }
         const QString value = QDir::cleanPath(QFileInfo(args.takeFirst()).absoluteFilePath());
         if (opt == QStringLiteral("--program")) env.programDir = value;
-        else if (opt == QStringLiteral("--data")) env.dataDir = value;
+        else if (opt == QStringLiteral("--data")) {
+            env.dataDir = value;
+            env.dataGiven = true;
+        }
         else if (opt == QStringLiteral("--machine-dir")) env.machineDir = value;
         else {
             err << "unknown option " << opt << Qt::endl;

@@ -40,10 +40,13 @@ bool setLock(int fd, short type, qint64 offset, qint64 length) {
 
 } // namespace
 
-SharedFile::~SharedFile() { close(); }
+SharedFile::~SharedFile() {
+    close();
+}
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
-    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)), error_(std::move(other.error_)) {
+    : fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)),
+      error_(std::move(other.error_)) {
     other.fd_ = -1;
 }
 
@@ -100,7 +103,9 @@ void SharedFile::close() {
     writable_ = false;
 }
 
-qint64 SharedFile::size() const { return stamp().size; }
+qint64 SharedFile::size() const {
+    return stamp().size;
+}
 
 SharedFile::Stamp SharedFile::stamp() const {
     struct stat st {};

@@ -38,9 +38,10 @@ public:
     bool isWritable() const { return writable_; }
     const QString& path() const { return path_; }
 
-    qint64 size() const;                                         // -1 on failure
-    Stamp stamp() const;                                         // size -1 on failure
-    qint64 readAt(qint64 offset, void* buffer, qint64 count) const; // bytes read (short at the end), -1 on failure
+    qint64 size() const; // -1 on failure
+    Stamp stamp() const; // size -1 on failure
+    qint64 readAt(qint64 offset, void* buffer,
+                  qint64 count) const; // bytes read (short at the end), -1 on failure
     bool writeAt(qint64 offset, const void* data, qint64 count);
     bool truncate(qint64 size);
     bool sync();

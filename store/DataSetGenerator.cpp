@@ -20,49 +20,58 @@ using dbf::FieldList;
 namespace {
 
 const char* const kSurnames[] = {
-    "POPESCU", "IONESCU", "POPA", "POP", "RADU", "DUMITRU", "STAN", "STOICA", "GHEORGHE", "MATEI", "CIOBANU",
-    "RUSU", "MUNTEANU", "CONSTANTIN", "ŞERBAN", "ŢURCANU", "MOCANU", "LUNGU", "FLOREA", "DINU", "BĂLAN",
-    "CĂPRARU", "TĂNASE", "VASILESCU", "DIACONU", "MOLDOVAN", "NEAGU", "ROŞCA", "ŞTEFĂNESCU", "OPREA", "NISTOR",
-    "VLAD", "COJOCARU", "ZAMFIR", "URSU", "NEDELCU", "SÂRBU", "ŢĂRANU", "IORDACHE", "ENACHE", "AVRAM",
-    "BÂRSAN", "CHIRIŢĂ", "DRĂGAN", "FÂNTÂNARU", "GRIGORAŞ", "HUŢANU", "ILIE", "JITARU", "LĂZĂRESCU", "MĂRGINEANU",
-    "NĂSTASE", "OLARU", "PĂUN", "RĂDUCANU", "SĂVULESCU", "TIMOFTE", "UNGUREANU", "VÂLCU", "ZĂVOIANU"};
-const char* const kMaleNames[] = {"ION", "VASILE", "GHEORGHE", "CONSTANTIN", "NICOLAE", "DUMITRU", "ŞTEFAN",
-                                  "IONUŢ", "MIHĂIŢĂ", "RĂZVAN", "ANDREI", "FLORIN", "CĂTĂLIN", "BOGDAN",
-                                  "COSTICĂ", "PETRU", "TOADER", "VIOREL", "MARIUS", "DĂNUŢ", "GIGEL", "NECULAI"};
-const char* const kFemaleNames[] = {"MARIA", "ELENA", "IOANA", "ANA", "MIHAELA", "ANDREEA", "ŞTEFANIA",
-                                    "ALEXANDRA", "CRISTINA", "GEORGIANA", "NICOLETA", "FLOAREA", "MĂRIUCA",
-                                    "LĂCRĂMIOARA", "VIORICA", "AURICA", "SMARANDA", "ILEANA", "TĂMARA",
-                                    "DOINIŢA", "CĂTĂLINA", "RODICA"};
-const char* const kLocalities[] = {"PĂDURENI", "FÂNTÂNELE", "BRĂDEŞTI", "MĂLURENI", "VALEA ŞTEJARULUI",
-                                   "POIANA MĂRULUI", "ŢIGĂNEŞTI", "CÂMPULUNG DE JOS"};
-const char* const kStreets[] = {"Principală", "Şcolii", "Morii", "Bisericii", "Livezii", "Florilor",
-                                "Ţesătorilor", "Fântânii", "Pădurii", "Viilor", "Gării", "Ştefan cel Mare",
-                                "Mihai Eminescu", "Dealului", "Izvorului"};
+    "POPESCU",  "IONESCU",   "POPA",       "POP",     "RADU",       "DUMITRU",    "STAN",     "STOICA",
+    "GHEORGHE", "MATEI",     "CIOBANU",    "RUSU",    "MUNTEANU",   "CONSTANTIN", "ŞERBAN",   "ŢURCANU",
+    "MOCANU",   "LUNGU",     "FLOREA",     "DINU",    "BĂLAN",      "CĂPRARU",    "TĂNASE",   "VASILESCU",
+    "DIACONU",  "MOLDOVAN",  "NEAGU",      "ROŞCA",   "ŞTEFĂNESCU", "OPREA",      "NISTOR",   "VLAD",
+    "COJOCARU", "ZAMFIR",    "URSU",       "NEDELCU", "SÂRBU",      "ŢĂRANU",     "IORDACHE", "ENACHE",
+    "AVRAM",    "BÂRSAN",    "CHIRIŢĂ",    "DRĂGAN",  "FÂNTÂNARU",  "GRIGORAŞ",   "HUŢANU",   "ILIE",
+    "JITARU",   "LĂZĂRESCU", "MĂRGINEANU", "NĂSTASE", "OLARU",      "PĂUN",       "RĂDUCANU", "SĂVULESCU",
+    "TIMOFTE",  "UNGUREANU", "VÂLCU",      "ZĂVOIANU"};
+const char* const kMaleNames[] = {"ION",     "VASILE", "GHEORGHE", "CONSTANTIN", "NICOLAE", "DUMITRU",
+                                  "ŞTEFAN",  "IONUŢ",  "MIHĂIŢĂ",  "RĂZVAN",     "ANDREI",  "FLORIN",
+                                  "CĂTĂLIN", "BOGDAN", "COSTICĂ",  "PETRU",      "TOADER",  "VIOREL",
+                                  "MARIUS",  "DĂNUŢ",  "GIGEL",    "NECULAI"};
+const char* const kFemaleNames[] = {"MARIA",    "ELENA",       "IOANA",    "ANA",       "MIHAELA",  "ANDREEA",
+                                    "ŞTEFANIA", "ALEXANDRA",   "CRISTINA", "GEORGIANA", "NICOLETA", "FLOAREA",
+                                    "MĂRIUCA",  "LĂCRĂMIOARA", "VIORICA",  "AURICA",    "SMARANDA", "ILEANA",
+                                    "TĂMARA",   "DOINIŢA",     "CĂTĂLINA", "RODICA"};
+const char* const kLocalities[] = {"PĂDURENI",         "FÂNTÂNELE",      "BRĂDEŞTI",  "MĂLURENI",
+                                   "VALEA ŞTEJARULUI", "POIANA MĂRULUI", "ŢIGĂNEŞTI", "CÂMPULUNG DE JOS"};
+const char* const kStreets[] = {"Principală", "Şcolii",          "Morii",          "Bisericii", "Livezii",
+                                "Florilor",   "Ţesătorilor",     "Fântânii",       "Pădurii",   "Viilor",
+                                "Gării",      "Ştefan cel Mare", "Mihai Eminescu", "Dealului",  "Izvorului"};
 const char* const kGasSuppliers[] = {"ENGIE ROMANIA SA", "E.ON ENERGIE ROMANIA SA", "PREMIER ENERGY SRL"};
 const char* const kPowerSuppliers[] = {"ELECTRICA FURNIZARE SA", "ENEL ENERGIE SA", "E.ON ENERGIE ROMANIA SA",
                                        "HIDROELECTRICA SA", "CEZ VANZARE SA"};
 const char* const kThermalSuppliers[] = {"TERMOFICARE LOCALĂ SA"};
-const char* const kProfessions[] = {"salariat", "pensionar", "fără ocupaţie", "lucrător zilier", "agricultor",
-                                    "şomer", "pensionar de boală", "casnică"};
+const char* const kProfessions[] = {"salariat",   "pensionar", "fără ocupaţie",      "lucrător zilier",
+                                    "agricultor", "şomer",     "pensionar de boală", "casnică"};
 const char* const kReasons[] = {"Venituri peste limita legală", "Nu a depus actele doveditoare",
-                                "Schimbarea domiciliului", "Renunţare la ajutor", "Deţine bunuri care exclud ajutorul"};
-const int kCounties[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                         24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
-                         45, 46, 51, 52};
+                                "Schimbarea domiciliului", "Renunţare la ajutor",
+                                "Deţine bunuri care exclud ajutorul"};
+const int kCounties[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                         17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                         33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 51, 52};
 
 const int kLimits[] = {200, 320, 440, 560, 680, 920, 1040, 1160, 1280, 1386, 2053};
 const int kAmounts[] = {250, 225, 200, 175, 150, 125, 100, 75, 50, 25, 25};
 constexpr int kIndL = 20, kIndG = 10, kIndT = 10, kIndE = 30, kIndE2 = 70;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-template <typename T, size_t N>
-const T& pick(std::mt19937& rng, const T (&items)[N]) {
+template <typename T, size_t N> const T& pick(std::mt19937& rng, const T (&items)[N]) {
     return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
 
-int between(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-bool chance(std::mt19937& rng, double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+int between(std::mt19937& rng, int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+bool chance(std::mt19937& rng, double p) {
+    return std::uniform_real_distribution<double>(0, 1)(rng) < p;
+}
 
 // The monthly heating aid of the bracket table (whole lei).
 int aidFor(int members, double income) {
@@ -118,13 +127,16 @@ public:
         p.role = role;
         p.name = surname + QLatin1Char(' ') + text(male ? pick(rng_, kMaleNames) : pick(rng_, kFemaleNames));
         const int year = 2026 - age;
-        p.cnp = DataSetGenerator::cnp(year, between(rng_, 1, 12), between(rng_, 1, 28), male, pick(rng_, kCounties),
-                                      between(rng_, 1, 999));
+        p.cnp = DataSetGenerator::cnp(year, between(rng_, 1, 12), between(rng_, 1, 28), male,
+                                      pick(rng_, kCounties), between(rng_, 1, 999));
         if (role != QLatin1String("copil")) {
             const int kind = between(rng_, 0, 9);
-            if (kind < 4) p.income = 0;
-            else if (kind < 7) p.income = between(rng_, 70000, 180000) / 100.0; // a pension
-            else p.income = between(rng_, 50000, 260000) / 100.0;               // wages, day labour
+            if (kind < 4)
+                p.income = 0;
+            else if (kind < 7)
+                p.income = between(rng_, 70000, 180000) / 100.0; // a pension
+            else
+                p.income = between(rng_, 50000, 260000) / 100.0; // wages, day labour
         } else if (chance(rng_, 0.5)) {
             p.income = between(rng_, 25600, 71900) / 100.0; // child allowance
         }
@@ -142,24 +154,32 @@ public:
         int children = 0;
         for (int i = 1; i < n; ++i) {
             if (i == 1 && n > 1 && chance(rng_, 0.8)) {
-                h.members << person(qBound(19, age + between(rng_, -6, 6), 90), !male, surname, QStringLiteral("partener"));
+                h.members << person(qBound(19, age + between(rng_, -6, 6), 90), !male, surname,
+                                    QStringLiteral("partener"));
             } else if (age < 60 && children < 6) {
                 ++children;
-                h.members << person(between(rng_, 0, qMin(17, age - 18)), chance(rng_, 0.5), surname, QStringLiteral("copil"));
+                h.members << person(between(rng_, 0, qMin(17, age - 18)), chance(rng_, 0.5), surname,
+                                    QStringLiteral("copil"));
             } else {
-                h.members << person(between(rng_, 18, 90), chance(rng_, 0.5), surname, QStringLiteral("adult"));
+                h.members << person(between(rng_, 18, 90), chance(rng_, 0.5), surname,
+                                    QStringLiteral("adult"));
             }
         }
         h.locality = text(pick(rng_, kLocalities));
-        h.address = QStringLiteral("Str. %1 nr. %2").arg(text(pick(rng_, kStreets))).arg(between(rng_, 1, 240));
-        if (chance(rng_, 0.15)) h.address += QStringLiteral(", bl. %1, ap. %2").arg(between(rng_, 1, 12)).arg(between(rng_, 1, 40));
+        h.address =
+            QStringLiteral("Str. %1 nr. %2").arg(text(pick(rng_, kStreets))).arg(between(rng_, 1, 240));
+        if (chance(rng_, 0.15))
+            h.address +=
+                QStringLiteral(", bl. %1, ap. %2").arg(between(rng_, 1, 12)).arg(between(rng_, 1, 40));
         const int heat = between(rng_, 0, 99);
         h.heating = heat < 45 ? Gas : heat < 55 ? PowerOnly : heat < 93 ? SolidFuel : Thermal;
         h.power = h.heating == PowerOnly || chance(rng_, 0.9);
         h.gasSupplier = pick(rng_, kGasSuppliers);
         h.powerSupplier = pick(rng_, kPowerSuppliers);
-        h.gasClient = QString::number(between(rng_, 100000000, 999999999)) + QString::number(between(rng_, 100, 999));
-        h.gasPod = QStringLiteral("DEG%1").arg(between(rng_, 1000000, 9999999)) + QString::number(between(rng_, 100, 999));
+        h.gasClient =
+            QString::number(between(rng_, 100000000, 999999999)) + QString::number(between(rng_, 100, 999));
+        h.gasPod = QStringLiteral("DEG%1").arg(between(rng_, 1000000, 9999999)) +
+                   QString::number(between(rng_, 100, 999));
         h.powerClient = QString::number(between(rng_, 10000000, 99999999));
         h.powerPod = QStringLiteral("RO005E%1").arg(between(rng_, 100000000, 999999999));
         h.thermalClient = QString::number(between(rng_, 10000, 99999));
@@ -171,9 +191,12 @@ public:
         h.civil = QStringLiteral("0%1").arg(between(rng_, 1, 5));
         h.school = QStringLiteral("0%1").arg(between(rng_, 1, 4));
         const int s = between(rng_, 0, 99);
-        h.status = s < 85 ? QStringLiteral("APROBAT") : s < 92 ? QStringLiteral("MODIFICAT") : s < 97 ? QStringLiteral("INCETAT")
-                                                                                             : QStringLiteral("RESPINS");
-        if (h.status == QLatin1String("INCETAT") || h.status == QLatin1String("RESPINS")) h.reason = text(pick(rng_, kReasons));
+        h.status = s < 85   ? QStringLiteral("APROBAT")
+                   : s < 92 ? QStringLiteral("MODIFICAT")
+                   : s < 97 ? QStringLiteral("INCETAT")
+                            : QStringLiteral("RESPINS");
+        if (h.status == QLatin1String("INCETAT") || h.status == QLatin1String("RESPINS"))
+            h.reason = text(pick(rng_, kReasons));
         h.months = between(rng_, 3, 5);
         return h;
     }
@@ -185,11 +208,12 @@ private:
 };
 
 // One application row of a working month, in the column order of Cereri.dbf.
-QVariantList applicationRow(const Household& h, qint64 nrcrt, int firstMonth, int month, int nrCere, int decision,
-                            std::mt19937& rng) {
+QVariantList applicationRow(const Household& h, qint64 nrcrt, int firstMonth, int month, int nrCere,
+                            int decision, std::mt19937& rng) {
     const int m = int(h.members.size());
     double income = 0;
-    for (const Person& p : h.members) income += p.income;
+    for (const Person& p : h.members)
+        income += p.income;
     income = std::round(income * 100) / 100;
     const double perMember = std::round(income / m * 10000) / 10000;
     const bool eligible = h.status == QLatin1String("APROBAT") || h.status == QLatin1String("MODIFICAT");
@@ -209,24 +233,60 @@ QVariantList applicationRow(const Household& h, qint64 nrcrt, int firstMonth, in
     const int months = aid ? h.months : 0;
     Q_UNUSED(rng);
     return {
-        nrcrt, firstMonth, month, head.name, head.cnp, h.locality, h.address, m, income, perMember,
-        h.l416 ? QStringLiteral("X") : QString(), h.asf ? QStringLiteral("X") : QString(), aid ? QStringLiteral("X") : QString(),
+        nrcrt,
+        firstMonth,
+        month,
+        head.name,
+        head.cnp,
+        h.locality,
+        h.address,
+        m,
+        income,
+        perMember,
+        h.l416 ? QStringLiteral("X") : QString(),
+        h.asf ? QStringLiteral("X") : QString(),
+        aid ? QStringLiteral("X") : QString(),
         sumal,
-        gas ? head.name : QString(), gas ? head.cnp : QString(), gas ? QString::fromUtf8(h.gasSupplier) : QString(),
-        gas ? h.gasClient : QString(), gas ? h.gasPod : QString(), sumag,
-        h.power ? head.name : QString(), h.power ? head.cnp : QString(), h.power ? QString::fromUtf8(h.powerSupplier) : QString(),
-        h.power ? h.powerClient : QString(), h.power ? h.powerPod : QString(), sumae,
-        h.heating == Thermal ? head.name : QString(), h.heating == Thermal ? head.cnp : QString(),
+        gas ? head.name : QString(),
+        gas ? head.cnp : QString(),
+        gas ? QString::fromUtf8(h.gasSupplier) : QString(),
+        gas ? h.gasClient : QString(),
+        gas ? h.gasPod : QString(),
+        sumag,
+        h.power ? head.name : QString(),
+        h.power ? head.cnp : QString(),
+        h.power ? QString::fromUtf8(h.powerSupplier) : QString(),
+        h.power ? h.powerClient : QString(),
+        h.power ? h.powerPod : QString(),
+        sumae,
+        h.heating == Thermal ? head.name : QString(),
+        h.heating == Thermal ? head.cnp : QString(),
         h.heating == Thermal ? QString::fromUtf8(kThermalSuppliers[0]) : QString(),
-        h.heating == Thermal ? h.thermalClient : QString(), sumat,
-        cuantum, months, months * cuantum,
-        decision > 0 ? QString::number(decision) : QString(), nrCere, requested, decided, h.status,
-        h.status == QLatin1String("MODIFICAT") ? QStringLiteral("X") : QString(), h.reason, h.civil, h.school, h.rooms,
-        h.insured ? QStringLiteral("X") : QString(), copii14, copii18, h.profession,
+        h.heating == Thermal ? h.thermalClient : QString(),
+        sumat,
+        cuantum,
+        months,
+        months * cuantum,
+        decision > 0 ? QString::number(decision) : QString(),
+        nrCere,
+        requested,
+        decided,
+        h.status,
+        h.status == QLatin1String("MODIFICAT") ? QStringLiteral("X") : QString(),
+        h.reason,
+        h.civil,
+        h.school,
+        h.rooms,
+        h.insured ? QStringLiteral("X") : QString(),
+        copii14,
+        copii18,
+        h.profession,
     };
 }
 
-QString monthText(int code) { return QStringLiteral("%1.%2").arg(code % 12 + 1, 2, 10, QLatin1Char('0')).arg(code / 12); }
+QString monthText(int code) {
+    return QStringLiteral("%1.%2").arg(code % 12 + 1, 2, 10, QLatin1Char('0')).arg(code / 12);
+}
 
 void removeTable(const QString& folder, const QString& name) {
     const QString path = DbfTable::resolvePath(folder + QLatin1Char('/') + name);
@@ -243,7 +303,8 @@ struct Writer {
 
     explicit Writer(const QString& f) : folder(f) {
         QDir().mkpath(folder);
-        for (const char* n : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) removeTable(folder, QString::fromLatin1(n));
+        for (const char* n : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+            removeTable(folder, QString::fromLatin1(n));
         log = DbfTable::create(folder + QStringLiteral("/Log.dbf"), DataSetGenerator::logColumns());
         cereri = DbfTable::create(folder + QStringLiteral("/Cereri.dbf"), DataSetGenerator::cereriColumns());
         oameni = DbfTable::create(folder + QStringLiteral("/Oameni.dbf"), DataSetGenerator::oameniColumns());
@@ -276,12 +337,18 @@ struct Writer {
             const int k = between(rng, 0, 9);
             const qint64 n = between(rng, 1, int(qMax<qint64>(1, nrcrt)));
             const QString name = text(pick(rng, kSurnames)) + QLatin1Char(' ') + text(pick(rng, kMaleNames));
-            if (i % 40 == 1) action = QStringLiteral("Pornire program");
-            else if (i % 40 == 0) action = QStringLiteral("Inchidere Program.");
-            else if (k < 5) action = QStringLiteral("Adaugare Cerere %1 - %2").arg(n).arg(name);
-            else if (k < 8) action = QStringLiteral("Modificare Cerere %1 - %2").arg(n).arg(name);
-            else if (k < 9) action = QStringLiteral("Numerotare Dispozitii.");
-            else action = QStringLiteral("Adaugare Cereri din luna ") + monthText(lastMonth - 1);
+            if (i % 40 == 1)
+                action = QStringLiteral("Pornire program");
+            else if (i % 40 == 0)
+                action = QStringLiteral("Inchidere Program.");
+            else if (k < 5)
+                action = QStringLiteral("Adaugare Cerere %1 - %2").arg(n).arg(name);
+            else if (k < 8)
+                action = QStringLiteral("Modificare Cerere %1 - %2").arg(n).arg(name);
+            else if (k < 9)
+                action = QStringLiteral("Numerotare Dispozitii.");
+            else
+                action = QStringLiteral("Adaugare Cereri din luna ") + monthText(lastMonth - 1);
             batch.append({i, day, t.toString(QStringLiteral("HH:mm:ss")), action.left(120),
                           QString::fromUtf8(operators[i % 2]).left(16)});
         }
@@ -303,31 +370,36 @@ QString DataSetGenerator::cnp(int year, int month, int day, bool male, int count
                        .arg(serial, 3, 10, QLatin1Char('0'));
     static const char weights[] = "279146358279";
     int sum = 0;
-    for (int i = 0; i < 12; ++i) sum += (body.at(i).unicode() - '0') * (weights[i] - '0');
+    for (int i = 0; i < 12; ++i)
+        sum += (body.at(i).unicode() - '0') * (weights[i] - '0');
     int check = sum % 11;
     if (check == 10) check = 1;
     return body + QString::number(check);
 }
 
 FieldList DataSetGenerator::cereriColumns() {
-    auto n = [](const char* name, int w, int d = 0) { return FieldDef::numeric(QString::fromLatin1(name), w, d); };
+    auto n = [](const char* name, int w, int d = 0) {
+        return FieldDef::numeric(QString::fromLatin1(name), w, d);
+    };
     auto c = [](const char* name, int w) { return FieldDef::text(QString::fromLatin1(name), w); };
     auto d = [](const char* name) { return FieldDef::date(QString::fromLatin1(name)); };
-    return {n("NRCRT", 12), n("LUNADEC", 10), n("LUNACRT", 10), c("SUBSEMN", 32), c("CNP", 13), c("LOCALIT", 60),
-            c("ADRESA", 60), n("NR_MEMBRI", 5), n("TVENIT", 10, 2), n("VENITM", 10, 2), c("L416", 1), c("ASF", 1),
-            c("CUAJUT", 1), n("SUMAL", 10, 2), c("TITG", 32), c("CNPG", 13), c("FURNG", 60), c("CODCLG", 40),
-            c("PODG", 40), n("SUMAG", 10, 2), c("TITE", 32), c("CNPE", 13), c("FURNE", 60), c("CODCLE", 40),
-            c("PODE", 40), n("SUMAE", 10, 2), c("TITT", 32), c("CNPT", 13), c("FURNT", 60), c("CODCLT", 40),
-            n("SUMAT", 10, 2), n("CUANTUM", 10, 2), n("NR_LUNI", 5), n("TOTAL", 10, 2), c("NR_DISP", 16),
-            n("NR_CERE", 10), d("DATACERE"), d("DATADISP"), c("STATUT", 10), c("CUMODIF", 1), c("MOTIVR", 80),
-            c("STCIV", 2), c("SITSCOL", 2), n("NRCAM", 6), c("ASIG", 1), n("COPII14", 6), n("COPII18", 6),
-            c("SITPROF", 24)};
+    return {n("NRCRT", 12),    n("LUNADEC", 10),    n("LUNACRT", 10),  c("SUBSEMN", 32),   c("CNP", 13),
+            c("LOCALIT", 60),  c("ADRESA", 60),     n("NR_MEMBRI", 5), n("TVENIT", 10, 2), n("VENITM", 10, 2),
+            c("L416", 1),      c("ASF", 1),         c("CUAJUT", 1),    n("SUMAL", 10, 2),  c("TITG", 32),
+            c("CNPG", 13),     c("FURNG", 60),      c("CODCLG", 40),   c("PODG", 40),      n("SUMAG", 10, 2),
+            c("TITE", 32),     c("CNPE", 13),       c("FURNE", 60),    c("CODCLE", 40),    c("PODE", 40),
+            n("SUMAE", 10, 2), c("TITT", 32),       c("CNPT", 13),     c("FURNT", 60),     c("CODCLT", 40),
+            n("SUMAT", 10, 2), n("CUANTUM", 10, 2), n("NR_LUNI", 5),   n("TOTAL", 10, 2),  c("NR_DISP", 16),
+            n("NR_CERE", 10),  d("DATACERE"),       d("DATADISP"),     c("STATUT", 10),    c("CUMODIF", 1),
+            c("MOTIVR", 80),   c("STCIV", 2),       c("SITSCOL", 2),   n("NRCAM", 6),      c("ASIG", 1),
+            n("COPII14", 6),   n("COPII18", 6),     c("SITPROF", 24)};
 }
 
 FieldList DataSetGenerator::oameniColumns() {
-    return {FieldDef::numeric(QStringLiteral("NROM"), 10), FieldDef::numeric(QStringLiteral("NRCRT"), 12),
-            FieldDef::text(QStringLiteral("TITULAR"), 32), FieldDef::text(QStringLiteral("CNP"), 13),
-            FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::text(QStringLiteral("CALITATE"), 12)};
+    return {
+        FieldDef::numeric(QStringLiteral("NROM"), 10),     FieldDef::numeric(QStringLiteral("NRCRT"), 12),
+        FieldDef::text(QStringLiteral("TITULAR"), 32),     FieldDef::text(QStringLiteral("CNP"), 13),
+        FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::text(QStringLiteral("CALITATE"), 12)};
 }
 
 FieldList DataSetGenerator::logColumns() {
@@ -346,7 +418,8 @@ DataSetGenerator::Counts DataSetGenerator::writeTables(const QString& folder, co
     const int pool = perMonth + shift * qMax(1, options.months);
     QList<Household> households;
     households.reserve(pool);
-    for (int i = 0; i < pool; ++i) households.append(maker.household());
+    for (int i = 0; i < pool; ++i)
+        households.append(maker.household());
     QList<int> firstMonth(pool, 0);
     QList<int> nrCere(pool, 0);
     QList<int> decision(pool, 0);
@@ -395,8 +468,10 @@ DataSetGenerator::Counts DataSetGenerator::writeDemo(const QString& folder) {
         ini.writeNumber(s, QStringLiteral("Lim%1").arg(i + 1), qint64(kLimits[i]) * 10000);
         ini.writeNumber(s, QStringLiteral("Cu%1").arg(i + 1), qint64(kAmounts[i]) * 10000);
     }
-    const std::pair<const char*, int> supplements[] = {{"IndL", kIndL}, {"IndG", kIndG}, {"IndT", kIndT}, {"IndE", kIndE}, {"IndE2", kIndE2}};
-    for (const auto& [key, value] : supplements) ini.writeNumber(s, QString::fromLatin1(key), qint64(value) * 10000);
+    const std::pair<const char*, int> supplements[] = {
+        {"IndL", kIndL}, {"IndG", kIndG}, {"IndT", kIndT}, {"IndE", kIndE}, {"IndE2", kIndE2}};
+    for (const auto& [key, value] : supplements)
+        ini.writeNumber(s, QString::fromLatin1(key), qint64(value) * 10000);
     ini.writeNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"), 10061);
     const int last = o.lastMonthCode;
     ini.writeText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), monthText(last));
@@ -407,13 +482,15 @@ DataSetGenerator::Counts DataSetGenerator::writeDemo(const QString& folder) {
     DbfTable cereri = DbfTable::open(folder + QStringLiteral("/Cereri.dbf"));
     qint64 maxCere = 0;
     const int f = cereri.requireField(u"NR_CERE");
-    for (qint64 r = 1, n = cereri.recordCount(); r <= n; ++r) maxCere = qMax(maxCere, cereri.value(r, f).toLongLong());
+    for (qint64 r = 1, n = cereri.recordCount(); r <= n; ++r)
+        maxCere = qMax(maxCere, cereri.value(r, f).toLongLong());
     ini.writeNumber(QStringLiteral("INDEX"), QStringLiteral("NR_CERE"), (maxCere + 1) * 10000);
     ini.writeNumber(QStringLiteral("INDEX"), QStringLiteral("ACTUALIZARE"), 10000);
 
     QFile list(folder + QStringLiteral("/Luni.lst"));
     if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) // the most recently added month first
-        list.write((monthText(last) + QStringLiteral("\r\n") + monthText(last - 1) + QStringLiteral("\r\n")).toLatin1());
+        list.write((monthText(last) + QStringLiteral("\r\n") + monthText(last - 1) + QStringLiteral("\r\n"))
+                       .toLatin1());
     return counts;
 }
 

@@ -16,8 +16,8 @@ namespace fx {
 class DataSetGenerator {
 public:
     struct Options {
-        int months = 40;           // working months, the last one being lastMonth
-        int perMonth = 5000;       // applications per month
+        int months = 40;                        // working months, the last one being lastMonth
+        int perMonth = 5000;                    // applications per month
         int lastMonthCode = 2026 * 12 + 12 - 1; // month code of the last month (12.2026)
         quint32 seed = 2026;
         int logRows = 2000;

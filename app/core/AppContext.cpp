@@ -1,7 +1,7 @@
 #include "app/core/AppContext.h"
 
 #include "register/Months.h"
-#include "store/dbf/DbfTable.h"
+#include "store/DataFolders.h"
 
 namespace fx {
 
@@ -18,17 +18,13 @@ void AppContext::loadWorkingMonth() {
     if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_);
 }
 
+QString AppContext::tablePath(const QString& name) const { return fx::tablePath(folders.data, name); }
+
 DataStore AppContext::dataStore() const {
     DataStore store(folders.program, folders.data, db.get());
     store.setOperatorText(operatorText);
     store.setClock(now);
     return store;
-}
-
-void AppContext::writeAction(const QString& text) const { dataStore().writeAction(text); }
-
-QString AppContext::tablePath(const QString& name) const {
-    return dbf::DbfTable::resolvePath(folders.data + QLatin1Char('/') + name + QStringLiteral(".dbf"));
 }
 
 } // namespace fx

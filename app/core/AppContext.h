@@ -58,15 +58,16 @@ public:
 
     Prompts& ask() const { return *prompts; }
 
-    // The data set's operations on the data folder in use, with this run's connection, operator
-    // text and clock; a light object, made where it is needed.
-    DataStore dataStore() const;
-    // One row of the action log with the fixed text of what was done. Throws what the log throws.
-    void writeAction(const QString& text) const;
-
     // The full path of a table of the data folder ("Cereri" -> <data>/Cereri.dbf), with the file
     // name matched without regard to letter case.
     QString tablePath(const QString& name) const;
+
+    // The data store of the data folder in use, over this program's connection, with its operator
+    // text and clock: the action log, the counters, packs, templates.
+    DataStore dataStore() const;
+    // One row in the action log.
+    void writeAction(const QString& text) const { dataStore().writeAction(text); }
+    Counters counters() const { return dataStore().counters(); }
 
 private:
     QString workingMonth_;

@@ -56,10 +56,17 @@ double runOnce(sqlite3* db, const QByteArray& sql, const QVariantList& params, q
         ++n;
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c); break;
-            default: break;
+            case SQLITE_INTEGER:
+                sink += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                sink += qint64(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                sink += sqlite3_column_bytes(st, c);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -77,7 +84,8 @@ Timing measure(sqlite3* db, const QByteArray& sql, const QVariantList& params, i
     Timing r;
     r.first = runOnce(db, sql, params, &r.rows);
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(runOnce(db, sql, params, &r.rows));
+    for (int i = 0; i < runs; ++i)
+        times.push_back(runOnce(db, sql, params, &r.rows));
     std::sort(times.begin(), times.end());
     r.median = times[times.size() / 2];
     return r;
@@ -100,9 +108,12 @@ int main(int argc, char** argv) {
     bool python = true;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--data") && !args.isEmpty()) folder = args.takeFirst();
-        else if (a == QLatin1String("--runs") && !args.isEmpty()) runs = qMax(1, args.takeFirst().toInt());
-        else if (a == QLatin1String("--no-python")) python = false;
+        if (a == QLatin1String("--data") && !args.isEmpty())
+            folder = args.takeFirst();
+        else if (a == QLatin1String("--runs") && !args.isEmpty())
+            runs = qMax(1, args.takeFirst().toInt());
+        else if (a == QLatin1String("--no-python"))
+            python = false;
         else {
             std::fprintf(stderr, "usage: bench_store [--data DIR] [--runs N] [--no-python]\n");
             return 2;
@@ -137,21 +148,24 @@ int main(int argc, char** argv) {
     };
     const QList<Case> cases = {
         {"month list", "SELECT * FROM Cereri WHERE LUNACRT = ? ORDER BY SUBSEMN", {month}},
-        {"name search in the month", "SELECT * FROM Cereri WHERE LUNACRT = ? AND SUBSEMN LIKE ? ORDER BY SUBSEMN",
+        {"name search in the month",
+         "SELECT * FROM Cereri WHERE LUNACRT = ? AND SUBSEMN LIKE ? ORDER BY SUBSEMN",
          {month, QStringLiteral("PO%")}},
         {"members join of the month",
          "SELECT c.NRCRT, c.SUBSEMN, o.NROM, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM Cereri c "
          "JOIN Oameni o ON o.NRCRT = c.NRCRT WHERE c.LUNACRT = ? ORDER BY c.SUBSEMN, o.NROM",
          {month}},
     };
-    std::printf("%-28s %7s %9s %9s %9s %7s\n", "query (ms)", "rows", "dbf first", "dbf med", "native", "ratio");
+    std::printf("%-28s %7s %9s %9s %9s %7s\n", "query (ms)", "rows", "dbf first", "dbf med", "native",
+                "ratio");
     for (const Case& c : cases) {
         QByteArray nativeSql = c.sql;
         nativeSql.replace("FROM Cereri", "FROM nCereri").replace("JOIN Oameni", "JOIN nOameni");
         const Timing v = measure(h, c.sql, c.params, runs);
         const Timing n = measure(h, nativeSql, c.params, runs);
         if (v.rows != n.rows) std::printf("  !! %lld rows over dbf, %lld native\n", v.rows, n.rows);
-        std::printf("%-28s %7lld %9.1f %9.1f %9.1f %7.2f\n", c.name, v.rows, v.first, v.median, n.median, v.median / n.median);
+        std::printf("%-28s %7lld %9.1f %9.1f %9.1f %7.2f\n", c.name, v.rows, v.first, v.median, n.median,
+                    v.median / n.median);
     }
 
     // the cost when the table changed since the last statement (its column index is rebuilt)
@@ -198,8 +212,8 @@ rows.sort(key=lambda r: r['SUBSEMN'])
 print(time.time() - t0)
 )");
         const QStringList a{folder + QStringLiteral("/Cereri.dbf"), QString::number(month)};
-        std::printf("\nmonth list in Python (one run): python3-dbf %.1f s, dbfread %.1f s\n", pythonSeconds(dbfScript, a),
-                    pythonSeconds(dbfreadScript, a));
+        std::printf("\nmonth list in Python (one run): python3-dbf %.1f s, dbfread %.1f s\n",
+                    pythonSeconds(dbfScript, a), pythonSeconds(dbfreadScript, a));
     }
     return 0;
 }

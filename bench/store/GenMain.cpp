@@ -26,15 +26,20 @@ int main(int argc, char** argv) {
     bool ok = true;
     while (ok && !args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--months")) ok = number(o.months);
-        else if (a == QLatin1String("--per-month")) ok = number(o.perMonth);
+        if (a == QLatin1String("--months"))
+            ok = number(o.months);
+        else if (a == QLatin1String("--per-month"))
+            ok = number(o.perMonth);
         else if (a == QLatin1String("--seed")) {
             int s = 0;
             ok = number(s);
             o.seed = quint32(s);
-        } else if (a == QLatin1String("--demo") && !args.isEmpty()) demo = args.takeFirst();
-        else if (!a.startsWith(QLatin1String("--")) && folder.isEmpty()) folder = a;
-        else ok = false;
+        } else if (a == QLatin1String("--demo") && !args.isEmpty())
+            demo = args.takeFirst();
+        else if (!a.startsWith(QLatin1String("--")) && folder.isEmpty())
+            folder = a;
+        else
+            ok = false;
     }
     if (!ok || (demo.isEmpty() == folder.isEmpty())) {
         std::fprintf(stderr, "usage: fornixa-gen [--months N] [--per-month M] [--seed S] DIR\n"
@@ -44,9 +49,11 @@ int main(int argc, char** argv) {
     try {
         QElapsedTimer t;
         t.start();
-        const auto c = demo.isEmpty() ? fx::DataSetGenerator::writeTables(folder, o) : fx::DataSetGenerator::writeDemo(demo);
+        const auto c = demo.isEmpty() ? fx::DataSetGenerator::writeTables(folder, o)
+                                      : fx::DataSetGenerator::writeDemo(demo);
         std::printf("%s: Cereri %lld, Oameni %lld, Log %lld rows in %.1f s\n",
-                    qPrintable(demo.isEmpty() ? folder : demo), c.cereri, c.oameni, c.log, t.elapsed() / 1000.0);
+                    qPrintable(demo.isEmpty() ? folder : demo), c.cereri, c.oameni, c.log,
+                    t.elapsed() / 1000.0);
     } catch (const fx::dbf::Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -21,13 +21,14 @@ public:
     static constexpr qint64 kWriteByte = 0xEFFFFFFELL;
     static constexpr qint64 kPresenceByte = 0xF0000000LL;
 
-    static constexpr int kOpenWaitMs = 5000;      // a pack or restructure elsewhere takes a moment
-    static constexpr int kWriteWaitMs = 10000;    // other writers hold the byte for one write each
-    static constexpr int kExclusiveWaitMs = 200;  // exclusive use is refused, not waited for
+    static constexpr int kOpenWaitMs = 5000;     // a pack or restructure elsewhere takes a moment
+    static constexpr int kWriteWaitMs = 10000;   // other writers hold the byte for one write each
+    static constexpr int kExclusiveWaitMs = 200; // exclusive use is refused, not waited for
 
     static bool holdPresence(platform::SharedFile& f, bool exclusive, int waitMs) {
         return f.lock(kPresenceByte, 1,
-                      exclusive ? platform::SharedFile::LockKind::Exclusive : platform::SharedFile::LockKind::Shared,
+                      exclusive ? platform::SharedFile::LockKind::Exclusive
+                                : platform::SharedFile::LockKind::Shared,
                       waitMs);
     }
     static bool lockWrite(platform::SharedFile& f, int waitMs = kWriteWaitMs) {

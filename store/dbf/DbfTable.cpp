@@ -41,16 +41,30 @@ void putU16le(char* p, quint16 v) {
 
 bool knownVersion(quint8 v, Dialect* dialect) {
     switch (v) {
-    case 0x03: case 0x83: case 0x8B: case 0x8E: case 0x43: case 0x63: case 0xCB: case 0x7B: case 0xB3:
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0x43:
+    case 0x63:
+    case 0xCB:
+    case 0x7B:
+    case 0xB3:
         *dialect = Dialect::Dbase;
         return true;
-    case 0xF5: case 0xFB: case 0xE5: case 0xF6:
+    case 0xF5:
+    case 0xFB:
+    case 0xE5:
+    case 0xF6:
         *dialect = Dialect::FoxPro;
         return true;
-    case 0x30: case 0x31: case 0x32:
+    case 0x30:
+    case 0x31:
+    case 0x32:
         *dialect = Dialect::VisualFoxPro;
         return true;
-    case 0x04: case 0x8C:
+    case 0x04:
+    case 0x8C:
         *dialect = Dialect::Dbase7;
         return true;
     default:
@@ -69,13 +83,19 @@ QDate headerDate(const char* h) {
 void fillDateAndCount(char* out7, Dialect dialect, qint64 count) {
     const QDate today = QDate::currentDate();
     const int y = today.year();
-    out7[0] = char(dialect == Dialect::FoxPro || dialect == Dialect::VisualFoxPro ? y % 100 : qBound(0, y - 1900, 255));
+    out7[0] = char(dialect == Dialect::FoxPro || dialect == Dialect::VisualFoxPro ? y % 100
+                                                                                  : qBound(0, y - 1900, 255));
     out7[1] = char(today.month());
     out7[2] = char(today.day());
     codec::putU32le(out7 + 3, quint32(count));
 }
 
-QString hex2(quint8 v) { return QStringLiteral("0x%1").arg(v, 2, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")); }
+QString hex2(quint8 v) {
+    return QStringLiteral("0x%1")
+        .arg(v, 2, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(QLatin1String("0X"), QLatin1String("0x"));
+}
 
 struct HeaderInfo {
     quint8 version = 0;
@@ -96,7 +116,8 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
     auto bad = [&](const QString& text) { return Error(Error::Reason::BadFile, path, text); };
     if (fileSize == 0) throw bad(QStringLiteral("the file is empty, not a dBase table"));
     if (fileSize < 32)
-        throw bad(QStringLiteral("the file is truncated (%1 bytes; a dBase header needs at least 32)").arg(fileSize));
+        throw bad(QStringLiteral("the file is truncated (%1 bytes; a dBase header needs at least 32)")
+                      .arg(fileSize));
     const char* h = head.constData();
     HeaderInfo info;
     info.version = static_cast<quint8>(h[0]);
@@ -118,7 +139,8 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
         throw bad(QStringLiteral("the file is truncated (the header needs %1 bytes, the file has %2)")
                       .arg(info.headerLength)
                       .arg(fileSize));
-    if (info.recordLength < 2) throw bad(QStringLiteral("damaged header (record length %1)").arg(info.recordLength));
+    if (info.recordLength < 2)
+        throw bad(QStringLiteral("damaged header (record length %1)").arg(info.recordLength));
     if (head.size() < info.headerLength) throw bad(QStringLiteral("the header cannot be read whole"));
 
     struct Raw {
@@ -130,11 +152,13 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
     int pos = first;
     while (pos < info.headerLength) {
         if (h[pos] == 0x0D) break;
-        if (pos + size > info.headerLength) throw bad(QStringLiteral("damaged header (column list not terminated)"));
+        if (pos + size > info.headerLength)
+            throw bad(QStringLiteral("damaged header (column list not terminated)"));
         const char* p = h + pos;
         const int nameMax = level7 ? 32 : 11;
         int nameLen = 0;
-        while (nameLen < nameMax && p[nameLen] != 0) ++nameLen;
+        while (nameLen < nameMax && p[nameLen] != 0)
+            ++nameLen;
         Raw r;
         r.f.name = cp1250::decode(p, nameLen).trimmed();
         r.f.type = p[level7 ? 32 : 11];
@@ -144,7 +168,8 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
         const int n = int(raws.size()) + 1;
         if (r.f.name.isEmpty()) throw bad(QStringLiteral("damaged header (column %1 has no name)").arg(n));
         if (r.f.type < 0x20 || r.f.type > 0x7E)
-            throw bad(QStringLiteral("damaged header (column %1 has the type byte %2)").arg(r.f.name, hex2(quint8(r.f.type))));
+            throw bad(QStringLiteral("damaged header (column %1 has the type byte %2)")
+                          .arg(r.f.name, hex2(quint8(r.f.type))));
         raws.append(r);
         pos += size;
     }
@@ -174,7 +199,9 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
     auto [fields, end] = layout(true);
     if (end > info.recordLength) std::tie(fields, end) = layout(false);
     if (end > info.recordLength)
-        throw bad(QStringLiteral("damaged header (the columns need %1 bytes, a record has %2)").arg(end).arg(info.recordLength));
+        throw bad(QStringLiteral("damaged header (the columns need %1 bytes, a record has %2)")
+                      .arg(end)
+                      .arg(info.recordLength));
     for (const FieldDef& f : fields)
         if (f.width < 1) throw bad(QStringLiteral("damaged header (column %1 has width 0)").arg(f.name));
 
@@ -197,24 +224,30 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
 }
 
 void checkNewFields(const QString& path, const FieldList& fields, const FieldList* old = nullptr) {
-    if (fields.isEmpty()) throw Error(Error::Reason::BadCall, path, QStringLiteral("a table needs at least one column"));
-    if (fields.size() > 255) throw Error(Error::Reason::BadCall, path, QStringLiteral("a table has at most 255 columns"));
+    if (fields.isEmpty())
+        throw Error(Error::Reason::BadCall, path, QStringLiteral("a table needs at least one column"));
+    if (fields.size() > 255)
+        throw Error(Error::Reason::BadCall, path, QStringLiteral("a table has at most 255 columns"));
     QSet<QString> names;
     int length = 1;
     for (const FieldDef& f : fields) {
         QString why;
         // a memo column may be kept as it is, never made
-        const bool keptMemo = old && f.type == 'M' && std::any_of(old->begin(), old->end(), [&](const FieldDef& o) {
-                                  return o.sameLayout(f);
-                              });
+        const bool keptMemo =
+            old && f.type == 'M' &&
+            std::any_of(old->begin(), old->end(), [&](const FieldDef& o) { return o.sameLayout(f); });
         if (!keptMemo) why = codec::checkNewField(f);
         if (!why.isEmpty()) throw Error(Error::Reason::BadCall, path, why);
         const QString key = f.name.toUpper();
-        if (names.contains(key)) throw Error(Error::Reason::BadCall, path, QStringLiteral("the column %1 is given twice").arg(f.name));
+        if (names.contains(key))
+            throw Error(Error::Reason::BadCall, path,
+                        QStringLiteral("the column %1 is given twice").arg(f.name));
         names.insert(key);
         length += f.width;
     }
-    if (length > 65535) throw Error(Error::Reason::BadCall, path, QStringLiteral("a record would be longer than 65535 bytes"));
+    if (length > 65535)
+        throw Error(Error::Reason::BadCall, path,
+                    QStringLiteral("a record would be longer than 65535 bytes"));
 }
 
 // A dBase III header for the columns (offsets filled in); the count is set by the caller.
@@ -265,7 +298,8 @@ struct DbfTable::Impl {
 
     Error error(Error::Reason r, const QString& text) const { return Error(r, path, text); }
     Error ioError(const QString& what) const {
-        return Error(Error::Reason::Io, path, what + QStringLiteral(" (") + file.errorText() + QLatin1Char(')'));
+        return Error(Error::Reason::Io, path,
+                     what + QStringLiteral(" (") + file.errorText() + QLatin1Char(')'));
     }
 
     qint64 fileSize() const {
@@ -299,7 +333,8 @@ struct DbfTable::Impl {
             const int want = u16le(head.constData() + 8);
             if (want > 32 && want <= size) {
                 head.resize(want);
-                if (readAt(0, head.data(), want) != want) throw error(Error::Reason::BadFile, QStringLiteral("the header cannot be read whole"));
+                if (readAt(0, head.data(), want) != want)
+                    throw error(Error::Reason::BadFile, QStringLiteral("the header cannot be read whole"));
             }
         }
         info = parseHeader(path, head, size);
@@ -314,7 +349,8 @@ struct DbfTable::Impl {
         if (n > info.headerCount) {
             // an end marker where the header's count ends is no record
             char flag = 0;
-            if (readAt(info.headerLength + info.headerCount * info.recordLength, &flag, 1) == 1 && flag == kEof)
+            if (readAt(info.headerLength + info.headerCount * info.recordLength, &flag, 1) == 1 &&
+                flag == kEof)
                 n = info.headerCount;
         }
         return n;
@@ -328,7 +364,8 @@ struct DbfTable::Impl {
             throw error(Error::Reason::BadFile, QStringLiteral("the file is truncated (%1 bytes)").arg(size));
         if (u16le(h + 8) != info.headerLength || u16le(h + 10) != info.recordLength ||
             static_cast<quint8>(h[0]) != info.version)
-            throw error(Error::Reason::BadFile, QStringLiteral("another program changed the table's layout; open it again"));
+            throw error(Error::Reason::BadFile,
+                        QStringLiteral("another program changed the table's layout; open it again"));
         std::memcpy(header.data(), h, 32);
         info.headerCount = codec::u32le(h + 4);
         info.flags28 = static_cast<quint8>(h[28]);
@@ -346,7 +383,8 @@ struct DbfTable::Impl {
         if (recNo >= 1 && recNo <= count) return;
         refresh();
         if (recNo < 1 || recNo > count)
-            throw error(Error::Reason::BadCall, QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(count));
+            throw error(Error::Reason::BadCall,
+                        QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(count));
     }
 
     const char* record(qint64 recNo) {
@@ -355,10 +393,12 @@ struct DbfTable::Impl {
             const qint64 per = qMax<qint64>(1, kValueCache / info.recordLength);
             const qint64 n = qMin(per, count - recNo + 1);
             cache.resize(n * info.recordLength);
-            const qint64 got = readAt(info.headerLength + (recNo - 1) * info.recordLength, cache.data(), cache.size());
+            const qint64 got =
+                readAt(info.headerLength + (recNo - 1) * info.recordLength, cache.data(), cache.size());
             cacheFirst = recNo;
             cacheCount = got / info.recordLength;
-            if (cacheCount < 1) throw error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
+            if (cacheCount < 1)
+                throw error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
         }
         return cache.constData() + (recNo - cacheFirst) * info.recordLength;
     }
@@ -370,7 +410,8 @@ struct DbfTable::Impl {
 
     void requireExclusive(const char* what) const {
         if (inMemory || mode != Mode::Exclusive)
-            throw error(Error::Reason::BadCall, QStringLiteral("%1 needs the table open for exclusive use").arg(QLatin1String(what)));
+            throw error(Error::Reason::BadCall,
+                        QStringLiteral("%1 needs the table open for exclusive use").arg(QLatin1String(what)));
     }
 
     void writeDateAndCount(qint64 n) {
@@ -389,7 +430,8 @@ struct DbfTable::Impl {
 
     void blankRecord(char* rec) const {
         std::memset(rec, ' ', size_t(info.recordLength));
-        for (const FieldDef& f : info.fields) codec::blank(f, rec);
+        for (const FieldDef& f : info.fields)
+            codec::blank(f, rec);
         if (info.nullFlagsOffset) {
             // nullable columns not given are null
             std::memset(rec + info.nullFlagsOffset, 0, size_t(info.nullFlagsWidth));
@@ -406,8 +448,9 @@ struct DbfTable::Impl {
             d.requireWritable();
             if (d.mode != Mode::Exclusive) {
                 if (!DbfLocks::lockWrite(d.file))
-                    throw d.error(Error::Reason::InUse,
-                                  QStringLiteral("another program keeps the table locked for writing; try again"));
+                    throw d.error(
+                        Error::Reason::InUse,
+                        QStringLiteral("another program keeps the table locked for writing; try again"));
                 locked = true;
             }
             d.refresh();
@@ -419,13 +462,13 @@ struct DbfTable::Impl {
 
     // Writes a new file beside the table and renames it over the table. fill() writes everything
     // after the header into the new file (through append) and returns the record count.
-    template <typename Fill>
-    void rewrite(QByteArray newHeader, Fill fill) {
+    template <typename Fill> void rewrite(QByteArray newHeader, Fill fill) {
         const QString tmp = path + QStringLiteral(".tmp");
         QFile::remove(tmp); // a left-over of a rewrite that was cut short
         SharedFile out;
         if (!out.open(tmp, SharedFile::Access::ReadWrite, SharedFile::Create::New))
-            throw Error(Error::Reason::Io, path, QStringLiteral("cannot create %1 (%2)").arg(tmp, out.errorText()));
+            throw Error(Error::Reason::Io, path,
+                        QStringLiteral("cannot create %1 (%2)").arg(tmp, out.errorText()));
         try {
             // nobody may open the new table before we are done with it
             DbfLocks::holdPresence(out, true, 0);
@@ -434,7 +477,8 @@ struct DbfTable::Impl {
             qint64 written = newHeader.size();
             auto flush = [&] {
                 if (!buffer.isEmpty() && !out.writeAt(written, buffer.constData(), buffer.size()))
-                    throw Error(Error::Reason::Io, path, QStringLiteral("cannot write %1 (%2)").arg(tmp, out.errorText()));
+                    throw Error(Error::Reason::Io, path,
+                                QStringLiteral("cannot write %1 (%2)").arg(tmp, out.errorText()));
                 written += buffer.size();
                 buffer.clear();
             };
@@ -447,11 +491,13 @@ struct DbfTable::Impl {
             flush();
             fillDateAndCount(newHeader.data() + 1, info.dialect, records);
             if (!out.writeAt(0, newHeader.constData(), newHeader.size()) || !out.sync())
-                throw Error(Error::Reason::Io, path, QStringLiteral("cannot write %1 (%2)").arg(tmp, out.errorText()));
+                throw Error(Error::Reason::Io, path,
+                            QStringLiteral("cannot write %1 (%2)").arg(tmp, out.errorText()));
             if (replaceHook()) replaceHook()(tmp);
             QString why;
             if (!SharedFile::replace(tmp, path, &why))
-                throw Error(Error::Reason::Io, path, QStringLiteral("cannot replace the table (%1)").arg(why));
+                throw Error(Error::Reason::Io, path,
+                            QStringLiteral("cannot replace the table (%1)").arg(why));
         } catch (...) {
             out.close();
             QFile::remove(tmp);
@@ -462,15 +508,17 @@ struct DbfTable::Impl {
     }
 
     // Calls f(recNo, raw) for every record in chunks.
-    template <typename F>
-    void forEachRecord(F f) {
+    template <typename F> void forEachRecord(F f) {
         const qint64 per = qBound<qint64>(1, kChunk / info.recordLength, qMax<qint64>(1, count));
         QByteArray buf(int(per * info.recordLength), Qt::Uninitialized);
         for (qint64 first = 1; first <= count; first += per) {
             const qint64 n = qMin(per, count - first + 1);
-            const qint64 got = readAt(info.headerLength + (first - 1) * info.recordLength, buf.data(), n * info.recordLength);
-            if (got < n * info.recordLength) throw error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(first));
-            for (qint64 i = 0; i < n; ++i) f(first + i, buf.constData() + i * info.recordLength);
+            const qint64 got = readAt(info.headerLength + (first - 1) * info.recordLength, buf.data(),
+                                      n * info.recordLength);
+            if (got < n * info.recordLength)
+                throw error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(first));
+            for (qint64 i = 0; i < n; ++i)
+                f(first + i, buf.constData() + i * info.recordLength);
         }
     }
 };
@@ -490,7 +538,9 @@ QString DbfTable::resolvePath(const QString& path) {
     return path;
 }
 
-bool DbfTable::exists(const QString& path) { return QFileInfo(resolvePath(path)).isFile(); }
+bool DbfTable::exists(const QString& path) {
+    return QFileInfo(resolvePath(path)).isFile();
+}
 
 DbfTable DbfTable::open(const QString& path, Mode mode) {
     DbfTable t;
@@ -500,13 +550,16 @@ DbfTable DbfTable::open(const QString& path, Mode mode) {
     const auto access = mode == Mode::ReadOnly ? SharedFile::Access::Read : SharedFile::Access::ReadWrite;
     for (int attempt = 0;; ++attempt) {
         if (!d.file.open(d.path, access))
-            throw Error(Error::Reason::Io, d.path, QStringLiteral("cannot open the table (%1)").arg(d.file.errorText()));
+            throw Error(Error::Reason::Io, d.path,
+                        QStringLiteral("cannot open the table (%1)").arg(d.file.errorText()));
         const bool exclusive = mode == Mode::Exclusive;
-        if (!DbfLocks::holdPresence(d.file, exclusive, exclusive ? DbfLocks::kExclusiveWaitMs : DbfLocks::kOpenWaitMs)) {
+        if (!DbfLocks::holdPresence(d.file, exclusive,
+                                    exclusive ? DbfLocks::kExclusiveWaitMs : DbfLocks::kOpenWaitMs)) {
             d.file.close();
             if (exclusive)
-                throw Error(Error::Reason::InUse, d.path,
-                            QStringLiteral("the table is open in another program; this needs exclusive use of it"));
+                throw Error(
+                    Error::Reason::InUse, d.path,
+                    QStringLiteral("the table is open in another program; this needs exclusive use of it"));
             throw Error(Error::Reason::InUse, d.path,
                         QStringLiteral("another program has the table in exclusive use; try again"));
         }
@@ -532,13 +585,15 @@ DbfTable DbfTable::fromBytes(const QByteArray& bytes, const QString& name) {
 DbfTable DbfTable::create(const QString& path, const FieldList& fields) {
     checkNewFields(path, fields);
     const QString existing = resolvePath(path);
-    if (QFileInfo::exists(existing)) throw Error(Error::Reason::BadCall, existing, QStringLiteral("the table already exists"));
+    if (QFileInfo::exists(existing))
+        throw Error(Error::Reason::BadCall, existing, QStringLiteral("the table already exists"));
     FieldList laid = fields;
     QByteArray bytes = makeHeader(laid, 0x03);
     bytes.append(kEof);
     SharedFile f;
     if (!f.open(path, SharedFile::Access::ReadWrite, SharedFile::Create::New))
-        throw Error(Error::Reason::Io, path, QStringLiteral("cannot create the table (%1)").arg(f.errorText()));
+        throw Error(Error::Reason::Io, path,
+                    QStringLiteral("cannot create the table (%1)").arg(f.errorText()));
     if (!f.writeAt(0, bytes.constData(), bytes.size())) {
         const QString why = f.errorText();
         f.close();
@@ -549,7 +604,9 @@ DbfTable DbfTable::create(const QString& path, const FieldList& fields) {
     return open(path, Mode::ReadWrite);
 }
 
-bool DbfTable::isOpen() const { return d && (d->inMemory || d->file.isOpen()); }
+bool DbfTable::isOpen() const {
+    return d && (d->inMemory || d->file.isOpen());
+}
 
 void DbfTable::close() {
     if (!d) return;
@@ -558,19 +615,45 @@ void DbfTable::close() {
     d->inMemory = false;
 }
 
-const QString& DbfTable::path() const { return d->path; }
-DbfTable::Mode DbfTable::mode() const { return d->mode; }
-quint8 DbfTable::version() const { return d->info.version; }
-Dialect DbfTable::dialect() const { return d->info.dialect; }
-quint8 DbfTable::languageDriver() const { return d->info.language; }
-bool DbfTable::hasIndexFlag() const { return d->info.flags28 != 0; }
-QDate DbfTable::lastUpdate() const { return d->info.lastUpdate; }
-int DbfTable::headerLength() const { return d->info.headerLength; }
-int DbfTable::recordLength() const { return d->info.recordLength; }
-int DbfTable::nullFlagsOffset() const { return d->info.nullFlagsOffset; }
-const FieldList& DbfTable::fields() const { return d->info.fields; }
-int DbfTable::fieldCount() const { return int(d->info.fields.size()); }
-const FieldDef& DbfTable::field(int index) const { return d->info.fields.at(index); }
+const QString& DbfTable::path() const {
+    return d->path;
+}
+DbfTable::Mode DbfTable::mode() const {
+    return d->mode;
+}
+quint8 DbfTable::version() const {
+    return d->info.version;
+}
+Dialect DbfTable::dialect() const {
+    return d->info.dialect;
+}
+quint8 DbfTable::languageDriver() const {
+    return d->info.language;
+}
+bool DbfTable::hasIndexFlag() const {
+    return d->info.flags28 != 0;
+}
+QDate DbfTable::lastUpdate() const {
+    return d->info.lastUpdate;
+}
+int DbfTable::headerLength() const {
+    return d->info.headerLength;
+}
+int DbfTable::recordLength() const {
+    return d->info.recordLength;
+}
+int DbfTable::nullFlagsOffset() const {
+    return d->info.nullFlagsOffset;
+}
+const FieldList& DbfTable::fields() const {
+    return d->info.fields;
+}
+int DbfTable::fieldCount() const {
+    return int(d->info.fields.size());
+}
+const FieldDef& DbfTable::field(int index) const {
+    return d->info.fields.at(index);
+}
 
 int DbfTable::fieldIndex(QStringView name) const {
     const FieldList& fs = d->info.fields;
@@ -585,15 +668,21 @@ int DbfTable::requireField(QStringView name) const {
     return i;
 }
 
-void DbfTable::refresh() { d->refresh(); }
+void DbfTable::refresh() {
+    d->refresh();
+}
 
 qint64 DbfTable::recordCount() {
     d->refresh();
     return d->count;
 }
 
-qint64 DbfTable::knownRecordCount() const { return d->count; }
-qint64 DbfTable::headerRecordCount() const { return d->info.headerCount; }
+qint64 DbfTable::knownRecordCount() const {
+    return d->count;
+}
+qint64 DbfTable::headerRecordCount() const {
+    return d->info.headerCount;
+}
 
 SharedFile::Stamp DbfTable::fileStamp() const {
     if (d->inMemory) {
@@ -604,7 +693,9 @@ SharedFile::Stamp DbfTable::fileStamp() const {
     return d->file.stamp();
 }
 
-bool DbfTable::isDeleted(qint64 recNo) { return d->record(recNo)[0] == '*'; }
+bool DbfTable::isDeleted(qint64 recNo) {
+    return d->record(recNo)[0] == '*';
+}
 
 QVariant DbfTable::value(qint64 recNo, int field) {
     if (field < 0 || field >= fieldCount())
@@ -612,13 +703,16 @@ QVariant DbfTable::value(qint64 recNo, int field) {
     return decode(d->record(recNo), field);
 }
 
-QVariant DbfTable::value(qint64 recNo, QStringView name) { return value(recNo, requireField(name)); }
+QVariant DbfTable::value(qint64 recNo, QStringView name) {
+    return value(recNo, requireField(name));
+}
 
 QVariantList DbfTable::values(qint64 recNo) {
     const char* rec = d->record(recNo);
     QVariantList out;
     out.reserve(fieldCount());
-    for (int i = 0; i < fieldCount(); ++i) out.append(decode(rec, i));
+    for (int i = 0; i < fieldCount(); ++i)
+        out.append(decode(rec, i));
     return out;
 }
 
@@ -633,11 +727,14 @@ QVariant DbfTable::decode(const char* record, int field) const {
     return codec::decode(d->info.fields[field], d->info.dialect, record, d->info.nullFlagsOffset);
 }
 
-qint64 DbfTable::append(const QVariantList& values) { return appendRows({values}); }
+qint64 DbfTable::append(const QVariantList& values) {
+    return appendRows({values});
+}
 
 qint64 DbfTable::append(const QVariantMap& byName) {
     QVariantList row(fieldCount());
-    for (auto it = byName.begin(); it != byName.end(); ++it) row[requireField(it.key())] = it.value();
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        row[requireField(it.key())] = it.value();
     return appendRows({row});
 }
 
@@ -649,11 +746,13 @@ qint64 DbfTable::appendRows(const QList<QVariantList>& rows) {
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QVariantList& row = rows[r];
         if (row.size() > fieldCount())
-            throw d->error(Error::Reason::BadCall, QStringLiteral("%1 values for %2 columns").arg(row.size()).arg(fieldCount()));
+            throw d->error(Error::Reason::BadCall,
+                           QStringLiteral("%1 values for %2 columns").arg(row.size()).arg(fieldCount()));
         char* rec = buf.data() + r * len;
         d->blankRecord(rec);
         rec[0] = ' ';
-        for (int i = 0; i < row.size(); ++i) d->encodeInto(rec, i, row[i]);
+        for (int i = 0; i < row.size(); ++i)
+            d->encodeInto(rec, i, row[i]);
     }
     buf[buf.size() - 1] = kEof;
     Impl::WriteGuard guard(*d);
@@ -667,22 +766,27 @@ qint64 DbfTable::appendRows(const QList<QVariantList>& rows) {
 
 void DbfTable::update(qint64 recNo, const QVariantMap& byName) {
     QList<std::pair<int, QVariant>> changes;
-    for (auto it = byName.begin(); it != byName.end(); ++it) changes.append({requireField(it.key()), it.value()});
+    for (auto it = byName.begin(); it != byName.end(); ++it)
+        changes.append({requireField(it.key()), it.value()});
     update(recNo, changes);
 }
 
 void DbfTable::update(qint64 recNo, const QList<std::pair<int, QVariant>>& byIndex) {
     d->requireWritable();
     for (const auto& [i, v] : byIndex)
-        if (i < 0 || i >= fieldCount()) throw d->error(Error::Reason::BadCall, QStringLiteral("there is no column number %1").arg(i));
+        if (i < 0 || i >= fieldCount())
+            throw d->error(Error::Reason::BadCall, QStringLiteral("there is no column number %1").arg(i));
     Impl::WriteGuard guard(*d);
     if (recNo < 1 || recNo > d->count)
-        throw d->error(Error::Reason::BadCall, QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(d->count));
+        throw d->error(Error::Reason::BadCall,
+                       QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(d->count));
     const int len = d->info.recordLength;
     const qint64 at = d->info.headerLength + (recNo - 1) * len;
     QByteArray rec(len, ' ');
-    if (d->readAt(at, rec.data(), len) != len) throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
-    for (const auto& [i, v] : byIndex) d->encodeInto(rec.data(), i, v);
+    if (d->readAt(at, rec.data(), len) != len)
+        throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
+    for (const auto& [i, v] : byIndex)
+        d->encodeInto(rec.data(), i, v);
     d->writeAt(at, rec.constData(), len);
     d->writeDateAndCount(d->count);
     d->dropCache();
@@ -691,7 +795,8 @@ void DbfTable::update(qint64 recNo, const QList<std::pair<int, QVariant>>& byInd
 void DbfTable::markDeleted(qint64 recNo) {
     Impl::WriteGuard guard(*d);
     if (recNo < 1 || recNo > d->count)
-        throw d->error(Error::Reason::BadCall, QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(d->count));
+        throw d->error(Error::Reason::BadCall,
+                       QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(d->count));
     const char flag = '*';
     d->writeAt(d->info.headerLength + (recNo - 1) * d->info.recordLength, &flag, 1);
     d->writeDateAndCount(d->count);
@@ -721,13 +826,15 @@ qint64 DbfTable::pack() {
 void DbfTable::restructure(const FieldList& newFields) {
     d->requireExclusive("restructure");
     if (d->info.dialect == Dialect::VisualFoxPro || d->info.dialect == Dialect::Dbase7)
-        throw d->error(Error::Reason::BadCall, QStringLiteral("only dBase III/IV and FoxPro 2 tables can be restructured"));
+        throw d->error(Error::Reason::BadCall,
+                       QStringLiteral("only dBase III/IV and FoxPro 2 tables can be restructured"));
     const FieldList& old = d->info.fields;
     checkNewFields(d->path, newFields, &old);
     d->refresh();
 
     bool memo = false;
-    for (const FieldDef& f : newFields) memo = memo || f.type == 'M';
+    for (const FieldDef& f : newFields)
+        memo = memo || f.type == 'M';
     FieldList laid = newFields;
     const quint8 version = memo ? d->info.version : 0x03;
     QByteArray header = makeHeader(laid, version);
@@ -743,13 +850,17 @@ void DbfTable::restructure(const FieldList& newFields) {
         p.from = fieldIndex(f.name);
         if (p.from >= 0) {
             const FieldDef& o = old[p.from];
-            if (o.type == f.type && o.width == f.width && o.decimals == f.decimals && o.nullBit < 0) p.how = Copy::Raw;
-            else if (o.type == 'C' && f.type == 'C') p.how = Copy::Text;
-            else p.how = Copy::Convert;
+            if (o.type == f.type && o.width == f.width && o.decimals == f.decimals && o.nullBit < 0)
+                p.how = Copy::Raw;
+            else if (o.type == 'C' && f.type == 'C')
+                p.how = Copy::Text;
+            else
+                p.how = Copy::Convert;
         }
         plan.append(p);
     }
-    const int newLength = 1 + std::accumulate(laid.begin(), laid.end(), 0, [](int s, const FieldDef& f) { return s + f.width; });
+    const int newLength = 1 + std::accumulate(laid.begin(), laid.end(), 0,
+                                              [](int s, const FieldDef& f) { return s + f.width; });
     d->rewrite(header, [&](auto&& append) {
         QByteArray out(newLength, ' ');
         qint64 n = 0;
@@ -770,20 +881,23 @@ void DbfTable::restructure(const FieldList& newFields) {
                     const FieldDef& src = old[p.from];
                     const int len = codec::trimmedLength(rec + src.offset, src.width);
                     if (len > f.width)
-                        throw d->error(Error::Reason::BadValue,
-                                       QStringLiteral("record %1: the text of column %2 does not fit %3 characters")
-                                           .arg(recNo)
-                                           .arg(f.name)
-                                           .arg(f.width));
+                        throw d->error(
+                            Error::Reason::BadValue,
+                            QStringLiteral("record %1: the text of column %2 does not fit %3 characters")
+                                .arg(recNo)
+                                .arg(f.name)
+                                .arg(f.width));
                     std::memcpy(o + f.offset, rec + src.offset, size_t(len));
                     std::memset(o + f.offset + len, ' ', size_t(f.width - len));
                     break;
                 }
                 case Copy::Convert: {
-                    const QVariant v = codec::decode(old[p.from], d->info.dialect, rec, d->info.nullFlagsOffset);
+                    const QVariant v =
+                        codec::decode(old[p.from], d->info.dialect, rec, d->info.nullFlagsOffset);
                     const QString why = codec::encode(f, Dialect::Dbase, v, o, 0);
                     if (!why.isEmpty())
-                        throw d->error(Error::Reason::BadValue, QStringLiteral("record %1: %2").arg(recNo).arg(why));
+                        throw d->error(Error::Reason::BadValue,
+                                       QStringLiteral("record %1: %2").arg(recNo).arg(why));
                     break;
                 }
                 }
@@ -817,14 +931,16 @@ void DbfTable::widenColumn(const QString& path, const QString& column, int width
 void DbfTable::alterColumns(const QString& path, const FieldList& add, const QStringList& drop) {
     DbfTable t = open(path, Mode::Exclusive);
     QSet<int> dropped;
-    for (const QString& name : drop) dropped.insert(t.requireField(name));
+    for (const QString& name : drop)
+        dropped.insert(t.requireField(name));
     FieldList fields;
     for (int i = 0; i < t.fieldCount(); ++i)
         if (!dropped.contains(i)) fields.append(t.field(i));
     for (const FieldDef& f : add) {
         const int i = t.fieldIndex(f.name);
         if (i >= 0 && !dropped.contains(i))
-            throw Error(Error::Reason::BadCall, t.path(), QStringLiteral("the column %1 exists already").arg(f.name));
+            throw Error(Error::Reason::BadCall, t.path(),
+                        QStringLiteral("the column %1 exists already").arg(f.name));
         fields.append(f);
     }
     t.restructure(fields);
@@ -838,11 +954,14 @@ void DbfTable::clearIndexFlag(const QString& path) {
         t.d->writeAt(28, &zero, 1);
     }
     const QFileInfo fi(resolvePath(path));
-    const QString mdx = resolvePath(fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".mdx"));
+    const QString mdx =
+        resolvePath(fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".mdx"));
     if (QFileInfo::exists(mdx) && !QFile::remove(mdx))
         throw Error(Error::Reason::Io, mdx, QStringLiteral("cannot delete the index file"));
 }
 
-void DbfTable::setBeforeReplaceHook(std::function<void(const QString&)> hook) { replaceHook() = std::move(hook); }
+void DbfTable::setBeforeReplaceHook(std::function<void(const QString&)> hook) {
+    replaceHook() = std::move(hook);
+}
 
 } // namespace fx::dbf

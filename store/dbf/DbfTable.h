@@ -13,7 +13,8 @@
 //       if (!r.isDeleted(i)) use(r.value(i, u"SUBSEMN"));
 //   RecordScanner s(r); while (s.nextLive()) use(s.value(3)); // fast sequential read (RecordScanner.h)
 //
-//   DbfTable::packFile(path);                           // exclusive use: refused while open elsewhere
+//   DbfTable::packFile(path);  // exclusive use: refused (Error::Reason::InUse) while open anywhere else,
+//                              // this program's other opens and sql::Database attachments included
 //   DbfTable::widenColumn(path, "CODCLE", 40);
 //   DbfTable::alterColumns(path, {FieldDef::text("SUBSEMN", 32)}, {"MODPLATA"});
 //   DbfTable::clearIndexFlag(path);
@@ -91,9 +92,9 @@ public:
     // Reads the header and the file size again: sees what other programs appended. Throws when
     // another program changed the table's layout under us.
     void refresh();
-    qint64 recordCount();                // refresh(), then the whole records present in the file
-    qint64 knownRecordCount() const;     // as of the last refresh or write, without touching the file
-    qint64 headerRecordCount() const;    // what the header says (may lag behind in shared use)
+    qint64 recordCount();             // refresh(), then the whole records present in the file
+    qint64 knownRecordCount() const;  // as of the last refresh or write, without touching the file
+    qint64 headerRecordCount() const; // what the header says (may lag behind in shared use)
     // Identifies the file's present contents (size, modification time, file id), for caches.
     platform::SharedFile::Stamp fileStamp() const;
 

@@ -37,9 +37,13 @@ const Utf8Table& utf8Table() {
     return t;
 }
 
-bool isPad(char c) { return c == ' ' || c == '\0' || c == '*'; }
+bool isPad(char c) {
+    return c == ' ' || c == '\0' || c == '*';
+}
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -53,12 +57,14 @@ quint32 u32be(const char* p) {
 
 quint64 u64le(const char* p) {
     quint64 v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
     return v;
 }
 
 void putU64le(char* p, quint64 v) {
-    for (int i = 0; i < 8; ++i) p[i] = char(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[i] = char(v >> (8 * i));
 }
 
 double doubleOf(quint64 bits) {
@@ -86,16 +92,25 @@ void setNullBit(const FieldDef& f, char* record, int nullFlagsOffset, bool isNul
 }
 
 QString describe(const FieldDef& f) {
-    QString s = f.name + QStringLiteral(" ") + QLatin1Char(f.type) + QLatin1Char('(') + QString::number(f.width);
+    QString s =
+        f.name + QStringLiteral(" ") + QLatin1Char(f.type) + QLatin1Char('(') + QString::number(f.width);
     if (f.decimals) s += QLatin1Char(',') + QString::number(f.decimals);
     return s + QLatin1Char(')');
 }
 
 bool isIntegerType(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return true;
     default:
         return false;
@@ -109,7 +124,8 @@ bool isRealType(const QVariant& v) {
 // The number a value stands for, for the numeric fields; false when it is no number.
 bool numberOf(const QVariant& v, Number* n) {
     if (isIntegerType(v)) {
-        if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+        if (v.typeId() == QMetaType::ULongLong &&
+            v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
             n->kind = Number::Real;
             n->d = double(v.toULongLong());
         } else {
@@ -124,15 +140,16 @@ bool numberOf(const QVariant& v, Number* n) {
         return true;
     }
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        const QByteArray t = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLatin1() : v.toByteArray().trimmed();
+        const QByteArray t =
+            v.typeId() == QMetaType::QString ? v.toString().trimmed().toLatin1() : v.toByteArray().trimmed();
         if (t.isEmpty()) {
             n->kind = Number::Null;
             return true;
         }
         // a typed number: the lenient field reader, but nothing else may stand around it
         for (char c : t)
-            if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == ',' ||
-                  c == 'e' || c == 'E'))
+            if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' ||
+                  c == ',' || c == 'e' || c == 'E'))
                 return false;
         *n = parseNumber(t.constData(), int(t.size()));
         return n->kind != Number::Null;
@@ -177,8 +194,10 @@ bool dateOf(const QVariant& v, QDate* d, bool* blankOut) {
 Number parseNumber(const char* p, int width) {
     Number n;
     int b = 0, e = width;
-    while (b < e && isPad(p[b])) ++b;
-    while (e > b && isPad(p[e - 1])) --e;
+    while (b < e && isPad(p[b]))
+        ++b;
+    while (e > b && isPad(p[e - 1]))
+        --e;
     if (b >= e) return n;
     char buf[64];
     int len = 0;
@@ -187,17 +206,22 @@ Number parseNumber(const char* p, int width) {
     if (p[i] == '-' || p[i] == '+') {
         neg = p[i] == '-';
         ++i;
-        while (i < e && p[i] == ' ') ++i; // "- 12" seen from some writers
+        while (i < e && p[i] == ' ')
+            ++i; // "- 12" seen from some writers
     }
     if (neg) buf[len++] = '-';
     int digits = 0;
     qint64 acc = 0;
     bool overflow = false;
     while (i < e && p[i] >= '0' && p[i] <= '9') {
-        if (len < 40) buf[len++] = p[i];
-        else overflow = true;
-        if (acc > (std::numeric_limits<qint64>::max() - 9) / 10) overflow = true;
-        else acc = acc * 10 + (p[i] - '0');
+        if (len < 40)
+            buf[len++] = p[i];
+        else
+            overflow = true;
+        if (acc > (std::numeric_limits<qint64>::max() - 9) / 10)
+            overflow = true;
+        else
+            acc = acc * 10 + (p[i] - '0');
         ++digits;
         ++i;
     }
@@ -220,7 +244,8 @@ Number parseNumber(const char* p, int width) {
         int el = 0;
         if (j < e && (p[j] == '-' || p[j] == '+')) exp[el++] = p[j++];
         int ed = 0;
-        while (j < e && p[j] >= '0' && p[j] <= '9' && el < 7) exp[el++] = p[j++], ++ed;
+        while (j < e && p[j] >= '0' && p[j] <= '9' && el < 7)
+            exp[el++] = p[j++], ++ed;
         if (ed == 0) return n;
         if (len + 1 + el >= int(sizeof buf)) return n;
         buf[len++] = 'e';
@@ -258,12 +283,16 @@ void appendUtf8(QByteArray& out, const char* p, int n) {
     const Utf8Table& t = utf8Table();
     for (int i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(p[i]);
-        if (b < 0x80) out.append(char(b));
-        else out.append(t.bytes[b].data(), t.length[b]);
+        if (b < 0x80)
+            out.append(char(b));
+        else
+            out.append(t.bytes[b].data(), t.length[b]);
     }
 }
 
-char16_t codePoint(unsigned char b) { return utf8Table().point[b]; }
+char16_t codePoint(unsigned char b) {
+    return utf8Table().point[b];
+}
 
 quint32 u32le(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -271,7 +300,8 @@ quint32 u32le(const char* p) {
 }
 
 void putU32le(char* p, quint32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = char(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
 }
 
 qint32 int32At(const char* p, Dialect dialect) {
@@ -323,7 +353,8 @@ QVariant decode(const FieldDef& f, Dialect dialect, const char* record, int null
     case 'O': {
         if (f.width != 8) return {};
         quint64 bits = 0;
-        for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(p[i]);
+        for (int i = 0; i < 8; ++i)
+            bits = bits << 8 | static_cast<unsigned char>(p[i]);
         bits = (bits & 0x8000000000000000ull) ? (bits & 0x7FFFFFFFFFFFFFFFull) : ~bits;
         const double d = doubleOf(bits);
         return std::isnan(d) ? QVariant() : QVariant(d);
@@ -339,7 +370,12 @@ QVariant decode(const FieldDef& f, Dialect dialect, const char* record, int null
     }
     case 'Q':
         return QByteArray(p, f.width);
-    case 'M': case 'G': case 'P': case 'W': case '@': case '0':
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+    case '@':
+    case '0':
         return {};
     default:
         return cp1250::decode(p, trimmedLength(p, f.width));
@@ -349,7 +385,14 @@ QVariant decode(const FieldDef& f, Dialect dialect, const char* record, int null
 void blank(const FieldDef& f, char* record) {
     char* p = record + f.offset;
     switch (f.type) {
-    case 'I': case '+': case 'Y': case 'T': case 'O': case '@': case '0': case 'Q':
+    case 'I':
+    case '+':
+    case 'Y':
+    case 'T':
+    case 'O':
+    case '@':
+    case '0':
+    case 'Q':
         std::memset(p, 0, size_t(f.width));
         return;
     case 'B':
@@ -382,7 +425,8 @@ QByteArray formatFixed(double value, int decimals) {
         up = frac.at(decimals) >= '5';
         frac.truncate(decimals);
     }
-    while (frac.size() < decimals) frac.append('0');
+    while (frac.size() < decimals)
+        frac.append('0');
     QByteArray digits = whole + frac;
     if (up) {
         qsizetype i = digits.size() - 1;
@@ -398,7 +442,8 @@ QByteArray formatFixed(double value, int decimals) {
     }
     QByteArray intPart = digits.left(digits.size() - decimals);
     const QByteArray fracPart = digits.right(decimals);
-    while (intPart.size() > 1 && intPart.startsWith('0')) intPart.remove(0, 1);
+    while (intPart.size() > 1 && intPart.startsWith('0'))
+        intPart.remove(0, 1);
     if (intPart.isEmpty()) intPart = "0";
     QByteArray out = intPart;
     if (decimals > 0) out += '.' + fracPart;
@@ -411,7 +456,8 @@ QByteArray formatFixed(double value, int decimals) {
 
 QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* record, int nullFlagsOffset) {
     char* p = record + f.offset;
-    const bool isNull = value.isNull() && value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray;
+    const bool isNull =
+        value.isNull() && value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray;
     if (!value.isValid() || isNull) {
         blank(f, record);
         setNullBit(f, record, nullFlagsOffset, f.nullBit >= 0);
@@ -430,13 +476,16 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
             bool lossless = true;
             bytes = cp1250::encode(text, &lossless);
             if (!lossless)
-                return QStringLiteral("the text \"%1\" has characters that Windows-1250 cannot hold (column %2)")
+                return QStringLiteral(
+                           "the text \"%1\" has characters that Windows-1250 cannot hold (column %2)")
                     .arg(text, f.name);
         } else {
-            return QStringLiteral("column %1 takes text, not %2").arg(describe(f), QString::fromLatin1(value.typeName()));
+            return QStringLiteral("column %1 takes text, not %2")
+                .arg(describe(f), QString::fromLatin1(value.typeName()));
         }
         int n = int(bytes.size());
-        while (n > 0 && bytes.at(n - 1) == ' ') --n;
+        while (n > 0 && bytes.at(n - 1) == ' ')
+            --n;
         if (n > f.width)
             return QStringLiteral("a text of %1 characters does not fit column %2").arg(n).arg(describe(f));
         std::memcpy(p, bytes.constData(), size_t(n));
@@ -461,7 +510,8 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
             if (text.isEmpty()) return QStringLiteral("column %1 takes a finite number").arg(describe(f));
         }
         if (text.size() > f.width)
-            return QStringLiteral("the number %1 does not fit column %2").arg(QString::fromLatin1(text), describe(f));
+            return QStringLiteral("the number %1 does not fit column %2")
+                .arg(QString::fromLatin1(text), describe(f));
         std::memset(p, ' ', size_t(f.width - text.size()));
         std::memcpy(p + (f.width - text.size()), text.constData(), size_t(text.size()));
         return {};
@@ -476,7 +526,8 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
             return {};
         }
         if (d.year() < 1 || d.year() > 9999)
-            return QStringLiteral("the date %1 does not fit column %2").arg(d.toString(Qt::ISODate), describe(f));
+            return QStringLiteral("the date %1 does not fit column %2")
+                .arg(d.toString(Qt::ISODate), describe(f));
         const QByteArray t = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
         std::memcpy(p, t.constData(), 8);
         return {};
@@ -494,10 +545,16 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
                 blank(f, record);
                 return {};
             }
-            if (s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("TRUE") || s == QLatin1String("1")) l = 1;
-            if (s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("FALSE") || s == QLatin1String("0")) l = 0;
+            if (s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("TRUE") ||
+                s == QLatin1String("1"))
+                l = 1;
+            if (s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("FALSE") ||
+                s == QLatin1String("0"))
+                l = 0;
         }
-        if (l < 0) return QStringLiteral("column %1 takes true or false, not \"%2\"").arg(describe(f), value.toString());
+        if (l < 0)
+            return QStringLiteral("column %1 takes true or false, not \"%2\"")
+                .arg(describe(f), value.toString());
         p[0] = l ? 'T' : 'F';
         return {};
     }
@@ -505,10 +562,12 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
     case '+': {
         Number n;
         if (!numberOf(value, &n) || n.kind == Number::Null)
-            return QStringLiteral("column %1 takes a whole number, not \"%2\"").arg(describe(f), value.toString());
+            return QStringLiteral("column %1 takes a whole number, not \"%2\"")
+                .arg(describe(f), value.toString());
         qint64 v = n.i;
         if (n.kind == Number::Real) {
-            if (std::trunc(n.d) != n.d) return QStringLiteral("column %1 takes a whole number").arg(describe(f));
+            if (std::trunc(n.d) != n.d)
+                return QStringLiteral("column %1 takes a whole number").arg(describe(f));
             v = qint64(std::fabs(n.d) < 9e18 ? n.d : 9e18);
         }
         if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
@@ -516,7 +575,8 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
         quint32 u = quint32(qint32(v));
         if (dialect == Dialect::Dbase7) {
             u ^= 0x80000000u;
-            for (int i = 0; i < 4; ++i) p[i] = char(u >> (8 * (3 - i)));
+            for (int i = 0; i < 4; ++i)
+                p[i] = char(u >> (8 * (3 - i)));
         } else {
             putU32le(p, u);
         }
@@ -526,10 +586,13 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
         Number n;
         if (!numberOf(value, &n) || n.kind == Number::Null)
             return QStringLiteral("column %1 takes a number, not \"%2\"").arg(describe(f), value.toString());
-        const QByteArray t = n.kind == Number::Integer ? QByteArray::number(n.i) + ".0000" : formatFixed(n.d, 4);
+        const QByteArray t =
+            n.kind == Number::Integer ? QByteArray::number(n.i) + ".0000" : formatFixed(n.d, 4);
         bool ok = false;
         const qint64 scaled = QByteArray(t).replace('.', "").toLongLong(&ok);
-        if (!ok) return QStringLiteral("the number %1 does not fit column %2").arg(QString::fromLatin1(t), describe(f));
+        if (!ok)
+            return QStringLiteral("the number %1 does not fit column %2")
+                .arg(QString::fromLatin1(t), describe(f));
         putU64le(p, quint64(scaled));
         return {};
     }
@@ -544,11 +607,15 @@ QString encode(const FieldDef& f, Dialect dialect, const QVariant& value, char* 
     }
     case 'T': {
         QDateTime dt;
-        if (value.typeId() == QMetaType::QDateTime) dt = value.toDateTime();
-        else if (value.typeId() == QMetaType::QDate) dt = QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
-        else if (value.typeId() == QMetaType::QString) dt = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.typeId() == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+        else if (value.typeId() == QMetaType::QString)
+            dt = QDateTime::fromString(value.toString(), Qt::ISODate);
         if (!dt.isValid())
-            return QStringLiteral("column %1 takes a date and time, not \"%2\"").arg(describe(f), value.toString());
+            return QStringLiteral("column %1 takes a date and time, not \"%2\"")
+                .arg(describe(f), value.toString());
         putU32le(p, quint32(dt.date().toJulianDay()));
         putU32le(p + 4, quint32(dt.time().msecsSinceStartOfDay()));
         return {};
@@ -564,8 +631,11 @@ QString checkNewField(const FieldDef& f) {
         return QStringLiteral("a column name has 1 to 10 characters: \"%1\"").arg(name);
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        const bool ok = c.unicode() < 0x80 && (c.isLetter() || c == QLatin1Char('_') || (i > 0 && c.isDigit()));
-        if (!ok) return QStringLiteral("a column name has letters, digits and _ and starts with a letter: \"%1\"").arg(name);
+        const bool ok =
+            c.unicode() < 0x80 && (c.isLetter() || c == QLatin1Char('_') || (i > 0 && c.isDigit()));
+        if (!ok)
+            return QStringLiteral("a column name has letters, digits and _ and starts with a letter: \"%1\"")
+                .arg(name);
     }
     switch (f.type) {
     case 'C':
@@ -580,10 +650,12 @@ QString checkNewField(const FieldDef& f) {
             return QStringLiteral("column %1: the decimals leave no room for the digits").arg(describe(f));
         return {};
     case 'D':
-        if (f.width != 8 || f.decimals != 0) return QStringLiteral("column %1: a date column is 8 wide").arg(describe(f));
+        if (f.width != 8 || f.decimals != 0)
+            return QStringLiteral("column %1: a date column is 8 wide").arg(describe(f));
         return {};
     case 'L':
-        if (f.width != 1 || f.decimals != 0) return QStringLiteral("column %1: a logical column is 1 wide").arg(describe(f));
+        if (f.width != 1 || f.decimals != 0)
+            return QStringLiteral("column %1: a logical column is 1 wide").arg(describe(f));
         return {};
     default:
         return QStringLiteral("column %1: new tables have C, N, F, D and L columns only").arg(describe(f));

@@ -32,15 +32,25 @@ int parseDate(const char* p, int width);
 // An L field: 1 for T t Y y, 0 for F f N n, -1 (null) for anything else.
 inline int parseLogical(char c) {
     switch (c) {
-    case 'T': case 't': case 'Y': case 'y': return 1;
-    case 'F': case 'f': case 'N': case 'n': return 0;
-    default: return -1;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        return 1;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+        return 0;
+    default:
+        return -1;
     }
 }
 
 // Length of a text field without its trailing spaces and NULs.
 inline int trimmedLength(const char* p, int width) {
-    while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0')) --width;
+    while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0'))
+        --width;
     return width;
 }
 

@@ -7,16 +7,16 @@
 namespace fx::dbf {
 
 struct FieldDef {
-    QString name;      // at most 10 characters in the tables we write; compared without letter case
-    char type = 'C';   // C text, N numeric, F float, D date, L logical, M memo, I integer, T date-time,
-                       // Y currency, B double (Visual FoxPro) ...
-    int width = 0;     // bytes in the record
-    int decimals = 0;  // N and F only
+    QString name;     // at most 10 characters in the tables we write; compared without letter case
+    char type = 'C';  // C text, N numeric, F float, D date, L logical, M memo, I integer, T date-time,
+                      // Y currency, B double (Visual FoxPro) ...
+    int width = 0;    // bytes in the record
+    int decimals = 0; // N and F only
 
     // Filled when the table is read (ignored when a table is created):
-    int offset = 0;    // of the field in the record; the deletion flag is byte 0
-    quint8 flags = 0;  // Visual FoxPro field flags (0x02 nullable)
-    int nullBit = -1;  // its bit in the hidden _NullFlags field, -1 when it has none
+    int offset = 0;   // of the field in the record; the deletion flag is byte 0
+    quint8 flags = 0; // Visual FoxPro field flags (0x02 nullable)
+    int nullBit = -1; // its bit in the hidden _NullFlags field, -1 when it has none
 
     static FieldDef text(QString name, int width) { return {std::move(name), 'C', width, 0}; }
     static FieldDef numeric(QString name, int width, int decimals = 0) {

@@ -33,14 +33,23 @@ int bind(sqlite3_stmt* st, int i, const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
         return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
-    case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return sqlite3_bind_int64(st, i, v.toLongLong());
     case QMetaType::ULongLong:
-        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) return sqlite3_bind_double(st, i, v.toDouble());
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return sqlite3_bind_double(st, i, v.toDouble());
         return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return sqlite3_bind_double(st, i, v.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
@@ -48,15 +57,18 @@ int bind(sqlite3_stmt* st, int i, const QVariant& v) {
     }
     case QMetaType::QDate: {
         const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
-        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
     case QMetaType::QDateTime: {
         const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
     default: {
         const QByteArray t = v.toString().toUtf8();
-        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
     }
 }
@@ -102,7 +114,8 @@ Database::Database(const QString& privateFolder) {
     DbfModule::registerWith(db_);
     if (!privateFolder.isEmpty() && QFileInfo(privateFolder).isDir() && !sqlite3_temp_directory) {
         // one connection per program: its private folder takes SQLite's temporary files
-        sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(QFileInfo(privateFolder).absoluteFilePath()).toUtf8().constData());
+        sqlite3_temp_directory = sqlite3_mprintf(
+            "%s", QDir::toNativeSeparators(QFileInfo(privateFolder).absoluteFilePath()).toUtf8().constData());
     }
 }
 
@@ -139,18 +152,21 @@ Database::Statement* Database::prepare(const QString& sql, const QVariantList& p
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        const int rc = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &st, &tail);
         if (rc != SQLITE_OK) fail(rc, QString());
         if (!st) throw Error(SQLITE_MISUSE, QStringLiteral("no SQL statement given"));
         for (const char* p = tail; p && *p; ++p)
             if (!QChar::isSpace(static_cast<unsigned char>(*p)) && *p != ';') {
                 sqlite3_finalize(st);
-                throw Error(SQLITE_MISUSE, QStringLiteral("one SQL statement at a time: ") + QString::fromUtf8(p).left(40));
+                throw Error(SQLITE_MISUSE,
+                            QStringLiteral("one SQL statement at a time: ") + QString::fromUtf8(p).left(40));
             }
         s = new Statement;
         s->stmt = st;
         s->sql = sql;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) s->columns.append(QString::fromUtf8(sqlite3_column_name(st, i)));
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            s->columns.append(QString::fromUtf8(sqlite3_column_name(st, i)));
         if (!cache_.contains(sql)) {
             if (cache_.size() >= kCacheSize) {
                 for (auto it = cache_.begin(); it != cache_.end();) {
@@ -171,7 +187,9 @@ Database::Statement* Database::prepare(const QString& sql, const QVariantList& p
     const int expected = sqlite3_bind_parameter_count(s->stmt);
     if (expected != params.size()) {
         release(s);
-        throw Error(SQLITE_RANGE, QStringLiteral("the statement takes %1 values, %2 given").arg(expected).arg(params.size()));
+        throw Error(
+            SQLITE_RANGE,
+            QStringLiteral("the statement takes %1 values, %2 given").arg(expected).arg(params.size()));
     }
     for (int i = 0; i < params.size(); ++i) {
         const int rc = bind(s->stmt, i + 1, params[i]);
@@ -193,7 +211,8 @@ void Database::release(Statement* s) {
     }
 }
 
-void Database::forEach(const QString& sql, const QVariantList& params, const std::function<bool(const Row&)>& onRow) {
+void Database::forEach(const QString& sql, const QVariantList& params,
+                       const std::function<bool(const Row&)>& onRow) {
     Statement* s = prepare(sql, params);
     struct Releaser {
         Database* db;
@@ -208,7 +227,8 @@ void Database::forEach(const QString& sql, const QVariantList& params, const std
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw Error(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
         values.resize(n);
-        for (int i = 0; i < n; ++i) values[i] = columnValue(s->stmt, i);
+        for (int i = 0; i < n; ++i)
+            values[i] = columnValue(s->stmt, i);
         if (!onRow(Row(columns, values))) break;
     }
 }
@@ -261,7 +281,8 @@ void Database::attach(const QString& name, const QString& dbfPath) {
     if (attached_.contains(key)) detach(name);
     clearCache();
     const QString path = dbf::DbfTable::resolvePath(QFileInfo(dbfPath).absoluteFilePath());
-    const QByteArray sql = "CREATE VIRTUAL TABLE temp." + quoteIdentifier(name) + " USING dbf(" + quoteLiteral(path) + ")";
+    const QByteArray sql =
+        "CREATE VIRTUAL TABLE temp." + quoteIdentifier(name) + " USING dbf(" + quoteLiteral(path) + ")";
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -297,14 +318,21 @@ void Database::detach(const QString& name) {
 
 void Database::detachAll() {
     const QStringList names = names_.values();
-    for (const QString& n : names) detach(n);
+    for (const QString& n : names)
+        detach(n);
 }
 
-bool Database::isAttached(const QString& name) const { return attached_.contains(name.toUpper()); }
+bool Database::isAttached(const QString& name) const {
+    return attached_.contains(name.toUpper());
+}
 
-QString Database::attachedPath(const QString& name) const { return attached_.value(name.toUpper()); }
+QString Database::attachedPath(const QString& name) const {
+    return attached_.value(name.toUpper());
+}
 
-QStringList Database::attached() const { return names_.values(); }
+QStringList Database::attached() const {
+    return names_.values();
+}
 
 QStringList Database::attachFolder(const QString& folder, QStringList* failures) {
     QStringList done;

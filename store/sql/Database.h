@@ -85,7 +85,8 @@ public:
 
     Result query(const QString& sql, const QVariantList& params = {});
     // Streams the rows of a query to onRow, which returns false to stop early.
-    void forEach(const QString& sql, const QVariantList& params, const std::function<bool(const Row&)>& onRow);
+    void forEach(const QString& sql, const QVariantList& params,
+                 const std::function<bool(const Row&)>& onRow);
     // Runs one statement; returns the rows it changed.
     qint64 exec(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, null when there is no row.

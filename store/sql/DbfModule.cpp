@@ -44,19 +44,34 @@ struct Column {
 
 Cat categoryOf(const FieldDef& f, Dialect dialect) {
     switch (f.type) {
-    case 'C': case 'V': return Cat::Text;
-    case 'N': case 'F': case 'I': case '+': case 'Y': case 'O': return Cat::Number;
-    case 'B': return dialect == Dialect::VisualFoxPro && f.width == 8 ? Cat::Number : Cat::Other;
-    case 'D': return Cat::Date;
-    case 'L': return Cat::Logical;
-    default: return Cat::Other;
+    case 'C':
+    case 'V':
+        return Cat::Text;
+    case 'N':
+    case 'F':
+    case 'I':
+    case '+':
+    case 'Y':
+    case 'O':
+        return Cat::Number;
+    case 'B':
+        return dialect == Dialect::VisualFoxPro && f.width == 8 ? Cat::Number : Cat::Other;
+    case 'D':
+        return Cat::Date;
+    case 'L':
+        return Cat::Logical;
+    default:
+        return Cat::Other;
     }
 }
 
 const char* declaredType(const FieldDef& f, Cat cat) {
     switch (cat) {
-    case Cat::Text: case Cat::Date: return "TEXT";
-    case Cat::Logical: return "INTEGER";
+    case Cat::Text:
+    case Cat::Date:
+        return "TEXT";
+    case Cat::Logical:
+        return "INTEGER";
     case Cat::Number:
         if (f.type == 'I' || f.type == '+') return "INTEGER";
         if ((f.type == 'N' || f.type == 'F') && f.decimals == 0) return "INTEGER";
@@ -174,7 +189,8 @@ MatchArg makeMatcher(const Column& c, int column, sqlite3_value* v, Matcher* m) 
     switch (c.cat) {
     case Cat::Text: {
         if (t != SQLITE_TEXT) return MatchArg::NotUsable;
-        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        const QString s =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         bool lossless = true;
         m->text = cp1250::encode(s, &lossless);
         if (!lossless) return MatchArg::MatchesNothing; // the file cannot hold such a text
@@ -228,7 +244,8 @@ bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec
     case Cat::Number: {
         const codec::Number n = numberAt(c, dialect, rec, nullFlags);
         if (n.kind == codec::Number::Null) return false;
-        if (n.kind == codec::Number::Integer && m.number.kind == codec::Number::Integer) return n.i == m.number.i;
+        if (n.kind == codec::Number::Integer && m.number.kind == codec::Number::Integer)
+            return n.i == m.number.i;
         const double a = n.kind == codec::Number::Integer ? double(n.i) : n.d;
         const double b = m.number.kind == codec::Number::Integer ? double(m.number.i) : m.number.d;
         return a == b;
@@ -281,8 +298,8 @@ struct DbfVtab : sqlite3_vtab {
     int recordLength = 0;
 
     QString indexKey(int column) const {
-        return path + QLatin1Char('|') + QString::number(column) + QLatin1Char('|') + QString::number(table.headerLength()) +
-               QLatin1Char('|') + QString::number(recordLength);
+        return path + QLatin1Char('|') + QString::number(column) + QLatin1Char('|') +
+               QString::number(table.headerLength()) + QLatin1Char('|') + QString::number(recordLength);
     }
     std::shared_ptr<ColumnIndex> index(int column) const { return state->indexes.value(indexKey(column)); }
     void forgetIndexes() {
@@ -324,15 +341,18 @@ void setError(sqlite3_vtab* vt, const QString& message) {
 
 int codeOf(const dbf::Error& e) {
     switch (e.reason()) {
-    case dbf::Error::Reason::InUse: return SQLITE_BUSY;
-    case dbf::Error::Reason::BadValue: return SQLITE_CONSTRAINT;
-    case dbf::Error::Reason::Io: return SQLITE_IOERR;
-    default: return SQLITE_ERROR;
+    case dbf::Error::Reason::InUse:
+        return SQLITE_BUSY;
+    case dbf::Error::Reason::BadValue:
+        return SQLITE_CONSTRAINT;
+    case dbf::Error::Reason::Io:
+        return SQLITE_IOERR;
+    default:
+        return SQLITE_ERROR;
     }
 }
 
-template <typename F>
-int guarded(sqlite3_vtab* vt, F f) {
+template <typename F> int guarded(sqlite3_vtab* vt, F f) {
     try {
         return f();
     } catch (const dbf::Error& e) {
@@ -351,7 +371,8 @@ int guarded(sqlite3_vtab* vt, F f) {
 
 QString unquote(const char* arg) {
     QString s = QString::fromUtf8(arg).trimmed();
-    if (s.size() >= 2 && (s.startsWith(QLatin1Char('\'')) || s.startsWith(QLatin1Char('"'))) && s.back() == s.front()) {
+    if (s.size() >= 2 && (s.startsWith(QLatin1Char('\'')) || s.startsWith(QLatin1Char('"'))) &&
+        s.back() == s.front()) {
         const QChar q = s.front();
         s = s.mid(1, s.size() - 2);
         s.replace(QString(2, q), QString(q));
@@ -368,27 +389,27 @@ QByteArray quoteIdentifier(const QString& name) {
 // ---- reading helpers -------------------------------------------------------------------------
 
 // Calls f(recNo, raw) for every record of the file, reading it in large chunks.
-template <typename F>
-void scanAll(DbfVtab* vt, qint64 count, QByteArray& buf, F f) {
+template <typename F> void scanAll(DbfVtab* vt, qint64 count, QByteArray& buf, F f) {
     const qint64 len = vt->recordLength;
     const qint64 per = qBound<qint64>(1, kChunkBytes / len, qMax<qint64>(1, count));
     buf.resize(per * len);
     for (qint64 first = 1; first <= count; first += per) {
         const qint64 n = vt->table.readRecords(first, qMin(per, count - first + 1), buf.data());
-        for (qint64 i = 0; i < n; ++i) f(first + i, buf.constData() + i * len);
+        for (qint64 i = 0; i < n; ++i)
+            f(first + i, buf.constData() + i * len);
         if (n < qMin(per, count - first + 1)) break; // cut short under us
     }
 }
 
 // Calls f(recNo, raw) for the given records (ascending), reading neighbours together.
-template <typename F>
-void scanRows(DbfVtab* vt, const std::vector<quint32>& rows, QByteArray& buf, F f) {
+template <typename F> void scanRows(DbfVtab* vt, const std::vector<quint32>& rows, QByteArray& buf, F f) {
     const qint64 len = vt->recordLength;
     const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
     size_t i = 0;
     while (i < rows.size()) {
         size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun)) ++j;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
+            ++j;
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
         buf.resize(n * len);
@@ -489,7 +510,8 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
     int firstEq = -1;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
-        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 || c.iColumn >= int(vt->columns.size()))
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 ||
+            c.iColumn >= int(vt->columns.size()))
             continue;
         const Column& col = vt->columns[size_t(c.iColumn)];
         if (col.cat == Cat::Other) continue;
@@ -514,14 +536,16 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         bool sortable = true;
         for (int i = 0; i < info->nOrderBy; ++i) {
             const int col = info->aOrderBy[i].iColumn;
-            if (col >= int(vt->columns.size()) || (col >= 0 && vt->columns[size_t(col)].cat == Cat::Other)) sortable = false;
+            if (col >= int(vt->columns.size()) || (col >= 0 && vt->columns[size_t(col)].cat == Cat::Other))
+                sortable = false;
         }
         const bool byRowid = info->nOrderBy == 1 && info->aOrderBy[0].iColumn < 0 && !info->aOrderBy[0].desc;
         if (sortable && (argv > 0 || byRowid)) {
             consumed = true;
             plan += ';';
             for (int i = 0; i < info->nOrderBy; ++i)
-                plan += 'o' + QByteArray::number(info->aOrderBy[i].iColumn) + (info->aOrderBy[i].desc ? 'd' : 'a') + ',';
+                plan += 'o' + QByteArray::number(info->aOrderBy[i].iColumn) +
+                        (info->aOrderBy[i].desc ? 'd' : 'a') + ',';
         }
     }
     info->orderByConsumed = consumed ? 1 : 0;
@@ -668,22 +692,28 @@ void sortRows(DbfCursor* c, const std::vector<OrderTerm>& order) {
     QByteArray arena;
     QByteArray buf;
     auto fill = [&](size_t i, qint64 recNo, const char* rec) {
-        for (size_t t = 0; t < terms; ++t) fillKey(vt, order[t], recNo, rec, arena, keys[i * terms + t]);
+        for (size_t t = 0; t < terms; ++t)
+            fillKey(vt, order[t], recNo, rec, arena, keys[i * terms + t]);
     };
-    if (!c->offsets.empty() && std::all_of(c->offsets.begin(), c->offsets.end(), [](qint64 s) { return s >= 0; })) {
-        for (size_t i = 0; i < n; ++i) fill(i, c->rows[i], c->store.constData() + c->offsets[i]);
+    if (!c->offsets.empty() &&
+        std::all_of(c->offsets.begin(), c->offsets.end(), [](qint64 s) { return s >= 0; })) {
+        for (size_t i = 0; i < n; ++i)
+            fill(i, c->rows[i], c->store.constData() + c->offsets[i]);
     } else {
         std::vector<quint32> ascending = c->rows; // rows are ascending before the sort
         size_t i = 0;
         scanRows(vt, ascending, buf, [&](qint64 recNo, const char* rec) {
-            while (i < n && c->rows[i] < recNo) ++i;
+            while (i < n && c->rows[i] < recNo)
+                ++i;
             if (i < n && c->rows[i] == recNo) fill(i, recNo, rec);
         });
     }
     std::vector<Cat> cats(terms);
-    for (size_t t = 0; t < terms; ++t) cats[t] = order[t].column < 0 ? Cat::Number : vt->columns[size_t(order[t].column)].cat;
+    for (size_t t = 0; t < terms; ++t)
+        cats[t] = order[t].column < 0 ? Cat::Number : vt->columns[size_t(order[t].column)].cat;
     std::vector<quint32> perm(n);
-    for (size_t i = 0; i < n; ++i) perm[i] = quint32(i);
+    for (size_t i = 0; i < n; ++i)
+        perm[i] = quint32(i);
     std::sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
         for (size_t t = 0; t < terms; ++t) {
             int r = compareKeys(cats[t], keys[a * terms + t], keys[b * terms + t], arena);
@@ -741,11 +771,13 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         if (idxNum == 1) {
             sqlite3_value* v = argv[0];
             qint64 r = 0;
-            if (sqlite3_value_type(v) == SQLITE_INTEGER) r = sqlite3_value_int64(v);
+            if (sqlite3_value_type(v) == SQLITE_INTEGER)
+                r = sqlite3_value_int64(v);
             else if (const double d = sqlite3_value_double(v);
                      sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
                 r = qint64(d);
-            else if (sqlite3_value_type(v) == SQLITE_TEXT) r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toLongLong();
+            else if (sqlite3_value_type(v) == SQLITE_TEXT)
+                r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toLongLong();
             if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
             c->eof = !listAt(c);
             return SQLITE_OK;
@@ -800,7 +832,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             std::shared_ptr<ColumnIndex> index = freshIndex(c, key.column, before);
             if (index) {
                 c->used.insert(key.column, index);
-                auto range = std::equal_range(index->entries.begin(), index->entries.end(), std::make_pair(key.key, quint32(0)),
+                auto range = std::equal_range(index->entries.begin(), index->entries.end(),
+                                              std::make_pair(key.key, quint32(0)),
                                               [](const auto& a, const auto& b) { return a.first < b.first; });
                 std::vector<quint32> candidates;
                 for (auto it = range.first; it != range.second; ++it)
@@ -813,7 +846,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                 auto built = std::make_shared<ColumnIndex>();
                 built->stamp = before;
                 built->records = count;
-                built->racy = std::llabs(QDateTime::currentMSecsSinceEpoch() - before.mtimeNs / 1000000) < kRacyMs;
+                built->racy =
+                    std::llabs(QDateTime::currentMSecsSinceEpoch() - before.mtimeNs / 1000000) < kRacyMs;
                 built->entries.reserve(size_t(count));
                 scanAll(vt, count, buf, [&](qint64 recNo, const char* rec) {
                     if (rec[0] == '*') return;
@@ -856,7 +890,9 @@ int xNext(sqlite3_vtab_cursor* cur) {
     });
 }
 
-int xEof(sqlite3_vtab_cursor* cur) { return static_cast<DbfCursor*>(cur)->eof ? 1 : 0; }
+int xEof(sqlite3_vtab_cursor* cur) {
+    return static_cast<DbfCursor*>(cur)->eof ? 1 : 0;
+}
 
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
     *rowid = static_cast<DbfCursor*>(cur)->rowid;
@@ -869,13 +905,24 @@ void resultVariant(sqlite3_context* ctx, const QVariant& v) {
         return;
     }
     switch (v.typeId()) {
-    case QMetaType::Bool: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); return;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: sqlite3_result_int64(ctx, v.toLongLong()); return;
-    case QMetaType::Double: sqlite3_result_double(ctx, v.toDouble()); return;
-    case QMetaType::QDate: sqlite3_result_text(ctx, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT); return;
+    case QMetaType::Bool:
+        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_result_double(ctx, v.toDouble());
+        return;
+    case QMetaType::QDate:
+        sqlite3_result_text(ctx, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        return;
     case QMetaType::QDateTime:
-        sqlite3_result_text(ctx, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1,
-                            SQLITE_TRANSIENT);
+        sqlite3_result_text(
+            ctx, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1,
+            SQLITE_TRANSIENT);
         return;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
@@ -908,7 +955,8 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     case Cat::Text: {
         const int n = codec::trimmedLength(p, col.def.width);
         bool ascii = true;
-        for (int k = 0; k < n && ascii; ++k) ascii = static_cast<unsigned char>(p[k]) < 0x80;
+        for (int k = 0; k < n && ascii; ++k)
+            ascii = static_cast<unsigned char>(p[k]) < 0x80;
         if (ascii) {
             sqlite3_result_text(ctx, p, n, SQLITE_TRANSIENT);
         } else {
@@ -920,9 +968,12 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     }
     case Cat::Number: {
         const codec::Number n = numberAt(col, vt->dialect, rec, vt->nullFlags);
-        if (n.kind == codec::Number::Integer) sqlite3_result_int64(ctx, n.i);
-        else if (n.kind == codec::Number::Real) sqlite3_result_double(ctx, n.d);
-        else sqlite3_result_null(ctx);
+        if (n.kind == codec::Number::Integer)
+            sqlite3_result_int64(ctx, n.i);
+        else if (n.kind == codec::Number::Real)
+            sqlite3_result_double(ctx, n.d);
+        else
+            sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
     case Cat::Date: {
@@ -937,8 +988,10 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     }
     case Cat::Logical: {
         const int l = codec::parseLogical(p[0]);
-        if (l < 0) sqlite3_result_null(ctx);
-        else sqlite3_result_int(ctx, l);
+        if (l < 0)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int(ctx, l);
         return SQLITE_OK;
     }
     default:
@@ -957,7 +1010,8 @@ QVariant fromSql(DbfVtab* vt, const Column& col, sqlite3_value* v) {
     case SQLITE_FLOAT:
         return sqlite3_value_double(v);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
     default:
         if (col.def.type == 'Q')
             return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
@@ -976,12 +1030,14 @@ int xUpdate(sqlite3_vtab* tab, int argc, sqlite3_value** argv, sqlite3_int64* ro
         const int n = int(vt->columns.size());
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL) {
-                setError(vt, vt->path + QStringLiteral(": the rowid is the record number and cannot be chosen"));
+                setError(vt,
+                         vt->path + QStringLiteral(": the rowid is the record number and cannot be chosen"));
                 return SQLITE_CONSTRAINT;
             }
             QVariantList values;
             values.reserve(n);
-            for (int i = 0; i < n && 2 + i < argc; ++i) values.append(fromSql(vt, vt->columns[size_t(i)], argv[2 + i]));
+            for (int i = 0; i < n && 2 + i < argc; ++i)
+                values.append(fromSql(vt, vt->columns[size_t(i)], argv[2 + i]));
             *rowid = vt->table.append(values);
             return SQLITE_OK;
         }
@@ -1025,8 +1081,11 @@ const sqlite3_module kModule = makeModule();
 
 void DbfModule::registerWith(sqlite3* db) {
     auto* state = new ModuleState;
-    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state, [](void* p) { delete static_cast<ModuleState*>(p); });
-    if (rc != SQLITE_OK) throw Error(rc, QStringLiteral("cannot register the dbf module: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state,
+                                            [](void* p) { delete static_cast<ModuleState*>(p); });
+    if (rc != SQLITE_OK)
+        throw Error(rc, QStringLiteral("cannot register the dbf module: ") +
+                            QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 } // namespace fx::sql

@@ -10,8 +10,11 @@ namespace fx::sql {
 
 class Error : public std::runtime_error {
 public:
-    Error(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
-    int code() const { return code_; } // SQLite's result code (SQLITE_ERROR, SQLITE_BUSY, SQLITE_CONSTRAINT ...)
+    Error(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
+    int code() const {
+        return code_;
+    } // SQLite's result code (SQLITE_ERROR, SQLITE_BUSY, SQLITE_CONSTRAINT ...)
     const QString& message() const { return message_; }
 
 private:

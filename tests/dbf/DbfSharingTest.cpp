@@ -3,8 +3,11 @@
 #include "DbfTestUtil.h"
 
 #include "platform/Platform.h"
+#include "platform/SharedFile.h"
+#include "store/dbf/DbfLocks.h"
 #include "store/dbf/DbfTable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -22,8 +25,7 @@ using namespace fx::dbf;
 namespace {
 
 // A child process running f; it ends with _exit (0 on success) and never returns here.
-template <typename F>
-pid_t spawn(F f) {
+template <typename F> pid_t spawn(F f) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int code = 0;
@@ -63,13 +65,16 @@ FieldList logFields() {
             FieldDef::text(QStringLiteral("TEXT"), 24)};
 }
 
-QString rowText(int who, int seq) { return QStringLiteral("Ştefan ţ-%1-%2").arg(who).arg(seq); }
+QString rowText(int who, int seq) {
+    return QStringLiteral("Ştefan ţ-%1-%2").arg(who).arg(seq);
+}
 
 QString makeTable(const QTemporaryDir& dir, int rows) {
     const QString path = dir.filePath(QStringLiteral("Log.dbf"));
     DbfTable t = DbfTable::create(path, logFields());
     QList<QVariantList> batch;
-    for (int i = 1; i <= rows; ++i) batch.append({0, i, rowText(0, i)});
+    for (int i = 1; i <= rows; ++i)
+        batch.append({0, i, rowText(0, i)});
     if (rows) t.appendRows(batch);
     return path;
 }
@@ -89,13 +94,15 @@ private Q_SLOTS:
             writers << spawn([&, who] {
                 DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
                 if (!start.wait()) return 4;
-                for (int seq = 1; seq <= kPerWriter; ++seq) t.append({who, seq, rowText(who, seq)});
+                for (int seq = 1; seq <= kPerWriter; ++seq)
+                    t.append({who, seq, rowText(who, seq)});
                 return 0;
             });
         }
         start.signal();
         start.signal();
-        for (pid_t pid : writers) QCOMPARE(waitFor(pid), 0);
+        for (pid_t pid : writers)
+            QCOMPARE(waitFor(pid), 0);
 
         DbfTable t = DbfTable::open(path);
         QCOMPARE(t.recordCount(), qint64(2 * kPerWriter));
@@ -114,6 +121,32 @@ private Q_SLOTS:
             seen.insert(rowText(who, seq));
         }
         QCOMPARE(seen.size(), 2 * kPerWriter);
+    }
+
+    void writesWaitForAnotherProgramsWriteLock() {
+        QTemporaryDir dir;
+        const QString path = makeTable(dir, 3);
+        Pipe locked;
+        const pid_t pid = spawn([&] {
+            // another program in the middle of its append
+            platform::SharedFile f;
+            if (!f.open(path, platform::SharedFile::Access::ReadWrite) || !DbfLocks::lockWrite(f, 0))
+                return 4;
+            locked.signal();
+            QThread::msleep(300);
+            DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite); // a second open of its own
+            t.close();
+            DbfLocks::unlockWrite(f);
+            return 0;
+        });
+        QVERIFY(locked.wait());
+        QElapsedTimer waited;
+        waited.start();
+        DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        QCOMPARE(t.append({1, 4, rowText(1, 4)}), qint64(4));
+        QVERIFY2(waited.elapsed() >= 250, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(waitFor(pid), 0);
+        QCOMPARE(t.recordCount(), qint64(4));
     }
 
     void appendByAnotherProgramIsSeenAfterRefresh() {
@@ -158,7 +191,8 @@ private Q_SLOTS:
         };
         QVERIFY(refusedInUse([&] { DbfTable::packFile(path); }));
         QVERIFY(refusedInUse([&] { DbfTable::widenColumn(path, QStringLiteral("TEXT"), 40); }));
-        QVERIFY(refusedInUse([&] { DbfTable::alterColumns(path, {FieldDef::text(QStringLiteral("X"), 2)}, {}); }));
+        QVERIFY(refusedInUse(
+            [&] { DbfTable::alterColumns(path, {FieldDef::text(QStringLiteral("X"), 2)}, {}); }));
         QCOMPARE(test::fileBytes(path), before);
         // sharing is still allowed
         DbfTable alongside = DbfTable::open(path, DbfTable::Mode::ReadWrite);
@@ -189,7 +223,8 @@ private Q_SLOTS:
             if (operation == QLatin1String("pack")) DbfTable::packFile(path);
             if (operation == QLatin1String("widen")) DbfTable::widenColumn(path, QStringLiteral("TEXT"), 60);
             if (operation == QLatin1String("alter"))
-                DbfTable::alterColumns(path, {FieldDef::date(QStringLiteral("DATAL"))}, {QStringLiteral("WHO")});
+                DbfTable::alterColumns(path, {FieldDef::date(QStringLiteral("DATAL"))},
+                                       {QStringLiteral("WHO")});
             return 0;
         });
         QCOMPARE(waitFor(pid), 1000 + SIGKILL);

@@ -9,8 +9,8 @@
 #include "store/dbf/RecordScanner.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,19 +22,25 @@ using fx::test::renderRow;
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(FORNIXA_FIXTURES "/dbf/") + name; }
+QString fixture(const QString& name) {
+    return QStringLiteral(FORNIXA_FIXTURES "/dbf/") + name;
+}
 
 QString layout(const DbfTable& t) {
     QStringList parts;
     for (const FieldDef& f : t.fields())
-        parts << QStringLiteral("%1 %2 %3 %4").arg(f.name).arg(QLatin1Char(f.type)).arg(f.width).arg(f.decimals);
+        parts << QStringLiteral("%1 %2 %3 %4")
+                     .arg(f.name)
+                     .arg(QLatin1Char(f.type))
+                     .arg(f.width)
+                     .arg(f.decimals);
     return parts.join(QLatin1Char(';'));
 }
 
 FieldList sampleFields() {
-    return {FieldDef::numeric(QStringLiteral("NRCRT"), 12), FieldDef::text(QStringLiteral("SUBSEMN"), 32),
+    return {FieldDef::numeric(QStringLiteral("NRCRT"), 12),    FieldDef::text(QStringLiteral("SUBSEMN"), 32),
             FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::date(QStringLiteral("DATACERE")),
-            FieldDef::logical(QStringLiteral("ACTIV")), FieldDef{QStringLiteral("COTA"), 'F', 8, 3}};
+            FieldDef::logical(QStringLiteral("ACTIV")),        FieldDef{QStringLiteral("COTA"), 'F', 8, 3}};
 }
 
 // Row 2 has comma-below letters (stored as the cedilla ones); row 3 is mostly blank.
@@ -54,7 +60,8 @@ QString makeSample(const QTemporaryDir& dir, const QString& name = QStringLitera
 }
 
 void setU32(QByteArray& b, int at, quint32 v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (8 * i));
 }
 
 } // namespace
@@ -67,22 +74,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("header"); // version, language, header length, record length, records
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("visual foxpro, 263-byte backlink") << "vfp.dbf" << "48 200 552 68 2"
+        QTest::newRow("visual foxpro, 263-byte backlink")
+            << "vfp.dbf"
+            << "48 200 552 68 2"
             << "NUME C 20 0;SUMA N 10 2;NR I 4 0;DATA D 8 0;ACTIV L 1 0;BANI Y 8 0;CAND T 8 0;VAL B 8 0"
-            << QStringList{"Ştefan Ţăranu|12.5|7|2026-12-01|T|10.25|2026-12-01T08:30:15|2.5", "Ana|NULL|-3|NULL|F|0|NULL|-1"};
-        QTest::newRow("visual foxpro, nullable columns") << "vfpnull.dbf" << "48 200 424 21 3"
+            << QStringList{"Ştefan Ţăranu|12.5|7|2026-12-01|T|10.25|2026-12-01T08:30:15|2.5",
+                           "Ana|NULL|-3|NULL|F|0|NULL|-1"};
+        QTest::newRow("visual foxpro, nullable columns")
+            << "vfpnull.dbf"
+            << "48 200 424 21 3"
             << "NUME C 10 0;SUMA N 6 1;COD C 3 0" << QStringList{"Ţuţu|1.5|A", "NULL|NULL|B", "Ana|NULL|C"};
-        QTest::newRow("dbase III with memo, deleted rows") << "db3memo.dbf" << "131 200 161 49 4"
+        QTest::newRow("dbase III with memo, deleted rows")
+            << "db3memo.dbf"
+            << "131 200 161 49 4"
             << "NUME C 20 0;SUMA N 10 2;DATA D 8 0;OBS M 10 0"
             << QStringList{"Ion Popescu|1.5|2026-01-01|NULL", "Îngrid Ăşţ|3.25|2026-01-03|NULL"};
-        QTest::newRow("shapelib, marked 1252, holding 1250") << "shapelib.dbf" << "3 87 97 35 2"
+        QTest::newRow("shapelib, marked 1252, holding 1250")
+            << "shapelib.dbf"
+            << "3 87 97 35 2"
             << "NUME C 24 0;SUMA N 10 2" << QStringList{"Vasile Ştefănescu|120.5", "Ţuţu Îonaş|-3"};
-        QTest::newRow("dbase IV, odd values, padded records") << "dbase4.dbf" << "139 87 194 47 6"
+        QTest::newRow("dbase IV, odd values, padded records")
+            << "dbase4.dbf"
+            << "139 87 194 47 6"
             << "NUME C 16 0;SUMA N 8 2;DATA D 8 0;ACTIV L 1 0;OBS M 10 0"
             << QStringList{"Gheorghe Ursu|123.45|2026-11-30|T|NULL", "Ana-Maria Ţop|NULL|NULL|NULL|NULL",
                            "Ilie Ăştef|12.5|NULL|NULL|NULL", "Valentin|NULL|1999-12-31|T|NULL"};
-        QTest::newRow("dbase 7, long names") << "dbase7.dbf" << "4 0 213 23 2"
-            << "DENUMIRE_LUNGA C 12 0;VALOARE N 6 1;CANT I 4 0" << QStringList{"Cărămidă|12.5|1000", "Ţiglă|-0.5|-2"};
+        QTest::newRow("dbase 7, long names") << "dbase7.dbf"
+                                             << "4 0 213 23 2"
+                                             << "DENUMIRE_LUNGA C 12 0;VALOARE N 6 1;CANT I 4 0"
+                                             << QStringList{"Cărămidă|12.5|1000", "Ţiglă|-0.5|-2"};
     }
     void readsTablesOfOtherWriters() {
         QFETCH(QString, file);
@@ -135,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(t.recordCount(), qint64(expected));
         RecordScanner s(t);
         int n = 0;
-        while (s.next()) ++n;
+        while (s.next())
+            ++n;
         QCOMPARE(n, expected);
     }
 
@@ -162,7 +183,8 @@ private Q_SLOTS:
         QTest::newRow("L question mark") << "L 1 0" << QByteArray("?") << "NULL";
         QTest::newRow("L y") << "L 1 0" << QByteArray("y") << "T";
         QTest::newRow("L n") << "L 1 0" << QByteArray("n") << "F";
-        QTest::newRow("C Romanian letters in 1250") << "C 6 0" << QByteArray("\xE3\xBA\xFE\xAA\xDE ") << "ăşţŞŢ";
+        QTest::newRow("C Romanian letters in 1250")
+            << "C 6 0" << QByteArray("\xE3\xBA\xFE\xAA\xDE ") << "ăşţŞŢ";
         QTest::newRow("C trailing NULs and spaces") << "C 6 0" << QByteArray(" ab\0 \0", 6) << " ab";
     }
     void readsOddValuesLeniently() {
@@ -180,26 +202,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QByteArray>("expected"); // empty: refused
-        QTest::newRow("N right-aligned, fixed decimals") << "N 10 2" << QVariant(12.5) << QByteArray("     12.50");
+        QTest::newRow("N right-aligned, fixed decimals")
+            << "N 10 2" << QVariant(12.5) << QByteArray("     12.50");
         QTest::newRow("N whole number into decimals") << "N 10 2" << QVariant(-3) << QByteArray("     -3.00");
-        QTest::newRow("N rounds half away from zero") << "N 10 2" << QVariant(2.675) << QByteArray("      2.68");
+        QTest::newRow("N rounds half away from zero")
+            << "N 10 2" << QVariant(2.675) << QByteArray("      2.68");
         QTest::newRow("N rounds negative") << "N 6 0" << QVariant(-12.5) << QByteArray("   -13");
         QTest::newRow("N no negative zero") << "N 6 1" << QVariant(-0.04) << QByteArray("   0.0");
-        QTest::newRow("N typed text") << "N 8 2" << QVariant(QStringLiteral("1234,5")) << QByteArray(" 1234.50");
+        QTest::newRow("N typed text")
+            << "N 8 2" << QVariant(QStringLiteral("1234,5")) << QByteArray(" 1234.50");
         QTest::newRow("N too wide for the width") << "N 10 2" << QVariant(12345678901LL) << QByteArray();
         QTest::newRow("N just fits") << "N 10 2" << QVariant(1234567.891) << QByteArray("1234567.89");
         QTest::newRow("N not a number") << "N 8 2" << QVariant(QStringLiteral("12 lei")) << QByteArray();
         QTest::newRow("N infinite") << "N 8 2" << QVariant(qInf()) << QByteArray();
         QTest::newRow("N null is blank") << "N 5 0" << QVariant() << QByteArray("     ");
-        QTest::newRow("C padded in 1250") << "C 6 0" << QVariant(QStringLiteral("ăşţ")) << QByteArray("\xE3\xBA\xFE   ");
-        QTest::newRow("C comma-below as cedilla") << "C 4 0" << QVariant(QStringLiteral("ȘșȚț")) << QByteArray("\xAA\xBA\xDE\xFE");
+        QTest::newRow("C padded in 1250")
+            << "C 6 0" << QVariant(QStringLiteral("ăşţ")) << QByteArray("\xE3\xBA\xFE   ");
+        QTest::newRow("C comma-below as cedilla")
+            << "C 4 0" << QVariant(QStringLiteral("ȘșȚț")) << QByteArray("\xAA\xBA\xDE\xFE");
         QTest::newRow("C too long") << "C 3 0" << QVariant(QStringLiteral("abcd")) << QByteArray();
-        QTest::newRow("C trailing blanks do not count") << "C 3 0" << QVariant(QStringLiteral("abc   ")) << QByteArray("abc");
-        QTest::newRow("C outside the code page") << "C 5 0" << QVariant(QStringLiteral("São")) << QByteArray();
+        QTest::newRow("C trailing blanks do not count")
+            << "C 3 0" << QVariant(QStringLiteral("abc   ")) << QByteArray("abc");
+        QTest::newRow("C outside the code page")
+            << "C 5 0" << QVariant(QStringLiteral("São")) << QByteArray();
         QTest::newRow("C a number") << "C 5 0" << QVariant(42) << QByteArray("42   ");
         QTest::newRow("D date") << "D 8 0" << QVariant(QDate(2026, 12, 31)) << QByteArray("20261231");
-        QTest::newRow("D SQL text") << "D 8 0" << QVariant(QStringLiteral("2026-01-05")) << QByteArray("20260105");
-        QTest::newRow("D impossible date") << "D 8 0" << QVariant(QStringLiteral("2026-02-30")) << QByteArray();
+        QTest::newRow("D SQL text") << "D 8 0" << QVariant(QStringLiteral("2026-01-05"))
+                                    << QByteArray("20260105");
+        QTest::newRow("D impossible date")
+            << "D 8 0" << QVariant(QStringLiteral("2026-02-30")) << QByteArray();
         QTest::newRow("D null is blank") << "D 8 0" << QVariant() << QByteArray("        ");
         QTest::newRow("D a number") << "D 8 0" << QVariant(20260105) << QByteArray();
         QTest::newRow("L true") << "L 1 0" << QVariant(true) << QByteArray("T");
@@ -238,7 +269,8 @@ private Q_SLOTS:
             "1|2|Ioana Anuţa Şerbănescu|-17.25|NULL|F|NULL",
             "0|3||NULL|2026-02-28|NULL|-1.5",
         };
-        const QString columns = "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3";
+        const QString columns =
+            "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3";
         const QString render = R"(
 def r(v):
     if v is None or type(v).__name__ in ('NullType', 'Null'): return 'NULL'
@@ -258,7 +290,8 @@ def kind(k): return chr(k) if isinstance(k, int) else str(k)
 print(';'.join('%s %s %d %d' % (n.upper(), kind(t.field_info(n)[0]), t.field_info(n)[1], t.field_info(n)[2]) for n in t.field_names))
 for rec in t:
     print('|'.join([str(int(dbf.is_deleted(rec)))] + [r(v) for v in rec]))
-)", {path}, &viaDbf, &error);
+)",
+                                             {path}, &viaDbf, &error);
         if (!haveDbf) QSKIP(qPrintable(QStringLiteral("python3-dbf: ") + error));
         QStringList lines = viaDbf.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), columns);
@@ -270,24 +303,28 @@ t = dbfread.DBF(sys.argv[1], encoding='cp1250')
 print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))
 for rec in t: print('|'.join(['0'] + [r(v) for v in rec.values()]))
 for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
-)", {path}, &viaDbfread, &error);
+)",
+                                                 {path}, &viaDbfread, &error);
         QVERIFY2(haveDbfread, qPrintable(error));
         lines = viaDbfread.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), columns);
         QCOMPARE(lines, (QStringList{expected[0], expected[2], expected[1]}));
 
         QProcess dump;
-        dump.start(QStringLiteral("dbfdump"), {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-m"), path});
+        dump.start(QStringLiteral("dbfdump"),
+                   {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-m"), path});
         if (!dump.waitForFinished(30000)) QSKIP("dbfdump is not installed");
         const QString out = cp1250::decode(dump.readAllStandardOutput());
-        for (const char* column : {"N NRCRT 12 0", "C SUBSEMN 32 0", "N VENIT 10 2", "D DATACERE 8 0", "L ACTIV 1 0", "F COTA 8 3"}) {
+        for (const char* column : {"N NRCRT 12 0", "C SUBSEMN 32 0", "N VENIT 10 2", "D DATACERE 8 0",
+                                   "L ACTIV 1 0", "F COTA 8 3"}) {
             const QStringList c = QString::fromLatin1(column).split(QLatin1Char(' '));
-            const QRegularExpression line(QStringLiteral("Type=%1/\\w+, Title=`%2', Width=%3, Decimals=%4").arg(c[0], c[1], c[2], c[3]));
+            const QRegularExpression line(QStringLiteral("Type=%1/\\w+, Title=`%2', Width=%3, Decimals=%4")
+                                              .arg(c[0], c[1], c[2], c[3]));
             QVERIFY2(out.contains(line), column);
         }
-        for (const char* value : {"SUBSEMN: Ştefan Ţăranu-Şerban", "VENIT: 1234.50 ", "DATACERE: 20261201", "ACTIV: T",
-                                  "COTA: 0.125 ", "SUBSEMN: Ioana Anuţa Şerbănescu", "VENIT: -17.25 ", "(DELETED)",
-                                  "COTA: -1.500 "})
+        for (const char* value : {"SUBSEMN: Ştefan Ţăranu-Şerban", "VENIT: 1234.50 ", "DATACERE: 20261201",
+                                  "ACTIV: T", "COTA: 0.125 ", "SUBSEMN: Ioana Anuţa Şerbănescu",
+                                  "VENIT: -17.25 ", "(DELETED)", "COTA: -1.500 "})
             QVERIFY2(out.contains(QString::fromUtf8(value)), value);
     }
 
@@ -304,7 +341,7 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
 
         DbfTable a = DbfTable::open(path, DbfTable::Mode::ReadWrite);
         DbfTable other = DbfTable::open(path, DbfTable::Mode::ReadWrite); // a second writer
-        QVERIFY(other.values(1).size() == 6);                               // it has record 1 cached
+        QVERIFY(other.values(1).size() == 6);                             // it has record 1 cached
         a.update(1, {{QStringLiteral("subsemn"), QStringLiteral("Nou Nume")}});
         other.update(1, {{QStringLiteral("ACTIV"), false}});
         QCOMPARE(test::fileBytes(path).mid(at, 10), QByteArray("   1234,5 "));
@@ -328,7 +365,9 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
             return false;
         };
         QVERIFY(refused([&] { t.append({4, QStringLiteral("x"), 99999999.999}); }));
-        QVERIFY(refused([&] { t.appendRows({{5, QStringLiteral("ok")}, {6, QString(40, QLatin1Char('y'))}}); }));
+        QVERIFY(refused([&] {
+            t.appendRows({{5, QStringLiteral("ok")}, {6, QString(40, QLatin1Char('y'))}});
+        }));
         QVERIFY(refused([&] { t.update(1, {{QStringLiteral("DATACERE"), QStringLiteral("31.02.2026")}}); }));
         QCOMPARE(test::fileBytes(path), before);
         QCOMPARE(t.recordCount(), qint64(3));
@@ -353,7 +392,8 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         QCOMPARE(t.recordCount(), qint64(2));
         QCOMPARE(t.headerRecordCount(), qint64(2));
         QCOMPARE(QFileInfo(path).size(), qint64(t.headerLength() + 2 * t.recordLength() + 1));
-        QCOMPARE(test::liveRows(t), (QStringList{"2|Ioana Anuţa Şerbănescu|-17.25|NULL|F|NULL", "4|Patru|NULL|NULL|NULL|NULL"}));
+        QCOMPARE(test::liveRows(t),
+                 (QStringList{"2|Ioana Anuţa Şerbănescu|-17.25|NULL|F|NULL", "4|Patru|NULL|NULL|NULL|NULL"}));
         QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
 
         QString error;
@@ -363,7 +403,8 @@ t = dbf.Table(sys.argv[1], codepage='cp1250')
 t.open(dbf.READ_WRITE)
 t.pack()
 t.close()
-)", {dir.filePath(QStringLiteral("oracle.dbf"))}, nullptr, &error);
+)",
+                                            {dir.filePath(QStringLiteral("oracle.dbf"))}, nullptr, &error);
         if (!packed) QSKIP(qPrintable(QStringLiteral("python3-dbf: ") + error));
         DbfTable o = DbfTable::open(dir.filePath(QStringLiteral("oracle.dbf")));
         QCOMPARE(test::liveRows(o), test::liveRows(t));
@@ -378,25 +419,38 @@ t.close()
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QStringList>("rows"); // empty: refused, table unchanged
-        QTest::newRow("widen a text column") << "widen SUBSEMN 40"
+        QTest::newRow("widen a text column")
+            << "widen SUBSEMN 40"
             << "NRCRT N 12 0;SUBSEMN C 40 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
-            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("widen to less than the width") << "widen SUBSEMN 10"
+            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125",
+                           "3||NULL|2026-02-28|NULL|-1.5"};
+        QTest::newRow("widen to less than the width")
+            << "widen SUBSEMN 10"
             << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
-            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("narrow below the longest text") << "resize SUBSEMN 10 0" << "" << QStringList();
-        QTest::newRow("narrow where every text fits, deleted rows too") << "resize SUBSEMN 22 0"
+            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125",
+                           "3||NULL|2026-02-28|NULL|-1.5"};
+        QTest::newRow("narrow below the longest text") << "resize SUBSEMN 10 0"
+                                                       << "" << QStringList();
+        QTest::newRow("narrow where every text fits, deleted rows too")
+            << "resize SUBSEMN 22 0"
             << "NRCRT N 12 0;SUBSEMN C 22 0;VENIT N 10 2;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
-            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("widen a number, more decimals") << "resize VENIT 12 3"
+            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125",
+                           "3||NULL|2026-02-28|NULL|-1.5"};
+        QTest::newRow("widen a number, more decimals")
+            << "resize VENIT 12 3"
             << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 12 3;DATACERE D 8 0;ACTIV L 1 0;COTA F 8 3"
-            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125", "3||NULL|2026-02-28|NULL|-1.5"};
-        QTest::newRow("a number too narrow") << "resize VENIT 5 2" << "" << QStringList();
-        QTest::newRow("add and drop in one change") << "alter +TITG C 32, -ACTIV, -COTA"
+            << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|T|0.125",
+                           "3||NULL|2026-02-28|NULL|-1.5"};
+        QTest::newRow("a number too narrow") << "resize VENIT 5 2"
+                                             << "" << QStringList();
+        QTest::newRow("add and drop in one change")
+            << "alter +TITG C 32, -ACTIV, -COTA"
             << "NRCRT N 12 0;SUBSEMN C 32 0;VENIT N 10 2;DATACERE D 8 0;TITG C 32 0"
             << QStringList{"1|Ştefan Ţăranu-Şerban|1234.5|2026-12-01|", "3||NULL|2026-02-28|"};
-        QTest::newRow("drop a missing column") << "alter -MODPLATA" << "" << QStringList();
-        QTest::newRow("add an existing column") << "alter +SUBSEMN C 10" << "" << QStringList();
+        QTest::newRow("drop a missing column") << "alter -MODPLATA"
+                                               << "" << QStringList();
+        QTest::newRow("add an existing column") << "alter +SUBSEMN C 10"
+                                                << "" << QStringList();
     }
     void restructureKeepsRowsAndValues() {
         QFETCH(QString, change);
@@ -422,8 +476,10 @@ t.close()
                 QStringList drop;
                 for (const QString& part : change.mid(6).split(QStringLiteral(", "))) {
                     const QStringList p = part.mid(1).split(QLatin1Char(' '));
-                    if (part.startsWith(QLatin1Char('+'))) add << FieldDef{p[0], p[1].at(0).toLatin1(), p[2].toInt(), 0};
-                    else drop << p[0];
+                    if (part.startsWith(QLatin1Char('+')))
+                        add << FieldDef{p[0], p[1].at(0).toLatin1(), p[2].toInt(), 0};
+                    else
+                        drop << p[0];
                 }
                 DbfTable::alterColumns(path, add, drop);
             }
@@ -446,10 +502,13 @@ t.close()
     void fileNamesMatchWithoutLetterCase() {
         QTemporaryDir dir;
         makeSample(dir, QStringLiteral("CERERI.DBF"));
-        QCOMPARE(DbfTable::resolvePath(dir.filePath(QStringLiteral("cereri.dbf"))), dir.filePath(QStringLiteral("CERERI.DBF")));
+        QCOMPARE(DbfTable::resolvePath(dir.filePath(QStringLiteral("cereri.dbf"))),
+                 dir.filePath(QStringLiteral("CERERI.DBF")));
         QCOMPARE(DbfTable::open(dir.filePath(QStringLiteral("Cereri.dbf"))).recordCount(), qint64(3));
-        QVERIFY_THROWS_EXCEPTION(Error, DbfTable::create(dir.filePath(QStringLiteral("Cereri.dbf")), sampleFields()));
-        QCOMPARE(DbfTable::resolvePath(dir.filePath(QStringLiteral("Oameni.dbf"))), dir.filePath(QStringLiteral("Oameni.dbf")));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, DbfTable::create(dir.filePath(QStringLiteral("Cereri.dbf")), sampleFields()));
+        QCOMPARE(DbfTable::resolvePath(dir.filePath(QStringLiteral("Oameni.dbf"))),
+                 dir.filePath(QStringLiteral("Oameni.dbf")));
     }
 
     void clearIndexFlagZeroesTheByteAndDeletesTheMdx() {
@@ -475,15 +534,20 @@ t.close()
             QTemporaryDir dir;
             good = test::fileBytes(makeSample(dir));
         }
-        auto patched = [&](int at, const QByteArray& with) { return QByteArray(good).replace(at, with.size(), with); };
+        auto patched = [&](int at, const QByteArray& with) {
+            return QByteArray(good).replace(at, with.size(), with);
+        };
         QTest::newRow("empty") << QByteArray() << "empty";
         QTest::newRow("ten bytes") << good.left(10) << "truncated";
-        QTest::newRow("garbage") << QByteArray("GIF89a lots of other bytes here, not a table at all") << "not a dBase table";
+        QTest::newRow("garbage") << QByteArray("GIF89a lots of other bytes here, not a table at all")
+                                 << "not a dBase table";
         QTest::newRow("cut inside the column list") << good.left(100) << "truncated";
-        QTest::newRow("header length beyond the file") << patched(8, QByteArray("\xff\x7f", 2)) << "truncated";
+        QTest::newRow("header length beyond the file")
+            << patched(8, QByteArray("\xff\x7f", 2)) << "truncated";
         QTest::newRow("record length zero") << patched(10, QByteArray("\0\0", 2)) << "record length";
         QTest::newRow("no columns") << patched(32, QByteArray("\x0d", 1)) << "no columns";
-        QTest::newRow("columns longer than the record") << patched(10, QByteArray("\x05\0", 2)) << "columns need";
+        QTest::newRow("columns longer than the record")
+            << patched(10, QByteArray("\x05\0", 2)) << "columns need";
         QTest::newRow("column without a name") << patched(64, QByteArray(11, '\0')) << "no name";
         QTest::newRow("type byte not a letter") << patched(32 + 11, QByteArray("\x01")) << "type byte";
         QTest::newRow("dBase II") << patched(0, QByteArray("\x02")) << "dBase II";

@@ -16,17 +16,23 @@ namespace fx::test {
 inline QString render(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
     switch (v.typeId()) {
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
-    default: return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    default:
+        return v.toString();
     }
 }
 
 inline QString renderRow(const QVariantList& row) {
     QStringList parts;
-    for (const QVariant& v : row) parts << render(v);
+    for (const QVariant& v : row)
+        parts << render(v);
     return parts.join(QLatin1Char('|'));
 }
 
@@ -36,7 +42,8 @@ inline QStringList liveRows(dbf::DbfTable& t) {
     dbf::RecordScanner s(t);
     while (s.nextLive()) {
         QVariantList row;
-        for (int i = 0; i < t.fieldCount(); ++i) row << s.value(i);
+        for (int i = 0; i < t.fieldCount(); ++i)
+            row << s.value(i);
         out << renderRow(row);
     }
     return out;

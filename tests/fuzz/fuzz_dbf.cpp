@@ -37,7 +37,8 @@ void readAll(DbfTable& t) {
 QString scratch() {
     static const QString dir = [] {
         // a memory file system where there is one: the rewrites flush to disk
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString base =
+            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         const QString d = base + QStringLiteral("/fuzz_dbf_") + QString::number(::getpid());
         QDir().mkpath(d);
         return d;
@@ -60,7 +61,8 @@ void throughFiles(const uint8_t* data, size_t size) {
         const auto all = db.query(QStringLiteral("SELECT * FROM T LIMIT 200"));
         if (!all.rows.isEmpty() && !all.columns.isEmpty()) {
             const QString c = QLatin1Char('"') + all.columns.first() + QLatin1Char('"');
-            db.query(QStringLiteral("SELECT rowid FROM T WHERE %1 = ? ORDER BY %1 DESC").arg(c), {all.rows.first().first()});
+            db.query(QStringLiteral("SELECT rowid FROM T WHERE %1 = ? ORDER BY %1 DESC").arg(c),
+                     {all.rows.first().first()});
         }
         db.detach(QStringLiteral("T"));
     } catch (const fx::sql::Error&) {

@@ -22,40 +22,47 @@ using sql::Database;
 
 namespace {
 
-const QStringList kNames = {QStringLiteral("Ştefan Ţăranu"), QStringLiteral("Ana Popa"), QString(),
-                            QStringLiteral("Îonel Ăştefănoaie"), QStringLiteral("ana popa"), QStringLiteral("12"),
-                            QStringLiteral("Ţurcanu Ion"), QStringLiteral("Zamfir"), QStringLiteral("Ana Popa")};
+const QStringList kNames = {
+    QStringLiteral("Ştefan Ţăranu"),     QStringLiteral("Ana Popa"), QString(),
+    QStringLiteral("Îonel Ăştefănoaie"), QStringLiteral("ana popa"), QStringLiteral("12"),
+    QStringLiteral("Ţurcanu Ion"),       QStringLiteral("Zamfir"),   QStringLiteral("Ana Popa")};
 const QStringList kRoles = {QStringLiteral("beneficiar"), QStringLiteral("partener"), QStringLiteral("copil"),
                             QStringLiteral("adult")};
 
 // Cereri-like and Oameni-like tables with blanks, duplicates, Romanian letters, deleted rows and
 // a few values written the way other programs write them.
 void makeTables(const QString& folder) {
-    DbfTable c = DbfTable::create(folder + QStringLiteral("/Cereri.dbf"),
-                                  {FieldDef::numeric(QStringLiteral("NRCRT"), 12), FieldDef::numeric(QStringLiteral("LUNACRT"), 10),
-                                   FieldDef::text(QStringLiteral("SUBSEMN"), 32), FieldDef::text(QStringLiteral("CNP"), 13),
-                                   FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::text(QStringLiteral("L416"), 1),
-                                   FieldDef::date(QStringLiteral("DATACERE")), FieldDef::logical(QStringLiteral("ACTIV"))});
-    DbfTable o = DbfTable::create(folder + QStringLiteral("/Oameni.dbf"),
-                                  {FieldDef::numeric(QStringLiteral("NROM"), 10), FieldDef::numeric(QStringLiteral("NRCRT"), 12),
-                                   FieldDef::text(QStringLiteral("TITULAR"), 32), FieldDef::numeric(QStringLiteral("VENIT"), 10, 2),
-                                   FieldDef::text(QStringLiteral("CALITATE"), 12)});
+    DbfTable c = DbfTable::create(
+        folder + QStringLiteral("/Cereri.dbf"),
+        {FieldDef::numeric(QStringLiteral("NRCRT"), 12), FieldDef::numeric(QStringLiteral("LUNACRT"), 10),
+         FieldDef::text(QStringLiteral("SUBSEMN"), 32), FieldDef::text(QStringLiteral("CNP"), 13),
+         FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::text(QStringLiteral("L416"), 1),
+         FieldDef::date(QStringLiteral("DATACERE")), FieldDef::logical(QStringLiteral("ACTIV"))});
+    DbfTable o = DbfTable::create(
+        folder + QStringLiteral("/Oameni.dbf"),
+        {FieldDef::numeric(QStringLiteral("NROM"), 10), FieldDef::numeric(QStringLiteral("NRCRT"), 12),
+         FieldDef::text(QStringLiteral("TITULAR"), 32), FieldDef::numeric(QStringLiteral("VENIT"), 10, 2),
+         FieldDef::text(QStringLiteral("CALITATE"), 12)});
     QList<QVariantList> cereri, oameni;
     int nrom = 0;
     for (int i = 1; i <= 300; ++i) {
-        const QVariant venit = i % 5 == 0 ? QVariant() : QVariant(i % 3 == 0 ? double(i % 40) : (i % 40) + 0.25);
+        const QVariant venit =
+            i % 5 == 0 ? QVariant() : QVariant(i % 3 == 0 ? double(i % 40) : (i % 40) + 0.25);
         const QVariant date = i % 6 == 0 ? QVariant() : QVariant(QDate(2026, 1 + i % 12, 1 + i % 27));
         const QVariant activ = i % 4 == 0 ? QVariant() : QVariant(i % 2 == 0);
-        cereri.append({i, 24321 + i % 3, kNames[i % kNames.size()], i % 7 ? QStringLiteral("1790917411179") : QString(),
-                       venit, i % 2 ? QStringLiteral("X") : QString(), date, activ});
+        cereri.append({i, 24321 + i % 3, kNames[i % kNames.size()],
+                       i % 7 ? QStringLiteral("1790917411179") : QString(), venit,
+                       i % 2 ? QStringLiteral("X") : QString(), date, activ});
         for (int m = 0; m < i % 5; ++m)
-            oameni.append({++nrom, i, kNames[(i + m) % kNames.size()], m % 2 ? QVariant(100.5 * m) : QVariant(),
-                           kRoles[m % kRoles.size()]});
+            oameni.append({++nrom, i, kNames[(i + m) % kNames.size()],
+                           m % 2 ? QVariant(100.5 * m) : QVariant(), kRoles[m % kRoles.size()]});
     }
     c.appendRows(cereri);
     o.appendRows(oameni);
-    for (int i = 7; i <= 300; i += 7) c.markDeleted(i);
-    for (int i = 5; i <= nrom; i += 11) o.markDeleted(i);
+    for (int i = 7; i <= 300; i += 7)
+        c.markDeleted(i);
+    for (int i = 5; i <= nrom; i += 11)
+        o.markDeleted(i);
     c.close();
     // values as other writers leave them: "24322.0" in a whole-number column, a decimal comma
     const QString path = folder + QStringLiteral("/Cereri.dbf");
@@ -77,7 +84,8 @@ void makeNativeCopies(Database& db) {
         const QString name = QString::fromLatin1(t);
         db.exec(QStringLiteral("CREATE TABLE main.n%1 AS SELECT * FROM %1 WHERE 0").arg(name));
         db.exec(QStringLiteral("INSERT INTO main.n%1 (rowid, %2) SELECT rowid, * FROM %1")
-                    .arg(name, db.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(name)).columns.join(QLatin1Char(','))));
+                    .arg(name, db.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(name))
+                                   .columns.join(QLatin1Char(','))));
     }
 }
 
@@ -87,22 +95,28 @@ QString native(QString sql) {
         .replace(QLatin1String("Oameni"), QLatin1String("nOameni"));
 }
 
-QString virt(QString sql) { return sql.replace(QLatin1String("@rowid"), QLatin1String("rowid")); }
+QString virt(QString sql) {
+    return sql.replace(QLatin1String("@rowid"), QLatin1String("rowid"));
+}
 
 // The same condition with every compared column inside a CAST to its own type: the comparison
 // keeps its meaning (a CAST has the affinity of its type) but is no longer handed to the module.
 QString withoutPushDown(const QString& where) {
-    static const QRegularExpression column(QStringLiteral("(@rowid|\\b(?:NRCRT|LUNACRT|ACTIV)|\\b(?:SUBSEMN|CNP|L416|DATACERE)|\\bVENIT)\\s*(=|IN\\b)"));
+    static const QRegularExpression column(QStringLiteral(
+        "(@rowid|\\b(?:NRCRT|LUNACRT|ACTIV)|\\b(?:SUBSEMN|CNP|L416|DATACERE)|\\bVENIT)\\s*(=|IN\\b)"));
     QString out;
     qsizetype last = 0;
-    const qsizetype end = where.contains(QLatin1String("ORDER BY")) ? where.indexOf(QLatin1String("ORDER BY")) : where.size();
+    const qsizetype end =
+        where.contains(QLatin1String("ORDER BY")) ? where.indexOf(QLatin1String("ORDER BY")) : where.size();
     auto it = column.globalMatch(where.left(end));
     while (it.hasNext()) {
         const auto m = it.next();
         const QString name = m.captured(1);
-        const char* type = name == QLatin1String("VENIT") ? "REAL"
-                           : QStringList{"SUBSEMN", "CNP", "L416", "DATACERE"}.contains(name) ? "TEXT" : "INTEGER";
-        out += where.mid(last, m.capturedStart() - last) + QStringLiteral("CAST(%1 AS %2) %3").arg(name, QLatin1String(type), m.captured(2));
+        const char* type = name == QLatin1String("VENIT")                                     ? "REAL"
+                           : QStringList{"SUBSEMN", "CNP", "L416", "DATACERE"}.contains(name) ? "TEXT"
+                                                                                              : "INTEGER";
+        out += where.mid(last, m.capturedStart() - last) +
+               QStringLiteral("CAST(%1 AS %2) %3").arg(name, QLatin1String(type), m.captured(2));
         last = m.capturedEnd();
     }
     return out + where.mid(last);
@@ -119,8 +133,7 @@ QStringList rendered(const sql::Result& r) {
     return out;
 }
 
-template <typename F>
-pid_t spawn(F f) {
+template <typename F> pid_t spawn(F f) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int code = 0;
@@ -158,9 +171,10 @@ private Q_SLOTS:
 
     void columnsShowAsSqlValues() {
         Database& db = *shared_;
-        const auto r = db.query(QStringLiteral(
-            "SELECT rowid, typeof(NRCRT), typeof(VENIT), typeof(DATACERE), typeof(ACTIV), SUBSEMN, VENIT, DATACERE, ACTIV, L416 "
-            "FROM Cereri WHERE rowid IN (1, 3, 5, 7, 10, 11, 12) ORDER BY rowid"));
+        const auto r =
+            db.query(QStringLiteral("SELECT rowid, typeof(NRCRT), typeof(VENIT), typeof(DATACERE), "
+                                    "typeof(ACTIV), SUBSEMN, VENIT, DATACERE, ACTIV, L416 "
+                                    "FROM Cereri WHERE rowid IN (1, 3, 5, 7, 10, 11, 12) ORDER BY rowid"));
         QCOMPARE(r.columns.first(), QStringLiteral("rowid"));
         QCOMPARE(rendered(r), (QStringList{
                                   "1|integer|real|text|integer|Ana Popa|R:1.25|2026-02-02|0|X",
@@ -171,9 +185,11 @@ private Q_SLOTS:
                                   "11|integer|real|text|integer||R:1.25|2026-12-12|0|X",
                                   "12|integer|real|null|null|Zamfir|R:12|NULL|NULL|",
                               }));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT LUNACRT FROM Cereri WHERE rowid = 10")), QVariant(qlonglong(24322)));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT LUNACRT FROM Cereri WHERE rowid = 10")),
+                 QVariant(qlonglong(24322)));
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")), QVariant(qlonglong(300 - 42)));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT quote(SUBSEMN) FROM Cereri WHERE rowid = 2")), QVariant(QStringLiteral("''")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT quote(SUBSEMN) FROM Cereri WHERE rowid = 2")),
+                 QVariant(QStringLiteral("''")));
     }
 
     void moduleFiltersAndOrdersAsSqliteDoes_data() {
@@ -215,13 +231,15 @@ private Q_SLOTS:
         row("rowid of a deleted row", "@rowid = ?", {14});
         row("rowid beyond the end", "@rowid = ?", {99999});
         row("ranges are SQLite's", "VENIT > ? AND LUNACRT = ?", {20, 24322});
-        row("like", "LUNACRT = ? AND SUBSEMN LIKE ? ORDER BY SUBSEMN, @rowid", {24322, QStringLiteral("ana%")});
+        row("like", "LUNACRT = ? AND SUBSEMN LIKE ? ORDER BY SUBSEMN, @rowid",
+            {24322, QStringLiteral("ana%")});
     }
     void moduleFiltersAndOrdersAsSqliteDoes() {
         QFETCH(QString, where);
         QFETCH(QVariantList, params);
         const QString sql = QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ") + where;
-        const QString ordered = where.contains(QLatin1String("ORDER BY")) ? sql : sql + QStringLiteral(" ORDER BY @rowid");
+        const QString ordered =
+            where.contains(QLatin1String("ORDER BY")) ? sql : sql + QStringLiteral(" ORDER BY @rowid");
         const QStringList expected = rendered(shared_->query(native(ordered), params));
         if (where.contains(QLatin1String("ORDER BY"))) {
             // without an ORDER BY of its own SQLite takes the module's order: check it is the asked one
@@ -229,9 +247,16 @@ private Q_SLOTS:
         }
         // the module filtering nothing itself, SQLite doing all of it
         const QString scan = QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ") + withoutPushDown(where);
-        const QString plan = shared_->query(QStringLiteral("EXPLAIN QUERY PLAN ") + virt(scan), params).rows.last().last().toString();
-        QVERIFY2(!plan.contains(QLatin1String(":e")) && !plan.contains(QLatin1String("INDEX 1:")), qPrintable(plan));
-        QCOMPARE(rendered(shared_->query(virt(where.contains(QLatin1String("ORDER BY")) ? scan : scan + QStringLiteral(" ORDER BY @rowid")), params)),
+        const QString plan = shared_->query(QStringLiteral("EXPLAIN QUERY PLAN ") + virt(scan), params)
+                                 .rows.last()
+                                 .last()
+                                 .toString();
+        QVERIFY2(!plan.contains(QLatin1String(":e")) && !plan.contains(QLatin1String("INDEX 1:")),
+                 qPrintable(plan));
+        QCOMPARE(rendered(shared_->query(virt(where.contains(QLatin1String("ORDER BY"))
+                                                  ? scan
+                                                  : scan + QStringLiteral(" ORDER BY @rowid")),
+                                         params)),
                  expected);
         // a fresh connection builds its indexes; the shared one has them from earlier cases
         Database fresh;
@@ -244,28 +269,35 @@ private Q_SLOTS:
     void joinsAndAggregatesOverTwoTables_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
-        QTest::newRow("members of one month")
-            << "SELECT c.NRCRT, c.SUBSEMN, o.TITULAR, o.CALITATE FROM Cereri c JOIN Oameni o ON o.NRCRT = c.NRCRT "
-               "WHERE c.LUNACRT = ? ORDER BY c.SUBSEMN, o.NROM" << QVariantList{24322};
+        QTest::newRow("members of one month") << "SELECT c.NRCRT, c.SUBSEMN, o.TITULAR, o.CALITATE FROM "
+                                                 "Cereri c JOIN Oameni o ON o.NRCRT = c.NRCRT "
+                                                 "WHERE c.LUNACRT = ? ORDER BY c.SUBSEMN, o.NROM"
+                                              << QVariantList{24322};
         QTest::newRow("group by month")
-            << "SELECT c.LUNACRT, COUNT(*), ROUND(SUM(o.VENIT), 2), MAX(o.VENIT), MAX(c.SUBSEMN) FROM Cereri c "
-               "JOIN Oameni o ON o.NRCRT = c.NRCRT GROUP BY c.LUNACRT ORDER BY c.LUNACRT" << QVariantList{};
+            << "SELECT c.LUNACRT, COUNT(*), ROUND(SUM(o.VENIT), 2), MAX(o.VENIT), MAX(c.SUBSEMN) FROM Cereri "
+               "c "
+               "JOIN Oameni o ON o.NRCRT = c.NRCRT GROUP BY c.LUNACRT ORDER BY c.LUNACRT"
+            << QVariantList{};
         QTest::newRow("distinct roles of one month")
-            << "SELECT DISTINCT o.CALITATE FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT WHERE c.LUNACRT = ? ORDER BY 1"
+            << "SELECT DISTINCT o.CALITATE FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT WHERE c.LUNACRT "
+               "= ? ORDER BY 1"
             << QVariantList{24321};
         QTest::newRow("max") << "SELECT MAX(NRCRT), MAX(DATACERE), MIN(VENIT) FROM Cereri" << QVariantList{};
         QTest::newRow("correlated count")
             << "SELECT c.SUBSEMN, (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) AS n FROM Cereri c "
-               "WHERE c.LUNACRT = ? ORDER BY n DESC, c.SUBSEMN, c.NRCRT" << QVariantList{24323};
-        QTest::newRow("left join with a constant")
-            << "SELECT c.NRCRT, o.NROM FROM Cereri c LEFT JOIN Oameni o ON o.NRCRT = c.NRCRT AND o.CALITATE = 'copil' "
-               "ORDER BY c.NRCRT, o.NROM" << QVariantList{};
-        QTest::newRow("in a subquery")
-            << "SELECT COUNT(*), ROUND(SUM(VENIT), 2) FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT = ?)"
-            << QVariantList{24322};
+               "WHERE c.LUNACRT = ? ORDER BY n DESC, c.SUBSEMN, c.NRCRT"
+            << QVariantList{24323};
+        QTest::newRow("left join with a constant") << "SELECT c.NRCRT, o.NROM FROM Cereri c LEFT JOIN Oameni "
+                                                      "o ON o.NRCRT = c.NRCRT AND o.CALITATE = 'copil' "
+                                                      "ORDER BY c.NRCRT, o.NROM"
+                                                   << QVariantList{};
+        QTest::newRow("in a subquery") << "SELECT COUNT(*), ROUND(SUM(VENIT), 2) FROM Oameni WHERE NRCRT IN "
+                                          "(SELECT NRCRT FROM Cereri WHERE LUNACRT = ?)"
+                                       << QVariantList{24322};
         QTest::newRow("group by text with having")
             << "SELECT o.TITULAR, COUNT(DISTINCT c.LUNACRT) FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT "
-               "GROUP BY o.TITULAR HAVING COUNT(*) > 3 ORDER BY 2 DESC, 1" << QVariantList{};
+               "GROUP BY o.TITULAR HAVING COUNT(*) > 3 ORDER BY 2 DESC, 1"
+            << QVariantList{};
     }
     void joinsAndAggregatesOverTwoTables() {
         QFETCH(QString, sql);
@@ -286,7 +318,8 @@ private Q_SLOTS:
         db.attach(QStringLiteral("Cereri"), path);
 
         // INSERT: the rowid is the new record's number
-        db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, VENIT, DATACERE) VALUES (?, ?, ?, ?, ?)"),
+        db.exec(QStringLiteral(
+                    "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, VENIT, DATACERE) VALUES (?, ?, ?, ?, ?)"),
                 {301, 24324, QStringLiteral("Nouă Şerban"), 10.5, QDate(2026, 12, 20)});
         QCOMPARE(db.scalar(QStringLiteral("SELECT last_insert_rowid()")), QVariant(qlonglong(301)));
         QCOMPARE(DbfTable::open(path).value(301, u"SUBSEMN").toString(), QStringLiteral("Nouă Şerban"));
@@ -297,23 +330,31 @@ private Q_SLOTS:
         DbfTable probe = DbfTable::open(path);
         const qint64 at = probe.headerLength() + 10 * probe.recordLength() + probe.field(4).offset;
         probe.close();
-        QCOMPARE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ? WHERE rowid = ?"), {QStringLiteral("Alt Nume"), 11}), 1);
+        QCOMPARE(db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ? WHERE rowid = ?"),
+                         {QStringLiteral("Alt Nume"), 11}),
+                 1);
         QCOMPARE(test::fileBytes(path).mid(at, 10), QByteArray("     1,25 "));
         QCOMPARE(db.scalar(QStringLiteral("SELECT SUBSEMN || '/' || VENIT FROM Cereri WHERE rowid = 11")),
                  QVariant(QStringLiteral("Alt Nume/1.25")));
 
         // many rows in one statement, and a copy of a month into the same table
-        const qint64 month = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24322")).toLongLong();
+        const qint64 month =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24322")).toLongLong();
         QCOMPARE(db.exec(QStringLiteral("UPDATE Cereri SET L416 = 'X' WHERE LUNACRT = ?"), {24322}), month);
         QCOMPARE(db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) "
-                                        "SELECT NRCRT + 1000, 24325, SUBSEMN FROM Cereri WHERE LUNACRT = ?"), {24322}), month);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24325 AND L416 = ''")), QVariant(month));
+                                        "SELECT NRCRT + 1000, 24325, SUBSEMN FROM Cereri WHERE LUNACRT = ?"),
+                         {24322}),
+                 month);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24325 AND L416 = ''")),
+                 QVariant(month));
 
         // DELETE marks the record; the others keep their numbers
         QCOMPARE(db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {301}), 1);
         QVERIFY(DbfTable::open(path).isDeleted(301));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE rowid = 301")), QVariant(qlonglong(0)));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT NRCRT FROM Cereri WHERE rowid = 302")), QVariant(qlonglong(1000 + 1)));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE rowid = 301")),
+                 QVariant(qlonglong(0)));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT NRCRT FROM Cereri WHERE rowid = 302")),
+                 QVariant(qlonglong(1000 + 1)));
 
         // refusals fail the statement with the engine's reason, and write nothing of that row
         const QByteArray before = test::fileBytes(path);
@@ -328,12 +369,15 @@ private Q_SLOTS:
         };
         QVERIFY(refused("UPDATE Cereri SET VENIT = ? WHERE rowid = 1", {QStringLiteral("mult")}, "VENIT"));
         QVERIFY(refused("UPDATE Cereri SET VENIT = ? WHERE rowid = 1", {123456789.0}, "does not fit"));
-        QVERIFY(refused("UPDATE Cereri SET SUBSEMN = ? WHERE rowid = 1", {QString(33, QLatin1Char('a'))}, "does not fit"));
-        QVERIFY(refused("UPDATE Cereri SET DATACERE = ? WHERE rowid = 1", {QStringLiteral("ieri")}, "DATACERE"));
+        QVERIFY(refused("UPDATE Cereri SET SUBSEMN = ? WHERE rowid = 1", {QString(33, QLatin1Char('a'))},
+                        "does not fit"));
+        QVERIFY(
+            refused("UPDATE Cereri SET DATACERE = ? WHERE rowid = 1", {QStringLiteral("ieri")}, "DATACERE"));
         QVERIFY(refused("UPDATE Cereri SET CNP = ? WHERE rowid = 1", {QByteArray("\x01\x02")}, "BLOB"));
         QVERIFY(refused("INSERT INTO Cereri (rowid, NRCRT) VALUES (5, 1)", {}, "record number"));
         QVERIFY(refused("UPDATE Cereri SET rowid = 9 WHERE rowid = 1", {}, "record number"));
-        QVERIFY(refused("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, ?)", {QStringLiteral("São Paulo")}, "Windows-1250"));
+        QVERIFY(refused("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, ?)", {QStringLiteral("São Paulo")},
+                        "Windows-1250"));
         QCOMPARE(test::fileBytes(path), before);
     }
 
@@ -378,17 +422,23 @@ private Q_SLOTS:
         QTemporaryDir dir;
         makeTables(dir.path());
         QFile::rename(dir.filePath(QStringLiteral("Oameni.dbf")), dir.filePath(QStringLiteral("OAMENI.DBF")));
-        test::writeBytes(dir.filePath(QStringLiteral("Stricat.dbf")), "garbage, not a table at all, nothing like one");
+        test::writeBytes(dir.filePath(QStringLiteral("Stricat.dbf")),
+                         "garbage, not a table at all, nothing like one");
         Database db(dir.path());
         QStringList failures;
         QCOMPARE(db.attachFolder(dir.path(), &failures), (QStringList{"Cereri", "OAMENI"}));
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures[0].contains(dir.filePath(QStringLiteral("Stricat.dbf"))) && failures[0].contains(QLatin1String("not a dBase table")),
+        QVERIFY2(failures[0].contains(dir.filePath(QStringLiteral("Stricat.dbf"))) &&
+                     failures[0].contains(QLatin1String("not a dBase table")),
                  qPrintable(failures[0]));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oameni WHERE CALITATE = ?"), {QStringLiteral("copil")}).toLongLong(),
-                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE +CALITATE = 'copil'")).toLongLong());
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM oameni WHERE CALITATE = ?"),
+                      {QStringLiteral("copil")})
+                .toLongLong(),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE +CALITATE = 'copil'")).toLongLong());
 
-        const auto none = db.query(QStringLiteral("SELECT NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = ?"), {1});
+        const auto none =
+            db.query(QStringLiteral("SELECT NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = ?"), {1});
         QCOMPARE(none.columns, (QStringList{"NRCRT", "SUBSEMN"}));
         QVERIFY(none.rows.isEmpty());
         int seen = 0;
@@ -402,11 +452,15 @@ private Q_SLOTS:
         QCOMPARE(first, QVariant(qlonglong(1)));
         // a query inside another's rows
         int inner = 0;
-        db.forEach(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? LIMIT 3"), {24322}, [&](const sql::Row& row) {
-            inner += int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {row.value(0)}).toLongLong());
-            db.scalar(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? LIMIT 3"), {24321});
-            return true;
-        });
+        db.forEach(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? LIMIT 3"), {24322},
+                   [&](const sql::Row& row) {
+                       inner += int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"),
+                                              {row.value(0)})
+                                        .toLongLong());
+                       db.scalar(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? LIMIT 3"),
+                                 {24321});
+                       return true;
+                   });
         QVERIFY(inner > 0);
 
         auto fails = [&](const QString& sql, const QVariantList& params, const char* why) {
@@ -425,7 +479,8 @@ private Q_SLOTS:
             db.attach(QStringLiteral("Lipsa"), dir.filePath(QStringLiteral("Lipsa.dbf")));
             QFAIL("attached a missing file");
         } catch (const sql::Error& e) {
-            QVERIFY2(e.message().contains(dir.filePath(QStringLiteral("Lipsa.dbf"))), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(dir.filePath(QStringLiteral("Lipsa.dbf"))),
+                     qPrintable(e.message()));
         }
 
         // the attachment holds the file open: exclusive use only after detaching
