@@ -65,8 +65,8 @@ public:
     void showModal();
 
     // The buttons' and items' work, for the keys and the tests.
-    void administrare();      // MButAdm: log in, then the administration window
-    void cereri();            // MBut2: the settings check, then the application list
+    void administrare();       // MButAdm: log in, then the administration window
+    void cereri();             // MBut2: the settings check, then the application list
     void openAdministration(); // the administration window
     void showPdf(int which);   // SM1..SM3: 1 law 226, 2 the norms, 3 the application form
     void showChangeHistory();  // Istoricmodificaridate1
