@@ -111,16 +111,15 @@ void Program::startUp() {
 
 void Program::endOnRequest() {
     endRequested_ = true;
-    if (!form3_ || !form3_->isVisible()) return; // the start-up ends at its next step
     // windows opened over the main window go first, then the main window, as the clerk would
+    // close them; during the start-up the sequence ends at its next step
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w == form3_.get()) continue;
-        if (auto* d = qobject_cast<QDialog*>(w))
-            d->reject();
-        else if (auto* m = qobject_cast<QMenu*>(w))
-            m->hide();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
     }
-    QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
+    if (form3_ && form3_->isVisible())
+        QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
 }
 
 void Program::registerScreenshots() {
