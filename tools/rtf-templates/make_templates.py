@@ -260,14 +260,17 @@ def applicant_table(d):
 
 
 def rights_requested(d):
+    # the mark of the heating aid is empty without it, and an empty value is written as ten dots
     w = d.width
-    d.table([[("[AI]", 600, "c"), ("ajutor pentru încălzirea locuinței cu gaze naturale", w - 600)],
-             [("[SU]", 600, "c"), ("supliment pentru energie, pentru sursele de energie utilizate:", w - 600)]],
+    m = 900
+    d.table([[("[AI]", m, "c"), ("ajutor pentru încălzirea locuinței cu gaze naturale", w - m)],
+             [("[SU]", m, "c"), ("supliment pentru energie, pentru sursele de energie utilizate:", w - m)]],
             size=20)
-    d.table([[("", 600), ("[SE]", 500, "c"), ("energie electrică", (w - 600) // 2 - 500),
-              ("[SG]", 500, "c"), ("gaze naturale", w - 600 - (w - 600) // 2 - 500)],
-             [("", 600), ("[ST]", 500, "c"), ("energie termică", (w - 600) // 2 - 500),
-              ("[SL]", 500, "c"), ("combustibili solizi și/sau petrolieri", w - 600 - (w - 600) // 2 - 500)]],
+    half = (w - m) // 2
+    d.table([[("", m), ("[SE]", 500, "c"), ("energie electrică", half - 500),
+              ("[SG]", 500, "c"), ("gaze naturale", w - m - half - 500)],
+             [("", m), ("[ST]", 500, "c"), ("energie termică", half - 500),
+              ("[SL]", 500, "c"), ("combustibili solizi și/sau petrolieri", w - m - half - 500)]],
             size=20)
 
 
