@@ -147,8 +147,10 @@ QString TAddCerereF::scratchMembersPath() const { return scratchPath_; }
 qint64 TAddCerereF::currentNumber() const { return adding_ ? kNewApplication : stored_.nrcrt; }
 
 QWidget* TAddCerereF::control(const QString& name) const {
-    QWidget* w = findChild<QWidget*>(name);
-    return w ? w : const_cast<TAddCerereF*>(this);
+    // the window's own control, not one of the dialogs it holds
+    for (QWidget* w : findChildren<QWidget*>(name))
+        if (w->window() == this) return w;
+    return const_cast<TAddCerereF*>(this);
 }
 
 // ---------------------------------------------------------------- opening
