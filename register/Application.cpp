@@ -4,6 +4,7 @@
 #include "register/Members.h"
 #include "register/TextTools.h"
 #include "store/Counters.h"
+#include "store/Cp1250.h"
 #include "store/DataFolders.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
@@ -23,7 +24,10 @@ const QString kX = QStringLiteral("X");
 QString tick(bool on) { return on ? kX : QString(); }
 bool ticked(const QVariant& v) { return v.toString().trimmed().compare(kX, Qt::CaseInsensitive) == 0; }
 QString text(const QVariant& v) { return v.toString().trimmed(); }
-QString capitals(const QString& s) { return cleanText(s).toUpper(); }
+// the stored form: Windows-1250 has the cedilla letters for the comma-below ones, so typed text
+// is compared with stored text in that form
+QString capitals(const QString& s) { return cp1250::foldCommaBelow(cleanText(s).toUpper()); }
+QString cleaned(const QString& s) { return cp1250::foldCommaBelow(cleanText(s)); }
 
 // The columns the two writes set, in the order of the table.
 const QStringList& writtenColumns() {
@@ -184,8 +188,8 @@ Application cleanedApplication(Application a) {
         *s = capitals(*s);
     for (QString* s : {&a.cnp, &a.cnpg, &a.cnpe, &a.cnpt, &a.statut, &a.stciv, &a.sitscol, &a.nrDisp})
         *s = s->trimmed();
-    a.sitprof = cleanText(a.sitprof).toLower();
-    a.motivr = cleanText(a.motivr);
+    a.sitprof = cleaned(a.sitprof).toLower();
+    a.motivr = cleaned(a.motivr);
     if (a.statut != QLatin1String("APROBAT")) a.cumodif = false;
     if (carriesAid(a.statut)) a.motivr.clear();
     return a;

@@ -4,6 +4,7 @@
 #include "register/TextTools.h"
 #include "store/CoreTables.h"
 #include "store/Counters.h"
+#include "store/Cp1250.h"
 #include "store/sql/Database.h"
 
 #include <QFileInfo>
@@ -34,7 +35,7 @@ const QStringList& memberRoles() {
 }
 
 Member cleanedMember(Member m) {
-    m.titular = cleanText(m.titular).toUpper();
+    m.titular = cp1250::foldCommaBelow(cleanText(m.titular).toUpper());
     m.cnp = m.cnp.trimmed();
     m.venit = twoDecimals(m.venit);
     m.calitate = m.calitate.trimmed();

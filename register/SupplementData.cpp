@@ -2,6 +2,7 @@
 
 #include "register/InputChecks.h"
 #include "register/TextTools.h"
+#include "store/Cp1250.h"
 #include "store/sql/Database.h"
 
 namespace fx {
@@ -12,7 +13,7 @@ QString kindLetter(SupplementKind kind) {
 
 SupplementData cleanedSupplement(SupplementData d) {
     for (QString* s : {&d.titular, &d.furnizor, &d.codClient, &d.pod})
-        *s = cleanText(*s).toUpper();
+        *s = cp1250::foldCommaBelow(cleanText(*s).toUpper());
     d.cnp = d.cnp.trimmed();
     return d;
 }

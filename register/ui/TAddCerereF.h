@@ -14,6 +14,7 @@
 
 #include "register/Application.h"
 #include "register/Members.h"
+#include "register/SupplementData.h"
 
 #include <QDialog>
 
@@ -62,10 +63,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls();
+    void buildLayout();
     bool run();
     void resetControls();
     void fillFrom(const Application& row);
-    void lookUpApplicant();
+    void applicantCodeChanged();
     void lookUpOnce();
     void statusChanged();
     void supplementGasClicked();
@@ -74,17 +77,25 @@ private:
     void electricClicked();
     void showAmounts();
     void saveClicked();
+    bool saveChecks();
     void recount();
-    void rememberOnClose();
+    Application typedValues() const;
+    QWidget* control(const QString& name) const;
 
     AppContext& ctx_;
     std::unique_ptr<Ui> ui_;
     bool saved_ = false;
     bool adding_ = true;
-    int lookups_ = 0;        // look-ups running or asked for meanwhile; >0 while the window fills itself
-    bool filling_ = false;   // the window fills itself: the automatic holder copies are off
-    Application stored_;     // the row being modified (its LUNACRT, NR_DISP, DATADISP)
+    bool lookupRunning_ = false; // the applicant look-up is running
+    bool lookupAgain_ = false;   // the code changed while it ran: one more look-up follows
+    bool filling_ = false;       // the window fills itself: no look-up, no automatic holder copies
+    Application stored_;         // the row being modified (its LUNACRT, NR_DISP, DATADISP)
+    Application collected_;      // the values of the last successful save
     QString scratchPath_;
+    QString scratchTable_;
+    Supplements sums_;           // SUMAL, SUMAG, SUMAE, SUMAT as the window holds them
+    SupplementData electricity_; // TITE, CNPE, FURNE, CODCLE, PODE
+    SupplementData thermal_;     // TITT, CNPT, FURNT, CODCLT
 };
 
 } // namespace fx
