@@ -6,7 +6,6 @@
 namespace fx::cli {
 
 int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
-#ifdef FORNIXA_HAVE_SQL
     try {
         sql::Database db;
         QStringList failures;
@@ -18,11 +17,6 @@ int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
     } catch (const sql::Error& e) {
         return refuse(env, e.message());
     }
-#else
-    (void)query;
-    (void)rows;
-    return refuse(env, QStringLiteral("SQL queries are not available in this build of fornixa-cli."));
-#endif
 }
 
 } // namespace fx::cli

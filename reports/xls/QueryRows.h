@@ -5,10 +5,7 @@
 
 #include <QDate>
 
-#if __has_include("store/sql/Database.h")
 #include "store/sql/Database.h"
-#define FORNIXA_HAVE_SQL 1
-#endif
 
 namespace fx::xls {
 
@@ -38,12 +35,10 @@ inline TableRows datedRows(QStringList columns, QList<QVariantList> rows) {
     return TableRows(std::move(columns), std::move(rows));
 }
 
-#ifdef FORNIXA_HAVE_SQL
 // Throws fx::sql::Error when the query fails.
 inline TableRows queryRows(sql::Database& db, const QString& query, const QVariantList& params = {}) {
     sql::Result r = db.query(query, params);
     return datedRows(std::move(r.columns), std::move(r.rows));
 }
-#endif
 
 } // namespace fx::xls

@@ -315,9 +315,6 @@ private Q_SLOTS:
 
     // "xls fill --sql" runs one query over the data folder's tables.
     void commandLineQuery() {
-#ifndef FORNIXA_HAVE_SQL
-        QSKIP("this build has no SQL layer");
-#else
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
         QProcess py;
@@ -356,7 +353,6 @@ private Q_SLOTS:
                    QStringLiteral("SELECT x FROM Nowhere")});
         QVERIFY(bad.waitForFinished(60000));
         QCOMPARE(bad.exitCode(), 1);
-#endif
     }
 
     void heatingSeasonProposal_data() {
