@@ -30,8 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryFile>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace fx {
 
@@ -114,10 +114,11 @@ bool carriesTemplate(const QString& fileName) {
 
 const QList<TForm4::Template>& TForm4::templates() {
     static const QList<Template> list{
-        {QStringLiteral("Model Cerere/Forma completa"), QStringLiteral("EditCerere"), QStringLiteral("RefaCerere"),
-         QStringLiteral("Cerere completa"), QStringLiteral("ModCerere.rtf")},
+        {QStringLiteral("Model Cerere/Forma completa"), QStringLiteral("EditCerere"),
+         QStringLiteral("RefaCerere"), QStringLiteral("Cerere completa"), QStringLiteral("ModCerere.rtf")},
         {QStringLiteral("Model Cerere/Forma prescurtata"), QStringLiteral("EditCerereS"),
-         QStringLiteral("RefaCerereS"), QStringLiteral("Cerere prescurtata"), QStringLiteral("ModCerereS.rtf")},
+         QStringLiteral("RefaCerereS"), QStringLiteral("Cerere prescurtata"),
+         QStringLiteral("ModCerereS.rtf")},
         {QStringLiteral("Model Ancheta"), QStringLiteral("EditAnch"), QStringLiteral("RefaAnch"),
          QStringLiteral("Ancheta"), QStringLiteral("ModelAncheta2.rtf")},
         {QStringLiteral("Model Referat"), QStringLiteral("EditReferat"), QStringLiteral("RefaReferat"),
@@ -125,15 +126,18 @@ const QList<TForm4::Template>& TForm4::templates() {
         {QStringLiteral("Stat de plata"), QStringLiteral("EditStat"), QStringLiteral("RefaStat"),
          QStringLiteral("Stat de plata"), QStringLiteral("Stat.xls")},
         {QStringLiteral("Model Dispozitie Unica Stabilire"), QStringLiteral("EditStabU"),
-         QStringLiteral("RefaStabU"), QStringLiteral("Dispozitie Stabilire Unica"), QStringLiteral("StabilireU.xls")},
+         QStringLiteral("RefaStabU"), QStringLiteral("Dispozitie Stabilire Unica"),
+         QStringLiteral("StabilireU.xls")},
         {QStringLiteral("Model Dispozitie Separata Stabilire"), QStringLiteral("EditStab"),
          QStringLiteral("RefaStab"), QStringLiteral("Dispozitie Stabilire"), QStringLiteral("Stabilire.rtf")},
-        {QStringLiteral("Model Dispozitie de Modificare"), QStringLiteral("EditModif"), QStringLiteral("RefaModif"),
-         QStringLiteral("Dispozitie Modificare"), QStringLiteral("Modificare.rtf")},
-        {QStringLiteral("Model Dispozitie de Incetare"), QStringLiteral("EditIncet"), QStringLiteral("RefaIncet"),
-         QStringLiteral("Dispozitie Incetare"), QStringLiteral("Incetare.rtf")},
+        {QStringLiteral("Model Dispozitie de Modificare"), QStringLiteral("EditModif"),
+         QStringLiteral("RefaModif"), QStringLiteral("Dispozitie Modificare"),
+         QStringLiteral("Modificare.rtf")},
+        {QStringLiteral("Model Dispozitie de Incetare"), QStringLiteral("EditIncet"),
+         QStringLiteral("RefaIncet"), QStringLiteral("Dispozitie Incetare"), QStringLiteral("Incetare.rtf")},
         {QStringLiteral("Model Dispozitie Respingere"), QStringLiteral("EditDispResp"),
-         QStringLiteral("RefaDispResp"), QStringLiteral("Dispozitie Respingere"), QStringLiteral("Respingere.rtf")},
+         QStringLiteral("RefaDispResp"), QStringLiteral("Dispozitie Respingere"),
+         QStringLiteral("Respingere.rtf")},
     };
     return list;
 }
@@ -175,15 +179,16 @@ void TForm4::build() {
     intocmit_ = textField(identity, "IntocmitN", 32);
     director_ = textField(identity, "DirectorN", 32);
     const int nameWidth = fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMM"));
-    for (QLineEdit* e : {localit_, primar_, secretar_, contabil_, intocmit_, director_}) e->setMinimumWidth(nameWidth);
+    for (QLineEdit* e : {localit_, primar_, secretar_, contabil_, intocmit_, director_})
+        e->setMinimumWidth(nameWidth);
 
     auto* ig = new QGridLayout(identity);
     ig->addWidget(uat_, 0, 0);
     ig->addWidget(localit_, 0, 1);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"Tip localitate", tipLoc_}, {"Cod fiscal", codFiscal_}, {"Judetul", judet_},   {"Cod judet", codJud_},
-        {"Primar", primar_},         {"Secretar", secretar_},   {"Contabil", contabil_}, {"Intocmit", intocmit_},
-        {"Director", director_}};
+        {"Tip localitate", tipLoc_}, {"Cod fiscal", codFiscal_}, {"Judetul", judet_},
+        {"Cod judet", codJud_},      {"Primar", primar_},        {"Secretar", secretar_},
+        {"Contabil", contabil_},     {"Intocmit", intocmit_},    {"Director", director_}};
     int r = 1;
     for (const auto& [text, field] : rows) {
         auto* l = label(QString::fromLatin1(text), identity);
@@ -235,7 +240,8 @@ void TForm4::build() {
         bg->addWidget(label(QStringLiteral("lei  >>>"), brackets), row, 4);
         bg->addWidget(cu_[i], row, 5);
     };
-    for (int i = 0; i < 10; ++i) bracketRow(i, 3 + i);
+    for (int i = 0; i < 10; ++i)
+        bracketRow(i, 3 + i);
     auto* rule2 = new QFrame(brackets);
     rule2->setFrameShape(QFrame::HLine);
     rule2->setFrameShadow(QFrame::Sunken);
@@ -257,9 +263,9 @@ void TForm4::build() {
     indE2_ = amountField(supplements, QStringLiteral("IndE2"));
     indE2_->setToolTip(QStringLiteral("In situatia cand este singura sursa de energie utilizata)."));
     const std::pair<const char*, TNumericF*> kinds[] = {{"Combustibili solizi / petrolieri", indL_},
-                                                         {"Gaze naturale", indG_},
-                                                         {"Energie termica", indT_},
-                                                         {"Energie electrica", indE_}};
+                                                        {"Gaze naturale", indG_},
+                                                        {"Energie termica", indT_},
+                                                        {"Energie electrica", indE_}};
     r = 0;
     for (const auto& [text, field] : kinds) {
         sg->addWidget(label(QString::fromLatin1(text), supplements), r, 0);
@@ -303,7 +309,8 @@ void TForm4::build() {
         l->setMinimumWidth(nameWidth);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path is cut, not the window
     }
-    const auto folderButton = [&](const char* name, const QString& text, const QString& hint, void (TForm4::*click)()) {
+    const auto folderButton = [&](const char* name, const QString& text, const QString& hint,
+                                  void (TForm4::*click)()) {
         auto* b = new QPushButton(text, folders);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
@@ -313,19 +320,19 @@ void TForm4::build() {
     auto* fg = new QGridLayout(folders);
     fg->addWidget(label(QStringLiteral("Cale Server :"), folders), 0, 0);
     fg->addWidget(caleServer_, 0, 1);
-    fg->addWidget(folderButton("ModiCaleB", QStringLiteral("Modifica"), QStringLiteral("Modificare cale server."),
-                               &TForm4::ModiCaleBClick),
+    fg->addWidget(folderButton("ModiCaleB", QStringLiteral("Modifica"),
+                               QStringLiteral("Modificare cale server."), &TForm4::ModiCaleBClick),
                   0, 2);
-    fg->addWidget(folderButton("DelCaleB", QStringLiteral("Sterge"), QStringLiteral("Stergere cale server. Lucru local."),
-                               &TForm4::DelCaleBClick),
+    fg->addWidget(folderButton("DelCaleB", QStringLiteral("Sterge"),
+                               QStringLiteral("Stergere cale server. Lucru local."), &TForm4::DelCaleBClick),
                   0, 3);
     fg->addWidget(label(QStringLiteral("Cale Salvari :"), folders), 1, 0);
     fg->addWidget(caleSalvari_, 1, 1);
     fg->addWidget(folderButton("ModiSaveB", QStringLiteral("Modifica"),
                                QStringLiteral("Modificare cale salvari automate."), &TForm4::ModiSaveBClick),
                   1, 2);
-    fg->addWidget(folderButton("DelSaveB", QStringLiteral("Sterge"), QStringLiteral("Stergere cale salvari automate."),
-                               &TForm4::DelSaveBClick),
+    fg->addWidget(folderButton("DelSaveB", QStringLiteral("Sterge"),
+                               QStringLiteral("Stergere cale salvari automate."), &TForm4::DelSaveBClick),
                   1, 3);
     fg->setColumnStretch(1, 1);
 
@@ -359,7 +366,8 @@ void TForm4::build() {
     memoBut_ = new QPushButton(QStringLiteral("Memoreaza si inchide"), this);
     memoBut_->setObjectName(QStringLiteral("MemoBut"));
     connect(memoBut_, &QPushButton::clicked, this, &TForm4::MemoButClick);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
 
     auto* right = new QVBoxLayout;
     right->addWidget(supplements);
@@ -389,7 +397,8 @@ void TForm4::build() {
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
             auto* combo = qobject_cast<QComboBox*>(watched);
             if (!combo || !combo->view()->isVisible()) {
                 if (watched == edit3_)
@@ -484,14 +493,18 @@ void TForm4::JudetCChange(int index) {
 void TForm4::MemoButClick() {
     Prompts& ask = ctx_.ask();
     localit_->setText(cleanText(localit_->text()));
-    if (localit_->text().isEmpty()) return ask.balloon(QStringLiteral("Nu ati completat numele UAT!"), localit_);
+    if (localit_->text().isEmpty())
+        return ask.balloon(QStringLiteral("Nu ati completat numele UAT!"), localit_);
     if (judet_->currentIndex() < 0) return ask.balloon(QStringLiteral("Nu ati ales Judetul!"), judet_);
     codFiscal_->setText(cleanText(codFiscal_->text()));
-    if (codFiscal_->text().isEmpty()) return ask.balloon(QStringLiteral("Nu ati scris Codul Fiscal!"), codFiscal_);
-    if (!isFiscalCode(codFiscal_->text())) return ask.balloon(QStringLiteral("Cod Fiscal incorect!"), codFiscal_);
+    if (codFiscal_->text().isEmpty())
+        return ask.balloon(QStringLiteral("Nu ati scris Codul Fiscal!"), codFiscal_);
+    if (!isFiscalCode(codFiscal_->text()))
+        return ask.balloon(QStringLiteral("Cod Fiscal incorect!"), codFiscal_);
     codJud_->setText(cleanText(codJud_->text()));
     if (codJud_->text().isEmpty()) JudetCChange(judet_->currentIndex());
-    for (QLineEdit* e : {primar_, secretar_, contabil_, intocmit_, director_}) e->setText(cleanText(e->text()));
+    for (QLineEdit* e : {primar_, secretar_, contabil_, intocmit_, director_})
+        e->setText(cleanText(e->text()));
 
     const SettingsRecord s = recordOfControls();
     if (!s.save(ctx_.files)) {
@@ -507,12 +520,15 @@ void TForm4::MemoButClick() {
 void TForm4::RecalcBClick() {
     Prompts& ask = ctx_.ask();
     const SettingsRecord s = recordOfControls();
-    s.save(ctx_.files);
+    if (!s.save(ctx_.files))
+        return ask.error(recalculationTitle(), QStringLiteral("\rSetarile nu au putut fi memorate in ") +
+                                                   ctx_.files.dataSet().path() + QStringLiteral(" !"));
     ctx_.settings = s;
     try {
         ContorProgress progress(*contor_);
-        const RecalculationOutcome r = recalculateApplications(
-            ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress, [this](const QString& t) { ctx_.writeAction(t); });
+        const RecalculationOutcome r =
+            recalculateApplications(ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress,
+                                    [this](const QString& t) { ctx_.writeAction(t); });
         if (r.status == RecalculationOutcome::Status::NoWorkingMonth)
             ask.error(recalculationTitle(), recalculationNoMonthText());
         else
@@ -531,14 +547,16 @@ void TForm4::endProgram() {
 
 void TForm4::ModiCaleBClick() {
     Prompts& ask = ctx_.ask();
-    const QString chosen = ask.chooseFolder(QStringLiteral("Indicati baza de date din retea"), ctx_.folders.data);
+    const QString chosen =
+        ask.chooseFolder(QStringLiteral("Indicati baza de date din retea"), ctx_.folders.data);
     if (chosen.isEmpty()) return;
     const QString folder = withoutTrailingSeparator(chosen);
     if (sameFolder(folder, ctx_.folders.data) || sameFolder(folder, ctx_.folders.localData))
         return ask.error(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"));
     if (!holdsCoreTables(folder))
-        return ask.error(QStringLiteral("Conectare server"), QStringLiteral("Baza de date ") + folder +
-                                                                 QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"));
+        return ask.error(QStringLiteral("Conectare server"),
+                         QStringLiteral("Baza de date ") + folder +
+                             QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"));
     caleServer_->setText(folder);
     ctx_.files.writeMachineText(QStringLiteral("SERVER"), folder);
     ask.info(QStringLiteral("Conectat la server"),
@@ -550,7 +568,8 @@ void TForm4::DelCaleBClick() {
     Prompts& ask = ctx_.ask();
     if (caleServer_->text().trimmed().size() < 2)
         return ask.balloon(QStringLiteral("Nu aveti ce sterge."), caleServer_);
-    if (!ask.ask(QStringLiteral("Stergere cale server"), QStringLiteral("Doriti sa va deconectati de la server?")))
+    if (!ask.ask(QStringLiteral("Stergere cale server"),
+                 QStringLiteral("Doriti sa va deconectati de la server?")))
         return;
     caleServer_->setText(QStringLiteral("  -"));
     ctx_.files.writeMachineText(QStringLiteral("SERVER"), QString());
@@ -562,8 +581,10 @@ void TForm4::DelCaleBClick() {
 void TForm4::ModiSaveBClick() {
     Prompts& ask = ctx_.ask();
     if (!sameFolder(ctx_.folders.data, ctx_.folders.localData))
-        return ask.error(QStringLiteral("Salvare Automata"), QStringLiteral("Numai Serverul poate salva automat!"));
-    const QString chosen = ask.chooseFolder(QStringLiteral("Indicati calea salvarilor automate"), caleSalvari_->text());
+        return ask.error(QStringLiteral("Salvare Automata"),
+                         QStringLiteral("Numai Serverul poate salva automat!"));
+    const QString chosen =
+        ask.chooseFolder(QStringLiteral("Indicati calea salvarilor automate"), caleSalvari_->text());
     if (chosen.isEmpty()) return;
     const QString folder = withoutTrailingSeparator(chosen);
     // the write test uses a name of its own, so that a file of the clerk's is never touched
@@ -587,7 +608,8 @@ void TForm4::DelSaveBClick() {
     Prompts& ask = ctx_.ask();
     if (caleSalvari_->text().trimmed().size() < 2)
         return ask.balloon(QStringLiteral("Salvarea automata este deja dezactivata."), caleSalvari_);
-    if (!ask.ask(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?")))
+    if (!ask.ask(QStringLiteral("Stergere cale salvari"),
+                 QStringLiteral("Doriti sa dezactivati salvarea automata?")))
         return;
     caleSalvari_->setText(QStringLiteral("-"));
     ctx_.files.writeMachineText(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
@@ -599,7 +621,8 @@ void TForm4::SchimbaBClick() {
     Prompts& ask = ctx_.ask();
     const PasswordChangeOutcome outcome = changePassword(
         edit2_->text(), edit3_->text(),
-        [&ask] { return ask.ask(passwordRemovalTitle(), passwordRemovalQuestion(), kind::Warning); }, ctx_.files);
+        [&ask] { return ask.ask(passwordRemovalTitle(), passwordRemovalQuestion(), kind::Warning); },
+        ctx_.files);
     const auto message = messageOf(outcome);
     showOutcome(message, ask);
     if (message && message->beep) QApplication::beep();
@@ -625,22 +648,25 @@ void TForm4::resetTemplate(const Template& t) {
     Prompts& ask = ctx_.ask();
     // without an original to put in its place the clerk's copy is all there is: it stays
     if (!carriesTemplate(t.fileName))
-        return ask.error(QStringLiteral("Refacere model"), QStringLiteral("\rProgramul nu are modelul initial de ") +
-                                                               t.name +
-                                                               QStringLiteral("!\rModelul actual ramane neschimbat."));
-    if (!ask.ask(QStringLiteral("Refacere model"), QStringLiteral("Doriti readucerea modelului de ") + t.name +
-                                                       QStringLiteral(" la forma initiala?\r( Acesta trebuie sa fie inchis! )")))
+        return ask.error(QStringLiteral("Refacere model"),
+                         QStringLiteral("\rProgramul nu are modelul initial de ") + t.name +
+                             QStringLiteral("!\rModelul actual ramane neschimbat."));
+    if (!ask.ask(QStringLiteral("Refacere model"),
+                 QStringLiteral("Doriti readucerea modelului de ") + t.name +
+                     QStringLiteral(" la forma initiala?\r( Acesta trebuie sa fie inchis! )")))
         return;
     const bool present = !findFileNoCase(ctx_.folders.data, t.fileName).isEmpty();
     if (present && deleteTemplates(ctx_.folders.data, {t.fileName}).isEmpty())
-        return ask.error(QStringLiteral("Initializare model"), QStringLiteral("\rModelul de ") + t.name +
-                                                                   QStringLiteral(" este deschis!\rInchideti-l si mai incercati odata!"));
+        return ask.error(QStringLiteral("Initializare model"),
+                         QStringLiteral("\rModelul de ") + t.name +
+                             QStringLiteral(" este deschis!\rInchideti-l si mai incercati odata!"));
     ctx_.dataStore().writeMissingTemplates();
     if (findFileNoCase(ctx_.folders.data, t.fileName).isEmpty())
         return ask.error(QStringLiteral("Refacere model"), QStringLiteral("\rModelul de ") + t.name +
                                                                QStringLiteral(" nu a putut fi scris in ") +
                                                                ctx_.folders.data + QStringLiteral(" !"));
-    ask.info(QStringLiteral("Refacere Model"), QStringLiteral("\rModelul de ") + t.name + QStringLiteral(" a fost refacut!"));
+    ask.info(QStringLiteral("Refacere Model"),
+             QStringLiteral("\rModelul de ") + t.name + QStringLiteral(" a fost refacut!"));
 }
 
 } // namespace fx

@@ -15,7 +15,8 @@ namespace {
 
 QString lines(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
     return text;
 }
 
@@ -41,13 +42,21 @@ void CliPrompts::balloon(const QString& text, QWidget*) {
     err_ << lines(text) << Qt::endl;
 }
 
-QString CliPrompts::chooseFolder(const QString&, const QString&) { return {}; }
-QString CliPrompts::openFile(const QString&, const QString&, const QString&) { return {}; }
-QString CliPrompts::saveFile(const QString&, const QString&, const QString&) { return {}; }
+QString CliPrompts::chooseFolder(const QString&, const QString&) {
+    return {};
+}
+QString CliPrompts::openFile(const QString&, const QString&, const QString&) {
+    return {};
+}
+QString CliPrompts::saveFile(const QString&, const QString&, const QString&) {
+    return {};
+}
 std::optional<QString> CliPrompts::inputBox(const QString&, const QString&, const QString&, bool) {
     return std::nullopt;
 }
-bool CliPrompts::openInDesktop(const QString&) { return false; }
+bool CliPrompts::openInDesktop(const QString&) {
+    return false;
+}
 
 std::unique_ptr<CliContext> CliContext::open(Env& env) {
     std::unique_ptr<CliContext> c(new CliContext(env));
@@ -73,7 +82,8 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);
-        for (const QString& f : failures) env.err << "warning: " << f << Qt::endl;
+        for (const QString& f : failures)
+            env.err << "warning: " << f << Qt::endl;
     } catch (const sql::Error& e) {
         refuse(env, e.message());
         return nullptr;

@@ -58,8 +58,8 @@ int remove(Env& env, AppContext& ctx, const QString& month) {
     const QStringList months = readMonthList(ctx.folders.data).value_or(QStringList());
     if (months.isEmpty()) return refuse(env, QStringLiteral("Nu mai aveti ce sterge!"));
     if (!months.contains(month)) return refuse(env, notListed(month));
-    const MonthDeletion d = deleteMonth(months, month, ctx.folders.data, *ctx.db,
-                                        [&](const QString& t) { ctx.writeAction(t); });
+    const MonthDeletion d =
+        deleteMonth(months, month, ctx.folders.data, *ctx.db, [&](const QString& t) { ctx.writeAction(t); });
     ctx.setWorkingMonth(d.workingMonth);
     env.out << "deleted " << month << ": " << d.applications << " applications, " << d.members
             << " members; working month: " << d.workingMonth << Qt::endl;
@@ -77,8 +77,9 @@ int month(Env& env, const QStringList& arguments) {
         if (args.size() != 1 || !isMonthText(args.first()) || (yes && what != QLatin1String("delete")))
             return usage(env, QStringLiteral("month"));
         if (what == QLatin1String("delete") && !yes) {
-            env.err << "month delete deletes every application of the month and their members: confirm with --yes"
-                    << Qt::endl;
+            env.err
+                << "month delete deletes every application of the month and their members: confirm with --yes"
+                << Qt::endl;
             return 2;
         }
     }

@@ -31,7 +31,8 @@ bool writeMonthList(const QString& dataFolder, const QStringList& months) {
     const QString path = monthListPath(dataFolder);
     if (months.isEmpty()) return !QFile::exists(path) || QFile::remove(path);
     QByteArray bytes;
-    for (const QString& month : months) bytes += cp1250::encode(month) + "\r\n";
+    for (const QString& month : months)
+        bytes += cp1250::encode(month) + "\r\n";
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

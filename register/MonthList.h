@@ -51,8 +51,8 @@ enum class AddMonthResult {
 AddMonthResult addMonth(QStringList& months, const QString& month);
 
 struct MonthDeletion {
-    QStringList months;   // the list without the month, as written
-    QString workingMonth; // the first month left, empty when none: the new working month
+    QStringList months;      // the list without the month, as written
+    QString workingMonth;    // the first month left, empty when none: the new working month
     qint64 applications = 0; // rows of Cereri deleted
     qint64 members = 0;      // rows of Oameni deleted
     bool listWritten = true; // false: Luni.lst could not be written (the rows are gone all the same)

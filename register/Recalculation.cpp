@@ -62,10 +62,11 @@ RecalculationOutcome recalculateApplications(const SettingsRecord& settings, con
             row.cuAjut = v[5].toString().trimmed() == QLatin1String("X");
             row.supplements = {v[6].toDouble(), v[7].toDouble(), v[8].toDouble(), v[9].toDouble()};
             const RecalculatedAmounts r = recalculatedAmounts(row, settings);
-            db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, CUANTUM = ?, TOTAL = ?, SUMAL = ?, SUMAG = ?, "
-                                   "SUMAE = ?, SUMAT = ? WHERE rowid = ?"),
-                    {r.cuAjut ? QStringLiteral("X") : QString(), r.cuantum, r.total, r.supplements.sumaL,
-                     r.supplements.sumaG, r.supplements.sumaE, r.supplements.sumaT, v[0]});
+            db.exec(
+                QStringLiteral("UPDATE Cereri SET CUAJUT = ?, CUANTUM = ?, TOTAL = ?, SUMAL = ?, SUMAG = ?, "
+                               "SUMAE = ?, SUMAT = ? WHERE rowid = ?"),
+                {r.cuAjut ? QStringLiteral("X") : QString(), r.cuantum, r.total, r.supplements.sumaL,
+                 r.supplements.sumaG, r.supplements.sumaE, r.supplements.sumaT, v[0]});
             ++outcome.rows;
             if (++position % 100 == 0) progress.step();
         }

@@ -58,12 +58,18 @@ struct RecalculationOutcome {
     qint64 rows = 0; // rows of the month stored again
 };
 
-inline QString recalculationTitle() { return QStringLiteral("Recalculare cereri"); }
+inline QString recalculationTitle() {
+    return QStringLiteral("Recalculare cereri");
+}
 inline QString recalculationNoMonthText() {
     return QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!");
 }
-inline QString recalculationDoneText() { return QStringLiteral("\rRecalcularea s-a incheiat cu succes!"); }
-inline QString recalculationAction() { return QStringLiteral("Recalculare cereri."); }
+inline QString recalculationDoneText() {
+    return QStringLiteral("\rRecalcularea s-a incheiat cu succes!");
+}
+inline QString recalculationAction() {
+    return QStringLiteral("Recalculare cereri.");
+}
 
 // Recomputes and stores every row of Cereri whose LUNACRT is the working month's code, showing
 // "Recalculez cererile..." with one step per hundred rows, then writes the action

@@ -20,7 +20,8 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
     luna_ = new QComboBox(this);
     luna_->setObjectName(QStringLiteral("ComboBox1"));
-    for (int m = 1; m <= 12; ++m) luna_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    for (int m = 1; m <= 12; ++m)
+        luna_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     luna_->setCurrentIndex(0);
     anul_ = new TNumericF(this);
     anul_->setObjectName(QStringLiteral("AnulE"));
@@ -28,6 +29,7 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     anul_->setMaskZec(0);
     anul_->setReadOnly(true);
     anul_->setFixedWidth(anul_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    anul_->setValue(ctx_.today().year());
 
     auto* adauga = new QPushButton(QStringLiteral("&Adauga"), this);
     adauga->setObjectName(QStringLiteral("BitBtn1"));
@@ -35,6 +37,8 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunta = new QPushButton(QStringLiteral("&Renunta"), this);
     renunta->setObjectName(QStringLiteral("BitBtn2"));
     renunta->setAutoDefault(false);
+    for (QPushButton* b : {adauga, renunta})
+        b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(adauga, &QPushButton::clicked, this, &TAdaugaF::BitBtn1Click);
     connect(renunta, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -60,7 +64,8 @@ QString TAdaugaF::ask() {
     anul_->setValue(ctx_.today().year());
     luna_->setFocus();
     if (exec() != QDialog::Accepted) return {};
-    return luna_->currentText() + QLatin1Char('.') + QStringLiteral("%1").arg(int(anul_->value()), 4, 10, QLatin1Char('0'));
+    return luna_->currentText() + QLatin1Char('.') +
+           QStringLiteral("%1").arg(int(anul_->value()), 4, 10, QLatin1Char('0'));
 }
 
 void TAdaugaF::BitBtn1Click() {

@@ -4,6 +4,7 @@
 #include "register/MonthList.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +18,6 @@ TAddLuna::TAddLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
     list_ = new QComboBox(this);
     list_->setObjectName(QStringLiteral("ComboBox1"));
-    list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QStringLiteral("00.00000")) + 48);
     auto* label = new QLabel(QStringLiteral("Alegeti luna"), this);
     label->setBuddy(list_);
     auto* ales = new QPushButton(QStringLiteral("&Am ales luna"), this);
@@ -26,6 +26,8 @@ TAddLuna::TAddLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunt = new QPushButton(QStringLiteral("Renunt"), this);
     renunt->setObjectName(QStringLiteral("BitBtn2"));
     renunt->setAutoDefault(false);
+    for (QPushButton* b : {ales, renunt})
+        b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(ales, &QPushButton::clicked, this, &TAddLuna::BitBtn1Click);
     connect(renunt, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -41,6 +43,11 @@ TAddLuna::TAddLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
 bool TAddLuna::choose(const QString& caption) {
     setWindowTitle(caption);
+    // wide enough for the caption the caller gives
+    QFont bold = font();
+    bold.setBold(true);
+    list_->setMinimumWidth(qMax(QFontMetrics(bold).horizontalAdvance(caption) + 40,
+                                list_->fontMetrics().horizontalAdvance(QStringLiteral("00.00000")) + 48));
     if (const auto months = readMonthList(ctx_.folders.data)) {
         list_->clear();
         for (const QString& m : *months)

@@ -39,6 +39,7 @@ TPerioadaF::TPerioadaF(AppContext& ctx, QWidget* parent)
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        b->setMinimumWidth(b->sizeHint().width() + 16);
         return b;
     };
     auto* adauga = button("BitBtn1", QStringLiteral("&Adauga luna"));
@@ -53,8 +54,10 @@ TPerioadaF::TPerioadaF(AppContext& ctx, QWidget* parent)
     QAction* asf = menu->addAction(QStringLiteral("Import din ASF"));
     asf->setObjectName(QStringLiteral("ImportASF"));
     import->setMenu(menu);
-    connect(vmg, &QAction::triggered, this, [this] { importNotReady(QStringLiteral("Import din VMG"), QStringLiteral("VMG")); });
-    connect(asf, &QAction::triggered, this, [this] { importNotReady(QStringLiteral("Import din ASF"), QStringLiteral("ASF")); });
+    connect(vmg, &QAction::triggered, this,
+            [this] { importNotReady(QStringLiteral("Import din VMG"), QStringLiteral("VMG")); });
+    connect(asf, &QAction::triggered, this,
+            [this] { importNotReady(QStringLiteral("Import din ASF"), QStringLiteral("ASF")); });
     connect(adauga, &QPushButton::clicked, this, &TPerioadaF::BitBtn1Click);
     connect(sterge_, &QPushButton::clicked, this, &TPerioadaF::BitBtn2Click);
     connect(renunta, &QPushButton::clicked, this, &QDialog::reject);
@@ -73,7 +76,8 @@ TPerioadaF::TPerioadaF(AppContext& ctx, QWidget* parent)
 
 QStringList TPerioadaF::months() const {
     QStringList list;
-    for (int i = 0; i < list_->count(); ++i) list << list_->itemText(i);
+    for (int i = 0; i < list_->count(); ++i)
+        list << list_->itemText(i);
     return list;
 }
 
@@ -104,10 +108,14 @@ void TPerioadaF::BitBtn2Click() {
     if (list_->count() == 0) return ask.balloon(QStringLiteral("Nu mai aveti ce sterge!"), sterge_);
     const QString month = list_->currentText();
     if (month.isEmpty()) return ask.balloon(QStringLiteral("Alegeti mai intai o luna!"), list_);
-    if (!ask.ask(kTitle, QStringLiteral("Doriti sa sterg luna ") + month + QStringLiteral("\rcu toate cererile aferente?"),
+    if (!ask.ask(kTitle,
+                 QStringLiteral("Doriti sa sterg luna ") + month +
+                     QStringLiteral("\rcu toate cererile aferente?"),
                  kind::Warning))
         return;
-    if (!ask.ask(kTitle, QStringLiteral("Daca aveti cereri pe luna aceasta,\rLE STERG DE TOT DE TOT !!!\rStergem totusi ?"),
+    if (!ask.ask(kTitle,
+                 QStringLiteral(
+                     "Daca aveti cereri pe luna aceasta,\rLE STERG DE TOT DE TOT !!!\rStergem totusi ?"),
                  kind::Warning))
         return;
     MonthDeletion d;
@@ -126,19 +134,22 @@ void TPerioadaF::BitBtn2Click() {
     showMonths(d.months, d.workingMonth);
     ctx_.setWorkingMonth(d.workingMonth);
     if (!d.listWritten)
-        ask.error(kTitle, QStringLiteral("\rNu pot scrie ") + monthListPath(ctx_.folders.data) + QStringLiteral(" !"));
+        ask.error(kTitle, QStringLiteral("\rNu pot scrie ") + monthListPath(ctx_.folders.data) +
+                              QStringLiteral(" !"));
 }
 
 void TPerioadaF::BitBtn5Click() {
     if (!writeMonthList(ctx_.folders.data, months()))
-        return ctx_.ask().error(QStringLiteral("Perioada in lucru"),
-                                QStringLiteral("\rNu pot scrie ") + monthListPath(ctx_.folders.data) + QStringLiteral(" !"));
+        return ctx_.ask().error(QStringLiteral("Perioada in lucru"), QStringLiteral("\rNu pot scrie ") +
+                                                                         monthListPath(ctx_.folders.data) +
+                                                                         QStringLiteral(" !"));
     ctx_.setWorkingMonth(list_->currentText());
     accept();
 }
 
 void TPerioadaF::importNotReady(const QString& title, const QString& from) {
-    ctx_.ask().info(title, QStringLiteral("\rImportul din ") + from + QStringLiteral(" nu este inca disponibil."));
+    ctx_.ask().info(title,
+                    QStringLiteral("\rImportul din ") + from + QStringLiteral(" nu este inca disponibil."));
 }
 
 } // namespace fx

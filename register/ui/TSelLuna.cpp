@@ -26,6 +26,7 @@ TSelLuna::TSelLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     luna12_->setObjectName(QStringLiteral("Luna12"));
     luna12_->addItems(yearMonthNames());
     luna12_->setCurrentIndex(0);
+    luna12_->setVisible(false);
     anulE_ = new TNumericF(this);
     anulE_->setObjectName(QStringLiteral("AnulE"));
     anulE_->setMaskInt(4);
@@ -41,6 +42,8 @@ TSelLuna::TSelLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* renunt = new QPushButton(QStringLiteral("Renunt"), this);
     renunt->setObjectName(QStringLiteral("BitBtn2"));
     renunt->setAutoDefault(false);
+    for (QPushButton* b : {ales, renunt})
+        b->setMinimumWidth(b->sizeHint().width() + 12);
     connect(ales, &QPushButton::clicked, this, &TSelLuna::BitBtn1Click);
     connect(renunt, &QPushButton::clicked, this, &QDialog::reject);
 

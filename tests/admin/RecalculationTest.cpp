@@ -1,9 +1,9 @@
 // The recalculation of the working month over a real Cereri table: the amounts row by row, the
 // walk (other months untouched, progress, the action log) and a failure part-way.
 
+#include "register/Recalculation.h"
 #include "app/core/Progress.h"
 #include "register/Months.h"
-#include "register/Recalculation.h"
 #include "store/CoreTables.h"
 #include "store/DataStore.h"
 #include "store/SettingsRecord.h"
@@ -57,18 +57,25 @@ struct Folder {
     void add(const Row& r, const QString& month = kMonth) {
         static qint64 nrcrt = 0;
         DbfTable t = DbfTable::open(cereri(), DbfTable::Mode::ReadWrite);
-        t.append(QVariantMap{{QStringLiteral("NRCRT"), ++nrcrt}, {QStringLiteral("LUNACRT"), monthCode(month)},
-                             {QStringLiteral("STATUT"), r.statut}, {QStringLiteral("NR_MEMBRI"), r.members},
-                             {QStringLiteral("TVENIT"), r.income}, {QStringLiteral("NR_LUNI"), r.months},
-                             {QStringLiteral("CUAJUT"), r.cuajut}, {QStringLiteral("SUMAL"), r.l},
-                             {QStringLiteral("SUMAG"), r.g}, {QStringLiteral("SUMAE"), r.e},
-                             {QStringLiteral("SUMAT"), r.t}, {QStringLiteral("CUANTUM"), 999},
+        t.append(QVariantMap{{QStringLiteral("NRCRT"), ++nrcrt},
+                             {QStringLiteral("LUNACRT"), monthCode(month)},
+                             {QStringLiteral("STATUT"), r.statut},
+                             {QStringLiteral("NR_MEMBRI"), r.members},
+                             {QStringLiteral("TVENIT"), r.income},
+                             {QStringLiteral("NR_LUNI"), r.months},
+                             {QStringLiteral("CUAJUT"), r.cuajut},
+                             {QStringLiteral("SUMAL"), r.l},
+                             {QStringLiteral("SUMAG"), r.g},
+                             {QStringLiteral("SUMAE"), r.e},
+                             {QStringLiteral("SUMAT"), r.t},
+                             {QStringLiteral("CUANTUM"), 999},
                              {QStringLiteral("TOTAL"), 9999}});
     }
     QVariantList values(qint64 recNo, const QStringList& columns) const {
         DbfTable t = DbfTable::open(cereri());
         QVariantList v;
-        for (const QString& c : columns) v << t.value(recNo, c);
+        for (const QString& c : columns)
+            v << t.value(recNo, c);
         return v;
     }
     QStringList actions() {
@@ -113,24 +120,29 @@ private Q_SLOTS:
         const QList<int> none{0, 0, 0, 0};
         QTest::newRow("4 members, 1200, APROBAT, 5 months")
             << Row{"APROBAT", 4, 1200, 5, "X"} << 225 << "X" << 225 << 1125 << none;
-        QTest::newRow("MODIFICAT as APROBAT") << Row{"MODIFICAT", 4, 1200, 5, "X"} << 225 << "X" << 225 << 1125 << none;
+        QTest::newRow("MODIFICAT as APROBAT")
+            << Row{"MODIFICAT", 4, 1200, 5, "X"} << 225 << "X" << 225 << 1125 << none;
         QTest::newRow("RESPINS") << Row{"RESPINS", 4, 1200, 5, "X"} << 225 << "" << 0 << 0 << none;
         QTest::newRow("INCETAT") << Row{"INCETAT", 4, 1200, 5, "X"} << 225 << "" << 0 << 0 << none;
-        QTest::newRow("alone with 1500") << Row{"APROBAT", 1, 1500, 5, "X"} << 225 << "X" << 25 << 125 << none;
-        QTest::newRow("two members with 1500 each") << Row{"APROBAT", 2, 3000, 5, "X"} << 225 << "" << 0 << 0 << none;
-        QTest::newRow("NR_LUNI 0 within the limits") << Row{"APROBAT", 4, 1200, 0, "X"} << 225 << "" << 0 << 0 << none;
+        QTest::newRow("alone with 1500")
+            << Row{"APROBAT", 1, 1500, 5, "X"} << 225 << "X" << 25 << 125 << none;
+        QTest::newRow("two members with 1500 each")
+            << Row{"APROBAT", 2, 3000, 5, "X"} << 225 << "" << 0 << 0 << none;
+        QTest::newRow("NR_LUNI 0 within the limits")
+            << Row{"APROBAT", 4, 1200, 0, "X"} << 225 << "" << 0 << 0 << none;
         QTest::newRow("no members") << Row{"APROBAT", 0, 1200, 5, "X"} << 225 << "" << 0 << 0 << none;
         // a household saved with supplements only keeps the heating aid off
         QTest::newRow("heating aid not granted stays off")
             << Row{"APROBAT", 4, 1200, 5, "", 20} << 225 << "" << 0 << 0 << QList<int>{21, 0, 0, 0};
         // a table amount of one leu is aid like any other
-        QTest::newRow("bracket amount of 1 leu") << Row{"APROBAT", 4, 1200, 5, "X"} << 1 << "X" << 1 << 5 << none;
-        QTest::newRow("electricity alone") << Row{"APROBAT", 4, 1200, 5, "X", 0, 0, 70, 0} << 225 << "X" << 225
-                                           << 1125 << QList<int>{0, 0, 77, 0};
-        QTest::newRow("electricity with gas") << Row{"APROBAT", 4, 1200, 5, "X", 0, 10, 70, 0} << 225 << "X" << 225
-                                              << 1125 << QList<int>{0, 11, 33, 0};
-        QTest::newRow("all four supplements") << Row{"APROBAT", 4, 1200, 5, "X", 20, 10, 30, 10} << 225 << "X" << 225
-                                              << 1125 << QList<int>{21, 11, 33, 12};
+        QTest::newRow("bracket amount of 1 leu")
+            << Row{"APROBAT", 4, 1200, 5, "X"} << 1 << "X" << 1 << 5 << none;
+        QTest::newRow("electricity alone") << Row{"APROBAT", 4, 1200, 5, "X", 0, 0, 70, 0} << 225 << "X"
+                                           << 225 << 1125 << QList<int>{0, 0, 77, 0};
+        QTest::newRow("electricity with gas") << Row{"APROBAT", 4, 1200, 5, "X", 0, 10, 70, 0} << 225 << "X"
+                                              << 225 << 1125 << QList<int>{0, 11, 33, 0};
+        QTest::newRow("all four supplements") << Row{"APROBAT", 4, 1200, 5, "X", 20, 10, 30, 10} << 225 << "X"
+                                              << 225 << 1125 << QList<int>{21, 11, 33, 12};
         QTest::newRow("supplements of a rejected row stay 0")
             << Row{"RESPINS", 4, 1200, 5, ""} << 225 << "" << 0 << 0 << none;
     }
@@ -146,7 +158,8 @@ private Q_SLOTS:
         SettingsRecord s = currentSettings();
         s.cu[1] = bracketTwoAmount;
         NullProgress progress;
-        const auto r = recalculateApplications(s, kMonth, f.db, progress, [&](const QString& t) { f.store.writeAction(t); });
+        const auto r = recalculateApplications(s, kMonth, f.db, progress,
+                                               [&](const QString& t) { f.store.writeAction(t); });
         QCOMPARE(r.status, RecalculationOutcome::Status::Done);
         QCOMPARE(r.rows, 1);
         const QVariantList v = f.values(1, kResultColumns);
@@ -161,7 +174,8 @@ private Q_SLOTS:
     void walkOverTheMonth() {
         Folder f;
         f.add(Row{"APROBAT", 4, 1200, 5, "X", 20}, QStringLiteral("10.2026"));
-        for (int i = 0; i < 250; ++i) f.add(Row{"APROBAT", 4, 1200, 5, "X", 20});
+        for (int i = 0; i < 250; ++i)
+            f.add(Row{"APROBAT", 4, 1200, 5, "X", 20});
         f.add(Row{"APROBAT", 4, 1200, 5, "X", 20}, QStringLiteral("12.2026"));
         CountingProgress progress;
         const auto r = recalculateApplications(currentSettings(), kMonth, f.db, progress,
@@ -206,8 +220,9 @@ private Q_SLOTS:
         f.add(Row{"APROBAT", 4, 1200, 99999, "X"}); // 99999 x 225 lei does not fit TOTAL (10,2)
         f.add(Row{"APROBAT", 4, 1200, 5, "X"});
         CountingProgress progress;
-        QVERIFY_THROWS_EXCEPTION(sql::Error, recalculateApplications(currentSettings(), kMonth, f.db, progress,
-                                                                     [&](const QString& t) { f.store.writeAction(t); }));
+        QVERIFY_THROWS_EXCEPTION(sql::Error,
+                                 recalculateApplications(currentSettings(), kMonth, f.db, progress,
+                                                         [&](const QString& t) { f.store.writeAction(t); }));
         QCOMPARE(progress.ended, 1);
         QCOMPARE(f.values(1, {QStringLiteral("CUANTUM")}), QVariantList{225.0});
         QCOMPARE(f.values(3, {QStringLiteral("CUANTUM")}), QVariantList{999.0});

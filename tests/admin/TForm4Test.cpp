@@ -44,14 +44,17 @@ struct Fixture {
     }
     AppContext& ctx() { return t->ctx; }
     QString data() { return ctx().folders.data; }
-    QString setting(const char* key) { return ctx().files.readDataText(QStringLiteral("SETARI"), QString::fromLatin1(key)); }
+    QString setting(const char* key) {
+        return ctx().files.readDataText(QStringLiteral("SETARI"), QString::fromLatin1(key));
+    }
     QString machine(const char* key) { return ctx().files.readMachineText(QString::fromLatin1(key)); }
     // a folder of its own under the fixture, made with the tables named
     QString folderWith(const QString& name, const QStringList& tables) {
         const QString f = dir.filePath(name);
         QDir().mkpath(f);
         for (const QString& table : tables)
-            dbf::DbfTable::create(f + QLatin1Char('/') + table + QStringLiteral(".dbf"), coreTableFields(table));
+            dbf::DbfTable::create(f + QLatin1Char('/') + table + QStringLiteral(".dbf"),
+                                  coreTableFields(table));
         return f;
     }
 };
@@ -86,21 +89,24 @@ private Q_SLOTS:
         Fixture f;
         TForm4 w(f.ctx());
         QCOMPARE(w.windowTitle(), QStringLiteral("Administrare program"));
-        for (const char* name : {"UAT", "Localit", "ComboBox1", "CodFiscal", "JudetC", "JudAbr", "CodJud", "Edit7",
-                                 "SecretarN", "ContabilN", "IntocmitN", "DirectorN", "CaleServer", "CaleSalvari",
-                                 "ModiCaleB", "DelCaleB", "ModiSaveB", "DelSaveB", "ModeleB", "Edit2", "Edit3",
-                                 "RecalcB", "MemoBut"})
+        for (const char* name :
+             {"UAT",        "Localit",     "ComboBox1", "CodFiscal", "JudetC",    "JudAbr",
+              "CodJud",     "Edit7",       "SecretarN", "ContabilN", "IntocmitN", "DirectorN",
+              "CaleServer", "CaleSalvari", "ModiCaleB", "DelCaleB",  "ModiSaveB", "DelSaveB",
+              "ModeleB",    "Edit2",       "Edit3",     "RecalcB",   "MemoBut"})
             QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
         QStringList numeric{QStringLiteral("IndL"), QStringLiteral("IndG"), QStringLiteral("IndT"),
                             QStringLiteral("IndE"), QStringLiteral("IndE2")};
-        for (int i = 1; i <= 11; ++i) numeric << QStringLiteral("Lim%1").arg(i) << QStringLiteral("Cu%1").arg(i);
+        for (int i = 1; i <= 11; ++i)
+            numeric << QStringLiteral("Lim%1").arg(i) << QStringLiteral("Cu%1").arg(i);
         for (const QString& name : numeric) {
             auto* e = w.findChild<TNumericF*>(name);
             QVERIFY2(e, qPrintable(name));
             QCOMPARE(e->maskInt(), 4);
             QCOMPARE(e->maskZec(), 0);
         }
-        for (int i = 1; i <= 10; ++i) QVERIFY(w.findChild<QLabel*>(QStringLiteral("Cap%1").arg(i)));
+        for (int i = 1; i <= 10; ++i)
+            QVERIFY(w.findChild<QLabel*>(QStringLiteral("Cap%1").arg(i)));
         for (const TForm4::Template& t : TForm4::templates()) {
             QVERIFY2(w.findChild<QAction*>(t.editName), qPrintable(t.editName));
             QVERIFY2(w.findChild<QAction*>(t.resetName), qPrintable(t.resetName));
@@ -108,6 +114,15 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(w, "Edit2")->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QLineEdit>(w, "Localit")->maxLength(), 32);
         QCOMPARE(child<QLineEdit>(w, "CodFiscal")->maxLength(), 16);
+    }
+
+    // The window, its title bar and a task bar fit a 1366 x 768 screen.
+    void fitsTheSmallestScreen() {
+        Fixture f;
+        TForm4 w(f.ctx());
+        const QSize size = w.sizeHint();
+        QVERIFY2(size.width() <= 1366 && size.height() + 30 + 40 <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
     }
 
     // The first failing check decides, with its balloon at its field; nothing is saved and the
@@ -118,13 +133,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<QString>("control");
-        QTest::newRow("everything missing") << "" << -1 << "" << "Nu ati completat numele UAT!" << "Localit";
-        QTest::newRow("name of blanks and quotes") << " \"  \" " << 3 << kValidCode << "Nu ati completat numele UAT!"
-                                                   << "Localit";
-        QTest::newRow("no county") << "PADURENI" << -1 << "x" << "Nu ati ales Judetul!" << "JudetC";
-        QTest::newRow("no fiscal code") << "PADURENI" << 3 << "   " << "Nu ati scris Codul Fiscal!" << "CodFiscal";
-        QTest::newRow("wrong control digit") << "PADURENI" << 3 << "13548147" << "Cod Fiscal incorect!" << "CodFiscal";
-        QTest::newRow("letters only") << "PADURENI" << 3 << "RO" << "Cod Fiscal incorect!" << "CodFiscal";
+        QTest::newRow("everything missing") << "" << -1 << ""
+                                            << "Nu ati completat numele UAT!"
+                                            << "Localit";
+        QTest::newRow("name of blanks and quotes")
+            << " \"  \" " << 3 << kValidCode << "Nu ati completat numele UAT!"
+            << "Localit";
+        QTest::newRow("no county") << "PADURENI" << -1 << "x"
+                                   << "Nu ati ales Judetul!"
+                                   << "JudetC";
+        QTest::newRow("no fiscal code") << "PADURENI" << 3 << "   "
+                                        << "Nu ati scris Codul Fiscal!"
+                                        << "CodFiscal";
+        QTest::newRow("wrong control digit") << "PADURENI" << 3 << "13548147"
+                                             << "Cod Fiscal incorect!"
+                                             << "CodFiscal";
+        QTest::newRow("letters only") << "PADURENI" << 3 << "RO"
+                                      << "Cod Fiscal incorect!"
+                                      << "CodFiscal";
     }
     void saveRefusalsInOrder() {
         QFETCH(QString, localit);
@@ -190,7 +216,8 @@ private Q_SLOTS:
     // Escape closes without saving; the edits are gone at the next opening.
     void escapeDropsTheEdits() {
         Fixture f;
-        f.ctx().files.writeDataText(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("PADURENI"));
+        f.ctx().files.writeDataText(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"),
+                                    QStringLiteral("PADURENI"));
         f.ctx().settings = SettingsRecord::load(f.ctx().files);
         TForm4 w(f.ctx());
         w.show();
@@ -229,12 +256,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("choice"); // "local", "LOCAL", "local/", "two tables", "cancel", "server/"
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("the local data folder") << "local" << "Selectare Cale salvari" << false;
-        QTest::newRow("the local data folder in capitals") << "LOCAL" << "Selectare Cale salvari" << false;
-        QTest::newRow("the local data folder with a separator") << "local/" << "Selectare Cale salvari" << false;
-        QTest::newRow("no Log.dbf") << "two tables" << "Conectare server" << false;
-        QTest::newRow("cancelled") << "cancel" << "" << false;
-        QTest::newRow("the three tables") << "server/" << "Conectat la server" << true;
+        QTest::newRow("the local data folder") << "local"
+                                               << "Selectare Cale salvari" << false;
+        QTest::newRow("the local data folder in capitals") << "LOCAL"
+                                                           << "Selectare Cale salvari" << false;
+        QTest::newRow("the local data folder with a separator") << "local/"
+                                                                << "Selectare Cale salvari" << false;
+        QTest::newRow("no Log.dbf") << "two tables"
+                                    << "Conectare server" << false;
+        QTest::newRow("cancelled") << "cancel"
+                                   << "" << false;
+        QTest::newRow("the three tables") << "server/"
+                                          << "Conectat la server" << true;
     }
     void serverFolder() {
         QFETCH(QString, choice);
@@ -258,11 +291,14 @@ private Q_SLOTS:
         if (choice.startsWith(QLatin1String("local")) || choice == QLatin1String("LOCAL"))
             f.prompts.expectMessage(title, QStringLiteral("Nu puteti salva aici!")).kind(kind::Error);
         if (choice == QLatin1String("two tables"))
-            f.prompts.expectMessage(title, QStringLiteral("Baza de date ") + partial +
-                                               QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"))
+            f.prompts
+                .expectMessage(title, QStringLiteral("Baza de date ") + partial +
+                                          QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"))
                 .kind(kind::Error);
         if (ends)
-            f.prompts.expectMessage(title, QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"))
+            f.prompts
+                .expectMessage(title,
+                               QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"))
                 .kind(kind::Information);
         click(w, "ModiCaleB");
         f.prompts.verify();
@@ -291,8 +327,9 @@ private Q_SLOTS:
         QCOMPARE(f.machine("SERVER"), QStringLiteral("/srv/fornixa"));
         QVERIFY(!w.programMustEnd());
         f.prompts.expectMessage(QStringLiteral("Stergere cale server"), question).answer(result::Yes);
-        f.prompts.expectMessage(QStringLiteral("Deconectat de la server"),
-                                QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"));
+        f.prompts.expectMessage(
+            QStringLiteral("Deconectat de la server"),
+            QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"));
         click(w, "DelCaleB");
         f.prompts.verify();
         QVERIFY(f.machine("SERVER").isEmpty());
@@ -327,19 +364,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{QStringLiteral("test.txt")});
         QCOMPARE(fileBytes(target + QStringLiteral("/test.txt")), QByteArray("notes"));
 
-        f.prompts.expectMessage(QStringLiteral("Stergere cale salvari"),
-                                QStringLiteral("Doriti sa dezactivati salvarea automata?"))
+        f.prompts
+            .expectMessage(QStringLiteral("Stergere cale salvari"),
+                           QStringLiteral("Doriti sa dezactivati salvarea automata?"))
             .answer(result::Yes);
-        f.prompts.expectMessage(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"));
+        f.prompts.expectMessage(QStringLiteral("Salvare Automata"),
+                                QStringLiteral("Salvarea automata a fost dezactivata!"));
         click(w, "DelSaveB");
-        f.prompts.expectBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), QStringLiteral("CaleSalvari"));
+        f.prompts.expectBalloon(QStringLiteral("Salvarea automata este deja dezactivata."),
+                                QStringLiteral("CaleSalvari"));
         click(w, "DelSaveB");
         f.prompts.verify();
         QCOMPARE(f.machine("CALESALVARI"), QStringLiteral("-"));
 
         // working on a server folder, automatic saves are the server's business
         f.ctx().folders.data = f.folderWith(QStringLiteral("server"), {"Cereri", "Oameni", "Log"});
-        f.prompts.expectMessage(QStringLiteral("Salvare Automata"), QStringLiteral("Numai Serverul poate salva automat!"))
+        f.prompts
+            .expectMessage(QStringLiteral("Salvare Automata"),
+                           QStringLiteral("Numai Serverul poate salva automat!"))
             .kind(kind::Error);
         click(w, "ModiSaveB");
         f.prompts.verify();
@@ -348,10 +390,12 @@ private Q_SLOTS:
     void editTemplate() {
         Fixture f;
         TForm4 w(f.ctx());
-        f.prompts.expectMessage(QStringLiteral("Modificare formulare"),
-                                QStringLiteral("Dupa modificare, apasati SAVE!\rNu modificati textul dintre "
-                                               "parantezele patrate!\rParantezele patrate vor fi inlocuite cu valori "
-                                               "la listare!"))
+        f.prompts
+            .expectMessage(
+                QStringLiteral("Modificare formulare"),
+                QStringLiteral("Dupa modificare, apasati SAVE!\rNu modificati textul dintre "
+                               "parantezele patrate!\rParantezele patrate vor fi inlocuite cu valori "
+                               "la listare!"))
             .kind(kind::Warning);
         f.prompts.expectOpenInDesktop(f.data() + QStringLiteral("/Referat.rtf"));
         child<QAction>(w, "EditReferat")->trigger();
@@ -371,13 +415,15 @@ private Q_SLOTS:
         QFile lockFile(lock);
         QVERIFY(lockFile.open(QIODevice::WriteOnly));
         lockFile.close();
-        const QString question =
-            QStringLiteral("Doriti readucerea modelului de Referat la forma initiala?\r( Acesta trebuie sa fie inchis! )");
+        const QString question = QStringLiteral(
+            "Doriti readucerea modelului de Referat la forma initiala?\r( Acesta trebuie sa fie inchis! )");
 
         TForm4 w(f.ctx());
         f.prompts.expectMessage(QStringLiteral("Refacere model"), question).answer(result::Yes);
-        f.prompts.expectMessage(QStringLiteral("Initializare model"),
-                                QStringLiteral("\rModelul de Referat este deschis!\rInchideti-l si mai incercati odata!"))
+        f.prompts
+            .expectMessage(
+                QStringLiteral("Initializare model"),
+                QStringLiteral("\rModelul de Referat este deschis!\rInchideti-l si mai incercati odata!"))
             .kind(kind::Error);
         child<QAction>(w, "RefaReferat")->trigger();
         f.prompts.verify();
@@ -388,7 +434,9 @@ private Q_SLOTS:
         child<QAction>(w, "RefaReferat")->trigger();
         QCOMPARE(fileBytes(path), QByteArray("{\\rtf1 clerk's own}"));
         f.prompts.expectMessage(QStringLiteral("Refacere model"), question).answer(result::Yes);
-        f.prompts.expectMessage(QStringLiteral("Refacere Model"), QStringLiteral("\rModelul de Referat a fost refacut!"))
+        f.prompts
+            .expectMessage(QStringLiteral("Refacere Model"),
+                           QStringLiteral("\rModelul de Referat a fost refacut!"))
             .kind(kind::Information);
         child<QAction>(w, "RefaReferat")->trigger();
         f.prompts.verify();
@@ -400,7 +448,8 @@ private Q_SLOTS:
         const TForm4::Template* missing = nullptr;
         for (const TForm4::Template& t : TForm4::templates())
             for (const TemplateFile& carried : dataFolderTemplates())
-                if (!missing && carried.fileName == t.fileName && !hasResource(carried.type, carried.name)) missing = &t;
+                if (!missing && carried.fileName == t.fileName && !hasResource(carried.type, carried.name))
+                    missing = &t;
         if (!missing) QSKIP("the program carries every template");
         Fixture f;
         const QString path = f.data() + QLatin1Char('/') + missing->fileName;
@@ -408,9 +457,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("clerk's") == 7);
         file.close();
         TForm4 w(f.ctx());
-        f.prompts.expectMessage(QStringLiteral("Refacere model"), QStringLiteral("\rProgramul nu are modelul initial de ") +
-                                                                      missing->name +
-                                                                      QStringLiteral("!\rModelul actual ramane neschimbat."))
+        f.prompts
+            .expectMessage(QStringLiteral("Refacere model"),
+                           QStringLiteral("\rProgramul nu are modelul initial de ") + missing->name +
+                               QStringLiteral("!\rModelul actual ramane neschimbat."))
             .kind(kind::Error);
         child<QAction>(w, missing->resetName.toLatin1().constData())->trigger();
         f.prompts.verify();
@@ -422,24 +472,31 @@ private Q_SLOTS:
     void recalculationUsesTheWindowsTable() {
         Fixture f;
         {
-            dbf::DbfTable t = dbf::DbfTable::open(f.data() + QStringLiteral("/Cereri.dbf"), dbf::DbfTable::Mode::ReadWrite);
-            t.append(QVariantMap{{QStringLiteral("NRCRT"), 1}, {QStringLiteral("LUNACRT"), monthCode("11.2026")},
+            dbf::DbfTable t =
+                dbf::DbfTable::open(f.data() + QStringLiteral("/Cereri.dbf"), dbf::DbfTable::Mode::ReadWrite);
+            t.append(QVariantMap{{QStringLiteral("NRCRT"), 1},
+                                 {QStringLiteral("LUNACRT"), monthCode("11.2026")},
                                  {QStringLiteral("STATUT"), QStringLiteral("APROBAT")},
-                                 {QStringLiteral("NR_MEMBRI"), 4}, {QStringLiteral("TVENIT"), 1200},
-                                 {QStringLiteral("NR_LUNI"), 5}, {QStringLiteral("CUAJUT"), QStringLiteral("X")}});
+                                 {QStringLiteral("NR_MEMBRI"), 4},
+                                 {QStringLiteral("TVENIT"), 1200},
+                                 {QStringLiteral("NR_LUNI"), 5},
+                                 {QStringLiteral("CUAJUT"), QStringLiteral("X")}});
         }
         TForm4 w(f.ctx());
         w.show();
         child<TNumericF>(w, "Cu2")->setText(QStringLiteral("230"));
-        f.prompts.expectMessage(QStringLiteral("Recalculare cereri"),
-                                QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"))
+        f.prompts
+            .expectMessage(QStringLiteral("Recalculare cereri"),
+                           QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"))
             .kind(kind::Error);
         click(w, "RecalcB");
         f.prompts.verify();
         QCOMPARE(f.setting("Cu2"), QStringLiteral("230"));
 
         f.ctx().setWorkingMonth(QStringLiteral("11.2026"));
-        f.prompts.expectMessage(QStringLiteral("Recalculare cereri"), QStringLiteral("\rRecalcularea s-a incheiat cu succes!"))
+        f.prompts
+            .expectMessage(QStringLiteral("Recalculare cereri"),
+                           QStringLiteral("\rRecalcularea s-a incheiat cu succes!"))
             .kind(kind::Information);
         click(w, "RecalcB");
         f.prompts.verify();
@@ -458,13 +515,15 @@ private Q_SLOTS:
         auto* edit3 = child<QLineEdit>(w, "Edit3");
         edit2->setText(QStringLiteral("Parola1"));
         edit3->setText(QStringLiteral("parola1"));
-        f.prompts.expectMessage(QStringLiteral("Eroare la completare"),
-                                QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"))
+        f.prompts
+            .expectMessage(QStringLiteral("Eroare la completare"),
+                           QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"))
             .kind(kind::Error);
         click(w, "SchimbaB");
         QVERIFY(f.ctx().files.readDataText(QStringLiteral("INIT"), QStringLiteral("WIN")).isEmpty());
         edit3->setText(QStringLiteral("Parola1"));
-        f.prompts.expectMessage(QStringLiteral("Confirmare"), QStringLiteral("\rParola a fost schimbata cu succes!"));
+        f.prompts.expectMessage(QStringLiteral("Confirmare"),
+                                QStringLiteral("\rParola a fost schimbata cu succes!"));
         click(w, "SchimbaB");
         f.prompts.verify();
         QVERIFY(edit2->text().isEmpty() && edit3->text().isEmpty());

@@ -38,7 +38,8 @@ private Q_SLOTS:
         QVERIFY(!readMonthList(dir.path()));
         QVERIFY(writeMonthList(dir.path(), {QStringLiteral("12.2026"), QStringLiteral("11.2026")}));
         QCOMPARE(bytesOf(dir.filePath(QStringLiteral("Luni.lst"))), QByteArray("12.2026\r\n11.2026\r\n"));
-        QCOMPARE(readMonthList(dir.path()), (QStringList{QStringLiteral("12.2026"), QStringLiteral("11.2026")}));
+        QCOMPARE(readMonthList(dir.path()),
+                 (QStringList{QStringLiteral("12.2026"), QStringLiteral("11.2026")}));
         QVERIFY(writeMonthList(dir.path(), {}));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Luni.lst"))));
         QVERIFY(writeMonthList(dir.path(), {})); // nothing to delete is fine too
@@ -49,8 +50,8 @@ private Q_SLOTS:
     void foreignListFile() {
         QTemporaryDir dir;
         writeBytes(dir.filePath(QStringLiteral("LUNI.LST")), "01.2027\n\n 12.2026 \r\n\r\n11.2026");
-        QCOMPARE(readMonthList(dir.path()),
-                 (QStringList{QStringLiteral("01.2027"), QStringLiteral("12.2026"), QStringLiteral("11.2026")}));
+        QCOMPARE(readMonthList(dir.path()), (QStringList{QStringLiteral("01.2027"), QStringLiteral("12.2026"),
+                                                         QStringLiteral("11.2026")}));
         QVERIFY(writeMonthList(dir.path(), {QStringLiteral("01.2027")}));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("LUNI.LST")});
         QCOMPARE(bytesOf(dir.filePath(QStringLiteral("LUNI.LST"))), QByteArray("01.2027\r\n"));
@@ -61,7 +62,8 @@ private Q_SLOTS:
         QCOMPARE(addMonth(months, QStringLiteral("12.2026")), AddMonthResult::Added);
         QCOMPARE(addMonth(months, QStringLiteral("10.2026")), AddMonthResult::Added); // never sorted
         QCOMPARE(addMonth(months, QStringLiteral("11.2026")), AddMonthResult::AlreadyListed);
-        QCOMPARE(months, (QStringList{QStringLiteral("10.2026"), QStringLiteral("12.2026"), QStringLiteral("11.2026")}));
+        QCOMPARE(months, (QStringList{QStringLiteral("10.2026"), QStringLiteral("12.2026"),
+                                      QStringLiteral("11.2026")}));
     }
 
     void monthTextsAndYears_data() {
@@ -95,9 +97,11 @@ private Q_SLOTS:
     }
 
     void heatingSeason() {
-        QCOMPARE(heatingSeasonMonthNames(), (QStringList{"Noiembrie", "Decembrie", "Ianuarie", "Februarie", "Martie"}));
+        QCOMPARE(heatingSeasonMonthNames(),
+                 (QStringList{"Noiembrie", "Decembrie", "Ianuarie", "Februarie", "Martie"}));
         QStringList numbers;
-        for (int i = 0; i < 5; ++i) numbers << heatingSeasonMonthNumber(i);
+        for (int i = 0; i < 5; ++i)
+            numbers << heatingSeasonMonthNumber(i);
         QCOMPARE(numbers, (QStringList{"11", "12", "01", "02", "03"}));
         QVERIFY(heatingSeasonMonthNumber(5).isEmpty());
         QCOMPARE(yearMonthNames().size(), 12);
@@ -111,26 +115,31 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ensureCoreTables(dir.path());
         {
-            DbfTable c = DbfTable::open(dir.filePath(QStringLiteral("Cereri.dbf")), DbfTable::Mode::ReadWrite);
-            DbfTable o = DbfTable::open(dir.filePath(QStringLiteral("Oameni.dbf")), DbfTable::Mode::ReadWrite);
+            DbfTable c =
+                DbfTable::open(dir.filePath(QStringLiteral("Cereri.dbf")), DbfTable::Mode::ReadWrite);
+            DbfTable o =
+                DbfTable::open(dir.filePath(QStringLiteral("Oameni.dbf")), DbfTable::Mode::ReadWrite);
             qint64 nrom = 0;
-            const QStringList months{QStringLiteral("10.2026"), QStringLiteral("11.2026"), QStringLiteral("12.2026")};
+            const QStringList months{QStringLiteral("10.2026"), QStringLiteral("11.2026"),
+                                     QStringLiteral("12.2026")};
             for (int i = 0; i < 9; ++i) {
-                c.append(QVariantMap{{QStringLiteral("NRCRT"), i + 1}, {QStringLiteral("LUNACRT"), monthCode(months[i % 3])}});
+                c.append(QVariantMap{{QStringLiteral("NRCRT"), i + 1},
+                                     {QStringLiteral("LUNACRT"), monthCode(months[i % 3])}});
                 for (int m = 0; m < 2; ++m)
                     o.append(QVariantMap{{QStringLiteral("NROM"), ++nrom}, {QStringLiteral("NRCRT"), i + 1}});
             }
-            o.append(QVariantMap{{QStringLiteral("NROM"), ++nrom}, {QStringLiteral("NRCRT"), 500}}); // an orphan
+            o.append(
+                QVariantMap{{QStringLiteral("NROM"), ++nrom}, {QStringLiteral("NRCRT"), 500}}); // an orphan
         }
         sql::Database db;
         db.attachFolder(dir.path());
         DataStore store(dir.path(), dir.path(), &db);
         store.setOperatorText(QStringLiteral("TEST - clerk"));
-        QVERIFY(writeMonthList(dir.path(), {QStringLiteral("12.2026"), QStringLiteral("11.2026"), QStringLiteral("10.2026")}));
+        QVERIFY(writeMonthList(
+            dir.path(), {QStringLiteral("12.2026"), QStringLiteral("11.2026"), QStringLiteral("10.2026")}));
 
-        const MonthDeletion d =
-            deleteMonth(*readMonthList(dir.path()), QStringLiteral("11.2026"), dir.path(), db,
-                        [&](const QString& t) { store.writeAction(t); });
+        const MonthDeletion d = deleteMonth(*readMonthList(dir.path()), QStringLiteral("11.2026"), dir.path(),
+                                            db, [&](const QString& t) { store.writeAction(t); });
         QCOMPARE(d.applications, 3);
         QCOMPARE(d.members, 6);
         QVERIFY(d.listWritten);
@@ -139,18 +148,21 @@ private Q_SLOTS:
         QCOMPARE(readMonthList(dir.path()), d.months);
         const auto column = [&](const QString& sql) {
             QList<qint64> v;
-            for (const QVariantList& r : db.query(sql).rows) v << r[0].toLongLong();
+            for (const QVariantList& r : db.query(sql).rows)
+                v << r[0].toLongLong();
             return v;
         };
-        QCOMPARE(column(QStringLiteral("SELECT NRCRT FROM Cereri ORDER BY NRCRT")), (QList<qint64>{1, 3, 4, 6, 7, 9}));
+        QCOMPARE(column(QStringLiteral("SELECT NRCRT FROM Cereri ORDER BY NRCRT")),
+                 (QList<qint64>{1, 3, 4, 6, 7, 9}));
         QCOMPARE(column(QStringLiteral("SELECT DISTINCT NRCRT FROM Oameni ORDER BY NRCRT")),
                  (QList<qint64>{1, 3, 4, 6, 7, 9, 500}));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT ACTIUNE FROM Log")).toString(), QStringLiteral("Stergere luna 11.2026."));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ACTIUNE FROM Log")).toString(),
+                 QStringLiteral("Stergere luna 11.2026."));
 
         // the last months go too; with the list empty its file goes and no month is left
         deleteMonth(d.months, QStringLiteral("12.2026"), dir.path(), db, [](const QString&) {});
-        const MonthDeletion last = deleteMonth({QStringLiteral("10.2026")}, QStringLiteral("10.2026"), dir.path(), db,
-                                               [](const QString&) {});
+        const MonthDeletion last = deleteMonth({QStringLiteral("10.2026")}, QStringLiteral("10.2026"),
+                                               dir.path(), db, [](const QString&) {});
         QVERIFY(last.months.isEmpty());
         QVERIFY(last.workingMonth.isEmpty());
         QVERIFY(!readMonthList(dir.path()));

@@ -1,18 +1,18 @@
 // The working-period window and the month choosers, driven as the clerk does over a small data
 // set of two months.
 
+#include "register/ui/TPerioadaF.h"
 #include "app/TNumericF.h"
+#include "period/WindowSteps.h"
 #include "register/MonthList.h"
 #include "register/Months.h"
 #include "register/ui/TAdaugaF.h"
 #include "register/ui/TAddLuna.h"
-#include "register/ui/TPerioadaF.h"
 #include "register/ui/TSelLuna.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
-#include "period/WindowSteps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,12 +47,15 @@ struct Fixture {
         const QString data = dir.filePath(QStringLiteral("prog/Data"));
         QDir().mkpath(data);
         ensureCoreTables(data);
-        dbf::DbfTable c = dbf::DbfTable::open(data + QStringLiteral("/Cereri.dbf"), dbf::DbfTable::Mode::ReadWrite);
-        dbf::DbfTable o = dbf::DbfTable::open(data + QStringLiteral("/Oameni.dbf"), dbf::DbfTable::Mode::ReadWrite);
+        dbf::DbfTable c =
+            dbf::DbfTable::open(data + QStringLiteral("/Cereri.dbf"), dbf::DbfTable::Mode::ReadWrite);
+        dbf::DbfTable o =
+            dbf::DbfTable::open(data + QStringLiteral("/Oameni.dbf"), dbf::DbfTable::Mode::ReadWrite);
         qint64 nrcrt = 0, nrom = 0;
         for (const QString& m : months)
             for (int i = 0; i < 2; ++i) {
-                c.append(QVariantMap{{QStringLiteral("NRCRT"), ++nrcrt}, {QStringLiteral("LUNACRT"), monthCode(m)}});
+                c.append(QVariantMap{{QStringLiteral("NRCRT"), ++nrcrt},
+                                     {QStringLiteral("LUNACRT"), monthCode(m)}});
                 for (int k = 0; k < 2; ++k)
                     o.append(QVariantMap{{QStringLiteral("NROM"), ++nrom}, {QStringLiteral("NRCRT"), nrcrt}});
             }
@@ -69,14 +72,17 @@ struct Fixture {
         return ctx().files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
     }
     int rowsOf(const QString& month) {
-        return ctx().db->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"), {monthCode(month)}).toInt();
+        return ctx()
+            .db->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"), {monthCode(month)})
+            .toInt();
     }
     int members() { return ctx().db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni")).toInt(); }
 };
 
 QStringList itemsOf(QComboBox* combo) {
     QStringList list;
-    for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
     return list;
 }
 
@@ -172,7 +178,9 @@ private Q_SLOTS:
             .buttons(button::Yes | button::No)
             .kind(kind::Warning)
             .answer(result::Yes);
-        f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).kind(kind::Warning).answer(result::Yes);
+        f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion)
+            .kind(kind::Warning)
+            .answer(result::Yes);
         f.prompts.expectBalloon(QStringLiteral("Nu mai aveti ce sterge!"), QStringLiteral("BitBtn2"));
         inPeriodWindow(f.ctx(), [&](QWidget* w) {
             child<QPushButton>(w, "BitBtn2")->click();
@@ -224,7 +232,8 @@ private Q_SLOTS:
         Fixture f;
         f.prompts.expectMessage(QStringLiteral("Stergere luna"), kFirstQuestion.arg(k12))
             .answer(yesToTheFirst ? result::Yes : result::No);
-        if (yesToTheFirst) f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).answer(result::No);
+        if (yesToTheFirst)
+            f.prompts.expectMessage(QStringLiteral("Stergere luna"), kSecondQuestion).answer(result::No);
         inPeriodWindow(f.ctx(), [&](QWidget* w) { child<QPushButton>(w, "BitBtn2")->click(); });
         f.prompts.verify();
         QCOMPARE(readMonthList(f.data()), (QStringList{k12, k11}));
@@ -234,7 +243,9 @@ private Q_SLOTS:
 
     void importIsNotThereYet() {
         Fixture f;
-        f.prompts.expectMessage(QStringLiteral("Import din VMG"), QStringLiteral("\rImportul din VMG nu este inca disponibil."))
+        f.prompts
+            .expectMessage(QStringLiteral("Import din VMG"),
+                           QStringLiteral("\rImportul din VMG nu este inca disponibil."))
             .kind(kind::Information);
         inPeriodWindow(f.ctx(), [&](QWidget* w) { child<QAction>(w, "ImportVMG")->trigger(); });
         f.prompts.verify();
@@ -255,7 +266,8 @@ private Q_SLOTS:
         QFETCH(QString, result);
         Fixture f;
         TAdaugaF d(f.ctx());
-        if (result.isEmpty()) f.prompts.expectBalloon(QStringLiteral("Anul este scris gresit!"), QStringLiteral("AnulE"));
+        if (result.isEmpty())
+            f.prompts.expectBalloon(QStringLiteral("Anul este scris gresit!"), QStringLiteral("AnulE"));
         int shownYear = 0;
         whenShown("TAdaugaF", [&](QWidget* w) {
             auto* anul = child<TNumericF>(w, "AnulE");

@@ -1,8 +1,8 @@
 #pragma once
 // Steps of the clerk in the month windows, each run once the modal window named is showing.
 
-#include "register/ui/TPerioadaF.h"
 #include "app/core/AppContext.h"
+#include "register/ui/TPerioadaF.h"
 
 #include <QApplication>
 #include <QComboBox>

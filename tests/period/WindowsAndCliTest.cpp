@@ -26,7 +26,8 @@ const QString kNow = QStringLiteral("2026-11-20T10:00:00");
 
 void copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
-    for (const QString& f : QDir(from).entryList(QDir::Files)) QVERIFY(QFile::copy(from + u'/' + f, to + u'/' + f));
+    for (const QString& f : QDir(from).entryList(QDir::Files))
+        QVERIFY(QFile::copy(from + u'/' + f, to + u'/' + f));
 }
 
 struct Run {
@@ -40,8 +41,8 @@ Run cli(const QString& root, const QStringList& args) {
     env.insert(QStringLiteral("FORNIXA_NOW"), kNow);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
-            QStringList{QStringLiteral("--program"), root + QStringLiteral("/prog"), QStringLiteral("--machine-dir"),
-                        root + QStringLiteral("/machine")} +
+            QStringList{QStringLiteral("--program"), root + QStringLiteral("/prog"),
+                        QStringLiteral("--machine-dir"), root + QStringLiteral("/machine")} +
                 args);
     Run r;
     if (!p.waitForFinished(60000)) return r;
@@ -58,7 +59,8 @@ QStringList rowsOf(const QString& data, const QString& sql) {
     QStringList lines;
     for (const QVariantList& row : db.query(sql).rows) {
         QStringList cells;
-        for (const QVariant& v : row) cells << v.toString();
+        for (const QVariant& v : row)
+            cells << v.toString();
         lines << cells.join(u'|');
     }
     return lines;
@@ -106,13 +108,15 @@ private Q_SLOTS:
             });
             TForm4 admin(t.ctx);
             admin.show();
-            prompts.expectMessage(QStringLiteral("Recalculare cereri"), QStringLiteral("\rRecalcularea s-a incheiat cu succes!"));
+            prompts.expectMessage(QStringLiteral("Recalculare cereri"),
+                                  QStringLiteral("\rRecalcularea s-a incheiat cu succes!"));
             child<QPushButton>(&admin, "RecalcB")->click();
             prompts.verify();
         }
 
-        for (const QStringList& args : {QStringList{"month", "add", "01.2026"}, QStringList{"month", "delete", "11.2026", "--yes"},
-                                        QStringList{"month", "set", "12.2026"}, QStringList{"recalc"}}) {
+        for (const QStringList& args :
+             {QStringList{"month", "add", "01.2026"}, QStringList{"month", "delete", "11.2026", "--yes"},
+              QStringList{"month", "set", "12.2026"}, QStringList{"recalc"}}) {
             const Run r = cli(command, args);
             QVERIFY2(r.code == 0, qPrintable(args.join(u' ') + QStringLiteral(": ") + r.err));
         }
@@ -127,12 +131,14 @@ private Q_SLOTS:
         }
         QCOMPARE(rowsOf(a, QStringLiteral("SELECT DISTINCT CUANTUM FROM Cereri WHERE CUANTUM = 230")),
                  QStringList{QStringLiteral("230")}); // the recalculation did its work on both
-        QCOMPARE(rowsOf(a, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?").replace(u'?', QString::number(2026 * 12 + 10))),
+        QCOMPARE(rowsOf(a, QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?")
+                               .replace(u'?', QString::number(2026 * 12 + 10))),
                  QStringList{QStringLiteral("0")});
         QCOMPARE(bytesOf(b + QStringLiteral("/Luni.lst")), QByteArray("01.2026\r\n12.2026\r\n"));
         QCOMPARE(bytesOf(a + QStringLiteral("/Luni.lst")), bytesOf(b + QStringLiteral("/Luni.lst")));
         const auto working = [](const QString& data) {
-            return IniFile(data + QStringLiteral("/Fornixa.set")).readText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
+            return IniFile(data + QStringLiteral("/Fornixa.set"))
+                .readText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
         };
         QCOMPARE(working(a), QStringLiteral("12.2026"));
         QCOMPARE(working(b), working(a));
@@ -160,7 +166,8 @@ private Q_SLOTS:
         };
         for (const Case& c : cases) {
             const Run r = cli(dir.path(), c.args);
-            QVERIFY2(r.code == c.code && r.err.contains(c.err), qPrintable(c.args.join(u' ') + QStringLiteral(": ") + r.err));
+            QVERIFY2(r.code == c.code && r.err.contains(c.err),
+                     qPrintable(c.args.join(u' ') + QStringLiteral(": ") + r.err));
         }
         QCOMPARE(bytesOf(dir.filePath(QStringLiteral("prog/Data/Luni.lst"))), list);
         QCOMPARE(cli(dir.path(), {"month", "list", "--working"}).out, QStringLiteral("12.2026\n"));

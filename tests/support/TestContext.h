@@ -26,7 +26,8 @@ struct TestContext {
         ctx.folders.scratchRoot = ctx.folders.program + QStringLiteral("/Temp");
         ctx.folders.privateDir = ctx.folders.program + QStringLiteral("/TMP0");
         ctx.folders.machine = root + QStringLiteral("/machine");
-        for (const QString& f : {ctx.folders.data, ctx.folders.privateDir, ctx.folders.machine}) QDir().mkpath(f);
+        for (const QString& f : {ctx.folders.data, ctx.folders.privateDir, ctx.folders.machine})
+            QDir().mkpath(f);
         ctx.operatorText = QStringLiteral("TEST - clerk");
         ctx.prompts = &prompts;
         ctx.now = [] { return QDateTime(QDate(2026, 11, 20), QTime(10, 0)); };
