@@ -46,8 +46,8 @@ QList<QPair<QString, QString>> referatPairs(const sql::Row& application, const S
 
 // Makes the document of the working month's approved applications (with or without modification) of
 // the range, in NR_CERE order, into destination or, when that is empty, a new scratch file
-// "Referat<n>.rtf". Refusals (title "Listare Referate"): no application in the range, the template
-// missing or the document not writable. Throws fx::sql::Error.
+// "Referat<n>.rtf". Refusals (title "Listare Referate"): no application in the range; the document
+// cannot be begun (the template missing or the file not writable). Throws fx::sql::Error.
 DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, const QString& destination = {});
 
 } // namespace fx
