@@ -51,8 +51,9 @@ int decisions(Env& env, const QStringList& args) {
 
 } // namespace
 
-FX_CLI_COMMAND("decisions",
-               "--status APROBAT|MODIFICAT|INCETAT|RESPINS --from N --to M [--aid-from DD.MM.YYYY] --out FILE.rtf",
-               decisions);
+FX_CLI_COMMAND(
+    "decisions",
+    "--status APROBAT|MODIFICAT|INCETAT|RESPINS --from N --to M [--aid-from DD.MM.YYYY] --out FILE.rtf",
+    decisions);
 
 } // namespace fx::cli

@@ -24,7 +24,8 @@ namespace {
 int documents(Env& env, const QStringList& args) {
     const QString name = QStringLiteral("documents");
     CommandOptions o(args, {"--nrcrt", "--out"});
-    static const QStringList kinds{QStringLiteral("form"), QStringLiteral("short-form"), QStringLiteral("inquiry")};
+    static const QStringList kinds{QStringLiteral("form"), QStringLiteral("short-form"),
+                                   QStringLiteral("inquiry")};
     if (!o.ok() || o.words().size() != 1 || !kinds.contains(o.words().first()) || !o.has("--nrcrt") ||
         o.text("--out").isEmpty())
         return usage(env, name);

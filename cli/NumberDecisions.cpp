@@ -26,12 +26,14 @@ namespace fx::cli {
 
 namespace {
 
-const QStringList kOnly{QStringLiteral("all"),      QStringLiteral("approved"), QStringLiteral("approved-modified"),
-                        QStringLiteral("modified"), QStringLiteral("ceased"),   QStringLiteral("rejected")};
+const QStringList kOnly{
+    QStringLiteral("all"),      QStringLiteral("approved"), QStringLiteral("approved-modified"),
+    QStringLiteral("modified"), QStringLiteral("ceased"),   QStringLiteral("rejected")};
 
 int numberDecisions(Env& env, const QStringList& args) {
     const QString name = QStringLiteral("number-decisions");
-    CommandOptions o(args, {"--from", "--to", "--start", "--date", "--only"}, {"--same-number", "--clear-others"});
+    CommandOptions o(args, {"--from", "--to", "--start", "--date", "--only"},
+                     {"--same-number", "--clear-others"});
     if (!o.ok() || !o.words().isEmpty() || !o.has("--from") || !o.has("--to") || !o.has("--start"))
         return usage(env, name);
     const int only = kOnly.indexOf(o.text("--only", QStringLiteral("all")));
@@ -51,8 +53,9 @@ int numberDecisions(Env& env, const QStringList& args) {
     if (!o.ok()) return usage(env, name);
 
     return guarded(env, [&] {
-        const qint64 shown = ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"),
-                                            {ctx.workingMonthCode()})
+        const qint64 shown = ctx.db
+                                 ->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"),
+                                          {ctx.workingMonthCode()})
                                  .toLongLong();
         if (shown == 0) return refuse(env, QStringLiteral("Nu aveti afisata nici o cerere!"));
         if (const auto refusal = n.check(); refusal != DecisionNumbering::Refusal::None)
@@ -60,16 +63,18 @@ int numberDecisions(Env& env, const QStringList& args) {
         NullProgress progress;
         const int numbered = n.run(*ctx.db, ctx.workingMonthCode(), progress);
         ctx.writeAction(DecisionNumbering::logText());
-        env.out << DecisionNumbering::doneText().mid(1) << Qt::endl << "applications numbered: " << numbered << Qt::endl;
+        env.out << DecisionNumbering::doneText().mid(1) << Qt::endl
+                << "applications numbered: " << numbered << Qt::endl;
         return 0;
     });
 }
 
 } // namespace
 
-FX_CLI_COMMAND("number-decisions",
-               "--from A --to B --start N [--date DD.MM.YYYY] "
-               "[--only all|approved|approved-modified|modified|ceased|rejected] [--same-number] [--clear-others]",
-               numberDecisions);
+FX_CLI_COMMAND(
+    "number-decisions",
+    "--from A --to B --start N [--date DD.MM.YYYY] "
+    "[--only all|approved|approved-modified|modified|ceased|rejected] [--same-number] [--clear-others]",
+    numberDecisions);
 
 } // namespace fx::cli

@@ -6,9 +6,12 @@
 namespace fx {
 
 const QStringList& DecisionNumbering::onlyNames() {
-    static const QStringList names{QStringLiteral("Toate cererile"), QStringLiteral("Aprobate"),
-                                   QStringLiteral("Aprobate cu modificare"), QStringLiteral("Modificate"),
-                                   QStringLiteral("Incetate"), QStringLiteral("Respinse")};
+    static const QStringList names{QStringLiteral("Toate cererile"),
+                                   QStringLiteral("Aprobate"),
+                                   QStringLiteral("Aprobate cu modificare"),
+                                   QStringLiteral("Modificate"),
+                                   QStringLiteral("Incetate"),
+                                   QStringLiteral("Respinse")};
     return names;
 }
 
@@ -57,7 +60,8 @@ QString statusCondition(DecisionNumbering::Only only) {
 int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress) const {
     progress.begin(progressText(), 0);
     if (clearOthers)
-        db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"), {monthCode});
+        db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"),
+                {monthCode});
 
     QList<qint64> rows;
     db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +

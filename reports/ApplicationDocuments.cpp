@@ -167,8 +167,9 @@ DocumentOutcome makeApplicationDocument(AppContext& ctx, ApplicationPaper paper,
         o.records = 1;
         return o;
     }
-    const sql::Result rows = ctx.db->query(
-        QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Cereri WHERE NRCRT = ? LIMIT 1"), {nrcrt});
+    const sql::Result rows = ctx.db->query(QStringLiteral("SELECT ") + kColumns +
+                                               QStringLiteral(" FROM Cereri WHERE NRCRT = ? LIMIT 1"),
+                                           {nrcrt});
     if (rows.rows.isEmpty())
         return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista cererea cu numarul curent ") +
                                                     QString::number(nrcrt) + QStringLiteral(" !"));
@@ -184,17 +185,19 @@ DocumentOutcome makeApplicationDocument(AppContext& ctx, ApplicationPaper paper,
     QString templatePath = findFileNoCase(ctx.folders.data, paperTemplateName(paper));
     if (templatePath.isEmpty()) templatePath = ctx.folders.data + QLatin1Char('/') + paperTemplateName(paper);
     if (!QFile::exists(templatePath))
-        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath + QLatin1Char('!'));
+        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath +
+                                                    QLatin1Char('!'));
 
     rtf::TRTFReplace rtf;
     rtf.setRTFSursa(templatePath);
     rtf.setRTFDest(target);
-    const DocumentOutcome cannotWrite = DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
+    const DocumentOutcome cannotWrite =
+        DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
     if (!rtf.BeginDocument(false)) return cannotWrite;
     DocumentOutcome o;
     o.title = kTitle;
-    for (const auto& [key, value] :
-         paperPairs(sql::Row(rows.columns, rows.rows.first()), members, ctx.settings, ctx.today(), &o.warnings))
+    for (const auto& [key, value] : paperPairs(sql::Row(rows.columns, rows.rows.first()), members,
+                                               ctx.settings, ctx.today(), &o.warnings))
         rtf.AddPair(key, value);
     if (!rtf.AppendBodyUntil(kMarker) || !rtf.EndDocument()) {
         // a half-made paper left in the data folder would be taken for the clerk's document

@@ -25,17 +25,17 @@ class Row;
 
 enum class ApplicationPaper { Form, ShortForm, Inquiry };
 
-QString paperTemplateName(ApplicationPaper paper); // "ModCerere.rtf" ...
+QString paperTemplateName(ApplicationPaper paper);           // "ModCerere.rtf" ...
 QString paperFileName(ApplicationPaper paper, qint64 nrcrt); // "C12.rtf" ...
 // The paper's file in the data folder (found without regard to letter case), whether it exists or not.
 QString paperPath(const AppContext& ctx, ApplicationPaper paper, qint64 nrcrt);
 
 // A member of the household as the papers list it.
 struct PaperMember {
-    QString name;    // TITULAR
+    QString name; // TITULAR
     QString cnp;
     double income = 0; // VENIT
-    QString role;    // CALITATE: "beneficiar", "partener", "adult", "copil"
+    QString role;      // CALITATE: "beneficiar", "partener", "adult", "copil"
 };
 
 // The placeholders of the application (a row with the Cereri columns the papers read) and its

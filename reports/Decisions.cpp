@@ -34,17 +34,20 @@ void addSupplement(QList<QPair<QString, QString>>& pairs, const QString& mark, c
 
 const DecisionKind& decisionKind(DecisionStatus status) {
     static const DecisionKind kinds[] = {
-        {QStringLiteral("APROBAT"), QStringLiteral("Stabilire.rtf"), QStringLiteral("Dispozitie de Stabilire Separata")},
-        {QStringLiteral("MODIFICAT"), QStringLiteral("Modificare.rtf"), QStringLiteral("Dispozitie de Modificare")},
+        {QStringLiteral("APROBAT"), QStringLiteral("Stabilire.rtf"),
+         QStringLiteral("Dispozitie de Stabilire Separata")},
+        {QStringLiteral("MODIFICAT"), QStringLiteral("Modificare.rtf"),
+         QStringLiteral("Dispozitie de Modificare")},
         {QStringLiteral("INCETAT"), QStringLiteral("Incetare.rtf"), QStringLiteral("Dispozitie de Incetare")},
-        {QStringLiteral("RESPINS"), QStringLiteral("Respingere.rtf"), QStringLiteral("Dispozitie de Respingere")},
+        {QStringLiteral("RESPINS"), QStringLiteral("Respingere.rtf"),
+         QStringLiteral("Dispozitie de Respingere")},
     };
     return kinds[int(status)];
 }
 
 std::optional<DecisionStatus> decisionStatusOf(const QString& statut) {
-    for (const DecisionStatus s :
-         {DecisionStatus::Approved, DecisionStatus::Modified, DecisionStatus::Ceased, DecisionStatus::Rejected})
+    for (const DecisionStatus s : {DecisionStatus::Approved, DecisionStatus::Modified, DecisionStatus::Ceased,
+                                   DecisionStatus::Rejected})
         if (decisionKind(s).status.compare(statut.trimmed(), Qt::CaseInsensitive) == 0) return s;
     return std::nullopt;
 }
@@ -108,19 +111,22 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
         where += QStringLiteral(" AND CAST(NR_DISP AS INTEGER) BETWEEN ? AND ?");
         params << range.from << range.to;
     }
-    const sql::Result rows = ctx.db->query(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Cereri WHERE ") +
-                                               where + QStringLiteral(" ORDER BY NR_DISP, NR_CERE, NRCRT"),
-                                           params);
+    const sql::Result rows =
+        ctx.db->query(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM Cereri WHERE ") + where +
+                          QStringLiteral(" ORDER BY NR_DISP, NR_CERE, NRCRT"),
+                      params);
     if (rows.rows.isEmpty())
-        return DocumentOutcome::refused(kEmptyTitle, QStringLiteral("\rNu exista nici un numar de dipozitie in intervalul ") +
-                                                         QString::number(range.from) + QStringLiteral(" - ") +
-                                                         QString::number(range.to) + QStringLiteral(" !"));
+        return DocumentOutcome::refused(
+            kEmptyTitle, QStringLiteral("\rNu exista nici un numar de dipozitie in intervalul ") +
+                             QString::number(range.from) + QStringLiteral(" - ") + QString::number(range.to) +
+                             QStringLiteral(" !"));
 
     rtf::TRTFReplace rtf;
     QString templatePath = findFileNoCase(ctx.folders.data, kind.templateName);
     if (templatePath.isEmpty()) templatePath = ctx.folders.data + QLatin1Char('/') + kind.templateName;
     rtf.setRTFSursa(templatePath);
-    const DocumentOutcome cannotWrite = DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
+    const DocumentOutcome cannotWrite =
+        DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
     if (destination.isEmpty()) {
         QDir().mkpath(ctx.folders.scratchRoot);
         if (!rtf.SetDestination(ctx.folders.scratchRoot + QStringLiteral("/Dispozitie"))) return cannotWrite;
@@ -128,7 +134,8 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
         rtf.setRTFDest(destination);
     }
     if (!QFile::exists(templatePath))
-        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath + QLatin1Char('!'));
+        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath +
+                                                    QLatin1Char('!'));
     if (!rtf.BeginDocument(false)) return cannotWrite;
 
     bool written = true;

@@ -32,7 +32,8 @@ QString twoDecimals(const QVariant& value) {
 
 QString plainNumber(double value) {
     QString s = QLocale::c().toString(value, 'f', 2);
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
@@ -45,7 +46,7 @@ QString homeAddress(const QString& address, const QString& locality) {
 
 QString addressee(const QString& cnp) {
     return cnp.startsWith(QLatin1Char('1')) || cnp.startsWith(QLatin1Char('5')) ? QStringLiteral("domnului")
-                                                                                 : QStringLiteral("doamnei");
+                                                                                : QStringLiteral("doamnei");
 }
 
 SplitName splitName(const QString& name) {

@@ -76,14 +76,16 @@ DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, co
                                                     QString::number(request.from) + QStringLiteral(" - ") +
                                                     QString::number(request.to) + QStringLiteral(" !"));
 
-    const DocumentOutcome cannotWrite = DocumentOutcome::refused(kTitle, QStringLiteral("Nu pot scrie pe harddisk!"));
+    const DocumentOutcome cannotWrite =
+        DocumentOutcome::refused(kTitle, QStringLiteral("Nu pot scrie pe harddisk!"));
     rtf::TRTFReplace rtf;
     QString templatePath = findFileNoCase(ctx.folders.data, QStringLiteral("Referat.rtf"));
     if (templatePath.isEmpty()) templatePath = ctx.folders.data + QStringLiteral("/Referat.rtf");
     rtf.setRTFSursa(templatePath);
     const QString target =
-        destination.isEmpty() ? scratchFile(ctx.folders.scratchRoot, QStringLiteral("Referat"), QStringLiteral(".rtf"))
-                              : destination;
+        destination.isEmpty()
+            ? scratchFile(ctx.folders.scratchRoot, QStringLiteral("Referat"), QStringLiteral(".rtf"))
+            : destination;
     if (target.isEmpty()) return cannotWrite;
     rtf.setRTFDest(target);
     if (!rtf.BeginDocument(false)) return cannotWrite; // also when the template is missing

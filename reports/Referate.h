@@ -48,6 +48,7 @@ QList<QPair<QString, QString>> referatPairs(const sql::Row& application, const S
 // the range, in NR_CERE order, into destination or, when that is empty, a new scratch file
 // "Referat<n>.rtf". Refusals (title "Listare Referate"): no application in the range; the document
 // cannot be begun (the template missing or the file not writable). Throws fx::sql::Error.
-DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, const QString& destination = {});
+DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request,
+                             const QString& destination = {});
 
 } // namespace fx

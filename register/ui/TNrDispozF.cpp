@@ -133,8 +133,10 @@ bool TNrDispozF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DataDisp) BitBtn1Click();
-            else focusNextChild();
+            if (watched == DataDisp)
+                BitBtn1Click();
+            else
+                focusNextChild();
             return true;
         }
     }

@@ -73,12 +73,14 @@ void deleteInquiry(AppContext& ctx, qint64 nrcrt) {
         return;
     }
     if (!ctx.ask().ask(inquiry::kDeleteTitle, inquiry::kDeleteQuestion, kind::Warning)) return;
-    if (!QFile::remove(path) && QFile::exists(path)) ctx.ask().error(inquiry::kDeleteTitle, inquiry::kDeleteFailed);
+    if (!QFile::remove(path) && QFile::exists(path))
+        ctx.ask().error(inquiry::kDeleteTitle, inquiry::kDeleteFailed);
 }
 
 void listReferate(AppContext& ctx, TAlegeCere& dialog) {
     if (!dialog.execute()) return;
-    guarded(ctx, QStringLiteral("Listare Referate"), [&] { deliver(ctx, makeReferate(ctx, dialog.request())); });
+    guarded(ctx, QStringLiteral("Listare Referate"),
+            [&] { deliver(ctx, makeReferate(ctx, dialog.request())); });
 }
 
 } // namespace fx::documents

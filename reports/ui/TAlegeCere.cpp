@@ -98,8 +98,10 @@ bool TAlegeCere::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Cere1) BitBtn1Click();
-            else focusNextChild();
+            if (watched == Cere1)
+                BitBtn1Click();
+            else
+                focusNextChild();
             return true;
         }
     }

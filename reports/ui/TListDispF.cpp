@@ -90,8 +90,10 @@ bool TListDispF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DataA) BitBtn1Click();
-            else focusNextChild();
+            if (watched == DataA)
+                BitBtn1Click();
+            else
+                focusNextChild();
             return true;
         }
     }

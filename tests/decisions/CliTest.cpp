@@ -29,9 +29,11 @@ class CliTest : public QObject {
         env.insert("FORNIXA_NOW", "2026-12-14T10:00:00");
         p.setProcessEnvironment(env);
         p.start(FORNIXA_BINARY_DIR "/fornixa-cli",
-                QStringList{"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")} + args);
+                QStringList{"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")} +
+                    args);
         if (!p.waitForFinished(60000)) return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     QString sql(const QString& query) { return cli({"sql", query}).out; }
     QString out(const QString& name) const { return m_dir.filePath(name); }
@@ -45,65 +47,74 @@ private Q_SLOTS:
     }
 
     void numbering() {
-        Run r = cli({"number-decisions", "--from", "1", "--to", "20", "--start", "501", "--date", "10.12.2026",
-                     "--only", "approved", "--clear-others"});
+        Run r = cli({"number-decisions", "--from", "1", "--to", "20", "--start", "501", "--date",
+                     "10.12.2026", "--only", "approved", "--clear-others"});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.startsWith("Dispozitiile au fost numerotate.\n"), qPrintable(r.out));
         // approved without modification from 501 up in registration order, every other number cleared
-        const QString approved = sql("SELECT GROUP_CONCAT(NR_DISP, ' ') FROM (SELECT NR_DISP FROM Cereri WHERE "
-                                     "LUNACRT = 24323 AND NR_CERE <= 20 AND STATUT = 'APROBAT' AND CUMODIF = '' "
-                                     "ORDER BY NR_CERE)");
+        const QString approved =
+            sql("SELECT GROUP_CONCAT(NR_DISP, ' ') FROM (SELECT NR_DISP FROM Cereri WHERE "
+                "LUNACRT = 24323 AND NR_CERE <= 20 AND STATUT = 'APROBAT' AND CUMODIF = '' "
+                "ORDER BY NR_CERE)");
         QVERIFY2(approved.contains("501 502 503"), qPrintable(approved));
         QCOMPARE(sql("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24323 AND NR_DISP <> '' AND "
                      "(NR_CERE > 20 OR STATUT <> 'APROBAT' OR DATADISP <> '2026-12-10')"),
                  QStringLiteral("COUNT(*)\n0\n"));
-        QVERIFY(sql("SELECT ACTIUNE FROM Log ORDER BY IDLOG DESC LIMIT 1").contains("Numerotare Dispozitii."));
+        QVERIFY(
+            sql("SELECT ACTIUNE FROM Log ORDER BY IDLOG DESC LIMIT 1").contains("Numerotare Dispozitii."));
         // the month before keeps its numbers
-        QVERIFY(sql("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24322 AND NR_DISP <> ''") != "COUNT(*)\n0\n");
+        QVERIFY(sql("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24322 AND NR_DISP <> ''") !=
+                "COUNT(*)\n0\n");
     }
 
     void documents_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message"); // stderr, or the document written to this file
-        QTest::newRow("decisions") << QStringList{"decisions", "--status", "APROBAT", "--from", "501", "--to", "503",
-                                                  "--out", "@stab.rtf"}
+        QTest::newRow("decisions") << QStringList{"decisions", "--status", "APROBAT", "--from",   "501",
+                                                  "--to",      "503",      "--out",   "@stab.rtf"}
                                    << 0 << "@stab.rtf";
-        QTest::newRow("unnumbered decisions") << QStringList{"decisions", "--status", "RESPINS", "--from", "0", "--to",
-                                                             "0", "--aid-from", "01.02.2027", "--out", "@resp.rtf"}
-                                              << 0 << "@resp.rtf";
+        QTest::newRow("unnumbered decisions")
+            << QStringList{"decisions", "--status",   "RESPINS",    "--from", "0",        "--to",
+                           "0",         "--aid-from", "01.02.2027", "--out",  "@resp.rtf"}
+            << 0 << "@resp.rtf";
         QTest::newRow("no decision in range")
-            << QStringList{"decisions", "--status", "MODIFICAT", "--from", "501", "--to", "600", "--out", "@x.rtf"} << 1
-            << "Nu exista nici un numar de dipozitie in intervalul 501 - 600 !\n";
-        QTest::newRow("inverted range") << QStringList{"decisions", "--status", "INCETAT", "--from", "9", "--to", "2",
-                                                       "--out", "@x.rtf"}
-                                        << 1 << "Intervalul ales este incorect!\n";
-        QTest::newRow("unknown status") << QStringList{"decisions", "--status", "AMANAT", "--from", "1", "--to", "2",
-                                                       "--out", "@x.rtf"}
-                                        << 2 << "";
+            << QStringList{"decisions", "--status", "MODIFICAT", "--from", "501",
+                           "--to",      "600",      "--out",     "@x.rtf"}
+            << 1 << "Nu exista nici un numar de dipozitie in intervalul 501 - 600 !\n";
+        QTest::newRow("inverted range")
+            << QStringList{"decisions", "--status", "INCETAT", "--from", "9", "--to", "2", "--out", "@x.rtf"}
+            << 1 << "Intervalul ales este incorect!\n";
+        QTest::newRow("unknown status")
+            << QStringList{"decisions", "--status", "AMANAT", "--from", "1", "--to", "2", "--out", "@x.rtf"}
+            << 2 << "";
         QTest::newRow("form") << QStringList{"documents", "form", "--nrcrt", "241", "--out", "@form.rtf"} << 0
                               << "@form.rtf";
-        QTest::newRow("inquiry") << QStringList{"documents", "inquiry", "--nrcrt", "241", "--out", "@inq.rtf"} << 0
-                                 << "@inq.rtf";
+        QTest::newRow("inquiry") << QStringList{"documents", "inquiry", "--nrcrt", "241", "--out", "@inq.rtf"}
+                                 << 0 << "@inq.rtf";
         QTest::newRow("no such application")
             << QStringList{"documents", "short-form", "--nrcrt", "9999", "--out", "@x.rtf"} << 1
             << "Nu exista cererea cu numarul curent 9999 !\n";
-        QTest::newRow("paper kind missing") << QStringList{"documents", "--nrcrt", "241", "--out", "@x.rtf"} << 2 << "";
-        QTest::newRow("referate") << QStringList{"referate", "--from", "1", "--to", "30", "--numbers-from", "100",
-                                                 "--out", "@ref.rtf"}
+        QTest::newRow("paper kind missing")
+            << QStringList{"documents", "--nrcrt", "241", "--out", "@x.rtf"} << 2 << "";
+        QTest::newRow("referate") << QStringList{"referate",       "--from", "1",     "--to",    "30",
+                                                 "--numbers-from", "100",    "--out", "@ref.rtf"}
                                   << 0 << "@ref.rtf";
-        QTest::newRow("referate number 0") << QStringList{"referate", "--from", "1", "--to", "30", "--numbers-from",
-                                                          "0", "--out", "@x.rtf"}
-                                           << 1 << "Numar incorect!\n";
-        QTest::newRow("referate none") << QStringList{"referate", "--from", "4000", "--to", "4001", "--out", "@x.rtf"}
-                                       << 1 << "Nu exista nici o cerere in intervalul 4000 - 4001 !\n";
+        QTest::newRow("referate number 0")
+            << QStringList{"referate", "--from", "1", "--to", "30", "--numbers-from", "0", "--out", "@x.rtf"}
+            << 1 << "Numar incorect!\n";
+        QTest::newRow("referate none")
+            << QStringList{"referate", "--from", "4000", "--to", "4001", "--out", "@x.rtf"} << 1
+            << "Nu exista nici o cerere in intervalul 4000 - 4001 !\n";
         QTest::newRow("numbering, number 0")
-            << QStringList{"number-decisions", "--from", "1", "--to", "3", "--start", "0"} << 1 << "Numar incorect!\n";
+            << QStringList{"number-decisions", "--from", "1", "--to", "3", "--start", "0"} << 1
+            << "Numar incorect!\n";
         QTest::newRow("numbering, not a number")
             << QStringList{"number-decisions", "--from", "x", "--to", "3", "--start", "1"} << 2 << "";
-        QTest::newRow("numbering, bad date") << QStringList{"number-decisions", "--from", "1", "--to", "3", "--start",
-                                                            "1", "--date", "31.02.2026"}
-                                             << 2 << "";
+        QTest::newRow("numbering, bad date")
+            << QStringList{"number-decisions", "--from", "1",      "--to",      "3",
+                           "--start",          "1",      "--date", "31.02.2026"}
+            << 2 << "";
     }
     void documents() {
         QFETCH(QStringList, args);

@@ -28,8 +28,8 @@ namespace {
 
 QVariantMap app(qint64 nrCere, const QString& name, const QString& statut = QStringLiteral("APROBAT"),
                 const QString& nrDisp = {}) {
-    return {{"NR_CERE", nrCere}, {"SUBSEMN", name}, {"STATUT", statut}, {"NR_DISP", nrDisp},
-            {"CNP", "2850315120013"}, {"DATACERE", QDate(2026, 11, 3)}};
+    return {{"NR_CERE", nrCere}, {"SUBSEMN", name},        {"STATUT", statut},
+            {"NR_DISP", nrDisp}, {"CNP", "2850315120013"}, {"DATACERE", QDate(2026, 11, 3)}};
 }
 
 QStringList numbers(DecisionsFixture& f) {
@@ -59,10 +59,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("start");
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<QString>("control");
-        QTest::newRow("first 0") << 0 << 3 << 1 << "Numar incorect!" << "NumericEdit1";
-        QTest::newRow("second 0") << 1 << 0 << 1 << "Numar incorect!" << "NumericEdit2";
-        QTest::newRow("decision 0") << 1 << 3 << 0 << "Numar incorect!" << "NumericEdit3";
-        QTest::newRow("inverted") << 5 << 3 << 1 << "Intervalul ales este incorect!" << "NumericEdit1";
+        QTest::newRow("first 0") << 0 << 3 << 1 << "Numar incorect!"
+                                 << "NumericEdit1";
+        QTest::newRow("second 0") << 1 << 0 << 1 << "Numar incorect!"
+                                  << "NumericEdit2";
+        QTest::newRow("decision 0") << 1 << 3 << 0 << "Numar incorect!"
+                                    << "NumericEdit3";
+        QTest::newRow("inverted") << 5 << 3 << 1 << "Intervalul ales este incorect!"
+                                  << "NumericEdit1";
     }
     void numberingRefusals() {
         QFETCH(int, from);
@@ -220,7 +224,8 @@ private Q_SLOTS:
             nrDispoz.BitBtn1->click();
         });
         QVERIFY(documents::numberDecisions(f.ctx, nrDispoz, &button, true));
-        QCOMPARE(f.ctx.db->scalar("SELECT ACTIUNE FROM Log").toString(), QStringLiteral("Numerotare Dispozitii."));
+        QCOMPARE(f.ctx.db->scalar("SELECT ACTIUNE FROM Log").toString(),
+                 QStringLiteral("Numerotare Dispozitii."));
 
         // a decision: the range dialog, then the document on the desktop
         TListDispF listDisp(prompts, f.ctx.today());
@@ -232,7 +237,9 @@ private Q_SLOTS:
         documents::listDecisions(f.ctx, listDisp, DecisionStatus::Approved);
         QCOMPARE(DecisionsFixture::bodyLines(prompts.opened().last()), QStringList{"8|ANA"});
         // none of that status: the message, nothing opened
-        prompts.expectMessage("Listare dispozitii", "\rNu exista nici un numar de dipozitie in intervalul 1 - 10 !")
+        prompts
+            .expectMessage("Listare dispozitii",
+                           "\rNu exista nici un numar de dipozitie in intervalul 1 - 10 !")
             .kind(kind::Error);
         whenModal(&listDisp, [&] {
             listDisp.Disp1->setValue(10);
@@ -242,7 +249,9 @@ private Q_SLOTS:
 
         // the inquiry: none to show or delete, then added, shown and deleted after the question
         const QString inquiry = f.ctx.folders.data + QStringLiteral("/A%1.rtf").arg(n);
-        prompts.expectMessage("Arata Ancheta", "\rLa aceasta Cerere, nu aveti Ancheta!\rApasati mai intai butonul Adauga!")
+        prompts
+            .expectMessage("Arata Ancheta",
+                           "\rLa aceasta Cerere, nu aveti Ancheta!\rApasati mai intai butonul Adauga!")
             .kind(kind::Error);
         documents::showInquiry(f.ctx, n);
         prompts.expectMessage("Stergere Ancheta", "\rLa aceasta Cerere nu aveti Ancheta!").kind(kind::Error);
@@ -262,7 +271,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(inquiry));
 
         // a form whose template is gone
-        prompts.expectMessage("Cerere/Ancheta", "\rNu exista modelul " + f.ctx.folders.data + "/ModCerere.rtf!")
+        prompts
+            .expectMessage("Cerere/Ancheta", "\rNu exista modelul " + f.ctx.folders.data + "/ModCerere.rtf!")
             .kind(kind::Error);
         documents::showPaper(f.ctx, ApplicationPaper::Form, n);
 

@@ -54,12 +54,14 @@ public:
         values.insert(QStringLiteral("NRCRT"), nrcrt);
         values.insert(QStringLiteral("LUNACRT"), month);
         values.insert(QStringLiteral("LUNADEC"), month);
-        if (!values.contains(QStringLiteral("STATUT"))) values.insert(QStringLiteral("STATUT"), QStringLiteral("APROBAT"));
+        if (!values.contains(QStringLiteral("STATUT")))
+            values.insert(QStringLiteral("STATUT"), QStringLiteral("APROBAT"));
         insert(QStringLiteral("Cereri"), values);
         return nrcrt;
     }
 
-    void addMember(qint64 nrcrt, const QString& name, const QString& cnp, const QString& role, double income = 0) {
+    void addMember(qint64 nrcrt, const QString& name, const QString& cnp, const QString& role,
+                   double income = 0) {
         insert(QStringLiteral("Oameni"), {{QStringLiteral("NROM"), ++lastNrOm_},
                                           {QStringLiteral("NRCRT"), nrcrt},
                                           {QStringLiteral("TITULAR"), name},
@@ -95,7 +97,8 @@ public:
         QStringList lines;
         for (QByteArray line : f.readAll().split('\n')) {
             line = line.trimmed();
-            if (line.startsWith("\\pard ")) lines << QString::fromLatin1(line.mid(6).chopped(line.endsWith("\\par") ? 4 : 0));
+            if (line.startsWith("\\pard "))
+                lines << QString::fromLatin1(line.mid(6).chopped(line.endsWith("\\par") ? 4 : 0));
         }
         return lines;
     }

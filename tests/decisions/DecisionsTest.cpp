@@ -34,12 +34,13 @@ QVariantMap app(qint64 nrCere, const QString& name, const QString& statut = QStr
 // the other month's application.
 QString numbersOf(DecisionsFixture& f) {
     QStringList parts;
-    f.ctx.db->forEach(QStringLiteral("SELECT NR_CERE, NR_DISP, LUNACRT FROM Cereri ORDER BY LUNACRT DESC, NR_CERE"), {},
-                      [&](const sql::Row& r) {
-                          parts << (r.value(2).toInt() == kMonth ? r.value(0).toString() : QStringLiteral("other")) +
-                                       QLatin1Char('=') + r.value(1).toString();
-                          return true;
-                      });
+    f.ctx.db->forEach(
+        QStringLiteral("SELECT NR_CERE, NR_DISP, LUNACRT FROM Cereri ORDER BY LUNACRT DESC, NR_CERE"), {},
+        [&](const sql::Row& r) {
+            parts << (r.value(2).toInt() == kMonth ? r.value(0).toString() : QStringLiteral("other")) +
+                         QLatin1Char('=') + r.value(1).toString();
+            return true;
+        });
     return parts.join(QLatin1Char(' '));
 }
 
@@ -94,12 +95,13 @@ private Q_SLOTS:
         QTest::newRow("approved with modification")
             << qint64(1) << qint64(10) << qint64(300) << int(O::ApprovedModified) << false << false
             << "1= 2=300 3= 4= 5= 6= 7=301 8= 9= 10= 11=50 12=51 other=77";
-        QTest::newRow("modified") << qint64(1) << qint64(10) << qint64(1) << int(O::Modified) << false << false
-                                  << "1= 2= 3=1 4= 5= 6= 7= 8=2 9= 10= 11=50 12=51 other=77";
-        QTest::newRow("ceased, one number") << qint64(1) << qint64(10) << qint64(9) << int(O::Ceased) << true << false
-                                            << "1= 2= 3= 4=9 5= 6= 7= 8= 9= 10= 11=50 12=51 other=77";
-        QTest::newRow("rejected") << qint64(1) << qint64(10) << qint64(400) << int(O::Rejected) << false << false
-                                  << "1= 2= 3= 4= 5=400 6= 7= 8= 9= 10=401 11=50 12=51 other=77";
+        QTest::newRow("modified") << qint64(1) << qint64(10) << qint64(1) << int(O::Modified) << false
+                                  << false << "1= 2= 3=1 4= 5= 6= 7= 8=2 9= 10= 11=50 12=51 other=77";
+        QTest::newRow("ceased, one number")
+            << qint64(1) << qint64(10) << qint64(9) << int(O::Ceased) << true << false
+            << "1= 2= 3= 4=9 5= 6= 7= 8= 9= 10= 11=50 12=51 other=77";
+        QTest::newRow("rejected") << qint64(1) << qint64(10) << qint64(400) << int(O::Rejected) << false
+                                  << false << "1= 2= 3= 4= 5=400 6= 7= 8= 9= 10=401 11=50 12=51 other=77";
     }
     void numbering() {
         QFETCH(qint64, from);
@@ -112,14 +114,16 @@ private Q_SLOTS:
 
         DecisionsFixture f;
         // stored out of NR_CERE order, so that the numbers follow NR_CERE and not the file
-        const char* statuses[] = {"", "APROBAT", "APROBAT", "MODIFICAT", "INCETAT", "RESPINS",
-                                  "APROBAT", "APROBAT", "MODIFICAT", "APROBAT", "RESPINS"};
+        const char* statuses[] = {"",        "APROBAT", "APROBAT",   "MODIFICAT", "INCETAT", "RESPINS",
+                                  "APROBAT", "APROBAT", "MODIFICAT", "APROBAT",   "RESPINS"};
         for (const int n : {7, 3, 10, 1, 5, 2, 9, 4, 6, 8})
             f.addApplication(app(n, QStringLiteral("A%1").arg(n), QString::fromLatin1(statuses[n]),
                                  n == 2 || n == 7 ? QStringLiteral("X") : QString()));
         f.addApplication(app(11, QStringLiteral("A11"), QStringLiteral("APROBAT"), {}, QStringLiteral("50")));
-        f.addApplication(app(12, QStringLiteral("A12"), QStringLiteral("APROBAT"), QStringLiteral("X"), QStringLiteral("51")));
-        f.addApplication(app(5, QStringLiteral("OTHER"), QStringLiteral("APROBAT"), {}, QStringLiteral("77")), kOtherMonth);
+        f.addApplication(app(12, QStringLiteral("A12"), QStringLiteral("APROBAT"), QStringLiteral("X"),
+                             QStringLiteral("51")));
+        f.addApplication(app(5, QStringLiteral("OTHER"), QStringLiteral("APROBAT"), {}, QStringLiteral("77")),
+                         kOtherMonth);
 
         DecisionNumbering n;
         n.from = from;
@@ -137,10 +141,12 @@ private Q_SLOTS:
         QCOMPARE(progress.position(), numbered);
 
         // the date goes with the number; a cleared number takes its date along
-        const auto dates = f.ctx.db->query(QStringLiteral("SELECT NR_DISP, DATADISP FROM Cereri WHERE LUNACRT = ?"), {kMonth});
+        const auto dates = f.ctx.db->query(
+            QStringLiteral("SELECT NR_DISP, DATADISP FROM Cereri WHERE LUNACRT = ?"), {kMonth});
         for (const QVariantList& r : dates.rows) {
             const QString nr = r[0].toString();
-            if (nr.isEmpty()) QVERIFY(r[1].isNull());
+            if (nr.isEmpty())
+                QVERIFY(r[1].isNull());
             else if (nr != QLatin1String("50") && nr != QLatin1String("51"))
                 QCOMPARE(r[1].toString(), QStringLiteral("2026-12-10"));
         }
@@ -150,26 +156,34 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("row");
         QTest::addColumn<QStringList>("expected"); // "KEY=value"
         QTest::newRow("a woman, bracket b, with locality")
-            << QVariantMap{{"CNP", "2850315120013"}, {"CUANTUM", 225.0}, {"ADRESA", " STR. A NR. 1 "},
+            << QVariantMap{{"CNP", "2850315120013"},  {"CUANTUM", 225.0}, {"ADRESA", " STR. A NR. 1 "},
                            {"LOCALIT", " PADURENI "}, {"NR_DISP", "101"}, {"DATADISP", "2026-12-10"}}
-            << QStringList{"[DLUI]=doamnei", "[LITERA]=b", "[Domiciliu]=STR. A NR. 1, PADURENI", "[NR]=101",
-                           "[DATA]=10.12.2026", "[SUMA]=225"};
+            << QStringList{"[DLUI]=doamnei", "[LITERA]=b",        "[Domiciliu]=STR. A NR. 1, PADURENI",
+                           "[NR]=101",       "[DATA]=10.12.2026", "[SUMA]=225"};
         QTest::newRow("a man, 25 is bracket 10 before 11")
             << QVariantMap{{"CNP", "1790917411179"}, {"CUANTUM", 25.0}, {"ADRESA", "SAT B"}, {"LOCALIT", "C"}}
             << QStringList{"[DLUI]=domnului", "[LITERA]=j", "[Domiciliu]=SAT B, C"};
         QTest::newRow("born from 2000, no aid, no locality")
-            << QVariantMap{{"CNP", "5010101701235"}, {"CUANTUM", 0.0}, {"ADRESA", "STR. A NR. 1  "}, {"LOCALIT", "  "},
+            << QVariantMap{{"CNP", "5010101701235"},
+                           {"CUANTUM", 0.0},
+                           {"ADRESA", "STR. A NR. 1  "},
+                           {"LOCALIT", "  "},
                            {"NR_DISP", "0"}}
-            << QStringList{"[DLUI]=domnului", "[LITERA]=j", "[Domiciliu]=STR. A NR. 1", "[NR]=", "[DATA]=", "[SUMA]=0",
-                           "[CUAJUT]="};
+            << QStringList{"[DLUI]=domnului", "[LITERA]=j", "[Domiciliu]=STR. A NR. 1", "[NR]=", "[DATA]=",
+                           "[SUMA]=0",        "[CUAJUT]="};
         QTest::newRow("a girl born from 2000, the first bracket")
-            << QVariantMap{{"CNP", "6010224700019"}, {"CUANTUM", 250.0}, {"CUAJUT", "X"}, {"NR_LUNI", 5},
+            << QVariantMap{{"CNP", "6010224700019"},
+                           {"CUANTUM", 250.0},
+                           {"CUAJUT", "X"},
+                           {"NR_LUNI", 5},
                            {"TOTAL", 1250.0}}
             << QStringList{"[DLUI]=doamnei", "[LITERA]=a", "[CUAJUT]=X", "[PERIOADA]=5", "[TOTAL]=1250"};
-        QTest::newRow("supplements")
-            << QVariantMap{{"SUMAL", 20.0}, {"SUMAG", 0.0}, {"SUMAE", 70.0}, {"SUMAT", QVariant()}}
-            << QStringList{"[SL]=X", "[SUMAL]=20", "[SG]= ", "[SUMAG]=0", "[SE]=X", "[SUMAE]=70", "[ST]= ",
-                           "[SUMAT]=0"};
+        QTest::newRow("supplements") << QVariantMap{{"SUMAL", 20.0},
+                                                    {"SUMAG", 0.0},
+                                                    {"SUMAE", 70.0},
+                                                    {"SUMAT", QVariant()}}
+                                     << QStringList{"[SL]=X", "[SUMAL]=20", "[SG]= ", "[SUMAG]=0",
+                                                    "[SE]=X", "[SUMAE]=70", "[ST]= ", "[SUMAT]=0"};
     }
     void decisionPlaceholders() {
         QFETCH(QVariantMap, row);
@@ -194,12 +208,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("to");
         QTest::addColumn<QStringList>("lines");
         const int approved = int(DecisionStatus::Approved);
-        QTest::newRow("1 to 12 in text order")
-            << approved << qint64(1) << qint64(12)
-            << QStringList{"1|ANA", "10|BOGDAN", "12|DAN", "12|CARMEN", "2|ELENA"}; // one number: NR_CERE order
+        QTest::newRow("1 to 12 in text order") << approved << qint64(1) << qint64(12)
+                                               << QStringList{"1|ANA", "10|BOGDAN", "12|DAN", "12|CARMEN",
+                                                              "2|ELENA"}; // one number: NR_CERE order
         QTest::newRow("10 to 10") << approved << qint64(10) << qint64(10) << QStringList{"10|BOGDAN"};
         QTest::newRow("0 to 0: not yet numbered")
-            << approved << qint64(0) << qint64(0) << QStringList{"..........|HORIA", "..........|GEORGE"}; // "" before "0"
+            << approved << qint64(0) << qint64(0)
+            << QStringList{"..........|HORIA", "..........|GEORGE"}; // "" before "0"
         QTest::newRow("rejected") << int(DecisionStatus::Rejected) << qint64(1) << qint64(100)
                                   << QStringList{"3|IOANA"};
     }
@@ -253,7 +268,8 @@ private Q_SLOTS:
         o = makeDecisions(f.ctx, DecisionStatus::Modified, {1, 9, {}});
         QCOMPARE(o.message, QStringLiteral("\rNu pot scrie pe harddisk!"));
         // an explicit destination is used as it is, the template in any letter case
-        QVERIFY(QFile::rename(f.ctx.folders.data + "/Modificare.rtf", f.ctx.folders.data + "/MODIFICARE.RTF"));
+        QVERIFY(
+            QFile::rename(f.ctx.folders.data + "/Modificare.rtf", f.ctx.folders.data + "/MODIFICARE.RTF"));
         o = makeDecisions(f.ctx, DecisionStatus::Modified, {1, 9, {}}, f.dir.filePath("out.rtf"));
         QVERIFY2(o.ok(), qPrintable(o.message));
         QCOMPARE(DecisionsFixture::bodyLines(f.dir.filePath("out.rtf")), QStringList{"7"});
@@ -278,22 +294,25 @@ private Q_SLOTS:
         f.addMember(n, "ZAHARIA ELENA", "2700116065277", "adult", 12.3);
         const auto rows = f.ctx.db->query("SELECT * FROM Cereri WHERE NRCRT = ?", {n});
         QList<PaperMember> members;
-        f.ctx.db->forEach("SELECT TITULAR, CNP, VENIT, CALITATE FROM Oameni ORDER BY TITULAR", {}, [&](const sql::Row& r) {
-            members.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toDouble(), r.value(3).toString()});
-            return true;
-        });
+        f.ctx.db->forEach("SELECT TITULAR, CNP, VENIT, CALITATE FROM Oameni ORDER BY TITULAR", {},
+                          [&](const sql::Row& r) {
+                              members.append({r.value(0).toString(), r.value(1).toString(),
+                                              r.value(2).toDouble(), r.value(3).toString()});
+                              return true;
+                          });
         QStringList warnings;
-        const auto p = paperPairs(sql::Row(rows.columns, rows.rows.first()), members, f.ctx.settings, f.ctx.today(), &warnings);
+        const auto p = paperPairs(sql::Row(rows.columns, rows.rows.first()), members, f.ctx.settings,
+                                  f.ctx.today(), &warnings);
         QVERIFY(warnings.isEmpty());
-        const QStringList expected{
-            "[NUME]=POPESCU", "[PRENUME]=", "[UAT]=PADURENI", "[JUDET]=BACAU", "[DATAAZI]=14.12.2026",
-            "[TVENIT]=1280.50", "[VENITM]=320.13", "[AI]=", "[SU]=X", "[SE]=X", "[SG]= ", "[FURNE]= ELECTRICA",
-            "[PODE]= RO005E1", "[FURNG]= ", "[NR_MEMBRI]=2", "[NR_COPII]=2",
-            // children in name order: ANA MARIA before MATEI
-            "[NUMEC1]=POPESCU", "[PRENUMEC1]=ANA MARIA", "[CNPC1]=6010224700019", "[PRENUMEC2]=MATEI",
-            "[NUMEC3]=-", "[PRENUMEC3]=-", "[CNPC16]=-",
-            "[NUMEP]=-", "[PRENUMEP]=-", "[CNPP]=-", "[VENITP]=-",
-            "[NUMEA1]=ZAHARIA", "[PRENUMEA1]=ELENA", "[VENITA1]=12.30", "[NUMEA2]=-", "[VENITA4]=-"};
+        const QStringList expected{"[NUME]=POPESCU", "[PRENUME]=", "[UAT]=PADURENI", "[JUDET]=BACAU",
+                                   "[DATAAZI]=14.12.2026", "[TVENIT]=1280.50", "[VENITM]=320.13",
+                                   "[AI]=", "[SU]=X", "[SE]=X", "[SG]= ", "[FURNE]= ELECTRICA",
+                                   "[PODE]= RO005E1", "[FURNG]= ", "[NR_MEMBRI]=2", "[NR_COPII]=2",
+                                   // children in name order: ANA MARIA before MATEI
+                                   "[NUMEC1]=POPESCU", "[PRENUMEC1]=ANA MARIA", "[CNPC1]=6010224700019",
+                                   "[PRENUMEC2]=MATEI", "[NUMEC3]=-", "[PRENUMEC3]=-", "[CNPC16]=-",
+                                   "[NUMEP]=-", "[PRENUMEP]=-", "[CNPP]=-", "[VENITP]=-", "[NUMEA1]=ZAHARIA",
+                                   "[PRENUMEA1]=ELENA", "[VENITA1]=12.30", "[NUMEA2]=-", "[VENITA4]=-"};
         for (const QString& e : expected) {
             const QString key = e.section(QLatin1Char('='), 0, 0);
             QCOMPARE(key + QLatin1Char('=') + valueOf(p, key), e);
@@ -309,7 +328,9 @@ private Q_SLOTS:
             f.addMember(n, QStringLiteral("POP C%1").arg(i), "5010101701235", "copil");
             f.addMember(n, QStringLiteral("POP A%1").arg(i), "1700101011111", "adult");
         }
-        f.writeTemplate("ModelAncheta2.rtf", "[NUME]|[PRENUME]|[NUMEP] [PRENUMEP] [VENITP]|[prenumec5]|[Prenumea5]\\par\r\n\\pard terminoiu [NUME]");
+        f.writeTemplate("ModelAncheta2.rtf",
+                        "[NUME]|[PRENUME]|[NUMEP] [PRENUMEP] [VENITP]|[prenumec5]|[Prenumea5]\\par\r\n\\pard "
+                        "terminoiu [NUME]");
 
         DocumentOutcome o = makeApplicationDocument(f.ctx, ApplicationPaper::Inquiry, n);
         QVERIFY2(o.ok(), qPrintable(o.message));
@@ -320,14 +341,19 @@ private Q_SLOTS:
                                           "ATENTIE!!\rSunt mai mult de patru Alte pers.indreptatite!\r"
                                           "Verificati Alte persoane indreptatite!"}));
         // the line of the marker loses it and is copied as it stands
-        QCOMPARE(DecisionsFixture::bodyLines(o.path), (QStringList{"POP|ION|POP ANA 900.00|C5|A5", " [NUME]"}));
+        QCOMPARE(DecisionsFixture::bodyLines(o.path),
+                 (QStringList{"POP|ION|POP ANA 900.00|C5|A5", " [NUME]"}));
 
         // the clerk's edits stay: a second request opens the same file untouched
         QFile file(o.path);
         QVERIFY(file.open(QIODevice::Append));
         file.write("% edited\r\n");
         file.close();
-        const QByteArray edited = [&] { QFile g(o.path); g.open(QIODevice::ReadOnly); return g.readAll(); }();
+        const QByteArray edited = [&] {
+            QFile g(o.path);
+            g.open(QIODevice::ReadOnly);
+            return g.readAll();
+        }();
         o = makeApplicationDocument(f.ctx, ApplicationPaper::Inquiry, n);
         QVERIFY(o.ok() && o.existed && o.warnings.isEmpty());
         QFile again(o.path);

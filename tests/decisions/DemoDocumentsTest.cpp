@@ -25,10 +25,10 @@ using namespace fx;
 namespace {
 
 struct Expected {
-    QString file;                 // the RTF made
-    QList<QStringList> records;   // per page (decisions, referate) or for the whole document (papers)
+    QString file;               // the RTF made
+    QList<QStringList> records; // per page (decisions, referate) or for the whole document (papers)
     bool pagePerRecord = true;
-    int pages = 0;                // papers: the pages of the template's layout
+    int pages = 0; // papers: the pages of the template's layout
 };
 
 QString simplified(QString text) {
@@ -58,7 +58,9 @@ class DemoDocumentsTest : public QObject {
     AppContext m_ctx;
     QList<Expected> m_expected;
 
-    QString base(const QString& path) const { return m_out + QLatin1Char('/') + QFileInfo(path).completeBaseName(); }
+    QString base(const QString& path) const {
+        return m_out + QLatin1Char('/') + QFileInfo(path).completeBaseName();
+    }
 
     // The names, numbers and dates each decision of the selection must show.
     void expectDecisions(DecisionStatus status, const DecisionRange& range, const QString& file) {
@@ -73,24 +75,29 @@ class DemoDocumentsTest : public QObject {
             where += QStringLiteral(" AND CAST(NR_DISP AS INTEGER) BETWEEN ? AND ?");
             params << range.from << range.to;
         }
-        m_ctx.db->forEach(QStringLiteral("SELECT SUBSEMN, CNP, NR_DISP, DATADISP, NR_CERE, DATACERE, MOTIVR FROM Cereri "
-                                         "WHERE ") + where + QStringLiteral(" ORDER BY NR_DISP, NR_CERE, NRCRT"),
-                          params, [&](const sql::Row& r) {
-                              const QString nr = r.value(2).toString().isEmpty() ? QStringLiteral("..........")
-                                                                                 : r.value(2).toString();
-                              const QString date = r.value(3).isNull() ? QStringLiteral("..........")
-                                                                       : docs::dateText(r.value(3));
-                              QStringList texts{r.value(0).toString(), "CNP " + r.value(1).toString(),
-                                                QStringLiteral("DISPOZIȚIA nr. %1 din %2").arg(nr, date),
-                                                docs::wholeNumber(r.value(4)) + "/" + docs::dateText(r.value(5)),
-                                                "COMUNA PĂDURENI", "CONSTANTIN ŢĂRANU", "MARIA ŞTEFĂNESCU"};
-                              if (status == DecisionStatus::Ceased || status == DecisionStatus::Rejected)
-                                  texts << r.value(6).toString();
-                              if (status != DecisionStatus::Rejected) // a rejection takes effect from no date
-                                  texts << QStringLiteral("data de %1").arg(docs::dateText(range.aidFrom));
-                              e.records << texts;
-                              return true;
-                          });
+        m_ctx.db->forEach(
+            QStringLiteral("SELECT SUBSEMN, CNP, NR_DISP, DATADISP, NR_CERE, DATACERE, MOTIVR FROM Cereri "
+                           "WHERE ") +
+                where + QStringLiteral(" ORDER BY NR_DISP, NR_CERE, NRCRT"),
+            params, [&](const sql::Row& r) {
+                const QString nr =
+                    r.value(2).toString().isEmpty() ? QStringLiteral("..........") : r.value(2).toString();
+                const QString date =
+                    r.value(3).isNull() ? QStringLiteral("..........") : docs::dateText(r.value(3));
+                QStringList texts{r.value(0).toString(),
+                                  "CNP " + r.value(1).toString(),
+                                  QStringLiteral("DISPOZIȚIA nr. %1 din %2").arg(nr, date),
+                                  docs::wholeNumber(r.value(4)) + "/" + docs::dateText(r.value(5)),
+                                  "COMUNA PĂDURENI",
+                                  "CONSTANTIN ŢĂRANU",
+                                  "MARIA ŞTEFĂNESCU"};
+                if (status == DecisionStatus::Ceased || status == DecisionStatus::Rejected)
+                    texts << r.value(6).toString();
+                if (status != DecisionStatus::Rejected) // a rejection takes effect from no date
+                    texts << QStringLiteral("data de %1").arg(docs::dateText(range.aidFrom));
+                e.records << texts;
+                return true;
+            });
         QCOMPARE(e.records.size(), o.records);
         QVERIFY(o.records > 0);
         m_expected << e;
@@ -141,16 +148,20 @@ private Q_SLOTS:
         QVERIFY2(ref.ok(), qPrintable(ref.message));
         Expected re{ref.path, {}};
         int number = 500;
-        m_ctx.db->forEach("SELECT SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT = ? AND STATUT = 'APROBAT' "
-                          "AND NR_CERE BETWEEN 1 AND 30 ORDER BY NR_CERE",
-                          {m_ctx.workingMonthCode()}, [&](const sql::Row& r) {
-                              re.records << QStringList{r.value(0).toString(), "CNP " + r.value(1).toString(),
-                                                        QStringLiteral("Nr. %1 din 14.12.2026").arg(number++),
-                                                        "nr. " + r.value(2).toString() + " din " +
-                                                            docs::dateText(r.value(3)),
-                                                        "IOANA MĂRGINEANU", "VASILE OLARU", "PRIMĂRIA PĂDURENI"};
-                              return true;
-                          });
+        m_ctx.db->forEach(
+            "SELECT SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT = ? AND STATUT = 'APROBAT' "
+            "AND NR_CERE BETWEEN 1 AND 30 ORDER BY NR_CERE",
+            {m_ctx.workingMonthCode()}, [&](const sql::Row& r) {
+                re.records << QStringList{r.value(0).toString(),
+                                          "CNP " + r.value(1).toString(),
+                                          QStringLiteral("Nr. %1 din 14.12.2026").arg(number++),
+                                          "nr. " + r.value(2).toString() + " din " +
+                                              docs::dateText(r.value(3)),
+                                          "IOANA MĂRGINEANU",
+                                          "VASILE OLARU",
+                                          "PRIMĂRIA PĂDURENI"};
+                return true;
+            });
         QCOMPARE(re.records.size(), ref.records);
         m_expected << re;
 
@@ -163,13 +174,14 @@ private Q_SLOTS:
             "SUM(o.CALITATE = 'adult') > 0 DESC, COUNT(*) DESC, c.NRCRT LIMIT 1",
             {m_ctx.workingMonthCode()});
         QVERIFY(nrcrt.isValid());
-        const auto app = m_ctx.db->query("SELECT SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE NRCRT = ?", {nrcrt});
+        const auto app =
+            m_ctx.db->query("SELECT SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE NRCRT = ?", {nrcrt});
         const docs::SplitName applicant = docs::splitName(app.rows[0][0].toString());
         const QString nrCere = app.rows[0][2].toString();
         const QString dataCere = docs::dateText(app.rows[0][3]);
         QStringList household{applicant.family, applicant.given, app.rows[0][1].toString()};
-        m_ctx.db->forEach("SELECT TITULAR, CNP FROM Oameni WHERE NRCRT = ? AND CALITATE <> 'beneficiar'", {nrcrt},
-                          [&](const sql::Row& r) {
+        m_ctx.db->forEach("SELECT TITULAR, CNP FROM Oameni WHERE NRCRT = ? AND CALITATE <> 'beneficiar'",
+                          {nrcrt}, [&](const sql::Row& r) {
                               household << r.value(0).toString() << r.value(1).toString();
                               return true;
                           });
@@ -177,7 +189,8 @@ private Q_SLOTS:
         const struct {
             ApplicationPaper paper;
             int pages;
-        } papers[] = {{ApplicationPaper::Form, 3}, {ApplicationPaper::ShortForm, 1}, {ApplicationPaper::Inquiry, 2}};
+        } papers[] = {
+            {ApplicationPaper::Form, 3}, {ApplicationPaper::ShortForm, 1}, {ApplicationPaper::Inquiry, 2}};
         for (const auto& p : papers) {
             const DocumentOutcome o = makeApplicationDocument(m_ctx, p.paper, nrcrt.toLongLong());
             QVERIFY2(o.ok(), qPrintable(o.message));
@@ -186,9 +199,11 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(o.path, copy));
             QStringList texts = household;
             if (p.paper == ApplicationPaper::Inquiry)
-                texts << QStringLiteral("cererii nr. %1 din %2").arg(nrCere, dataCere) << "data de 14.12.2026";
+                texts << QStringLiteral("cererii nr. %1 din %2").arg(nrCere, dataCere)
+                      << "data de 14.12.2026";
             else
-                texts << QStringLiteral("Nr. înregistrare %1 din %2").arg(nrCere, dataCere) << "Data: 14.12.2026";
+                texts << QStringLiteral("Nr. înregistrare %1 din %2").arg(nrCere, dataCere)
+                      << "Data: 14.12.2026";
             m_expected << Expected{copy, {texts}, false, p.pages};
         }
 

@@ -67,7 +67,8 @@ private Q_SLOTS:
                                  {"NR_DISP", QString::number(20 + i)},
                                  {"CNP", "1790917411179"},
                                  {"DATACERE", QDate(2026, 11, 2)}});
-        for (const char* t : {"Stabilire.rtf", "Modificare.rtf", "Incetare.rtf", "Respingere.rtf", "Referat.rtf"})
+        for (const char* t :
+             {"Stabilire.rtf", "Modificare.rtf", "Incetare.rtf", "Respingere.rtf", "Referat.rtf"})
             m_f->writeTemplate(t, "[NUME]");
         for (const char* t : {"ModCerere.rtf", "ModCerereS.rtf", "ModelAncheta2.rtf"})
             m_f->writeTemplate(t, "[PRENUME]\\par\r\n\\pard terminoiu");
@@ -86,7 +87,7 @@ private Q_SLOTS:
     void documentOpened_data() {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<int>("dialog");
-        QTest::addColumn<QString>("file");       // under the program folder; "#" is the selected NRCRT
+        QTest::addColumn<QString>("file");      // under the program folder; "#" is the selected NRCRT
         QTest::addColumn<QStringList>("lines"); // of the document
         const int range = int(Dialog::Range);
         QTest::newRow("separate establishment") << "DispAp/Dispozitie de Stabilire Separata" << range
@@ -97,7 +98,8 @@ private Q_SLOTS:
                                    << QStringList{"SOLICITANT 3"};
         QTest::newRow("rejection") << "DispAp/Dispozitie de Respingere" << range << "Temp/Dispozitie0.rtf"
                                    << QStringList{"SOLICITANT 4"};
-        QTest::newRow("form") << "ListCerere/Anexa 26" << int(Dialog::None) << "Data/C#.rtf" << QStringList{"1", ""};
+        QTest::newRow("form") << "ListCerere/Anexa 26" << int(Dialog::None) << "Data/C#.rtf"
+                              << QStringList{"1", ""};
         QTest::newRow("short form") << "ListCerere/Anexa 2 - Forma prescurtata" << int(Dialog::None)
                                     << "Data/CS#.rtf" << QStringList{"1", ""};
         QTest::newRow("inquiry") << "AnchAdd" << int(Dialog::None) << "Data/A#.rtf" << QStringList{"1", ""};
@@ -109,8 +111,9 @@ private Q_SLOTS:
         QFETCH(int, dialog);
         QFETCH(QString, file);
         QFETCH(QStringList, lines);
-        const QString path = m_f->ctx.folders.program + QLatin1Char('/') +
-                             QString(file).replace(QLatin1Char('#'), QString::number(m_list->selectedNrcrt()));
+        const QString path =
+            m_f->ctx.folders.program + QLatin1Char('/') +
+            QString(file).replace(QLatin1Char('#'), QString::number(m_list->selectedNrcrt()));
         m_p->expectOpenInDesktop(path);
         bool shown = dialog == int(Dialog::None);
         if (dialog == int(Dialog::Range)) {
@@ -152,12 +155,15 @@ private Q_SLOTS:
         QCOMPARE(r.rows.at(1).at(0).toString(), QStringLiteral("70"));
         QCOMPARE(r.rows.at(2).at(0).toString(), QStringLiteral("71"));
         QCOMPARE(r.rows.at(3).at(0).toString(), QStringLiteral("23"));
-        QCOMPARE(m_f->ctx.db->scalar("SELECT ACTIUNE FROM Log").toString(), QStringLiteral("Numerotare Dispozitii."));
+        QCOMPARE(m_f->ctx.db->scalar("SELECT ACTIUNE FROM Log").toString(),
+                 QStringLiteral("Numerotare Dispozitii."));
     }
 
     void inquiryShownAndDeleted() {
-        const QString inquiry = m_f->ctx.folders.data + QStringLiteral("/A%1.rtf").arg(m_list->selectedNrcrt());
-        m_p->expectMessage("Arata Ancheta", "\rLa aceasta Cerere, nu aveti Ancheta!\rApasati mai intai butonul Adauga!");
+        const QString inquiry =
+            m_f->ctx.folders.data + QStringLiteral("/A%1.rtf").arg(m_list->selectedNrcrt());
+        m_p->expectMessage("Arata Ancheta",
+                           "\rLa aceasta Cerere, nu aveti Ancheta!\rApasati mai intai butonul Adauga!");
         trigger(*m_list, "AnchShow");
         m_p->expectOpenInDesktop(inquiry);
         trigger(*m_list, "AnchAdd");
