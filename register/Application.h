@@ -1,0 +1,140 @@
+#pragma once
+// The application record: one row of Cereri.dbf per application per working month, as the
+// add/modify window collects it, and the two writes made after the window returned saved.
+//
+//   TAddCerereF w(ctx);
+//   if (w.addApplication()) {
+//       const qint64 nrcrt = insertApplication(ctx, w.application(), w.scratchMembersPath());
+//       ...reopen the list on nrcrt
+//   }
+//   if (w.modifyApplication(n)) {
+//       const ApplicationDocuments docs = existingDocuments(ctx, n);
+//       ...ask the clerk which to delete (askDocumentsToDelete in register/ui/DocumentQuestions.h)
+//       updateApplication(ctx, w.application(), chosen);
+//   }
+//
+// Every value typed by the clerk reaches the statements as a bound value.
+
+#include "register/Entitlement.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace fx {
+
+class AppContext;
+struct SettingsRecord;
+
+namespace sql {
+class Database;
+class Row;
+} // namespace sql
+
+struct Application {
+    qint64 nrcrt = 0;    // NRCRT: the row's number; -2 while a new application is typed
+    int lunadec = 0;     // LUNADEC: first month of aid, month code
+    int lunacrt = 0;     // LUNACRT: working month of the row, month code
+    QString subsemn;     // SUBSEMN: the applicant's name, cleaned, capitals
+    QString cnp;         // CNP: the applicant's personal code
+    QString localit;     // LOCALIT, cleaned, capitals
+    QString adresa;      // ADRESA, cleaned, capitals
+    int nrMembri = 0;    // NR_MEMBRI
+    double tvenit = 0;   // TVENIT: the household's monthly income
+    double venitm = 0;   // VENITM: TVENIT / NR_MEMBRI (computed with the amounts)
+    bool l416 = false;   // L416 "X": social aid (minimum guaranteed income)
+    bool asf = false;    // ASF "X": family support allowance
+    bool cuajut = false; // CUAJUT "X": the heating aid for natural gas is granted
+    double sumal = 0;    // SUMAL: solid fuel / petroleum products supplement
+
+    QString titg, cnpg, furng, codclg, podg; // the gas contract: holder, code, supplier, client code, POD
+    double sumag = 0;                        // SUMAG
+    QString tite, cnpe, furne, codcle, pode; // the electricity contract
+    double sumae = 0;                        // SUMAE: 0, IndE or IndE2
+    QString titt, cnpt, furnt, codclt;       // the thermal energy contract (no POD)
+    double sumat = 0;                        // SUMAT
+
+    double cuantum = 0; // CUANTUM: monthly heating aid (computed with the amounts)
+    int nrLuni = 0;     // NR_LUNI: months of aid
+    double total = 0;   // TOTAL = NR_LUNI x CUANTUM (computed with the amounts)
+    QString nrDisp;     // NR_DISP: decision number; set by decision numbering only
+    qint64 nrCere = 0;  // NR_CERE: registration number, unique within the working month
+    QDate dataCere;     // DATACERE
+    QDate dataDisp;     // DATADISP: set by decision numbering only
+    QString statut;     // STATUT: "APROBAT", "MODIFICAT", "INCETAT" or "RESPINS"
+    bool cumodif = false; // CUMODIF "X": approved with modification (only with "APROBAT")
+    QString motivr;     // MOTIVR: reason of cessation or rejection (only with "INCETAT"/"RESPINS")
+    QString stciv;      // STCIV: civil status code ("C", "N", "UC", "DF", "V", "D")
+    QString sitscol;    // SITSCOL: schooling code ("FS", "G", "M", "S", "C")
+    int nrcam = 0;      // NRCAM: rooms occupied
+    bool asig = false;  // ASIG "X": the home is insured
+    int copii14 = 0;    // COPII14: children up to 14
+    int copii18 = 0;    // COPII18: children from 14 to 18
+    QString sitprof;    // SITPROF: professional situation, small letters
+
+    // The supplements as a group.
+    Supplements supplements() const { return {sumal, sumag, sumae, sumat}; }
+
+    // A Cereri.dbf row read by column name (an "X" column ticks, anything else does not).
+    static Application fromRow(const sql::Row& row);
+    static Application fromValues(const QVariantMap& byColumn);
+    // Every column of Cereri.dbf by name: "X" or "" for the ticks, QDate (null when empty) for the
+    // dates, numbers as numbers.
+    QVariantMap toValues() const;
+
+    bool operator==(const Application&) const = default;
+};
+
+// The stored form of the values: typed texts cleaned (trimmed, double quotes to blanks, runs of
+// blanks to one), in capitals where the record keeps capitals (Romanian letters included), the
+// reason in the letter case typed, the professional situation in small letters; CUMODIF only
+// with "APROBAT", MOTIVR only with "INCETAT" and "RESPINS".
+Application cleanedApplication(Application app);
+
+// VENITM, CUANTUM, TOTAL and the four supplements as written with the record (the supplements
+// and the aid are 0 for a status without aid).
+RecordAmounts amountsOf(const Application& app, const SettingsRecord& settings);
+// The application with those amounts filled in.
+Application withAmounts(Application app, const SettingsRecord& settings);
+
+// The row NRCRT = nrcrt of Cereri.dbf; nullopt when there is none.
+std::optional<Application> loadApplication(sql::Database& db, qint64 nrcrt);
+
+// The new application: NRCRT from its counter, the row (cleaned, with its amounts, LUNACRT = the
+// working month, no decision number or date) into Cereri.dbf, the members of the scratch table
+// appended to Oameni.dbf under the new NRCRT, the scratch file deleted, and the action
+// "Adaugare Cerere <NR_CERE> - <SUBSEMN>". Returns the new NRCRT. An empty or missing scratch
+// path appends no member. Throws fx::sql::Error / fx::dbf::Error when a table cannot be written
+// (a value too wide for its column is refused before anything is written; the scratch table is
+// deleted only once its members are in Oameni.dbf).
+qint64 insertApplication(const AppContext& ctx, const Application& app, const QString& scratchMembersPath);
+
+// The existing application app.nrcrt: the documents listed in deleteFirst are deleted, then
+// every column is rewritten from app (cleaned, with its amounts) except NRCRT, LUNACRT, NR_DISP
+// and DATADISP, which keep their values; the action "Modificare Cerere <NR_CERE> - <SUBSEMN>".
+// Its members were written while the window was open. False (nothing written, no action) when
+// the row is gone. Throws as insertApplication does.
+bool updateApplication(const AppContext& ctx, const Application& app, const QStringList& deleteFirst = {});
+
+// The documents of an application found in the data folder (file names matched without letter
+// case), full paths.
+struct ApplicationDocuments {
+    QStringList forms;  // those of "C<n>.rtf", "CS<n>.rtf", "A<n>.rtf" that exist
+    QString previous;   // "C<stored CNP>.rtf" when it exists, else empty
+    bool any() const { return !forms.isEmpty() || !previous.isEmpty(); }
+};
+ApplicationDocuments existingDocuments(const QString& dataFolder, qint64 nrcrt, const QString& storedCnp);
+// The same with the stored CNP of row nrcrt (before it is updated).
+ApplicationDocuments existingDocuments(const AppContext& ctx, qint64 nrcrt);
+
+// Deletes the files; returns those that could not be deleted (open elsewhere, say).
+QStringList deleteDocuments(const QStringList& paths);
+
+// "Adaugare Cerere 12 - POP ION" / "Modificare Cerere 12 - POP ION".
+QString insertActionText(const Application& app);
+QString updateActionText(const Application& app);
+
+} // namespace fx

@@ -1,0 +1,78 @@
+#pragma once
+// The checks an application passes before the add/modify window returns saved, in their order,
+// as functions over the values collected from the window (nothing here touches a control, so a
+// refusal leaves every field as typed). The window shows each refusal as a balloon at the named
+// control, or asks the named question, and stays open.
+
+#include "register/Application.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace fx {
+
+struct SettingsRecord;
+
+namespace sql {
+class Database;
+}
+
+// What the window holds beside the record's fields.
+struct SaveCheckInput {
+    Application app;        // the fields as typed (texts not yet cleaned)
+    int anulDec = 0;        // AnulDec
+    bool supG = false;      // SupG ticked
+    bool reasonShown = false; // MotivC shown ("INCETAT", "RESPINS")
+    int workingMonthCode = 0;
+};
+
+// A refused input: the balloon's text and the objectName of the control it points at.
+struct Refusal {
+    QString text;
+    QString control;
+    bool operator==(const Refusal&) const = default;
+};
+
+// The checks of the typed values, in order, up to the working month (the first that fails):
+// CNPSol, Nr_Cere, AnulDec, Nr_Luni (with CuAjut), Furnizor and CodClient (with SupG or CuAjut),
+// SubSemn, TitG, CNPG, Localit, NrMembri, MotivC (when shown), the children, the working month.
+std::optional<Refusal> firstInputRefusal(const SaveCheckInput& in);
+
+// A row of the working month with this applicant's CNP, other than exceptNrcrt.
+bool applicantInMonth(sql::Database& db, int monthCode, const QString& cnp, qint64 exceptNrcrt);
+inline const QString kApplicantInMonthTitle = QStringLiteral("CNP existent");
+inline const QString kApplicantInMonthText =
+    QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?");
+
+// A row of the working month with this registration number, other than exceptNrcrt.
+bool registrationNumberInMonth(sql::Database& db, int monthCode, qint64 nrCere, qint64 exceptNrcrt);
+inline const QString kRegistrationNumberInMonth =
+    QStringLiteral("Mai exista acest numar de cerere in luna aceasta!");
+
+// The applicant listed, in another role than "beneficiar", as a member of an application of the
+// working month: the first such member.
+struct ApplicantAsMember {
+    qint64 nrCere = 0;
+    QString titular;
+};
+std::optional<ApplicantAsMember> applicantAsMember(sql::Database& db, int monthCode, const QString& cnp);
+inline const QString kApplicantAsMemberTitle = QStringLiteral("Validare Cerere");
+QString applicantAsMemberQuestion(const ApplicantAsMember& m);
+
+// For "APROBAT" and "MODIFICAT": the household's income gives no heating aid (whether or not
+// CuAjut is ticked). The message, then the balloon at StatutD.
+bool outsideBrackets(const Application& typed, const SettingsRecord& settings);
+inline const QString kEligibilityTitle = QStringLiteral("Memorare Cerere");
+inline const QString kEligibilityText = QStringLiteral("\rCererea NU se incadreaza pentru ajutor!");
+QString eligibilityBalloon(const QString& status); // "Cererea NU poate fi APROBAT!"
+
+// The applicant's earlier application found by the look-up of the window: the most recent row
+// (greatest LUNACRT) of any month with this CNP; nullopt for none.
+std::optional<Application> earlierApplication(sql::Database& db, const QString& cnp);
+// The balloon of the look-up: "A mai depus cererea nr.12 / 05.01.2026." ("Beneficiar VMG" for a
+// row of month code 1, "Beneficiar ASF" for month code 2).
+QString earlierApplicationText(const Application& earlier);
+
+} // namespace fx

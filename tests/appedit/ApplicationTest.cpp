@@ -1,0 +1,187 @@
+// The application record's writes: insert with its members and log, update keeping what a
+// modification must keep, the documents asked about before an update, and values the table
+// would refuse.
+
+#include "Desk.h"
+#include "dbf/DbfTestUtil.h"
+
+#include "register/Application.h"
+#include "register/ui/DocumentQuestions.h"
+#include "store/dbf/DbfTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace fx;
+using namespace fx::test;
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1}");
+}
+
+QString lastAction(Desk& d) {
+    return d.ctx.db->scalar(QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG DESC LIMIT 1")).toString();
+}
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // One insert read back by another dBase reader: the row as stored, the members under the new
+    // number, the scratch table gone, the counter moved and the log written.
+    void insertReadBackByAnotherReader() {
+        Desk d;
+        d.counters().set(Counters::kNrCrt, 41);
+        Application a = d.sample(cnpBorn(1970, 3, 4), 12);
+        a.subsemn = QStringLiteral("  ștefănescu  \"ana\"   maria ");
+        a.localit = QStringLiteral("târgu jiu");
+        a.cumodif = true;
+        a.motivr = QStringLiteral("ignored for APROBAT");
+        a.sitprof = QStringLiteral("Lucrator  AGRICOL");
+        a.tite = QStringLiteral("ionescu dan");
+        a.furne = QStringLiteral("curent sa");
+        a.sumae = 70;
+        a.asig = true;
+        const QString scratch = scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString table = attachScratchMembers(*d.ctx.db, scratch);
+        Counters c = d.counters();
+        addMember(*d.ctx.db, table, c, kNewApplication, member(QStringLiteral("popescu ion"), a.cnp, 320, "beneficiar"));
+        addMember(*d.ctx.db, table, c, kNewApplication,
+                  member(QStringLiteral("popescu ana"), cnpBorn(1972, 5, 6, 2, false), 320, "partener"));
+        d.ctx.db->detach(table);
+
+        const qint64 nrcrt = insertApplication(d.ctx, a, scratch);
+        QCOMPARE(nrcrt, 41);
+        QCOMPARE(d.counters().value(Counters::kNrCrt), 42);
+        QVERIFY(!QFileInfo::exists(scratch));
+        QCOMPARE(lastAction(d), QStringLiteral("Adaugare Cerere 12 - ŞTEFĂNESCU ANA MARIA"));
+
+        QString out, err;
+        const bool ran = runPython(QStringLiteral(R"(
+import sys, dbf
+t = dbf.Table(sys.argv[1], codepage='cp1250'); t.open()
+for r in t:
+    print('|'.join(str(r[f.lower()]).strip() for f in ('NRCRT','LUNACRT','LUNADEC','SUBSEMN','LOCALIT','VENITM','CUANTUM',
+          'TOTAL','SUMAG','SUMAE','CUAJUT','CUMODIF','MOTIVR','NR_DISP','DATACERE','DATADISP','SITPROF','ASIG','STCIV')))
+m = dbf.Table(sys.argv[2], codepage='cp1250'); m.open()
+for r in m:
+    print('|'.join(str(r[f.lower()]).strip() for f in ('NROM','NRCRT','TITULAR','CALITATE','VENIT')))
+)"),
+                                   {d.ctx.tablePath(QStringLiteral("Cereri")), d.ctx.tablePath(QStringLiteral("Oameni"))},
+                                   &out, &err);
+        QVERIFY2(ran, qPrintable(err));
+        const QStringList lines = out.trimmed().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("41|%1|%2|ŞTEFĂNESCU ANA MARIA|TÂRGU JIU|320.0|225.0|1125.0|10.0|70.0|X|X||"
+                                          "|2026-01-10|None|lucrator agricol|X|C")
+                               .arg(2026 * 12)
+                               .arg(2025 * 12 + 10));
+        QCOMPARE(lines[1], QStringLiteral("1|41|POPESCU ION|beneficiar|320.0"));
+        QCOMPARE(lines[2], QStringLiteral("2|41|POPESCU ANA|partener|320.0"));
+    }
+
+    // A value the table would refuse stops the insert before anything is written: no row, no
+    // member, the scratch table kept, the counter and the log untouched.
+    void tooWideValueWritesNothing() {
+        Desk d;
+        Application a = d.sample(cnpBorn(1970, 3, 4), 3);
+        a.subsemn = QString(40, u'A'); // SUBSEMN holds 32
+        const QString scratch = scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString table = attachScratchMembers(*d.ctx.db, scratch);
+        Counters c = d.counters();
+        addMember(*d.ctx.db, table, c, kNewApplication, member(QStringLiteral("X"), a.cnp, 1, "beneficiar"));
+        d.ctx.db->detach(table);
+        const qint64 before = d.counters().value(Counters::kNrCrt);
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, insertApplication(d.ctx, a, scratch));
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 0);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 0);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Log")), 0);
+        QVERIFY(QFileInfo::exists(scratch));
+        QCOMPARE(d.counters().value(Counters::kNrCrt), before);
+    }
+
+    // An update rewrites the typed fields and the amounts and keeps the row's number, working
+    // month and decision; a row that is gone is not written and not logged.
+    void updateKeepsNumberMonthAndDecision() {
+        Desk d;
+        const qint64 n = d.put(d.sample(cnpBorn(1970, 3, 4), 7), {}, 2025 * 12 + 11);
+        d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '88/2025', DATADISP = '2025-12-20' WHERE NRCRT = ?"),
+                       {n});
+        Application a = *loadApplication(*d.ctx.db, n);
+        a.lunacrt = 1;
+        a.nrDisp = QStringLiteral("changed");
+        a.dataDisp = QDate(2000, 1, 1);
+        a.subsemn = QStringLiteral("popescu ioan");
+        a.statut = QStringLiteral("RESPINS");
+        a.motivr = QStringLiteral("venit  peste limita");
+        QVERIFY(updateApplication(d.ctx, a));
+
+        const Application s = *loadApplication(*d.ctx.db, n);
+        QCOMPARE(s.nrcrt, n);
+        QCOMPARE(s.lunacrt, 2025 * 12 + 11);
+        QCOMPARE(s.nrDisp, QStringLiteral("88/2025"));
+        QCOMPARE(s.dataDisp, QDate(2025, 12, 20));
+        QCOMPARE(s.subsemn, QStringLiteral("POPESCU IOAN"));
+        QCOMPARE(s.motivr, QStringLiteral("venit peste limita"));
+        QCOMPARE(s.cuantum, 0.0);
+        QCOMPARE(s.total, 0.0);
+        QCOMPARE(s.sumag, 0.0);
+        QCOMPARE(s.titg, QStringLiteral("POPESCU ION"));
+        QCOMPARE(lastAction(d), QStringLiteral("Modificare Cerere 7 - POPESCU IOAN"));
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 1);
+
+        const qint64 logged = d.count(QStringLiteral("SELECT COUNT(*) FROM Log"));
+        a.nrcrt = 999;
+        QVERIFY(!updateApplication(d.ctx, a));
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Log")), logged);
+    }
+
+    void documentsAskedAndDeleted_data() {
+        QTest::addColumn<QStringList>("files");    // in the data folder
+        QTest::addColumn<QList<int>>("answers");   // to the questions, in order
+        QTest::addColumn<QStringList>("questions"); // asked
+        QTest::addColumn<QStringList>("left");     // files still there afterwards
+        const QString forms = QStringLiteral("\rDoriti sa stergeti vechea Cerere si Ancheta?");
+        const QString previous = QStringLiteral("\rStergem cererea anterioara?");
+        const QString cnpForm = QStringLiteral("C1700304120011.rtf");
+        QTest::newRow("none") << QStringList{} << QList<int>{} << QStringList{} << QStringList{};
+        QTest::newRow("one form: all three go") << QStringList{"CS5.rtf"} << QList<int>{result::Yes}
+                                                << QStringList{forms} << QStringList{};
+        QTest::newRow("forms kept on Nu") << QStringList{"C5.rtf", "a5.RTF"} << QList<int>{result::No}
+                                          << QStringList{forms} << QStringList{"C5.rtf", "a5.RTF"};
+        QTest::newRow("other numbers untouched") << QStringList{"C55.rtf", "CS6.rtf"} << QList<int>{}
+                                                 << QStringList{} << QStringList{"C55.rtf", "CS6.rtf"};
+        QTest::newRow("both questions") << QStringList{"C5.rtf", "A5.rtf", cnpForm}
+                                        << QList<int>{result::No, result::Yes} << QStringList{forms, previous}
+                                        << QStringList{"C5.rtf", "A5.rtf"};
+    }
+    void documentsAskedAndDeleted() {
+        QFETCH(QStringList, files);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(QStringList, left);
+        Desk d;
+        for (const QString& f : files)
+            touch(d.data + u'/' + f);
+        for (int i = 0; i < questions.size(); ++i)
+            d.prompts.expectMessage(QStringLiteral("Modificare Cerere"), questions[i])
+                .buttons(button::Yes | button::No)
+                .kind(kind::Confirmation)
+                .answer(answers[i]);
+        const ApplicationDocuments found = existingDocuments(d.data, 5, QStringLiteral("1700304120011"));
+        QCOMPARE(deleteDocuments(askDocumentsToDelete(d.prompts, found)), QStringList{});
+        QStringList there = QDir(d.data).entryList({QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files);
+        there.sort();
+        left.sort();
+        QCOMPARE(there, left);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApplicationTest)
+#include "ApplicationTest.moc"
