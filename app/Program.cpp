@@ -79,11 +79,15 @@ void Program::createWindows() {
     form5_ = std::make_unique<TForm5>(form3_.get());
     contor_ = std::make_unique<TContor>();
     logView_ = std::make_unique<TLogView>(ctx_);
+    form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
+    perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
 }
 
 void Program::connectWindows() {
     form3_->setPasswordDialog([this] { return form5_->ask(); });
     form3_->setHandler(QStringLiteral("Istoricmodificaridate1"), [this] { logView_->showHistory(); });
+    form3_->setAdministrationWindow(form4_.get());
+    form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
 }
 
 void Program::startUp() {
@@ -163,6 +167,16 @@ void Program::registerScreenshots() {
             logView_->hide();
             logView_->model().clear();
         });
+    tour_.add(QStringLiteral("TForm4"), [this] {
+        form4_->showRecord(ctx_.settings);
+        form4_->show();
+        return form4_.get();
+    });
+    tour_.add(QStringLiteral("TPerioadaF"), [this] {
+        perioada_->loadMonths();
+        perioada_->show();
+        return perioada_.get();
+    });
     tour_.add(QStringLiteral("TErori"), [this] {
         erori_->prepare(QStringLiteral("Raport AJPIS"),
                         QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,

@@ -2,6 +2,7 @@
 
 #include "app/PictureButton.h"
 #include "app/TCNPEdit.h"
+#include "app/TForm4.h"
 #include "app/core/AppContext.h"
 #include "app/core/Login.h"
 #include "platform/Platform.h"
@@ -296,8 +297,21 @@ void TForm3::cereri() {
     run(QStringLiteral("MBut2"), mBut2_->text());
 }
 
+void TForm3::setAdministrationWindow(TForm4* window) {
+    administration_ = window;
+    if (window)
+        connect(window, &TForm4::countyChanged, this, [this](bool showsBacau) {
+            if (bacauItem_) bacauItem_->setVisible(showsBacau);
+        });
+}
+
 void TForm3::openAdministration() {
-    // The administration window edits a copy of the settings record and saves it itself.
+    if (administration_) {
+        administration_->execute(); // the record is read again as it closes: unsaved edits are dropped
+        refreshFromSettings();
+        if (administration_->programMustEnd()) closeWithoutQuestions();
+        return;
+    }
     ctx_.ask().info(QStringLiteral("Administrare"), notAvailableText());
     // what it left unsaved is dropped: the record is read again whenever the window closes
     ctx_.settings = SettingsRecord::load(ctx_.files);
