@@ -136,7 +136,7 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
             qobject_cast<QAbstractSpinBox*>(w))
             w->installEventFilter(this);
     }
-    resize(1320, 700);
+    resize(1320, 660);
 }
 
 TAddCerereF::~TAddCerereF() = default;

@@ -165,6 +165,7 @@ void TAddCerereF::buildControls() {
     u.cnpSol->setFixedWidth(130);
     u.cnpG->setFixedWidth(130);
     u.lunaDec->setFixedWidth(56);
+    u.statutD->setFixedWidth(130);
 
     u.members = new MembersPanel(ctx_, *u.membru, this);
 }
