@@ -63,9 +63,13 @@ private:
     bool was_;
 };
 
-QString amountText(double amount) { return QString::number(shownAmount(amount)); }
+QString amountText(double amount) {
+    return QString::number(shownAmount(amount));
+}
 
-int wholeNumber(const TNumericF* n) { return int(std::trunc(n->value())); }
+int wholeNumber(const TNumericF* n) {
+    return int(std::trunc(n->value()));
+}
 
 bool reasonShownFor(const QString& status) {
     return status == QLatin1String("INCETAT") || status == QLatin1String("RESPINS");
@@ -120,7 +124,7 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
     connect(u.members->actualizare(), &QCheckBox::clicked, this, &TAddCerereF::recount);
     connect(u.cnpSol, &QLineEdit::textChanged, this, &TAddCerereF::applicantCodeChanged);
     connect(u.subSemn, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!filling_) ui_->titG->setText(text);
+        if (!filling_ && !copying_) ui_->titG->setText(text);
     });
     connect(u.statutD, &QComboBox::currentIndexChanged, this, &TAddCerereF::statusChanged);
     connect(u.supG, &QCheckBox::clicked, this, &TAddCerereF::supplementGasClicked);
@@ -141,10 +145,18 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
 
 TAddCerereF::~TAddCerereF() = default;
 
-TAddMembru& TAddCerereF::memberDialog() { return *ui_->membru; }
-TSelSupliment& TAddCerereF::supplementDialog() { return *ui_->supliment; }
-QString TAddCerereF::scratchMembersPath() const { return scratchPath_; }
-qint64 TAddCerereF::currentNumber() const { return adding_ ? kNewApplication : stored_.nrcrt; }
+TAddMembru& TAddCerereF::memberDialog() {
+    return *ui_->membru;
+}
+TSelSupliment& TAddCerereF::supplementDialog() {
+    return *ui_->supliment;
+}
+QString TAddCerereF::scratchMembersPath() const {
+    return scratchPath_;
+}
+qint64 TAddCerereF::currentNumber() const {
+    return adding_ ? kNewApplication : stored_.nrcrt;
+}
 
 QWidget* TAddCerereF::control(const QString& name) const {
     // the window's own control, not one of the dialogs it holds
@@ -361,7 +373,7 @@ void TAddCerereF::lookUpOnce() {
     const std::optional<Application> earlier = earlierApplication(*ctx_.db, cnp);
     if (!earlier) return;
     {
-        Raised quiet(filling_);
+        Raised quiet(copying_); // the earlier holder stays the holder
         u.titG->setText(earlier->titg);
         u.cnpG->setText(earlier->cnpg);
         u.subSemn->setText(earlier->subsemn);
@@ -628,7 +640,8 @@ void TAddCerereF::keyPressEvent(QKeyEvent* event) {
 bool TAddCerereF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::AltModifier)) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & Qt::AltModifier)) {
             auto* combo = qobject_cast<QComboBox*>(watched);
             if (!combo) combo = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
             if (!combo || !combo->view()->isVisible()) {

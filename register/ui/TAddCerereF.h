@@ -89,6 +89,7 @@ private:
     bool lookupRunning_ = false; // the applicant look-up is running
     bool lookupAgain_ = false;   // the code changed while it ran: one more look-up follows
     bool filling_ = false;       // the window fills itself: no look-up, no automatic holder copies
+    bool copying_ = false;       // the look-up copies an earlier application: no automatic holder copy
     Application stored_;         // the row being modified (its LUNACRT, NR_DISP, DATADISP)
     Application collected_;      // the values of the last successful save
     QString scratchPath_;

@@ -120,9 +120,12 @@ void TAddCerereF::buildControls() {
 
     // the risk-profile data
     u.stCiv = named(new QComboBox(this), "StCiv");
-    const QStringList stCiv{QStringLiteral("Casatorit /a"),        QStringLiteral("Necasatorit /a "),
-                            QStringLiteral("Uniune consensuala "), QStringLiteral("Despartit /a in fapt"),
-                            QStringLiteral("Vaduv /a"),            QStringLiteral("Divortat /a")};
+    const QStringList stCiv{QStringLiteral("Casatorit /a"),
+                            QStringLiteral("Necasatorit /a "),
+                            QStringLiteral("Uniune consensuala "),
+                            QStringLiteral("Despartit /a in fapt"),
+                            QStringLiteral("Vaduv /a"),
+                            QStringLiteral("Divortat /a")};
     const QStringList stCivCod{QStringLiteral("C"),  QStringLiteral("N"), QStringLiteral("UC"),
                                QStringLiteral("DF"), QStringLiteral("V"), QStringLiteral("D")};
     for (int i = 0; i < stCiv.size(); ++i)
@@ -131,15 +134,16 @@ void TAddCerereF::buildControls() {
     const QStringList sitScol{QStringLiteral("Fara studii "), QStringLiteral("Studii generale"),
                               QStringLiteral("Studii medii"), QStringLiteral("Studii superioare"),
                               QStringLiteral("Calificari")};
-    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"), QStringLiteral("S"),
-                                 QStringLiteral("C")};
+    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"),
+                                 QStringLiteral("S"), QStringLiteral("C")};
     for (int i = 0; i < sitScol.size(); ++i)
         u.sitScol->addItem(sitScol[i], sitScolCod[i]);
     u.sitProf = editableList(this, "SitProf", 24, LetterCaseValidator::Lower);
     u.sitProf->addItems({QStringLiteral("salariat"), QStringLiteral("pensionar"), QStringLiteral("somer"),
-                         QStringLiteral("student"), QStringLiteral("independent"), QStringLiteral("lucrator agricol"),
-                         QStringLiteral("lucrator ocazional"), QStringLiteral("elev"),
-                         QStringLiteral("indemnizatie handicap"), QStringLiteral("fara venituri")});
+                         QStringLiteral("student"), QStringLiteral("independent"),
+                         QStringLiteral("lucrator agricol"), QStringLiteral("lucrator ocazional"),
+                         QStringLiteral("elev"), QStringLiteral("indemnizatie handicap"),
+                         QStringLiteral("fara venituri")});
     u.nrCam = number(this, "NrCam", 2, 0, 40);
     u.asig = named(new QCheckBox(QStringLiteral("Asigurare pentru locuinta"), this), "Asig");
     u.copii14 = number(this, "Copii14", 2, 0, 40);
@@ -214,7 +218,8 @@ void TAddCerereF::buildLayout() {
         auto* g = new QGridLayout(aid);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
-        g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0, kRight);
+        g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0,
+                     kRight);
         auto* r0 = new QHBoxLayout;
         r0->addWidget(u.lunaDec);
         r0->addWidget(label(aid, QStringLiteral("anul"), u.anulDec));
@@ -325,11 +330,11 @@ void TAddCerereF::buildLayout() {
 
     // the reading order
     QList<QWidget*> order;
-    order << u.cnpSol << u.nrCere << u.newNo << u.dataCereD << u.subSemn << u.localit << u.adresa << u.nrMembri
-          << u.venitTotal << u.l416 << u.asf << u.lunaDec << u.anulDec << u.nrLuni << u.titG << u.cnpG
-          << u.furnizor << u.codClient << u.pod << u.statutD << u.cuModif << u.motivC << u.stCiv << u.sitScol
-          << u.sitProf << u.nrCam << u.asig << u.copii14 << u.copii18 << u.cuAjut << u.supG << u.supL << u.supTB
-          << u.subEB << u.members->grid() << u.members->actualizare()
+    order << u.cnpSol << u.nrCere << u.newNo << u.dataCereD << u.subSemn << u.localit << u.adresa
+          << u.nrMembri << u.venitTotal << u.l416 << u.asf << u.lunaDec << u.anulDec << u.nrLuni << u.titG
+          << u.cnpG << u.furnizor << u.codClient << u.pod << u.statutD << u.cuModif << u.motivC << u.stCiv
+          << u.sitScol << u.sitProf << u.nrCam << u.asig << u.copii14 << u.copii18 << u.cuAjut << u.supG
+          << u.supL << u.supTB << u.subEB << u.members->grid() << u.members->actualizare()
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn3"))
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn4"))
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn5")) << u.bitBtn1 << u.bitBtn2;

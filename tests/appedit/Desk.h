@@ -82,7 +82,8 @@ public:
     // Inserts an application with its members as the list would after the window saved;
     // returns its NRCRT. monthCode (when given) is written over the working month afterwards.
     qint64 put(const Application& a, const QList<Member>& members = {}, int monthCode = 0) {
-        const QString scratch = scratchFile(ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString scratch =
+            scratchFile(ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
         const QString table = attachScratchMembers(*ctx.db, scratch);
         Counters c = counters();
         for (const Member& m : members)

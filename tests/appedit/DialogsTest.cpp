@@ -31,7 +31,9 @@ std::unique_ptr<TSelSupliment> supplementDialog(Desk& d, qint64 current = kNewAp
         [&d, current](SupplementKind k, const SupplementData& s) {
             return supplementCodesInUse(*d.ctx.db, d.ctx.workingMonthCode(), current, k, s);
         },
-        [](SupplementKind) { return QStringList{QStringLiteral("CURENT SA"), QStringLiteral("ENEL")}; });
+        [](SupplementKind) {
+            return QStringList{QStringLiteral("CURENT SA"), QStringLiteral("ENEL")};
+        });
 }
 
 } // namespace
@@ -46,12 +48,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<QString>("control");
         const QString used = cnpBorn(1990, 2, 2, 7);
-        QTest::newRow("no name") << " \" " << used << false << "Lipseste numele omului!" << "Titular";
-        QTest::newRow("bad code") << "POP ANA" << "1900202120072" << false << "CNP aiurit!" << "CNP";
+        QTest::newRow("no name") << " \" " << used << false << "Lipseste numele omului!"
+                                 << "Titular";
+        QTest::newRow("bad code") << "POP ANA"
+                                  << "1900202120072" << false << "CNP aiurit!"
+                                  << "CNP";
         QTest::newRow("code of a member of the month")
-            << "POP ANA" << used << false << "CNP existent la Membru, cererea nr.31/10.01.2026" << "CNP";
-        QTest::newRow("its own code") << "POP ANA" << used << true << "" << "";
-        QTest::newRow("a new code") << "  pop   ana " << cnpBorn(1995, 5, 5) << false << "" << "";
+            << "POP ANA" << used << false << "CNP existent la Membru, cererea nr.31/10.01.2026"
+            << "CNP";
+        QTest::newRow("its own code") << "POP ANA" << used << true << ""
+                                      << "";
+        QTest::newRow("a new code") << "  pop   ana " << cnpBorn(1995, 5, 5) << false << ""
+                                    << "";
     }
     void memberRefusals() {
         QFETCH(QString, name);
@@ -60,7 +68,8 @@ private Q_SLOTS:
         QFETCH(QString, balloon);
         QFETCH(QString, control);
         Desk d;
-        const qint64 n = d.put(d.sample(kApplicant, 31), {member("POP ANA", cnpBorn(1990, 2, 2, 7), 0, "partener")});
+        const qint64 n =
+            d.put(d.sample(kApplicant, 31), {member("POP ANA", cnpBorn(1990, 2, 2, 7), 0, "partener")});
         const qint64 nrom = membersOf(*d.ctx.db, QStringLiteral("Oameni"), n).first().nrom;
         if (!balloon.isEmpty()) d.prompts.expectBalloon(balloon, control);
         auto dlg = memberDialog(d);
@@ -117,7 +126,9 @@ private Q_SLOTS:
         Desk d;
         auto dlg = supplementDialog(d);
         dlg->prepare(electricity ? SupplementKind::Electricity : SupplementKind::Thermal);
-        dlg->setValues({QStringLiteral("POP ION"), kApplicant, supplier, QStringLiteral("K-1"), QStringLiteral("P-1")}, true);
+        dlg->setValues(
+            {QStringLiteral("POP ION"), kApplicant, supplier, QStringLiteral("K-1"), QStringLiteral("P-1")},
+            true);
         whenOpened(*dlg, [&] {
             QCOMPARE(part(*dlg, "POD")->isVisible(), electricity);
             QCOMPARE(part(*dlg, "PODLabel")->isVisible(), electricity);
@@ -139,13 +150,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<QString>("control");
         const QString ok = kApplicant;
-        QTest::newRow("no holder") << true << " " << ok << "ENEL" << "K-1" << "Lipseste Titularul de contract!" << "Titular";
-        QTest::newRow("bad code") << true << "POP" << "123" << "ENEL" << "K-1" << "CNP incorect!" << "CNP";
-        QTest::newRow("no supplier") << true << "POP" << ok << "  " << "K-1" << "Lipseste Furnizorul!" << "Furnizor";
-        QTest::newRow("short client code") << true << "POP" << ok << "ENEL" << "K1" << "Lipseste Codul de Client!"
+        QTest::newRow("no holder") << true << " " << ok << "ENEL"
+                                   << "K-1"
+                                   << "Lipseste Titularul de contract!"
+                                   << "Titular";
+        QTest::newRow("bad code") << true << "POP"
+                                  << "123"
+                                  << "ENEL"
+                                  << "K-1"
+                                  << "CNP incorect!"
+                                  << "CNP";
+        QTest::newRow("no supplier") << true << "POP" << ok << "  "
+                                     << "K-1"
+                                     << "Lipseste Furnizorul!"
+                                     << "Furnizor";
+        QTest::newRow("short client code") << true << "POP" << ok << "ENEL"
+                                           << "K1"
+                                           << "Lipseste Codul de Client!"
                                            << "CodClient";
-        QTest::newRow("thermal without a client code") << false << "POP" << ok << "TERMO" << "" << "" << "";
-        QTest::newRow("electricity complete") << true << "POP" << ok << "ENEL" << "K-1" << "" << "";
+        QTest::newRow("thermal without a client code") << false << "POP" << ok << "TERMO"
+                                                       << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("electricity complete") << true << "POP" << ok << "ENEL"
+                                              << "K-1"
+                                              << ""
+                                              << "";
     }
     void supplementRefusals() {
         QFETCH(bool, electricity);
@@ -173,12 +203,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("pod");
         QTest::addColumn<QString>("same"); // empty: no question
-        QTest::newRow("same client code") << true << "CURENT SA" << "E-1" << "OTHER" << "acelasi Cod de client";
-        QTest::newRow("same POD") << true << "CURENT SA" << "E-9" << "RO1" << "acelasi CLC (POD)";
-        QTest::newRow("both") << true << " curent  sa " << "e-1" << "ro1" << "acelasi Cod de client si acelasi CLC (POD)";
-        QTest::newRow("another supplier") << true << "ENEL" << "E-1" << "RO1" << "";
-        QTest::newRow("thermal, same code") << false << "TERMO SA" << "T-1" << "" << "acelasi Cod de client";
-        QTest::newRow("only in another month or in the application itself") << true << "VECHI SA" << "V-1" << "" << "";
+        QTest::newRow("same client code") << true << "CURENT SA"
+                                          << "E-1"
+                                          << "OTHER"
+                                          << "acelasi Cod de client";
+        QTest::newRow("same POD") << true << "CURENT SA"
+                                  << "E-9"
+                                  << "RO1"
+                                  << "acelasi CLC (POD)";
+        QTest::newRow("both") << true << " curent  sa "
+                              << "e-1"
+                              << "ro1"
+                              << "acelasi Cod de client si acelasi CLC (POD)";
+        QTest::newRow("another supplier") << true << "ENEL"
+                                          << "E-1"
+                                          << "RO1"
+                                          << "";
+        QTest::newRow("thermal, same code") << false << "TERMO SA"
+                                            << "T-1"
+                                            << ""
+                                            << "acelasi Cod de client";
+        QTest::newRow("only in another month or in the application itself") << true << "VECHI SA"
+                                                                            << "V-1"
+                                                                            << ""
+                                                                            << "";
     }
     void duplicateCodesQuestion() {
         QFETCH(bool, electricity);
@@ -231,37 +279,41 @@ private Q_SLOTS:
     void electricityFromTheWindow() {
         Desk d;
         d.ctx.settings.indE2 = 70;
-        d.prompts.expectMessage(QStringLiteral("Stergere Supliment"), QStringLiteral("\rDoriti sa stergeti suplimentul?"))
+        d.prompts
+            .expectMessage(QStringLiteral("Stergere Supliment"),
+                           QStringLiteral("\rDoriti sa stergeti suplimentul?"))
             .buttons(button::Yes | button::No)
             .kind(kind::Confirmation)
             .answer(result::Yes);
         TAddCerereF w(d.ctx);
-        drive(w, [&] { return w.addApplication(); }, [&] {
-            setText(w, "SubSemn", QStringLiteral("POP ION"));
-            setText(w, "CNPSol", kApplicant);
-            TSelSupliment& s = w.supplementDialog();
-            whenOpened(s, [&] {
-                QCOMPARE(text(s, "Titular"), QStringLiteral("POP ION")); // the gas holder proposed
-                QCOMPARE(text(s, "CNP"), kApplicant);
-                QCOMPARE(text(s, "TitluC"), QStringLiteral("Supliment Electrica"));
-                setText(s, "Furnizor", QStringLiteral("enel"));
-                setText(s, "CodClient", QStringLiteral("K-77"));
-                tick(s, "Singura", true);
-                click(s, "MemoBut");
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                setText(w, "SubSemn", QStringLiteral("POP ION"));
+                setText(w, "CNPSol", kApplicant);
+                TSelSupliment& s = w.supplementDialog();
+                whenOpened(s, [&] {
+                    QCOMPARE(text(s, "Titular"), QStringLiteral("POP ION")); // the gas holder proposed
+                    QCOMPARE(text(s, "CNP"), kApplicant);
+                    QCOMPARE(text(s, "TitluC"), QStringLiteral("Supliment Electrica"));
+                    setText(s, "Furnizor", QStringLiteral("enel"));
+                    setText(s, "CodClient", QStringLiteral("K-77"));
+                    tick(s, "Singura", true);
+                    click(s, "MemoBut");
+                });
+                click(w, "SubEB");
+                QCOMPARE(text(w, "SumaEC"), QStringLiteral("70"));
+                QCOMPARE(w.application().furne, QStringLiteral("ENEL"));
+                whenOpened(s, [&] {
+                    QVERIFY(ticked(s, "Singura"));
+                    QCOMPARE(text(s, "Furnizor"), QStringLiteral("ENEL"));
+                    click(s, "DelBut");
+                });
+                click(w, "SubEB");
+                QCOMPARE(text(w, "SumaEC"), QStringLiteral("0"));
+                QCOMPARE(w.application().furne, QString());
+                QCOMPARE(w.application().sumae, 0.0);
             });
-            click(w, "SubEB");
-            QCOMPARE(text(w, "SumaEC"), QStringLiteral("70"));
-            QCOMPARE(w.application().furne, QStringLiteral("ENEL"));
-            whenOpened(s, [&] {
-                QVERIFY(ticked(s, "Singura"));
-                QCOMPARE(text(s, "Furnizor"), QStringLiteral("ENEL"));
-                click(s, "DelBut");
-            });
-            click(w, "SubEB");
-            QCOMPARE(text(w, "SumaEC"), QStringLiteral("0"));
-            QCOMPARE(w.application().furne, QString());
-            QCOMPARE(w.application().sumae, 0.0);
-        });
     }
 
     // The member panel with "Actualizare in cerere": each member change recounts the household;
@@ -269,43 +321,45 @@ private Q_SLOTS:
     void panelRecounts() {
         Desk d;
         TAddCerereF w(d.ctx);
-        drive(w, [&] { return w.addApplication(); }, [&] {
-            part<QDateEdit>(w, "DataCereD")->setDate(QDate(2026, 3, 15));
-            setText(w, "SubSemn", QStringLiteral("POP ION"));
-            setText(w, "CNPSol", kApplicant);
-            tick(w, "Actualizare", true);
-            TAddMembru& m = w.memberDialog();
-            whenOpened(m, [&] { click(m, "BitBtn1"); }); // the applicant, proposed
-            click(w, "BitBtn3");
-            whenOpened(m, [&] {
-                QCOMPARE(text(m, "Titular"), QStringLiteral("POP "));
-                QCOMPARE(text(m, "CNP"), QString());
-                setText(m, "Titular", QStringLiteral("POP DAN"));
-                part<QLineEdit>(m, "CNP")->setText(cnpBorn(2011, 1, 1, 5)); // 15
-                setText(m, "Venit", QStringLiteral("100.5"));
-                part<QComboBox>(m, "Calitate")->setCurrentText(QStringLiteral("copil"));
-                click(m, "BitBtn1");
-            });
-            click(w, "BitBtn3");
-            QCOMPARE(text(w, "NrMembri"), QStringLiteral("2"));
-            QCOMPARE(text(w, "VenitTotal"), QStringLiteral("100.5"));
-            QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
-            QCOMPARE(part<QTableWidget>(w, "GridMembri")->currentRow(), 1);
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                part<QDateEdit>(w, "DataCereD")->setDate(QDate(2026, 3, 15));
+                setText(w, "SubSemn", QStringLiteral("POP ION"));
+                setText(w, "CNPSol", kApplicant);
+                tick(w, "Actualizare", true);
+                TAddMembru& m = w.memberDialog();
+                whenOpened(m, [&] { click(m, "BitBtn1"); }); // the applicant, proposed
+                click(w, "BitBtn3");
+                whenOpened(m, [&] {
+                    QCOMPARE(text(m, "Titular"), QStringLiteral("POP "));
+                    QCOMPARE(text(m, "CNP"), QString());
+                    setText(m, "Titular", QStringLiteral("POP DAN"));
+                    part<QLineEdit>(m, "CNP")->setText(cnpBorn(2011, 1, 1, 5)); // 15
+                    setText(m, "Venit", QStringLiteral("100.5"));
+                    part<QComboBox>(m, "Calitate")->setCurrentText(QStringLiteral("copil"));
+                    click(m, "BitBtn1");
+                });
+                click(w, "BitBtn3");
+                QCOMPARE(text(w, "NrMembri"), QStringLiteral("2"));
+                QCOMPARE(text(w, "VenitTotal"), QStringLiteral("100.5"));
+                QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
+                QCOMPARE(part<QTableWidget>(w, "GridMembri")->currentRow(), 1);
 
-            tick(w, "Actualizare", false);
-            setText(w, "NrMembri", QStringLiteral("4"));
-            whenOpened(m, [&] {
-                part<QLineEdit>(m, "CNP")->setText(cnpBorn(2012, 3, 16, 6)); // now under 14
-                click(m, "BitBtn1");
+                tick(w, "Actualizare", false);
+                setText(w, "NrMembri", QStringLiteral("4"));
+                whenOpened(m, [&] {
+                    part<QLineEdit>(m, "CNP")->setText(cnpBorn(2012, 3, 16, 6)); // now under 14
+                    click(m, "BitBtn1");
+                });
+                click(w, "BitBtn4"); // the selected member
+                QCOMPARE(text(w, "NrMembri"), QStringLiteral("4"));
+                QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
+                tick(w, "Actualizare", true);
+                QCOMPARE(text(w, "NrMembri"), QStringLiteral("2"));
+                QCOMPARE(text(w, "Copii14"), QStringLiteral("1"));
+                QCOMPARE(text(w, "Copii18"), QStringLiteral("0"));
             });
-            click(w, "BitBtn4"); // the selected member
-            QCOMPARE(text(w, "NrMembri"), QStringLiteral("4"));
-            QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
-            tick(w, "Actualizare", true);
-            QCOMPARE(text(w, "NrMembri"), QStringLiteral("2"));
-            QCOMPARE(text(w, "Copii14"), QStringLiteral("1"));
-            QCOMPARE(text(w, "Copii18"), QStringLiteral("0"));
-        });
         QCOMPARE(d.counters().value(Counters::kActualizare), 2);
     }
 };

@@ -19,7 +19,9 @@ using namespace fx::test;
 
 namespace {
 
-QString outFolder() { return qEnvironmentVariable("FORNIXA_SCREENSHOTS"); }
+QString outFolder() {
+    return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
+}
 
 // The window with its caption drawn above it, as a title bar would show it.
 QImage withCaption(QWidget& w) {
@@ -43,8 +45,9 @@ void save(QWidget& w, const QString& name) {
 // An application of the demo month with members and both supplements.
 qint64 richApplication(Desk& d) {
     return d.ctx.db
-        ->scalar(QStringLiteral("SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND c.FURNG <> '' "
-                                "AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) >= 4 LIMIT 1"),
+        ->scalar(QStringLiteral(
+                     "SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND c.FURNG <> '' "
+                     "AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) >= 4 LIMIT 1"),
                  {d.ctx.workingMonthCode()})
         .toLongLong();
 }
@@ -64,28 +67,36 @@ private Q_SLOTS:
         d.prompts.expectBalloon(QString(), QStringLiteral("CNPSol")).containing();
         const qint64 n = richApplication(d);
         QVERIFY(n > 0);
-        const QString cnp = d.ctx.db->scalar(QStringLiteral("SELECT CNP FROM Cereri WHERE NRCRT = ?"), {n}).toString();
+        const QString cnp =
+            d.ctx.db->scalar(QStringLiteral("SELECT CNP FROM Cereri WHERE NRCRT = ?"), {n}).toString();
         TAddCerereF w(d.ctx);
-        drive(w, [&] { return w.addApplication(); }, [&] {
-            tick(w, "Actualizare", true);
-            QTest::keyClicks(part(w, "CNPSol"), cnp);
-            QVERIFY(w.width() <= 1366 && w.height() <= 740);
-            save(w, QStringLiteral("TAddCerereF-adding"));
-        });
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                tick(w, "Actualizare", true);
+                QTest::keyClicks(part(w, "CNPSol"), cnp);
+                QVERIFY(w.width() <= 1366 && w.height() <= 740);
+                save(w, QStringLiteral("TAddCerereF-adding"));
+            });
     }
 
     void modifyingRejected() {
         Desk d(QString(), true);
         const qint64 n = richApplication(d);
-        d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET STATUT = 'RESPINS', MOTIVR = 'Venituri peste limita legala', "
-                                      "STCIV = 'UC', SITSCOL = 'G' WHERE NRCRT = ?"),
-                       {n});
+        d.ctx.db->exec(
+            QStringLiteral("UPDATE Cereri SET STATUT = 'RESPINS', MOTIVR = 'Venituri peste limita legala', "
+                           "STCIV = 'UC', SITSCOL = 'G' WHERE NRCRT = ?"),
+            {n});
         TAddCerereF w(d.ctx);
-        drive(w, [&] { return w.modifyApplication(n); }, [&] { save(w, QStringLiteral("TAddCerereF-modifying")); });
-        drive(w, [&] { return w.modifyApplication(n); }, [&] {
-            part<QComboBox>(w, "StatutD")->setCurrentText(QStringLiteral("APROBAT"));
-            save(w, QStringLiteral("TAddCerereF-approved"));
-        });
+        drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] { save(w, QStringLiteral("TAddCerereF-modifying")); });
+        drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] {
+                part<QComboBox>(w, "StatutD")->setCurrentText(QStringLiteral("APROBAT"));
+                save(w, QStringLiteral("TAddCerereF-approved"));
+            });
     }
 
     void memberDialog() {
@@ -108,10 +119,11 @@ private Q_SLOTS:
         TAddCerereF w(d.ctx);
         TSelSupliment& s = w.supplementDialog();
         s.prepare(electricity ? SupplementKind::Electricity : SupplementKind::Thermal);
-        s.setValues({QStringLiteral("POPESCU ION"), cnpBorn(1970, 3, 4), electricity ? QStringLiteral("ENEL ENERGIE SA")
-                                                                                     : QStringLiteral("TERMOFICARE LOCALĂ SA"),
-                     QStringLiteral("1002003004"), QStringLiteral("RO005E123456789")},
-                    electricity);
+        s.setValues(
+            {QStringLiteral("POPESCU ION"), cnpBorn(1970, 3, 4),
+             electricity ? QStringLiteral("ENEL ENERGIE SA") : QStringLiteral("TERMOFICARE LOCALĂ SA"),
+             QStringLiteral("1002003004"), QStringLiteral("RO005E123456789")},
+            electricity);
         whenOpened(s, [&] {
             save(s, electricity ? QStringLiteral("TSelSupliment-E") : QStringLiteral("TSelSupliment-T"));
         });
