@@ -63,6 +63,14 @@ private:
     bool was_;
 };
 
+// The client code and the POD are typed with at most 20 characters, while the record keeps 40:
+// a longer stored code is shown whole (the limit grows for this opening) rather than cut.
+constexpr int kCodeLength = 20;
+void showStored(QLineEdit* edit, const QString& text) {
+    if (text.size() > edit->maxLength()) edit->setMaxLength(int(text.size()));
+    edit->setText(text);
+}
+
 QString amountText(double amount) {
     return QString::number(shownAmount(amount));
 }
@@ -293,6 +301,8 @@ void TAddCerereF::resetControls() {
     u.furnizor->setEditText(QString());
     u.pod->clear();
     u.codClient->clear();
+    u.codClient->setMaxLength(kCodeLength);
+    u.pod->setMaxLength(kCodeLength);
 
     electricity_ = {};
     thermal_ = {};
@@ -316,8 +326,8 @@ void TAddCerereF::fillFrom(const Application& a) {
     u.anulDec->setValue(a.lunadec / 12);
     u.nrLuni->setValue(a.nrLuni);
     u.furnizor->setEditText(a.furng);
-    u.codClient->setText(a.codclg);
-    u.pod->setText(a.podg);
+    showStored(u.codClient, a.codclg);
+    showStored(u.pod, a.podg);
     u.subSemn->setText(a.subsemn);
     u.titG->setText(a.titg);
     u.cnpG->setText(a.cnpg);
@@ -380,8 +390,8 @@ void TAddCerereF::lookUpOnce() {
         u.localit->setEditText(earlier->localit);
         u.adresa->setText(earlier->adresa);
         u.furnizor->setEditText(earlier->furng);
-        u.codClient->setText(earlier->codclg);
-        u.pod->setText(earlier->podg);
+        showStored(u.codClient, earlier->codclg);
+        showStored(u.pod, earlier->podg);
         u.nrMembri->setValue(earlier->nrMembri);
         u.venitTotal->setValue(earlier->tvenit);
         u.l416->setChecked(earlier->l416);

@@ -586,6 +586,7 @@ private Q_SLOTS:
         a.cnpg = cnpBorn(1972, 1, 1, 3, false);
         a.stciv = QStringLiteral("DF");
         a.statut = QStringLiteral("MODIFICAT");
+        a.codclg = QStringLiteral("CLIENT-0123456789-0123456789"); // longer than can be typed: kept whole
         const qint64 n = d.put(a, {member("POPESCU ION", kApplicant, 640, "beneficiar")});
         d.put(d.sample(cnpBorn(1961, 1, 1), 90));
         d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '12' WHERE NRCRT = ?"), {n});
@@ -619,6 +620,7 @@ private Q_SLOTS:
         QCOMPARE(s.nrCere, 40);
         QCOMPARE(s.nrDisp, QStringLiteral("12"));
         QCOMPARE(s.cnpg, a.cnpg);
+        QCOMPARE(s.codclg, a.codclg);
         QCOMPARE(s.lunadec, a.lunadec);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 2);
         QCOMPARE(lastAction(d), QStringLiteral("Modificare Cerere 40 - POPESCU ION"));
