@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
         insertApplication(ctx, a, scratch);
         save.push_back(msSince(t));
     }
-    std::printf("dBase tables:  save one application: median %.1f ms (check %.1f ms, first %.1f ms); "
+    std::printf("dBase tables:  save one application: median %.1f ms (check %.1f ms, slowest %.1f ms); "
                 "save one member: median %.1f ms\n",
-                median(save), median(check), save.front(), median(member));
+                median(save), median(check), *std::max_element(save.begin(), save.end()), median(member));
 
     // ---- the same rows in native SQLite tables
     sql::Database native;
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
             QElapsedTimer m;
             m.start();
             native.scalar(QStringLiteral(
-                              "SELECT c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT "
+                              "SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
                               "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
                           {ms[1].cnp, month, 0});
             nmember.push_back(msSince(m));
