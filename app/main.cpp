@@ -1,17 +1,14 @@
-// The program's entry: builds the context and starts. Until the windows land this opens a
-// placeholder window naming the data folder.
+// The program's entry: the context and the program object; Program::run does the rest.
+
+#include "app/Program.h"
+#include "app/core/AppContext.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLabel>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Fornixa"));
-    const QString data = QApplication::applicationDirPath() + QStringLiteral("/Data");
-    QLabel label(QStringLiteral("Fornixa - dosarul de date: ") + QDir::toNativeSeparators(data));
-    label.setObjectName(QStringLiteral("TForm3"));
-    label.resize(600, 120);
-    label.show();
-    return app.exec();
+    fx::AppContext ctx;
+    fx::Program program(ctx, fx::Program::programFolderOf(QApplication::applicationDirPath()),
+                        QApplication::applicationFilePath(), app.arguments().mid(1));
+    return program.run();
 }

@@ -6,6 +6,7 @@
 #include <QSysInfo>
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QSet>
 
 #include <cerrno>
@@ -158,6 +159,10 @@ QStringList saveDriveRoots() {
     QStringList roots;
     for (const QString& root : env.split(QLatin1Char(':'), Qt::SkipEmptyParts)) roots << QDir::cleanPath(root);
     return roots;
+}
+
+bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
+    return QProcess::startDetached(program, arguments, workingFolder);
 }
 
 QString newVersionFileName() { return QStringLiteral("UpFornixa"); }

@@ -46,6 +46,10 @@ bool holdFolder(const QString& folder);
 // the user's home folder.
 QStringList saveDriveRoots();
 
+// Starts a program as the desktop's "open" action does, on its own (it outlives this one), in
+// workingFolder; false when it could not be started.
+bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
+
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
 // here; with ".exe" on Windows).
 QString newVersionFileName();

@@ -41,6 +41,12 @@ qint64 Counters::next(const QString& name) {
     return taken;
 }
 
+qint64 Counters::take(const QString& name, qint64 count) {
+    const qint64 first = value(name);
+    if (count > 0) set(name, first + count);
+    return first;
+}
+
 bool Counters::set(const QString& name, qint64 value) {
     return file_.writeNumber(kSection, name, value * 10000);
 }

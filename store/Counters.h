@@ -30,6 +30,9 @@ public:
 
     // The counter's value, and the stored value grows by one.
     qint64 next(const QString& name);
+    // count consecutive values, the first returned; the stored value grows by count in one write
+    // (a bulk copy numbers thousands of rows without rewriting the file for each).
+    qint64 take(const QString& name, qint64 count);
     // The counter's value; nothing is stored.
     qint64 value(const QString& name) const;
     // Stores value; false when the settings file cannot be written.

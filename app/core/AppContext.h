@@ -2,7 +2,7 @@
 // Everything a running program shares, in one object made by the start-up and passed by
 // reference: the folders, the operator text, the three settings files, the database connection,
 // the settings record, the working month and the Prompts. There are no globals besides it.
-// fornixa-cli and the tests make one of their own (see openContext).
+// fornixa-cli and the tests make one of their own (cli/CliContext.h, tests/support/TestContext.h).
 
 #include "app/core/Prompts.h"
 #include "store/DataStore.h"

@@ -1,0 +1,182 @@
+#include "app/Program.h"
+
+#include "app/core/AppContext.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
+#include "store/ProgramConstants.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QTimer>
+#include <QToolTip>
+
+namespace fx {
+
+namespace {
+Q_LOGGING_CATEGORY(lcProgram, "fornixa.program", QtWarningMsg)
+}
+
+Program::Program(AppContext& ctx, QString programFolder, QString programPath, QStringList arguments)
+    : ctx_(ctx), programFolder_(std::move(programFolder)), programPath_(std::move(programPath)),
+      arguments_(std::move(arguments)), tour_(ScreenshotTour::folderFromEnvironment()) {}
+
+Program::~Program() {
+    ctx_.prompts = nullptr;
+}
+
+QString Program::programFolderOf(const QString& applicationDir) {
+    const QString override = qEnvironmentVariable("FORNIXA_PROGRAM_DIR");
+    return QDir::cleanPath(override.isEmpty() ? applicationDir : QDir(override).absolutePath());
+}
+
+int Program::run() {
+    QApplication::setApplicationName(program::kTitle);
+    QApplication::setApplicationDisplayName(program::kDisplayName);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::SingleInstance instance(program::kTitle);
+    if (!instance.claim()) {
+        // another copy runs: it comes forward, this one ends without showing anything
+        const bool asked = instance.askFirstToComeForward();
+        qCInfo(lcProgram, "another copy is running; asked it to come forward: %s", asked ? "yes" : "no");
+        return 0;
+    }
+    platform::TerminationSignals termination;
+    connect(&termination, &platform::TerminationSignals::requested, this, &Program::endOnRequest);
+
+    // hints stay five seconds, on white
+    QPalette tip = QToolTip::palette();
+    tip.setColor(QPalette::ToolTipBase, Qt::white);
+    tip.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tip);
+
+    createWindows();
+    connectWindows();
+    connect(&instance, &platform::SingleInstance::comeForwardRequested, this, [this] {
+        qCInfo(lcProgram, "asked to come forward: %s", qPrintable(form3_->windowTitle()));
+        if (form3_->isVisible())
+            form3_->comeForward();
+        else if (form1_->isVisible()) {
+            form1_->raise();
+            form1_->activateWindow();
+        }
+    });
+    if (tour_.isOn()) registerScreenshots();
+    connect(form1_.get(), &TForm1::started, this, &Program::startUp, Qt::QueuedConnection);
+    form1_->show();
+    return QApplication::exec();
+}
+
+void Program::createWindows() {
+    erori_ = std::make_unique<TErori>();
+    prompts_ = std::make_unique<RealPrompts>(*erori_);
+    ctx_.prompts = prompts_.get();
+    form1_ = std::make_unique<TForm1>();
+    form3_ = std::make_unique<TForm3>(ctx_);
+    form5_ = std::make_unique<TForm5>(form3_.get());
+    contor_ = std::make_unique<TContor>();
+    logView_ = std::make_unique<TLogView>(ctx_);
+}
+
+void Program::connectWindows() {
+    form3_->setPasswordDialog([this] { return form5_->ask(); });
+    form3_->setHandler(QStringLiteral("Istoricmodificaridate1"), [this] { logView_->showHistory(); });
+}
+
+void Program::startUp() {
+    StartUp start(ctx_, StartUpOptions::forProgram(programFolder_, programPath_, arguments_));
+    const StartUp::Outcome outcome = start.run(*form1_);
+    if (outcome != StartUp::Outcome::ShowMainWindow || endRequested_) {
+        if (outcome == StartUp::Outcome::ShowMainWindow) start.finish();
+        QApplication::exit(start.exitCode());
+        return;
+    }
+    form3_->setWindowTitle(mainWindowCaption());
+    form3_->setStatusText(workModeText(ctx_));
+    form3_->refreshFromSettings();
+    form1_->done();
+    qCInfo(lcProgram, "main window: %s", qPrintable(mainWindowCaption()));
+    if (tour_.isOn())
+        QTimer::singleShot(300, form3_.get(), [this] {
+            tour_.run();
+            form3_->closeWithoutQuestions();
+        });
+    form3_->showModal();
+    start.finish();
+    QApplication::exit(0);
+}
+
+void Program::endOnRequest() {
+    endRequested_ = true;
+    // windows opened over the main window go first, then the main window, as the clerk would
+    // close them; during the start-up the sequence ends at its next step
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == form3_.get()) continue;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
+    }
+    if (form3_ && form3_->isVisible())
+        QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
+}
+
+void Program::registerScreenshots() {
+    tour_.add(QStringLiteral("TForm1"), [this] {
+        form1_->setStep(StartUp::kCheckingStep);
+        form1_->bar().setMaximum(6);
+        form1_->bar().setPosition(3);
+        form1_->show();
+        return form1_.get();
+    });
+    tour_.add(
+        QStringLiteral("TForm3"), [this] { return form3_.get(); }, [](QWidget*) {});
+    tour_.add(QStringLiteral("TForm5"), [this] {
+        form5_->show();
+        return form5_.get();
+    });
+    tour_.add(
+        QStringLiteral("TForm3-deblocat"),
+        [this] {
+            form3_->unlock();
+            return form3_.get();
+        },
+        [](QWidget*) {});
+    for (QMenu* menu : {form3_->popupMenu1(), form3_->popupMenu2()}) {
+        tour_.add(menu->objectName(), [this, menu] {
+            const QString button =
+                menu == form3_->popupMenu1() ? QStringLiteral("MBut3") : QStringLiteral("MBut4");
+            auto* b = form3_->findChild<QWidget*>(button);
+            menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return menu;
+        });
+    }
+    tour_.add(
+        QStringLiteral("TLogView"),
+        [this]() -> QWidget* {
+            if (!logView_->loadRows()) return nullptr;
+            logView_->show();
+            return logView_.get();
+        },
+        [this](QWidget*) {
+            logView_->hide();
+            logView_->model().clear();
+        });
+    tour_.add(QStringLiteral("TErori"), [this] {
+        erori_->prepare(QStringLiteral("Raport AJPIS"),
+                        QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
+                        kind::Error);
+        erori_->show();
+        return erori_.get();
+    });
+    tour_.add(QStringLiteral("TContor"), [this] {
+        contor_->setText(QStringLiteral("Verific baza de date ..."));
+        contor_->setMaximum(10);
+        contor_->setPosition(4);
+        contor_->show();
+        return contor_.get();
+    });
+}
+
+} // namespace fx

@@ -1,0 +1,68 @@
+#pragma once
+// The running program: one copy per user, its windows created once in their order, the start-up
+// window whose timer runs the start-up sequence, the main window shown until it closes, the scratch
+// root deleted at the end. main() makes the context and calls run().
+//
+// A later window is created here (a member, in the order of the others), gets its opening through
+// form3().setHandler(...) in connectWindows(), and its picture in registerScreenshots().
+
+#include "app/RealPrompts.h"
+#include "app/ScreenshotTour.h"
+#include "app/TContor.h"
+#include "app/TErori.h"
+#include "app/TForm1.h"
+#include "app/TForm3.h"
+#include "app/TForm5.h"
+#include "app/TLogView.h"
+#include "app/core/StartUp.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace fx {
+
+class AppContext;
+
+class Program : public QObject {
+    Q_OBJECT
+public:
+    // programFolder: the folder of the program file (FORNIXA_PROGRAM_DIR stands for it when set);
+    // arguments: the command line after the program's name.
+    Program(AppContext& ctx, QString programFolder, QString programPath, QStringList arguments);
+    ~Program() override;
+
+    // Everything, from the single-instance test to the end; the exit code.
+    int run();
+
+    // The program folder the running program file stands in (or FORNIXA_PROGRAM_DIR).
+    static QString programFolderOf(const QString& applicationDir);
+
+    TForm3& form3() { return *form3_; }
+    ScreenshotTour& tour() { return tour_; }
+
+private:
+    void createWindows();
+    void connectWindows();
+    void registerScreenshots();
+    void startUp();
+    void endOnRequest();
+
+    AppContext& ctx_;
+    QString programFolder_;
+    QString programPath_;
+    QStringList arguments_;
+    ScreenshotTour tour_;
+    bool endRequested_ = false;
+
+    // the windows, in the order they are created
+    std::unique_ptr<TErori> erori_;
+    std::unique_ptr<RealPrompts> prompts_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm3> form3_;
+    std::unique_ptr<TForm5> form5_;
+    std::unique_ptr<TContor> contor_;
+    std::unique_ptr<TLogView> logView_;
+};
+
+} // namespace fx

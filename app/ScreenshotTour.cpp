@@ -1,0 +1,85 @@
+#include "app/ScreenshotTour.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace fx {
+
+QString ScreenshotTour::folderFromEnvironment() {
+    return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
+}
+
+void ScreenshotTour::add(const QString& name, Open open, Close close) {
+    entries_.append({name, std::move(open), std::move(close)});
+}
+
+QStringList ScreenshotTour::names() const {
+    QStringList list;
+    for (const Entry& e : entries_)
+        list << e.name;
+    return list;
+}
+
+bool ScreenshotTour::waitUntilShown(QWidget* w, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) break;
+        QThread::msleep(10);
+    }
+    // a few more rounds for the layout and the first paint
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return w->isVisible();
+}
+
+QImage ScreenshotTour::picture(QWidget& w) {
+    const QImage body = w.grab().toImage();
+    const bool captioned = w.isWindow() && w.windowType() != Qt::Popup && w.windowType() != Qt::ToolTip &&
+                           !(w.windowFlags() & Qt::FramelessWindowHint);
+    if (!captioned) return body;
+    const int bar = 24;
+    QImage img(body.width(), body.height() + bar, QImage::Format_ARGB32);
+    img.fill(QColor(0xD6, 0xD3, 0xCE));
+    QPainter p(&img);
+    QFont f = w.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(8, 0, img.width() - 48, bar), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
+    if (w.windowFlags() & Qt::WindowCloseButtonHint)
+        p.drawText(QRect(img.width() - 24, 0, 20, bar), Qt::AlignCenter, QStringLiteral("x"));
+    p.drawImage(0, bar, body);
+    return img;
+}
+
+QStringList ScreenshotTour::run() {
+    QStringList written;
+    if (!isOn()) return written;
+    QDir().mkpath(folder_);
+    for (const Entry& e : entries_) {
+        QWidget* w = e.open ? e.open() : nullptr;
+        if (!w) continue;
+        waitUntilShown(w);
+        const QString file = QDir(folder_).filePath(e.name + QStringLiteral(".png"));
+        if (picture(*w).save(file))
+            written << file;
+        else
+            qWarning("screenshots: cannot write %s", qPrintable(file));
+        if (e.close)
+            e.close(w);
+        else
+            w->hide();
+        QCoreApplication::processEvents();
+    }
+    return written;
+}
+
+} // namespace fx

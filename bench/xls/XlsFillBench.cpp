@@ -1,0 +1,84 @@
+// Filling a 10,000-row annex from rows like a query's, saved: median of repeated runs, and the
+// median of LibreOffice headless converting the same filled workbook (xls -> xlsx), as the
+// reference of a full spreadsheet program.
+//
+//   bench_xls_fill [ROWS] [RUNS]     (defaults 10000 and 7; set FORNIXA_BENCH_NO_LO=1 to skip LO)
+
+#include "reports/xls/TExpXLSOLE.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? atoi(argv[1]) : 10000;
+    const int runs = argc > 2 ? atoi(argv[2]) : 7;
+    const QString templ = QStringLiteral(FORNIXA_SOURCE_DIR "/tests/fixtures/xls/filler_template.xls");
+
+    QList<QVariantList> data;
+    data.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        data.append({QStringLiteral("Beneficiar %1 Ștefănescu").arg(i),
+                     QStringLiteral("18%1").arg(i, 11, 10, QLatin1Char('0')), (i % 7) * 12.5,
+                     QDate(2023, 11, 1).addDays(i % 300), i});
+    const fx::xls::TableRows source({"SUBSEMN", "CNP", "SUMA", "DATAD", "ALT"}, data);
+
+    QTemporaryDir dir;
+    std::vector<double> times;
+    QString last;
+    qint64 size = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        fx::TExpXLSOLE filler(dir.path());
+        filler.OpenTemplate(templ);
+        filler.ReplacePlaceholder(QStringLiteral("[JUDET]"), QStringLiteral("ALBA"));
+        filler.FillRows(source);
+        filler.Finish();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        last = dir.filePath(QStringLiteral("filled.xls"));
+        QFile::remove(last);
+        QFile::rename(filler.outputFileName(), last);
+        size = QFile(last).size();
+    }
+    const double ours = median(times);
+    std::printf("fill %d rows + save (%lld bytes): median %.1f ms over %d runs (min %.1f, max %.1f)\n", rows,
+                static_cast<long long>(size), ours, runs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
+    if (qEnvironmentVariableIsSet("FORNIXA_BENCH_NO_LO")) return 0;
+
+    std::vector<double> lo;
+    for (int r = 0; r < 3; ++r) {
+        QTemporaryDir profile, out;
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(QStringLiteral("soffice"),
+                {QStringLiteral("--headless"),
+                 QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                 QStringLiteral("--convert-to"), QStringLiteral("xlsx:Calc MS Excel 2007 XML"),
+                 QStringLiteral("--outdir"), out.path(), last});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::printf("LibreOffice reference not available\n");
+            return 0;
+        }
+        lo.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double ref = median(lo);
+    std::printf("LibreOffice headless xls -> xlsx of the filled workbook: median %.1f ms over 3 runs\n", ref);
+    std::printf("ratio LibreOffice / ours: %.1f\n", ref / ours);
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "cli/CliContext.h"
+
+#include "cli/DataFolderInUse.h"
+#include "platform/Platform.h"
+#include "store/ProgramFolders.h"
+#include "store/dbf/DbfError.h"
+#include "store/sql/SqlError.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace fx::cli {
+
+namespace {
+
+QString lines(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    return text;
+}
+
+QDateTime clock() {
+    const QString fixed = qEnvironmentVariable("FORNIXA_NOW");
+    if (!fixed.isEmpty()) {
+        const QDateTime t = QDateTime::fromString(fixed, Qt::ISODate);
+        if (t.isValid()) return t;
+    }
+    return QDateTime::currentDateTime();
+}
+
+} // namespace
+
+int CliPrompts::message(const QString& title, const QString& text, int buttons, int) {
+    err_ << title << ": " << lines(text) << Qt::endl;
+    if (buttons & button::No) return result::No;
+    if (buttons == button::Ok) return result::Ok;
+    return result::Cancel;
+}
+
+void CliPrompts::balloon(const QString& text, QWidget*) {
+    err_ << lines(text) << Qt::endl;
+}
+
+QString CliPrompts::chooseFolder(const QString&, const QString&) {
+    return {};
+}
+QString CliPrompts::openFile(const QString&, const QString&, const QString&) {
+    return {};
+}
+QString CliPrompts::saveFile(const QString&, const QString&, const QString&) {
+    return {};
+}
+std::optional<QString> CliPrompts::inputBox(const QString&, const QString&, const QString&, bool) {
+    return std::nullopt;
+}
+bool CliPrompts::openInDesktop(const QString&) {
+    return false;
+}
+
+std::unique_ptr<CliContext> CliContext::open(Env& env) {
+    std::unique_ptr<CliContext> c(new CliContext(env));
+    AppContext& ctx = c->ctx;
+    const DataFolderChoice choice = dataFolderInUse(env);
+    if (choice.folder.isEmpty() || !QDir(choice.folder).exists()) {
+        refuse(env, QStringLiteral("the data folder %1 does not exist").arg(choice.folder));
+        return nullptr;
+    }
+    ctx.folders.program = env.programDir;
+    ctx.folders.data = choice.folder;
+    ctx.folders.localData = env.programDir + QStringLiteral("/Data");
+    ctx.folders.scratchRoot = env.programDir + QStringLiteral("/Temp");
+    ctx.folders.privateDir = takePrivateFolder(env.programDir);
+    ctx.folders.machine = SettingsFiles::chooseMachineFolder(platform::windowsFolder(),
+                                                             platform::programFilesFolder(env.programDir));
+    ctx.networkMode = choice.network;
+    ctx.operatorText = operatorText();
+    ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, ctx.folders.program);
+    ctx.prompts = &c->prompts_;
+    if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
+    try {
+        ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
+        QStringList failures;
+        ctx.db->attachFolder(ctx.folders.data, &failures);
+        for (const QString& f : failures)
+            env.err << "warning: " << f << Qt::endl;
+    } catch (const sql::Error& e) {
+        refuse(env, e.message());
+        return nullptr;
+    }
+    ctx.settings = SettingsRecord::load(ctx.files);
+    ctx.loadWorkingMonth();
+    return c;
+}
+
+int guarded(Env& env, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const dbf::Error& e) {
+        return refuse(env, e.message());
+    } catch (const sql::Error& e) {
+        return refuse(env, e.message());
+    } catch (const std::exception& e) {
+        return refuse(env, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace fx::cli

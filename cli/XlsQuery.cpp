@@ -1,0 +1,22 @@
+// The rows of one SQL query over the data folder's tables, for "xls fill --sql".
+
+#include "cli/CliCommand.h"
+#include "reports/xls/QueryRows.h"
+
+namespace fx::cli {
+
+int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
+    try {
+        sql::Database db;
+        QStringList failures;
+        db.attachFolder(env.dataDir, &failures);
+        for (const QString& f : failures)
+            env.err << f << Qt::endl;
+        rows = xls::queryRows(db, query);
+        return 0;
+    } catch (const sql::Error& e) {
+        return refuse(env, e.message());
+    }
+}
+
+} // namespace fx::cli

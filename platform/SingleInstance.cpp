@@ -1,0 +1,88 @@
+#include "platform/SingleInstance.h"
+
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace fx::platform {
+
+namespace {
+const QByteArray kRequest = QByteArrayLiteral("ACTIVARE\n");
+}
+
+SingleInstance::SingleInstance(const QString& applicationTitle, QObject* parent)
+    : QObject(parent), path_(socketPath(applicationTitle)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath(const QString& applicationTitle) {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString name = applicationTitle + QLatin1Char('-') + userName();
+    name.replace(unsafe, QStringLiteral("_"));
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+bool SingleInstance::claim() {
+    if (server_) return true;
+    lock_ = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
+    // a lock left by a copy that died is taken over (QLockFile checks that its process is gone)
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        lock_.reset();
+        return false;
+    }
+    // the lock is ours, so a socket file still there is one a dead copy left behind
+    QLocalServer::removeServer(path_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path_)) {
+        // no socket: this copy still runs alone, it only cannot be called forward
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(path_),
+                 qPrintable(server_->errorString()));
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    return true;
+}
+
+bool SingleInstance::askFirstToComeForward(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        QLocalSocket socket;
+        socket.connectToServer(path_);
+        if (socket.waitForConnected(qMax<qint64>(1, timeoutMs - timer.elapsed()))) {
+            socket.write(kRequest);
+            const bool sent = socket.waitForBytesWritten(qMax<qint64>(1, timeoutMs - timer.elapsed()));
+            socket.disconnectFromServer();
+            return sent;
+        }
+        QThread::msleep(50); // the first copy holds the lock but is not listening yet
+    }
+    return false;
+}
+
+void SingleInstance::onConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // the asking copy writes one line and goes: read what came whenever the socket says so
+        auto drain = [this, socket] {
+            while (socket->canReadLine())
+                if (socket->readLine() == kRequest) emit comeForwardRequested();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, drain);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
+            drain();
+            socket->deleteLater();
+        });
+        drain();
+    }
+}
+
+} // namespace fx::platform

@@ -1,0 +1,101 @@
+#include "register/MonthList.h"
+
+#include "register/Months.h"
+#include "store/Cp1250.h"
+#include "store/DataFolders.h"
+#include "store/sql/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace fx {
+
+QString monthListPath(const QString& dataFolder) {
+    const QString existing = findFileNoCase(dataFolder, kMonthListFileName);
+    return existing.isEmpty() ? QDir(dataFolder).filePath(kMonthListFileName) : existing;
+}
+
+std::optional<QStringList> readMonthList(const QString& dataFolder) {
+    QFile file(monthListPath(dataFolder));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringList months;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString month = cp1250::decode(line).trimmed();
+        if (!month.isEmpty()) months << month;
+    }
+    return months;
+}
+
+bool writeMonthList(const QString& dataFolder, const QStringList& months) {
+    const QString path = monthListPath(dataFolder);
+    if (months.isEmpty()) return !QFile::exists(path) || QFile::remove(path);
+    QByteArray bytes;
+    for (const QString& month : months)
+        bytes += cp1250::encode(month) + "\r\n";
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool isMonthText(const QString& text) {
+    return text.size() == 7 && text.at(2) == u'.' && monthCode(text) != 0 && text.at(0).isDigit() &&
+           text.at(1).isDigit() && monthText(monthCode(text)) == text;
+}
+
+bool isNewMonthYear(int year, int currentYear) {
+    return year >= 2006 && year <= currentYear + 1;
+}
+
+bool isPaymentYear(int year, int currentYear) {
+    return year >= 2010 && year <= currentYear;
+}
+
+AddMonthResult addMonth(QStringList& months, const QString& month) {
+    if (months.contains(month)) return AddMonthResult::AlreadyListed;
+    months.prepend(month);
+    return AddMonthResult::Added;
+}
+
+MonthDeletion deleteMonth(const QStringList& months, const QString& month, const QString& dataFolder,
+                          sql::Database& db, const std::function<void(const QString&)>& writeAction) {
+    MonthDeletion d;
+    const int code = monthCode(month);
+    d.members = db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN "
+                                       "(SELECT NRCRT FROM Cereri WHERE LUNACRT = ?)"),
+                        {code});
+    d.applications = db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ?"), {code});
+    d.months = months;
+    d.months.removeAll(month);
+    d.workingMonth = d.months.value(0);
+    d.listWritten = writeMonthList(dataFolder, d.months);
+    writeAction(monthDeletionAction(month));
+    return d;
+}
+
+const QStringList& heatingSeasonMonthNames() {
+    static const QStringList names{QStringLiteral("Noiembrie"), QStringLiteral("Decembrie"),
+                                   QStringLiteral("Ianuarie"), QStringLiteral("Februarie"),
+                                   QStringLiteral("Martie")};
+    return names;
+}
+
+QString heatingSeasonMonthNumber(int index) {
+    static const QStringList numbers{QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("01"),
+                                     QStringLiteral("02"), QStringLiteral("03")};
+    return numbers.value(index);
+}
+
+const QStringList& yearMonthNames() {
+    static const QStringList names = [] {
+        QStringList list;
+        for (int m = 1; m <= 12; ++m) {
+            QString name = monthName(m);
+            name[0] = name[0].toUpper();
+            list << name;
+        }
+        return list;
+    }();
+    return names;
+}
+
+} // namespace fx

@@ -1,0 +1,79 @@
+#pragma once
+// The working month and the list of months of the data set.
+//
+// The list is the file Luni.lst of the data folder: one month text MM.YYYY a line, Windows-1250,
+// CR LF, the most recently added month first (new months go on top; the list is never sorted).
+// The file is deleted when the list becomes empty. The working month itself is kept in the
+// data-set settings (AppContext::setWorkingMonth) and need not be on the list.
+//
+//   QStringList months = readMonthList(data).value_or(QStringList());
+//   if (addMonth(months, "11.2026") == AddMonthResult::Added) ctx.setWorkingMonth("11.2026");
+//   MonthDeletion d = deleteMonth(months, "10.2026", data, db, writeAction);
+//   ctx.setWorkingMonth(d.workingMonth);
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace fx {
+
+namespace sql {
+class Database;
+}
+
+inline const QString kMonthListFileName = QStringLiteral("Luni.lst");
+
+// dataFolder/Luni.lst, in the letter case of the existing file.
+QString monthListPath(const QString& dataFolder);
+
+// The months of the list, blank lines left out; nullopt when there is no list file (or it cannot
+// be read).
+std::optional<QStringList> readMonthList(const QString& dataFolder);
+
+// Writes the list in place of the old one (a crash leaves the old or the new list, never half of
+// one), or deletes the file when the list is empty. False when that failed.
+bool writeMonthList(const QString& dataFolder, const QStringList& months);
+
+// Whether a text is a month text: "MM.YYYY", month 01..12.
+bool isMonthText(const QString& text);
+
+// The years a new month may have: 2006 to the year after the current one.
+bool isNewMonthYear(int year, int currentYear);
+// The years of the payment-month chooser: 2010 to the current one.
+bool isPaymentYear(int year, int currentYear);
+
+enum class AddMonthResult {
+    Added,         // inserted at the top of the list
+    AlreadyListed, // "Luna aleasa exista deja!": nothing changed
+};
+AddMonthResult addMonth(QStringList& months, const QString& month);
+
+struct MonthDeletion {
+    QStringList months;      // the list without the month, as written
+    QString workingMonth;    // the first month left, empty when none: the new working month
+    qint64 applications = 0; // rows of Cereri deleted
+    qint64 members = 0;      // rows of Oameni deleted
+    bool listWritten = true; // false: Luni.lst could not be written (the rows are gone all the same)
+};
+
+inline QString monthDeletionAction(const QString& month) {
+    return QStringLiteral("Stergere luna ") + month + QLatin1Char('.');
+}
+
+// "&Sterge luna": the members of the month's applications (Oameni rows whose NRCRT belongs to a
+// Cereri row of the month), then the month's applications, are deleted; the month is taken off
+// the list, the list is written (or its file deleted) and the action is logged. The tables go
+// first, so a failure there (an exception of the SQL layer) leaves the list as it was and the
+// deletion can be tried again. Throws fx::sql::Error.
+MonthDeletion deleteMonth(const QStringList& months, const QString& month, const QString& dataFolder,
+                          sql::Database& db, const std::function<void(const QString&)>& writeAction);
+
+// The payment-month chooser's heating season: "Noiembrie" ... "Martie" and their month numbers
+// "11", "12", "01", "02", "03"; and the twelve names "Ianuarie" ... "Decembrie".
+const QStringList& heatingSeasonMonthNames();
+QString heatingSeasonMonthNumber(int index); // empty outside 0..4
+const QStringList& yearMonthNames();
+
+} // namespace fx

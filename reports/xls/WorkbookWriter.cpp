@@ -1,0 +1,372 @@
+// Writing the model as a BIFF8 workbook stream inside a compound file.
+
+#include "reports/xls/WorkbookInternal.h"
+
+#include "reports/xls/CompoundFile.h"
+#include "reports/xls/XlsError.h"
+
+#include <QHash>
+
+namespace fx::xls {
+
+namespace {
+
+struct SstBuilder {
+    QHash<QString, int> index;
+    QList<const Cell*> strings;
+    quint32 total = 0;
+
+    static QString key(const Cell& c) {
+        if (c.runs.isEmpty() && c.ext.isEmpty()) return c.text;
+        return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs.toHex()) + QChar(0xFFFE) +
+               QString::fromLatin1(c.ext.toHex());
+    }
+    void add(const Cell& c) {
+        ++total;
+        const QString k = key(c);
+        if (index.contains(k)) return;
+        index.insert(k, int(strings.size()));
+        strings.append(&c);
+    }
+    int of(const Cell& c) const { return index.value(key(c)); }
+};
+
+// The SST and its CONTINUE pieces, with each string's piece and offset for the EXTSST.
+struct SstPieces {
+    QList<QByteArray> pieces;
+    QList<QPair<int, int>> starts; // piece, offset inside it
+};
+
+SstPieces buildSst(const SstBuilder& b) {
+    SstPieces out;
+    QByteArray cur;
+    add32(cur, b.total);
+    add32(cur, quint32(b.strings.size()));
+    auto flush = [&]() {
+        out.pieces.append(cur);
+        cur.clear();
+    };
+    for (const Cell* c : b.strings) {
+        const QString& text = c->text;
+        const bool high = !fitsInLatin1(text);
+        const int width = high ? 2 : 1;
+        QByteArray header;
+        add16(header, quint16(text.size()));
+        quint8 flags = high ? 1 : 0;
+        if (!c->runs.isEmpty()) flags |= 0x08;
+        if (!c->ext.isEmpty()) flags |= 0x04;
+        add8(header, flags);
+        if (!c->runs.isEmpty()) add16(header, quint16(c->runs.size() / 4));
+        if (!c->ext.isEmpty()) add32(header, quint32(c->ext.size()));
+        // the header and the first character stay together
+        if (cur.size() + header.size() + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
+        out.starts.append({int(out.pieces.size()), int(cur.size())});
+        cur.append(header);
+        int i = 0;
+        while (i < text.size()) {
+            int room = (kMaxRecordData - int(cur.size())) / width;
+            if (room <= 0) {
+                flush();
+                add8(cur, high ? 1 : 0);
+                continue;
+            }
+            const int n = qMin(room, int(text.size()) - i);
+            for (int k = 0; k < n; ++k) {
+                const char16_t u = text[i + k].unicode();
+                if (high)
+                    add16(cur, u);
+                else
+                    add8(cur, quint8(u));
+            }
+            i += n;
+        }
+        for (int r = 0; r + 4 <= c->runs.size(); r += 4) {
+            if (cur.size() + 4 > kMaxRecordData) flush();
+            cur.append(c->runs.constData() + r, 4);
+        }
+        int e = 0;
+        while (e < c->ext.size()) {
+            if (cur.size() >= kMaxRecordData) flush();
+            const int n = qMin(kMaxRecordData - int(cur.size()), int(c->ext.size()) - e);
+            cur.append(c->ext.constData() + e, n);
+            e += n;
+        }
+    }
+    flush();
+    return out;
+}
+
+void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilder& sst, bool recalc) {
+    QByteArray d;
+    d.reserve(32);
+    add16(d, quint16(row));
+    add16(d, quint16(col));
+    add16(d, c.xf);
+    switch (c.type) {
+    case CellType::Blank:
+        w.add(rid::Blank, d);
+        return;
+    case CellType::Number:
+        addDouble(d, c.number);
+        w.add(rid::Number, d);
+        return;
+    case CellType::Text:
+        add32(d, quint32(sst.of(c)));
+        w.add(rid::LabelSst, d);
+        return;
+    case CellType::Bool:
+    case CellType::Error:
+        add8(d, c.code);
+        add8(d, c.type == CellType::Error ? 1 : 0);
+        w.add(rid::BoolErr, d);
+        return;
+    case CellType::Formula: {
+        QByteArray value = c.value.size() == 8 ? c.value : QByteArray(8, '\0');
+        d.append(value);
+        add16(d, recalc ? quint16(c.flags | 0x0001) : c.flags);
+        add32(d, 0);
+        add16(d, quint16(c.rgce.size()));
+        d.append(c.rgce);
+        d.append(c.rgcb);
+        w.add(rid::Formula, d);
+        for (const Record& a : c.attached)
+            w.add(a);
+        if (c.result() == Cell::Result::Text) w.add(rid::String, unicodeString(c.text));
+        return;
+    }
+    }
+}
+
+QByteArray rowRecord(int row, const Row& r) {
+    QByteArray d = r.record.size() >= 16 ? r.record : QByteArray();
+    if (d.isEmpty()) {
+        d = QByteArray(16, '\0');
+        wr16(d, 6, 0x00FF);
+        wr16(d, 12, 0x0100);
+        wr16(d, 14, 0x000F);
+    }
+    wr16(d, 0, quint16(row));
+    if (!r.cells.empty()) {
+        wr16(d, 2, quint16(r.cells.begin()->first));
+        wr16(d, 4, quint16(r.cells.rbegin()->first + 1));
+    }
+    return d;
+}
+
+QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QList<ColumnInfo>& columns,
+                       const QList<Range>& merges, const QList<Record>& records, bool worksheet, int base,
+                       const SstBuilder& sst, bool recalc, bool active, bool setActive) {
+    RecordWriter w;
+    if (!worksheet) {
+        for (const Record& r : records)
+            w.add(r);
+        return w.bytes();
+    }
+    QList<int> rowNumbers;
+    for (const auto& [row, r] : rows)
+        if (!r.cells.empty() || r.record.size() >= 16) rowNumbers.append(row);
+    const int blocks = int((rowNumbers.size() + 31) / 32);
+    int indexAt = -1, defColWidthAt = 0;
+    QList<int> dbCells;
+    for (int i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        switch (r.sid) {
+        case mark::BoundSheets:
+        case mark::Sst:
+            break;
+        case mark::Dimensions: {
+            QByteArray d;
+            const auto used = sh.usedRange();
+            add32(d, used ? quint32(used->firstRow) : 0);
+            add32(d, used ? quint32(used->lastRow + 1) : 0);
+            add16(d, used ? quint16(used->firstCol) : 0);
+            add16(d, used ? quint16(used->lastCol + 1) : 0);
+            add16(d, 0);
+            w.add(rid::Dimensions, d);
+            break;
+        }
+        case mark::ColInfo:
+            for (const ColumnInfo& c : columns) {
+                QByteArray d;
+                add16(d, c.first);
+                add16(d, c.last);
+                add16(d, c.width);
+                add16(d, c.xf);
+                add16(d, c.options);
+                if (c.rest.isEmpty())
+                    add16(d, 0);
+                else
+                    d.append(c.rest);
+                w.add(rid::ColInfo, d);
+            }
+            break;
+        case mark::Cells:
+            for (int b = 0; b < blocks; ++b) {
+                const int blockStart = w.size();
+                const int first = b * 32, last = qMin(int(rowNumbers.size()), first + 32);
+                for (int k = first; k < last; ++k)
+                    w.add(rid::Row, rowRecord(rowNumbers[k], rows.at(rowNumbers[k])));
+                const int rowsEnd = w.size();
+                QList<int> offsets;
+                int previous = blockStart + 20;
+                for (int k = first; k < last; ++k) {
+                    const Row& row = rows.at(rowNumbers[k]);
+                    if (row.cells.empty()) continue;
+                    const int start = w.size();
+                    offsets.append(offsets.isEmpty() ? rowsEnd - (blockStart + 20) : start - previous);
+                    previous = start;
+                    for (const auto& [col, c] : row.cells)
+                        writeCell(w, rowNumbers[k], col, c, sst, recalc);
+                }
+                QByteArray d;
+                add32(d, quint32(w.size() - blockStart));
+                for (int o : offsets)
+                    add16(d, quint16(o));
+                dbCells.append(base + w.size());
+                w.add(rid::DbCell, d);
+            }
+            break;
+        case mark::Merges:
+            for (int at = 0; at < merges.size(); at += 1027) {
+                QByteArray d;
+                const int n = qMin(1027, int(merges.size()) - at);
+                add16(d, quint16(n));
+                for (int k = at; k < at + n; ++k) {
+                    add16(d, quint16(merges[k].firstRow));
+                    add16(d, quint16(merges[k].lastRow));
+                    add16(d, quint16(merges[k].firstCol));
+                    add16(d, quint16(merges[k].lastCol));
+                }
+                w.add(rid::MergeCells, d);
+            }
+            break;
+        case rid::Window2: {
+            QByteArray d = r.data;
+            if (setActive && d.size() >= 2) {
+                quint16 g = rd16(d, 0);
+                g = active ? quint16(g | 0x0600) : quint16(g & ~0x0600);
+                wr16(d, 0, g);
+            }
+            w.add(rid::Window2, d);
+            break;
+        }
+        default:
+            if (r.sid == rid::DefColWidth) defColWidthAt = base + w.size();
+            w.add(r);
+            if (i == 0) {
+                // the row index right after the beginning of the sheet
+                indexAt = w.size();
+                w.add(rid::Index, QByteArray(16 + 4 * blocks, '\0'));
+            }
+            break;
+        }
+    }
+    QByteArray& out = w.bytes();
+    if (indexAt >= 0) {
+        const int d = indexAt + 4;
+        wr32(out, d + 4, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.first()));
+        wr32(out, d + 8, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.last() + 1));
+        wr32(out, d + 12, quint32(defColWidthAt));
+        for (int b = 0; b < dbCells.size(); ++b)
+            wr32(out, d + 16 + 4 * b, quint32(dbCells[b]));
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray WorkbookWriter::write(const Workbook& book) {
+    const bool recalc = book.modified_;
+    SstBuilder sst;
+    for (const auto& s : book.sheets_)
+        for (const auto& [row, r] : s->rows_)
+            for (const auto& [col, c] : r.cells)
+                if (c.type == CellType::Text) sst.add(c);
+
+    // globals first, with the sheets' offsets patched once their sizes are known
+    RecordWriter g;
+    QList<int> boundSheetAt;
+    for (const Record& r : book.globals_) {
+        switch (r.sid) {
+        case mark::BoundSheets:
+            for (const auto& s : book.sheets_) {
+                QByteArray d;
+                add32(d, 0);
+                add8(d, s->state_);
+                add8(d, s->type_);
+                d.append(unicodeString(s->name_.left(31), false));
+                boundSheetAt.append(g.size() + 4);
+                g.add(rid::BoundSheet, d);
+            }
+            break;
+        case mark::Sst: {
+            if (sst.strings.isEmpty() && sst.total == 0) break;
+            const int start = g.size();
+            const SstPieces pieces = buildSst(sst);
+            QList<int> pieceAt;
+            int at = start;
+            for (const QByteArray& p : pieces.pieces) {
+                pieceAt.append(at);
+                at += 4 + int(p.size());
+            }
+            for (int i = 0; i < pieces.pieces.size(); ++i)
+                g.add(i ? rid::Continue : rid::Sst, pieces.pieces[i]);
+            // EXTSST: one entry per bucket of strings
+            int perBucket = 8;
+            if (sst.strings.size() / 8 > 128) perBucket = int(sst.strings.size() / 128) + 1;
+            QByteArray d;
+            add16(d, quint16(perBucket));
+            for (int i = 0; i < pieces.starts.size(); i += perBucket) {
+                const auto [piece, offset] = pieces.starts[i];
+                add32(d, quint32(pieceAt[piece] + 4 + offset));
+                add16(d, quint16(4 + offset));
+                add16(d, 0);
+            }
+            g.add(rid::ExtSst, d);
+            break;
+        }
+        case rid::RecalcId: {
+            QByteArray d = r.data;
+            if (recalc && d.size() >= 8) wr32(d, 4, 0);
+            g.add(rid::RecalcId, d);
+            break;
+        }
+        case rid::Window1: {
+            QByteArray d = r.data;
+            if (book.activeChanged_ && d.size() >= 16) {
+                wr16(d, 10, quint16(book.active_));
+                wr16(d, 12, 0);
+                wr16(d, 14, 1);
+            }
+            g.add(rid::Window1, d);
+            break;
+        }
+        default:
+            g.add(r);
+            break;
+        }
+    }
+    QByteArray stream = g.bytes();
+    for (int i = 0; i < book.sheetCount(); ++i) {
+        wr32(stream, boundSheetAt[i], quint32(stream.size()));
+        const Sheet& s = *book.sheets_[size_t(i)];
+        stream.append(sheetStream(s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_,
+                                  int(stream.size()), sst, recalc, i == book.active_, book.activeChanged_));
+    }
+    // small workbooks are padded to stay out of the mini stream, as other writers do
+    if (stream.size() < 4096) stream.append(QByteArray(4096 - int(stream.size()), '\0'));
+
+    CfbEntry root = book.container_;
+    root.type = CfbEntry::Root;
+    root.name = QStringLiteral("Root Entry");
+    CfbEntry ws;
+    ws.name = book.streamName_;
+    ws.type = CfbEntry::Stream;
+    ws.data = stream;
+    root.children.prepend(ws);
+    CompoundFile cfb;
+    cfb.root() = root;
+    return cfb.serialize();
+}
+
+} // namespace fx::xls

@@ -1,0 +1,501 @@
+#include "reports/xls/XlsxPackage.h"
+
+#include "reports/xls/XlsError.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace fx::xls {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+
+QByteArray readEntry(zip_t* z, const char* name) {
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) != 0) return {};
+    zip_file_t* f = zip_fopen(z, name, 0);
+    if (!f) return {};
+    QByteArray data;
+    data.resize(qsizetype(st.size));
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    if (n < 0 || quint64(n) != st.size)
+        throw XlsError(QStringLiteral("The workbook package is damaged (%1).").arg(QString::fromUtf8(name)));
+    return data;
+}
+
+QString attr(const QString& tag, const QString& name) {
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
+    const auto m = re.match(tag);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString setAttr(QString tag, const QString& name, const QString& value) {
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
+    const QString repl = QStringLiteral(" %1=\"%2\"").arg(name, value);
+    if (re.match(tag).hasMatch()) return tag.replace(re, repl);
+    const int end = tag.endsWith(QLatin1String("/>")) ? int(tag.size()) - 2 : int(tag.size()) - 1;
+    tag.insert(end, repl);
+    return tag;
+}
+
+QString removeAttr(QString tag, const QString& name) {
+    const QRegularExpression re(
+        QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QRegularExpression::escape(name)));
+    return tag.remove(re);
+}
+
+QString escapeXml(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r'))
+                break; // not allowed in XML 1.0
+            out += c;
+        }
+    }
+    return out;
+}
+
+int columnIndex(const QString& ref) {
+    int col = 0, i = 0;
+    while (i < ref.size() && ref[i].isLetter())
+        col = col * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
+    return col - 1;
+}
+
+QString resolveTarget(const QString& base, const QString& target) {
+    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'));
+    parts.removeLast();
+    for (const QString& p : target.split(QLatin1Char('/'))) {
+        if (p == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+        } else if (p != QLatin1String(".")) {
+            parts.append(p);
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The rows of a sheetData section: start tag and the cells' raw XML by column.
+struct SheetRow {
+    QString startTag;
+    std::map<int, QString> cells;
+    QString tail; // anything in the row that is not a cell (extLst)
+};
+
+struct SheetData {
+    QString prefix;
+    int begin = -1, end = -1; // the section's content in the part text
+    std::map<int, SheetRow> rows;
+    bool selfClosing = false;
+};
+
+SheetData parseSheetData(const QString& xml) {
+    SheetData sd;
+    static const QRegularExpression open(QStringLiteral("<((?:\\w+:)?)sheetData(\\s[^>]*)?(/?)>"));
+    const auto m = open.match(xml);
+    if (!m.hasMatch()) throw XlsError(QStringLiteral("The workbook package has a sheet without cells part."));
+    sd.prefix = m.captured(1);
+    sd.begin = int(m.capturedEnd());
+    if (m.captured(3) == QLatin1String("/")) {
+        sd.selfClosing = true;
+        sd.end = sd.begin;
+        return sd;
+    }
+    const QString close = QStringLiteral("</%1sheetData>").arg(sd.prefix);
+    sd.end = int(xml.indexOf(close, sd.begin));
+    if (sd.end < 0) throw XlsError(QStringLiteral("The workbook package has a damaged sheet."));
+    const QString body = xml.mid(sd.begin, sd.end - sd.begin);
+    static const QRegularExpression tag(QStringLiteral("<(/?)((?:\\w+:)?)(\\w+)([^>]*?)(/?)>"));
+    auto it = tag.globalMatch(body);
+    int nextRow = 0;
+    SheetRow* row = nullptr;
+    int cellStart = -1, cellDepth = 0, nextCol = 0, tailStart = -1;
+    while (it.hasNext()) {
+        const auto t = it.next();
+        const bool closing = !t.captured(1).isEmpty(), empty = !t.captured(5).isEmpty();
+        const QString name = t.captured(3);
+        if (cellStart >= 0) {
+            if (name == QLatin1String("c") && closing && cellDepth == 0) {
+                const QString raw = body.mid(cellStart, t.capturedEnd() - cellStart);
+                const QString ref = attr(raw.left(raw.indexOf(QLatin1Char('>')) + 1), QStringLiteral("r"));
+                const int col = ref.isEmpty() ? nextCol : columnIndex(ref);
+                row->cells[col] = raw;
+                nextCol = col + 1;
+                cellStart = -1;
+            } else if (!empty) {
+                cellDepth += closing ? -1 : 1;
+            }
+            continue;
+        }
+        if (name == QLatin1String("row") && !closing) {
+            const QString r = attr(t.captured(0), QStringLiteral("r"));
+            const int index = r.isEmpty() ? nextRow : r.toInt() - 1;
+            nextRow = index + 1;
+            row = &sd.rows[index];
+            row->startTag = t.captured(0);
+            nextCol = 0;
+            tailStart = -1;
+            if (empty) {
+                row->startTag.replace(QRegularExpression(QStringLiteral("\\s*/>$")), QStringLiteral(">"));
+                row = nullptr;
+            }
+        } else if (name == QLatin1String("row") && closing) {
+            if (row && tailStart >= 0) row->tail = body.mid(tailStart, t.capturedStart() - tailStart);
+            row = nullptr;
+        } else if (row && name == QLatin1String("c") && !closing) {
+            if (empty) {
+                const QString ref = attr(t.captured(0), QStringLiteral("r"));
+                const int col = ref.isEmpty() ? nextCol : columnIndex(ref);
+                row->cells[col] = t.captured(0);
+                nextCol = col + 1;
+            } else {
+                cellStart = int(t.capturedStart());
+                cellDepth = 0;
+            }
+        } else if (row && tailStart < 0 && !closing) {
+            tailStart = int(t.capturedStart());
+        }
+    }
+    return sd;
+}
+
+} // namespace
+
+bool XlsxPackage::looksLikeXlsx(const QByteArray& bytes) {
+    return bytes.startsWith("PK\x03\x04");
+}
+
+QString XlsxPackage::cellName(int row, int col) {
+    QString s;
+    int c = col;
+    do {
+        s.prepend(QChar('A' + c % 26));
+        c = c / 26 - 1;
+    } while (c >= 0);
+    return s + QString::number(row + 1);
+}
+
+XlsxPackage XlsxPackage::load(const QString& path) {
+    int err = 0;
+    std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err));
+    if (!z) throw XlsError(QStringLiteral("The file %1 is not a readable .xlsx workbook.").arg(path));
+    XlsxPackage p;
+    p.source_ = path;
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(z.get(), zip_uint64_t(i), 0);
+        if (!name) continue;
+        const QString entry = QString::fromUtf8(name);
+        if (entry.endsWith(QLatin1String(".xml")) || entry.endsWith(QLatin1String(".rels")))
+            p.original_.insert(entry, readEntry(z.get(), name));
+    }
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    if (!p.original_.contains(workbook))
+        throw XlsError(QStringLiteral("The file %1 is not an .xlsx workbook.").arg(path));
+    const QString wb = QString::fromUtf8(p.original_.value(workbook));
+    const QString rels = QString::fromUtf8(p.original_.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QMap<QString, QString> targets;
+    static const QRegularExpression relRe(QStringLiteral("<(?:\\w+:)?Relationship\\s[^>]*>"));
+    for (auto it = relRe.globalMatch(rels); it.hasNext();) {
+        const QString tag = it.next().captured(0);
+        targets.insert(attr(tag, QStringLiteral("Id")),
+                       resolveTarget(workbook, attr(tag, QStringLiteral("Target"))));
+        if (attr(tag, QStringLiteral("Type")).endsWith(QLatin1String("/sharedStrings")))
+            p.sharedStringsPath_ = resolveTarget(workbook, attr(tag, QStringLiteral("Target")));
+    }
+    static const QRegularExpression sheetRe(QStringLiteral("<(?:\\w+:)?sheet\\s[^>]*>"));
+    for (auto it = sheetRe.globalMatch(wb); it.hasNext();) {
+        const QString tag = it.next().captured(0);
+        static const QRegularExpression rid(QStringLiteral("\\s(?:\\w+:)?id\\s*=\\s*\"([^\"]*)\""));
+        const QString id = rid.match(tag).captured(1);
+        const QString target = targets.value(id);
+        if (target.isEmpty() || !p.original_.contains(target)) continue;
+        p.sheets_.append({attr(tag, QStringLiteral("name")), target});
+    }
+    if (p.sheets_.isEmpty()) throw XlsError(QStringLiteral("The file %1 has no worksheet.").arg(path));
+    if (!p.original_.contains(p.sharedStringsPath_)) p.sharedStringsPath_.clear();
+    return p;
+}
+
+QString XlsxPackage::sheetName(int index) const {
+    return sheets_.value(index).name;
+}
+
+struct XlsxPackage::Edits {
+    std::map<int, SheetData> sheets; // parsed on the first edit of each sheet
+    std::map<int, QString> texts;    // the parts' text
+    QStringList newStrings;
+    int sharedCount = -1;
+    int addedReferences = 0;
+    QMap<QString, int> added;
+};
+
+XlsxPackage::XlsxPackage() : edits_(std::make_shared<Edits>()) {}
+
+void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, const QString& inner) {
+    if (sheet < 0 || sheet >= sheets_.size())
+        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+    if (row < 0 || row > 1048575 || col < 0 || col > 16383)
+        throw XlsError(QStringLiteral("The cell (%1, %2) is outside the sheet.").arg(row + 1).arg(col + 1));
+    auto found = edits_->sheets.find(sheet);
+    if (found == edits_->sheets.end()) {
+        const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
+        found = edits_->sheets.emplace(sheet, parseSheetData(xml)).first;
+        edits_->texts[sheet] = xml;
+    }
+    SheetData& sd = found->second;
+    const QString& p = sd.prefix;
+    const QString ref = cellName(row, col);
+    SheetRow& r = sd.rows[row];
+    if (r.startTag.isEmpty()) r.startTag = QStringLiteral("<%1row r=\"%2\">").arg(p).arg(row + 1);
+    QString style;
+    const auto old = r.cells.find(col);
+    if (old != r.cells.end()) {
+        const QString s =
+            attr(old->second.left(old->second.indexOf(QLatin1Char('>')) + 1), QStringLiteral("s"));
+        if (!s.isEmpty()) style = QStringLiteral(" s=\"%1\"").arg(s);
+    } else {
+        r.startTag = removeAttr(r.startTag, QStringLiteral("spans"));
+    }
+    const QString t = type.isEmpty() ? QString() : QStringLiteral(" t=\"%1\"").arg(type);
+    r.cells[col] = inner.isEmpty()
+                       ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
+                       : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
+}
+
+void XlsxPackage::setNumber(int sheet, int row, int col, double value) {
+    setCell(sheet, row, col, QString(),
+            QStringLiteral("<v>%1</v>").arg(QString::number(value, 'g', QLocale::FloatingPointShortest)));
+}
+
+void XlsxPackage::setBlank(int sheet, int row, int col) {
+    setCell(sheet, row, col, QString(), QString());
+}
+
+void XlsxPackage::setText(int sheet, int row, int col, const QString& text) {
+    if (sharedStringsPath_.isEmpty()) {
+        setCell(sheet, row, col, QStringLiteral("inlineStr"),
+                QStringLiteral("<is><t xml:space=\"preserve\">%1</t></is>").arg(escapeXml(text)));
+        return;
+    }
+    Edits& e = *edits_;
+    if (e.sharedCount < 0) {
+        static const QRegularExpression si(QStringLiteral("<(?:\\w+:)?si[\\s>/]"));
+        const QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
+        e.sharedCount = 0;
+        for (auto it = si.globalMatch(sst); it.hasNext(); it.next())
+            ++e.sharedCount;
+    }
+    int index = e.added.value(text, -1);
+    if (index < 0) {
+        index = e.sharedCount + int(e.newStrings.size());
+        e.newStrings.append(text);
+        e.added.insert(text, index);
+    }
+    ++e.addedReferences;
+    setCell(sheet, row, col, QStringLiteral("s"), QStringLiteral("<v>%1</v>").arg(index));
+}
+
+// Formula cells lose their cached results: a reader that trusts cached values (LibreOffice
+// does, for packages it wrote itself) has to calculate them.
+static QString dropCachedResults(const QString& xml) {
+    static const QRegularExpression data(QStringLiteral("<((?:\\w+:)?)sheetData[\\s>]"));
+    const auto dm = data.match(xml);
+    if (!dm.hasMatch()) return xml;
+    const QString p = dm.captured(1);
+    const QString open = QLatin1Char('<') + p + QLatin1Char('c'),
+                  close = QStringLiteral("</") + p + QStringLiteral("c>");
+    const QString formula = QLatin1Char('<') + p + QLatin1Char('f');
+    static const QRegularExpression value(QStringLiteral("<((?:\\w+:)?)v>[^<]*</\\1v>|<(?:\\w+:)?v/>"));
+    QString out;
+    out.reserve(xml.size());
+    int last = 0, at = int(dm.capturedEnd());
+    while ((at = int(xml.indexOf(open, at))) >= 0) {
+        const int next = at + int(open.size());
+        if (next >= xml.size() || !(xml[next].isSpace() || xml[next] == QLatin1Char('>'))) {
+            at = next;
+            continue;
+        }
+        const int tagEnd = int(xml.indexOf(QLatin1Char('>'), next));
+        if (tagEnd < 0) break;
+        if (xml[tagEnd - 1] == QLatin1Char('/')) {
+            at = tagEnd;
+            continue;
+        }
+        const int end = int(xml.indexOf(close, tagEnd));
+        if (end < 0) break;
+        const QStringView inner = QStringView(xml).mid(tagEnd + 1, end - tagEnd - 1);
+        if (inner.contains(formula)) {
+            QString c = inner.toString();
+            c.remove(value);
+            out += QStringView(xml).mid(last, tagEnd + 1 - last);
+            out += c;
+            last = end;
+        }
+        at = end + int(close.size());
+    }
+    out += QStringView(xml).mid(last);
+    return out;
+}
+
+QMap<QString, QByteArray> XlsxPackage::changedParts() const {
+    QMap<QString, QByteArray> out;
+    const Edits& e = *edits_;
+    for (int index = 0; !e.sheets.empty() && index < sheets_.size(); ++index) {
+        const auto found = e.sheets.find(index);
+        if (found != e.sheets.end()) continue;
+        const QString xml = QString::fromUtf8(original_.value(sheets_[index].path));
+        const QString dropped = dropCachedResults(xml);
+        if (dropped != xml) out.insert(sheets_[index].path, dropped.toUtf8());
+    }
+    for (const auto& [index, sd] : e.sheets) {
+        QString xml = e.texts.at(index);
+        const QString& p = sd.prefix;
+        QString body;
+        int minRow = -1, maxRow = -1, minCol = -1, maxCol = -1;
+        for (const auto& [row, rw] : sd.rows) {
+            if (!rw.cells.empty()) {
+                if (minRow < 0) minRow = row;
+                maxRow = row;
+                minCol = minCol < 0 ? rw.cells.begin()->first : qMin(minCol, rw.cells.begin()->first);
+                maxCol = qMax(maxCol, rw.cells.rbegin()->first);
+            }
+            body += rw.startTag;
+            for (const auto& [c, raw] : rw.cells)
+                body += raw;
+            body += rw.tail;
+            body += QStringLiteral("</%1row>").arg(p);
+        }
+        if (sd.selfClosing) {
+            const int tagStart = int(xml.lastIndexOf(QLatin1Char('<'), sd.begin - 1));
+            xml.replace(tagStart, sd.begin - tagStart,
+                        QStringLiteral("<%1sheetData>%2</%1sheetData>").arg(p, body));
+        } else {
+            xml.replace(sd.begin, sd.end - sd.begin, body);
+        }
+        if (minRow >= 0) {
+            static const QRegularExpression dim(QStringLiteral("<((?:\\w+:)?)dimension\\s[^>]*/>"));
+            const QString range =
+                minRow == maxRow && minCol == maxCol
+                    ? cellName(minRow, minCol)
+                    : cellName(minRow, minCol) + QLatin1Char(':') + cellName(maxRow, maxCol);
+            const auto m = dim.match(xml);
+            if (m.hasMatch())
+                xml.replace(m.capturedStart(), m.capturedLength(),
+                            setAttr(m.captured(0), QStringLiteral("ref"), range));
+        }
+        out.insert(sheets_[index].path, dropCachedResults(xml).toUtf8());
+    }
+    if (!e.newStrings.isEmpty() || e.addedReferences) {
+        QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
+        static const QRegularExpression close(QStringLiteral("</((?:\\w+:)?)sst>"));
+        const auto m = close.match(sst);
+        if (!m.hasMatch())
+            throw XlsError(QStringLiteral("The workbook package has a damaged shared strings part."));
+        const QString p = m.captured(1);
+        QString add;
+        for (const QString& t : e.newStrings)
+            add += QStringLiteral("<%1si><%1t xml:space=\"preserve\">%2</%1t></%1si>").arg(p, escapeXml(t));
+        sst.insert(m.capturedStart(), add);
+        static const QRegularExpression head(QStringLiteral("<(?:\\w+:)?sst(\\s[^>]*)?>"));
+        const auto h = head.match(sst);
+        if (h.hasMatch()) {
+            QString tag = h.captured(0);
+            if (!attr(tag, QStringLiteral("count")).isEmpty())
+                tag =
+                    setAttr(tag, QStringLiteral("count"),
+                            QString::number(attr(tag, QStringLiteral("count")).toInt() + e.addedReferences));
+            if (!attr(tag, QStringLiteral("uniqueCount")).isEmpty())
+                tag = setAttr(tag, QStringLiteral("uniqueCount"),
+                              QString::number(e.sharedCount + int(e.newStrings.size())));
+            sst.replace(h.capturedStart(), h.capturedLength(), tag);
+        }
+        out.insert(sharedStringsPath_, sst.toUtf8());
+    }
+    if (!e.sheets.empty()) {
+        // values changed: the workbook recalculates when it is opened
+        QString wb = QString::fromUtf8(original_.value(QStringLiteral("xl/workbook.xml")));
+        static const QRegularExpression calc(QStringLiteral("<((?:\\w+:)?)calcPr(\\s[^>]*)?/>"));
+        const auto cm = calc.match(wb);
+        if (cm.hasMatch()) {
+            wb.replace(cm.capturedStart(), cm.capturedLength(),
+                       setAttr(cm.captured(0), QStringLiteral("fullCalcOnLoad"), QStringLiteral("1")));
+        } else {
+            static const QRegularExpression after(
+                QStringLiteral("</(?:\\w+:)?definedNames>|</(?:\\w+:)?sheets>"));
+            QRegularExpressionMatch am;
+            for (auto it = after.globalMatch(wb); it.hasNext();)
+                am = it.next();
+            if (am.hasMatch()) {
+                const QString prefix =
+                    QRegularExpression(QStringLiteral("</(\\w+:)?")).match(am.captured(0)).captured(1);
+                wb.insert(am.capturedEnd(), QStringLiteral("<%1calcPr fullCalcOnLoad=\"1\"/>").arg(prefix));
+            }
+        }
+        out.insert(QStringLiteral("xl/workbook.xml"), wb.toUtf8());
+    }
+    return out;
+}
+
+void XlsxPackage::save(const QString& path) const {
+    QFile::remove(path);
+    if (!QFile::copy(source_, path))
+        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    if (!z) throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    const QMap<QString, QByteArray> changed = changedParts();
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const zip_int64_t index = zip_name_locate(z, name.constData(), 0);
+        zip_source_t* src = zip_source_buffer(z, it.value().constData(), zip_uint64_t(it.value().size()), 0);
+        const bool ok = src && (index >= 0 ? zip_file_replace(z, zip_uint64_t(index), src, 0) == 0
+                                           : zip_file_add(z, name.constData(), src, 0) >= 0);
+        if (!ok) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        }
+        zip_set_file_compression(z, zip_uint64_t(zip_name_locate(z, name.constData(), 0)), ZIP_CM_DEFLATE, 9);
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    }
+}
+
+} // namespace fx::xls

@@ -1,0 +1,53 @@
+#pragma once
+// Cell edits in an Office Open XML workbook (.xlsx): the package is read whole, only the edited
+// sheet parts, the shared strings and the workbook part (recalculation on load) are rewritten,
+// every other entry is copied unchanged. Errors throw XlsError.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace fx::xls {
+
+class XlsxPackage {
+public:
+    static bool looksLikeXlsx(const QByteArray& bytes);
+    static XlsxPackage load(const QString& path);
+
+    int sheetCount() const { return int(sheets_.size()); }
+    QString sheetName(int index) const;
+
+    // 0-based row and column; the cell keeps its style; numbers in <v>, texts as shared strings
+    // when the package has a shared-strings part, inline otherwise.
+    void setNumber(int sheet, int row, int col, double value);
+    void setText(int sheet, int row, int col, const QString& text);
+    void setBlank(int sheet, int row, int col);
+
+    // Writes the package to path (a copy of the original with the edited parts replaced).
+    void save(const QString& path) const;
+
+    // "B4" for (3, 1).
+    static QString cellName(int row, int col);
+
+private:
+    XlsxPackage();
+    struct Edits;
+    struct SheetPart {
+        QString name;
+        QString path; // entry name inside the package
+    };
+    void setCell(int sheet, int row, int col, const QString& type, const QString& inner);
+    QMap<QString, QByteArray> changedParts() const;
+
+    QString source_;
+    QList<SheetPart> sheets_;
+    QMap<QString, QByteArray> original_; // the XML parts as read
+    QString sharedStringsPath_;
+    std::shared_ptr<Edits> edits_;
+};
+
+} // namespace fx::xls

@@ -1,0 +1,188 @@
+// Opening a month from another: what is copied and how, the refusal when an applicant is in the
+// working month already (live tables untouched to the byte), and the reverse.
+
+#include "ListFixture.h"
+
+#include "app/core/Progress.h"
+#include "register/RollOver.h"
+
+#include <QTest>
+
+using namespace fx;
+using namespace fx::test;
+
+namespace {
+
+const QString kSource = QStringLiteral("11.2026");
+
+// Rows of the working month: "NAME|STATUT|NR_LUNI|CUAJUT|CUANTUM|TOTAL" by name.
+QStringList monthRows(ListFixture& f, const QString& month = QStringLiteral("12.2026")) {
+    QStringList out;
+    for (const QVariantList& r :
+         f.query(QStringLiteral("SELECT SUBSEMN, STATUT, NR_LUNI, CUAJUT, CUANTUM, TOTAL FROM Cereri WHERE LUNACRT = ? "
+                                "ORDER BY SUBSEMN"),
+                 {monthCode(month)})
+             .rows)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(r[0].toString(), r[1].toString())
+                   .arg(r[2].toLongLong())
+                   .arg(r[3].toString())
+                   .arg(r[4].toDouble())
+                   .arg(r[5].toDouble());
+    return out;
+}
+
+} // namespace
+
+class RollOverTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void copiesTheApplicationsInForceWithOneMonthUsed() {
+        ListFixture f;
+        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001"), .nrLuni = 1,
+               .cuantum = 100, .members = {{"ANA", "2800101000001"}, {"ANA COPIL", "6100101000001", "copil", 256}}});
+        f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002"),
+               .statut = QStringLiteral("MODIFICAT"), .nrLuni = 0, .cuantum = 80, .cuajut = false});
+        f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003"), .nrLuni = 4,
+               .cuantum = 50.5});
+        f.add({.month = kSource, .name = QStringLiteral("DAN"), .cnp = QStringLiteral("1800101000004"),
+               .statut = QStringLiteral("INCETAT"), .members = {{"DAN", "1800101000004"}, {"DANA", "2800101000014"}}});
+        f.add({.month = kSource, .name = QStringLiteral("ELENA"), .cnp = QStringLiteral("2800101000005"),
+               .statut = QStringLiteral("RESPINS")});
+        f.add({.month = QStringLiteral("10.2026"), .name = QStringLiteral("FLORIN"), .cnp = QStringLiteral("1800101000006")});
+        f.add({.name = QStringLiteral("GABRIEL"), .cnp = QStringLiteral("1800101000007")});
+        const QStringList sourceBefore = monthRows(f, kSource);
+        const qint64 nrcrt = f.ctx.counters().value(Counters::kNrCrt);
+        const qint64 nrom = f.ctx.counters().value(Counters::kNrOm);
+
+        NullProgress progress;
+        const RollOverResult r = rollOver(f.ctx, kSource, progress);
+        QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Copied));
+        QCOMPARE(r.applications, qint64(3));
+        QCOMPARE(r.members, qint64(4));
+        QCOMPARE(progress.position(), 3);
+
+        QCOMPARE(monthRows(f), (QStringList{"ANA|APROBAT|0||100|0", "BOGDAN|MODIFICAT|0||80|0", "CORINA|APROBAT|3|X|50.5|151.5",
+                                            "GABRIEL|APROBAT|3|X|100|300"}));
+        QCOMPARE(monthRows(f, kSource), sourceBefore);
+        // new numbers from the counters, in the stored order; the members follow their application
+        const sql::Result copies = f.query(
+            QStringLiteral("SELECT NRCRT, SUBSEMN, LUNADEC, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT = ? AND NRCRT >= ? "
+                           "ORDER BY NRCRT"),
+            {f.ctx.workingMonthCode(), nrcrt});
+        QCOMPARE(copies.rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(copies.rows[i][0].toLongLong(), nrcrt + i);
+            QCOMPARE(copies.rows[i][1].toString(), (QStringList{"ANA", "BOGDAN", "CORINA"})[i]);
+            QCOMPARE(copies.rows[i][2].toInt(), monthCode(kSource) - 1); // the first month of aid stays
+            QCOMPARE(copies.rows[i][4].toString(), QStringLiteral("2026-11-05"));
+        }
+        QStringList members;
+        for (const QVariantList& m :
+             f.query(QStringLiteral("SELECT NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE FROM Oameni WHERE NROM >= ? ORDER BY NROM"),
+                     {nrom})
+                 .rows)
+            members << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                           .arg(m[0].toLongLong() - nrom)
+                           .arg(m[1].toLongLong() - nrcrt)
+                           .arg(m[2].toString(), m[3].toString())
+                           .arg(m[4].toDouble())
+                           .arg(m[5].toString());
+        QCOMPARE(members, (QStringList{"0 0 ANA 2800101000001 0 beneficiar", "1 0 ANA COPIL 6100101000001 256 copil",
+                                       "2 1 BOGDAN 1800101000002 0 beneficiar", "3 2 CORINA 2800101000003 0 beneficiar"}));
+        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt + 3);
+        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom + 4);
+        QCOMPARE(f.actions(), QStringList{"Adaugare Cereri din luna 11.2026"});
+        QVERIFY(f.scratchFiles().isEmpty());
+
+        // what an independent reader makes of both tables
+        QCOMPARE(readWithPythonDbf(f.table("Cereri")).size(), 10);
+        const QJsonArray people = readWithPythonDbf(f.table("Oameni"));
+        QCOMPARE(people.size(), 13);
+        QCOMPARE(people.last().toArray().at(2).toString(), QStringLiteral("CORINA"));
+    }
+
+    void refusesEverythingForOneApplicantAlreadyThere() {
+        ListFixture f;
+        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
+        f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002"),
+               .members = {{"BOGDAN", "1800101000002"}, {"BIANCA", "2800101000012", "partener"}}});
+        f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
+        f.add({.name = QStringLiteral("BOGDAN B."), .cnp = QStringLiteral("1800101000002")});
+        const QByteArray cereri = fileBytes(f.table("Cereri"));
+        const QByteArray oameni = fileBytes(f.table("Oameni"));
+        const qint64 nrcrt = f.ctx.counters().value(Counters::kNrCrt);
+        const qint64 nrom = f.ctx.counters().value(Counters::kNrOm);
+
+        NullProgress progress;
+        const RollOverResult r = rollOver(f.ctx, kSource, progress);
+        QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Duplicates));
+        QCOMPARE(r.duplicates, 1);
+        QCOMPARE(r.message(), QStringLiteral("Exista 1 CNP-uri care exista deja!\rDe exemplu: BOGDAN CNP: 1800101000002 !!"));
+        QVERIFY(fileBytes(f.table("Cereri")) == cereri);
+        QVERIFY(fileBytes(f.table("Oameni")) == oameni);
+        // the numbers taken are not given back
+        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt + 3);
+        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom + 4);
+        QVERIFY(f.actions().isEmpty());
+        QVERIFY(f.scratchFiles().isEmpty());
+    }
+
+    void copyingTheSameMonthTwiceIsRefused() {
+        ListFixture f;
+        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
+        f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002")});
+        NullProgress progress;
+        QCOMPARE(int(rollOver(f.ctx, kSource, progress).outcome), int(RollOverResult::Outcome::Copied));
+        const RollOverResult again = rollOver(f.ctx, kSource, progress);
+        QCOMPARE(int(again.outcome), int(RollOverResult::Outcome::Duplicates));
+        QCOMPARE(again.duplicates, 2);
+        QCOMPARE(again.exampleName, QStringLiteral("ANA"));
+        QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {f.ctx.workingMonthCode()}), 2);
+    }
+
+    void refusesWithoutMonths_data() {
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("no working month") << "" << "11.2026";
+        QTest::newRow("source no month text") << "12.2026" << "11.26";
+        QTest::newRow("source empty") << "12.2026" << "";
+    }
+    void refusesWithoutMonths() {
+        QFETCH(QString, working);
+        QFETCH(QString, source);
+        ListFixture f(working);
+        f.add({.month = kSource, .name = QStringLiteral("ANA")});
+        NullProgress progress;
+        QCOMPARE(int(rollOver(f.ctx, source, progress).outcome), int(RollOverResult::Outcome::NoMonth));
+        QVERIFY(unroll(f.ctx, source, progress).noMonth);
+        QCOMPARE(f.count(QStringLiteral("1")), 1);
+    }
+
+    void unrollDeletesTheApplicantsAlsoInTheChosenMonthAndOrphans() {
+        ListFixture f;
+        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
+        f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
+        const qint64 ana = f.add({.name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001"),
+                                  .members = {{"ANA", "2800101000001"}, {"ANDREI", "5100101000001", "copil"}}});
+        const qint64 bogdan = f.add({.name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002")});
+        f.add({.month = QStringLiteral("10.2026"), .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
+        f.addOrphan(9999, QStringLiteral("FARA CERERE"));
+        NullProgress progress;
+        const UnrollResult r = unroll(f.ctx, kSource, progress);
+        QCOMPARE(r.applications, qint64(1));
+        QCOMPARE(r.members, qint64(3)); // ANA's two and the orphan
+        QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {ana}), 0);
+        QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {bogdan}), 1);
+        QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {monthCode(kSource)}), 2);
+        QCOMPARE(f.count(QStringLiteral("CNP = '2800101000003'")), 2);
+        QCOMPARE(f.count(QStringLiteral("NRCRT = ? OR NRCRT = 9999"), {ana}, QStringLiteral("Oameni")), 0);
+        QCOMPARE(f.count(QStringLiteral("1"), {}, QStringLiteral("Oameni")), 4);
+        QCOMPARE(f.actions(), QStringList{"Stergere Cereri care sunt si in luna 11.2026"});
+        QVERIFY(f.scratchFiles().isEmpty());
+        QCOMPARE(readWithPythonDbf(f.table("Oameni")).size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(RollOverTest)
+#include "RollOverTest.moc"

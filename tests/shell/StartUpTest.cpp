@@ -1,0 +1,369 @@
+// The start-up sequence on real folders: what an empty program folder gets, network mode, the
+// hand-over to a new version, the command line, a failure on the way, the update agent's values.
+
+#include "ShellFixture.h"
+
+#include "store/CoreTables.h"
+#include "store/IniFile.h"
+#include "store/ProgramFolders.h"
+#include "store/SettingsFiles.h"
+#include "store/Templates.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace fx;
+using namespace fx::test;
+
+namespace {
+
+const QString kConst = QStringLiteral("CONST");
+const QString kLansat = QStringLiteral("Lansat");
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString localSet(const ProgramFolder& pf) {
+    return pf.path(QStringLiteral("Data/Fornixa.set"));
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { qunsetenv("FORNIXA_SAVE_ROOTS"); }
+
+    void emptyProgramFolderGetsEverything() {
+        ProgramFolder pf;
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, pf.options());
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QCOMPARE(view.steps,
+                 QStringList({QStringLiteral("Incarcare date"), QStringLiteral("Verific baza de date ...")}));
+
+        QCOMPARE(ctx.folders.program, pf.program);
+        QCOMPARE(ctx.folders.data, pf.path(QStringLiteral("Data")));
+        QCOMPARE(ctx.folders.localData, ctx.folders.data);
+        QCOMPARE(ctx.folders.privateDir, pf.path(QStringLiteral("TMP0")));
+        QVERIFY(QFileInfo(pf.path(QStringLiteral("Temp"))).isDir());
+        QCOMPARE(ctx.operatorText, platform::computerName() + QStringLiteral(" - ") + platform::userName());
+
+        for (const QString& table :
+             {QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")}) {
+            QVERIFY2(QFileInfo::exists(pf.path(QStringLiteral("Data/") + table + QStringLiteral(".dbf"))),
+                     qPrintable(table));
+            // the tables are ready for SQL on the run's connection
+            QCOMPARE(ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0);
+        }
+        int templates = 0;
+        for (const TemplateFile& t : dataFolderTemplates()) {
+            if (!hasResource(t.type, t.name)) continue; // carried by a later version
+            QVERIFY2(QFileInfo::exists(pf.path(QStringLiteral("Data/") + t.fileName)),
+                     qPrintable(t.fileName));
+            ++templates;
+        }
+        QVERIFY(templates >= 8);
+        QVERIFY(QFileInfo::exists(pf.path(QStringLiteral("ico1.ico"))));
+
+        // written at every start
+        const IniFile machine(pf.machine + QStringLiteral("/GMT.dII"));
+        QCOMPARE(machine.readText(QStringLiteral("93"), QStringLiteral("CALE")), pf.program);
+        QCOMPARE(machine.readText(QStringLiteral("93"), QStringLiteral("VER")), QStringLiteral("1.0061"));
+        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("93"), QStringLiteral("VER")),
+                 QStringLiteral("1.0061"));
+        // the counters start at 1 over the empty tables
+        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("INDEX"), QStringLiteral("NRCRT")),
+                 QStringLiteral("1"));
+
+        // a data set without SETARI: every default, only the save folder found on the drives
+        SettingsRecord defaults;
+        defaults.caleSalvari = pf.drives + QStringLiteral("/Salvari_Date");
+        QCOMPARE(ctx.settings.caleSalvari, defaults.caleSalvari);
+        QVERIFY(ctx.settings == defaults);
+        QCOMPARE(workModeText(ctx), QStringLiteral("Lucru local."));
+        QVERIFY(!ctx.networkMode && !ctx.saveFileMode);
+
+        start.finish();
+        QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Temp"))));
+        QVERIFY(QFileInfo::exists(pf.path(QStringLiteral("Data/Cereri.dbf"))));
+    }
+
+    void secondStartKeepsWhatIsThere() {
+        ProgramFolder pf;
+        {
+            AppContext ctx;
+            ScriptedPrompts prompts;
+            pf.start(ctx, prompts);
+            ctx.writeAction(QStringLiteral("Pornire program"));
+        }
+        writeFile(pf.path(QStringLiteral("Data/Referat.rtf")), "{\\rtf1 my own}");
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        pf.start(ctx, prompts);
+        QFile referat(pf.path(QStringLiteral("Data/Referat.rtf")));
+        QVERIFY(referat.open(QIODevice::ReadOnly));
+        QCOMPARE(referat.readAll(), QByteArray("{\\rtf1 my own}"));
+        QCOMPARE(ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Log")).toInt(), 1);
+    }
+
+    void networkMode_data() {
+        QTest::addColumn<QStringList>("serverTables"); // files made in the server folder
+        QTest::addColumn<QString>("server");           // SERVER: "S" = the server folder
+        QTest::addColumn<bool>("network");
+        QTest::newRow("complete") << QStringList{"Cereri.dbf", "Oameni.dbf", "Log.dbf"} << "S" << true;
+        QTest::newRow("other letter case")
+            << QStringList{"CERERI.DBF", "oameni.dbf", "Log.DBF"} << "S" << true;
+        QTest::newRow("no Log") << QStringList{"Cereri.dbf", "Oameni.dbf"} << "S" << false;
+        QTest::newRow("no folder") << QStringList{} << "S/missing" << false;
+        QTest::newRow("none set") << QStringList{"Cereri.dbf", "Oameni.dbf", "Log.dbf"} << "" << false;
+        QTest::newRow("dash") << QStringList{"Cereri.dbf", "Oameni.dbf", "Log.dbf"} << "-" << false;
+    }
+    void networkMode() {
+        QFETCH(QStringList, serverTables);
+        QFETCH(QString, server);
+        QFETCH(bool, network);
+        ProgramFolder pf;
+        const QString serverFolder = pf.tmp.filePath(QStringLiteral("server"));
+        QDir().mkpath(serverFolder);
+        for (const QString& file : serverTables) {
+            const QString base = file.section(u'.', 0, 0);
+            dbf::DbfTable::create(serverFolder + QLatin1Char('/') + file, coreTableFields(base));
+        }
+        server.replace(QLatin1Char('S'), serverFolder);
+        SettingsFiles(pf.machine, serverFolder, pf.program)
+            .writeMachineText(QStringLiteral("SERVER"), server);
+
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        const bool refused = !network && !server.isEmpty() && server != QLatin1String("-");
+        if (refused)
+            prompts
+                .expectMessage(QStringLiteral("Conectare server"),
+                               QStringLiteral("Baza de date ") + server +
+                                   QStringLiteral("\rNU este accesibila sau este incompleta!\r"
+                                                  "Verificati conexiunea si baza si reporniti programul!"))
+                .kind(kind::Error)
+                .buttons(button::Ok);
+        pf.start(ctx, prompts);
+
+        QCOMPARE(ctx.networkMode, network);
+        QCOMPARE(ctx.folders.localData, pf.path(QStringLiteral("Data")));
+        QCOMPARE(ctx.folders.data, network ? serverFolder : ctx.folders.localData);
+        QCOMPARE(workModeText(ctx), network ? QStringLiteral("Lucru in retea: ") + serverFolder
+                                            : QStringLiteral("Lucru local."));
+        if (network) {
+            QCOMPARE(ctx.settings.caleServer, serverFolder);
+            // the shared data set carries the counters and the settings; the local one its version
+            QVERIFY(QFileInfo::exists(serverFolder + QStringLiteral("/Fornixa.set")));
+        }
+        // the local data set is made and checked only when it is the one used
+        QCOMPARE(QFileInfo::exists(pf.path(QStringLiteral("Data/Cereri.dbf"))), !network);
+    }
+
+    void handOver_data() {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<bool>("startWorks");
+        QTest::addColumn<QString>("lansat");
+        QTest::addColumn<int>("expected"); // HandOver
+        QTest::addColumn<QString>("lansatAfter");
+        QTest::addColumn<bool>("fileAfter");
+        using H = HandOver;
+        QTest::newRow("unsigned, first") << true << false << true << "" << int(H::Unsigned) << "" << false;
+        QTest::newRow("unsigned, after DA")
+            << true << false << true << "DA" << int(H::Unsigned) << "DA" << false;
+        QTest::newRow("signed, empty") << true << true << true << "" << int(H::Started) << "DA" << true;
+        QTest::newRow("signed, NU") << true << true << true << "NU" << int(H::Started) << "DA" << true;
+        QTest::newRow("signed, start fails")
+            << true << true << false << "NU" << int(H::NotStarted) << "NU" << true;
+        QTest::newRow("signed, handed over")
+            << true << true << true << "DA" << int(H::Removed) << "DA" << false;
+        QTest::newRow("gone, DA") << false << false << true << "DA" << int(H::Reset) << "NU" << false;
+        QTest::newRow("gone, NU") << false << false << true << "NU" << int(H::None) << "NU" << false;
+        QTest::newRow("never") << false << false << true << "" << int(H::None) << "" << false;
+    }
+    void handOver() {
+        QFETCH(bool, fileThere);
+        QFETCH(bool, isSigned);
+        QFETCH(bool, startWorks);
+        QFETCH(QString, lansat);
+        QFETCH(int, expected);
+        QFETCH(QString, lansatAfter);
+        QFETCH(bool, fileAfter);
+        ProgramFolder pf;
+        const QString newVersion = pf.path(platform::newVersionFileName());
+        if (fileThere) writeFile(newVersion, "new version");
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        if (!lansat.isEmpty()) QVERIFY(IniFile(localSet(pf)).writeText(kConst, kLansat, lansat));
+
+        StartUpOptions o = pf.options();
+        o.isSignedUpdate = [&](const QString& path) { return isSigned && path == newVersion; };
+        QStringList started;
+        o.startProgram = [&](const QString& program, const QStringList& args, const QString& folder) {
+            started << program << args << folder;
+            return startWorks;
+        };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, o);
+        RecordingView view;
+        const StartUp::Outcome outcome = start.run(view);
+
+        QCOMPARE(int(start.lastHandOver()), expected);
+        QCOMPARE(IniFile(localSet(pf)).readText(kConst, kLansat), lansatAfter);
+        QCOMPARE(QFileInfo::exists(newVersion), fileAfter);
+        if (expected == int(HandOver::Started)) {
+            QCOMPARE(outcome, StartUp::Outcome::HandedOver);
+            QCOMPARE(started, QStringList({newVersion, o.programPath, pf.program}));
+            // it ends before it touches the data set
+            QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Data/Cereri.dbf"))));
+        } else {
+            QCOMPARE(outcome, StartUp::Outcome::ShowMainWindow);
+            QCOMPARE(started.isEmpty(), expected != int(HandOver::NotStarted));
+        }
+    }
+
+    void newVersionStillInUseIsLeftAlone() {
+        ProgramFolder pf;
+        const QString newVersion = pf.path(platform::newVersionFileName());
+        writeFile(newVersion, "half a download");
+        // the downloader holds it with a write lock
+        const int fd = ::open(QFile::encodeName(newVersion).constData(), O_RDWR);
+        QVERIFY(fd >= 0);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+        StartUpOptions o = pf.options();
+        o.isSignedUpdate = [](const QString&) { return true; };
+        bool started = false;
+        o.startProgram = [&](const QString&, const QStringList&, const QString&) { return started = true; };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, o);
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        ::close(fd);
+        QCOMPARE(int(start.lastHandOver()), int(HandOver::InUse));
+        QVERIFY(QFileInfo::exists(newVersion));
+        QVERIFY(!started);
+        QVERIFY(IniFile(localSet(pf)).readText(kConst, kLansat).isEmpty());
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QString>("argument"); // "P/" = in the program folder
+        QTest::addColumn<int>("opener");       // 0 none, 1 opens, 2 fails
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("forgotten");
+        QTest::addColumn<bool>("saveMode");
+        QTest::newRow("none") << "" << 1 << true << false << false;
+        QTest::newRow("missing file") << "P/nowhere/Date.G21" << 1 << true << true << false;
+        QTest::newRow("other file") << "P/notes.txt" << 1 << false << true << false;
+        QTest::newRow("save, no opener yet") << "P/Date.G21" << 0 << false << true << false;
+        QTest::newRow("save") << "P/Date.G21" << 1 << false << false << true;
+        QTest::newRow("save in small letters") << "P/date.g21" << 1 << false << false << true;
+        QTest::newRow("save that fails") << "P/Date.G21" << 2 << false << true << false;
+    }
+    void commandLine() {
+        QFETCH(QString, argument);
+        QFETCH(int, opener);
+        QFETCH(bool, registered);
+        QFETCH(bool, forgotten);
+        QFETCH(bool, saveMode);
+        ProgramFolder pf;
+        argument.replace(QStringLiteral("P/"), pf.tmp.path() + QLatin1Char('/'));
+        if (!argument.isEmpty() && !argument.contains(QStringLiteral("nowhere"))) writeFile(argument, "x");
+        // in save-file mode the server folder is not asked for: no message about it
+        SettingsFiles(pf.machine, pf.program, pf.program)
+            .writeMachineText(QStringLiteral("SERVER"), saveMode ? QStringLiteral("/no/server") : QString());
+
+        StartUpOptions o = pf.options(argument.isEmpty() ? QStringList() : QStringList{argument});
+        int registrations = 0;
+        o.registerSaveFileType = [&](const QString& programPath) {
+            QCOMPARE(programPath, o.programPath);
+            ++registrations;
+        };
+        QString opened;
+        if (opener)
+            o.openSave = [&](AppContext&, const QString& file) {
+                opened = file;
+                return opener == 1;
+            };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, o);
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QCOMPARE(registrations, registered ? 1 : 0);
+        QCOMPARE(start.forgottenParameter(), forgotten ? argument : QString());
+        QCOMPARE(ctx.saveFileMode, saveMode);
+        if (opener && argument.endsWith(QStringLiteral("21"), Qt::CaseInsensitive) && !registered)
+            QCOMPARE(opened, argument);
+        if (saveMode)
+            QCOMPARE(workModeText(ctx), QStringLiteral("Lucru in salvarea: ") +
+                                            QFileInfo(argument).fileName().toUpper() + QLatin1Char('.'));
+    }
+
+    void brokenTableEndsTheStart() {
+        ProgramFolder pf;
+        writeFile(pf.path(QStringLiteral("Data/Cereri.dbf")), QByteArray(40, 'x'));
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("Cereri.dbf"))
+            .containing()
+            .kind(kind::Error);
+        ctx.prompts = &prompts;
+        StartUp start(ctx, pf.options());
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::Failed);
+        QCOMPARE(start.exitCode(), 1);
+        QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Temp"))));
+        // nothing of the clerk's is touched
+        QCOMPARE(QFileInfo(pf.path(QStringLiteral("Data/Cereri.dbf"))).size(), 40);
+    }
+
+    void texts() {
+        QCOMPARE(mainWindowCaption(), QStringLiteral("Fornixa  ver.1.0061"));
+        QCOMPARE(startWindowVersion(), QStringLiteral("ver. 1.0061"));
+    }
+
+    void updateAgentArguments_data() {
+        QTest::addColumn<int>("county");
+        QTest::addColumn<QString>("uat");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing set") << int(SettingsRecord::kNoCounty) << ""
+                                     << QStringList{"93", "1.0061", "-1", "\"nespecificata\""};
+        QTest::newRow("blank name") << 1 << "   " << QStringList{"93", "1.0061", "1", "\"nespecificata\""};
+        QTest::newRow("first county")
+            << 0 << "ALBA IULIA" << QStringList{"93", "1.0061", "0", "\"ALBA IULIA\""};
+        QTest::newRow("trimmed") << 3 << "  VOINESTI " << QStringList{"93", "1.0061", "3", "\"VOINESTI\""};
+        QTest::newRow("last county") << 47 << "SECTOR 6" << QStringList{"93", "1.0061", "47", "\"SECTOR 6\""};
+        QTest::newRow("county out of the list") << 48 << "X" << QStringList{"93", "1.0061", "-1", "\"X\""};
+    }
+    void updateAgentArguments() {
+        QFETCH(int, county);
+        QFETCH(QString, uat);
+        QFETCH(QStringList, expected);
+        SettingsRecord r;
+        r.judet = county;
+        r.localit = uat;
+        QCOMPARE(fx::updateAgentArguments(r), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(StartUpTest)
+#include "StartUpTest.moc"
