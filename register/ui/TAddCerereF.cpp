@@ -176,6 +176,26 @@ QWidget* TAddCerereF::control(const QString& name) const {
 // ---------------------------------------------------------------- opening
 
 bool TAddCerereF::addApplication() {
+    if (!beginAdding()) return false;
+    run();
+    endAdding();
+    return saved_;
+}
+
+bool TAddCerereF::modifyApplication(qint64 nrcrt) {
+    if (!beginModifying(nrcrt)) return false;
+    run();
+    endModifying();
+    return saved_;
+}
+
+bool TAddCerereF::showForPicture(qint64 nrcrt) {
+    if (!(nrcrt > 0 ? beginModifying(nrcrt) : beginAdding())) return false;
+    show();
+    return true;
+}
+
+bool TAddCerereF::beginAdding() {
     adding_ = true;
     setWindowTitle(QStringLiteral("Adaugare Cerere"));
     saved_ = false;
@@ -197,20 +217,20 @@ bool TAddCerereF::addApplication() {
     ui_->members->showMembers(scratchTable_, kNewApplication);
     ui_->members->actualizare()->setChecked(ctx_.counters().value(Counters::kActualizare) > 1);
     ui_->cnpSol->setFocus();
+    return true;
+}
 
-    run();
-
+void TAddCerereF::endAdding() {
     ctx_.files.writeDataText(kConstante, kLunaI, QString::number(ui_->lunaDec->currentIndex()));
     ctx_.files.writeDataText(kConstante, kAnulI, ui_->anulDec->text());
     ctx_.files.writeDataText(kConstante, kPerI, ui_->nrLuni->text());
     // the scratch table is let go, so that the write (or the next opening) may move or delete it
     ui_->members->showMembers({}, kNewApplication);
     if (ctx_.db->isAttached(scratchTable_)) ctx_.db->detach(scratchTable_);
-    ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
-    return saved_;
+    storeActualizare();
 }
 
-bool TAddCerereF::modifyApplication(qint64 nrcrt) {
+bool TAddCerereF::beginModifying(qint64 nrcrt) {
     adding_ = false;
     setWindowTitle(QStringLiteral("Modificare cerere"));
     saved_ = false;
@@ -223,19 +243,23 @@ bool TAddCerereF::modifyApplication(qint64 nrcrt) {
     runGuarded(ctx_.ask(), [&] { row = loadApplication(*ctx_.db, nrcrt); });
     ui_->members->actualizare()->setChecked(ctx_.counters().value(Counters::kActualizare) > 1);
     if (!row) {
-        ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
+        storeActualizare();
         return false;
     }
     stored_ = *row;
     ui_->members->showMembers(QStringLiteral("Oameni"), nrcrt);
     fillFrom(*row);
     ui_->cnpSol->setFocus();
+    return true;
+}
 
-    run();
+void TAddCerereF::endModifying() {
+    ui_->members->showMembers({}, stored_.nrcrt);
+    storeActualizare();
+}
 
-    ui_->members->showMembers({}, nrcrt);
+void TAddCerereF::storeActualizare() {
     ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
-    return saved_;
 }
 
 bool TAddCerereF::run() {

@@ -41,6 +41,11 @@ public:
     // written to Oameni.dbf at once, whatever the result.
     bool modifyApplication(qint64 nrcrt);
 
+    // For the program's screenshot switch: the window filled as the opening for NRCRT nrcrt (a new
+    // application for 0) fills it, shown without waiting; reject() puts it away. False when the
+    // row is missing or the scratch table cannot be made.
+    bool showForPicture(qint64 nrcrt = 0);
+
     // The result of the last opening.
     bool saved() const { return saved_; }
     // The values collected by the last opening, cleaned and with their amounts (VENITM, CUANTUM,
@@ -66,6 +71,11 @@ private:
     void buildControls();
     void buildLayout();
     bool run();
+    bool beginAdding();
+    void endAdding();
+    bool beginModifying(qint64 nrcrt);
+    void endModifying();
+    void storeActualizare();
     void resetControls();
     void fillFrom(const Application& row);
     void applicantCodeChanged();
