@@ -1,14 +1,14 @@
 #include "app/Program.h"
 
 #include "app/core/AppContext.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "register/Members.h"
 #include "register/ui/TAddCerereF.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
-#include "store/sql/Database.h"
-#include "platform/SingleInstance.h"
-#include "platform/TerminationSignals.h"
 #include "store/ProgramConstants.h"
+#include "store/sql/Database.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -173,15 +173,17 @@ void Program::registerScreenshots() {
     // household and supplements (made for the tour; the application list holds the program's own)
     auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
     auto window = [this, addCerere]() -> TAddCerereF& {
-        if (!*addCerere) *addCerere = std::make_unique<TAddCerereF>(ctx_); // owned here, not by the main window
+        // owned here, not by the main window
+        if (!*addCerere) *addCerere = std::make_unique<TAddCerereF>(ctx_);
         return **addCerere;
     };
     auto sample = [this]() -> qint64 {
         try {
             return ctx_.db
-                ->scalar(QStringLiteral("SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
-                                        "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
-                                        ">= 3 LIMIT 1"),
+                ->scalar(QStringLiteral(
+                             "SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
+                             "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
+                             ">= 3 LIMIT 1"),
                          {ctx_.workingMonthCode()})
                 .toLongLong();
         } catch (const std::exception&) {
@@ -225,9 +227,14 @@ void Program::registerScreenshots() {
                 if (!a) return nullptr;
                 s.prepare(electricity ? SupplementKind::Electricity : SupplementKind::Thermal);
                 if (electricity)
-                    s.setValues({a->tite, a->cnpe, a->furne, a->codcle, a->pode}, a->sumae == ctx_.settings.indE2);
+                    s.setValues({a->tite, a->cnpe, a->furne, a->codcle, a->pode},
+                                a->sumae == ctx_.settings.indE2);
                 else
-                    s.setValues({a->titg, a->cnpg, QStringLiteral("TERMOFICARE LOCALA SA"), QStringLiteral("T-1002"), {}},
+                    s.setValues({a->titg,
+                                 a->cnpg,
+                                 QStringLiteral("TERMOFICARE LOCALA SA"),
+                                 QStringLiteral("T-1002"),
+                                 {}},
                                 false);
                 if (auto* title = s.findChild<QLabel*>(QStringLiteral("TitluC")))
                     title->setText(electricity ? QStringLiteral("Supliment Electrica")
