@@ -7,6 +7,7 @@
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 #include "register/Members.h"
+#include "register/ui/DateField.h"
 #include "register/ui/LetterCaseValidator.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddMembru.h"
@@ -86,9 +87,7 @@ void TAddCerereF::buildControls() {
     u.subSemn = textEdit(this, "SubSemn", 60);
     u.nrCere = number(this, "Nr_Cere", 10, 0, 100);
     u.newNo = named(new QCheckBox(QStringLiteral("numerotare noua"), this), "NewNo");
-    u.dataCereD = named(new QDateEdit(this), "DataCereD");
-    u.dataCereD->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    u.dataCereD->setCalendarPopup(true);
+    u.dataCereD = named(new DateField(this), "DataCereD");
     u.localit = editableList(this, "Localit", 60, LetterCaseValidator::Upper);
     u.adresa = textEdit(this, "Adresa", 60);
     u.nrMembri = number(this, "NrMembri", 4);

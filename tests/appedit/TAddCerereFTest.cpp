@@ -647,11 +647,31 @@ private Q_SLOTS:
             w, [&] { return w.addApplication(); },
             [&] {
                 QVERIFY(QTest::qWaitForWindowActive(&w));
-            QTRY_COMPARE(QApplication::focusWidget(), part(w, "CNPSol"));
+                QTRY_COMPARE(QApplication::focusWidget(), part(w, "CNPSol"));
                 QTest::keyClick(part(w, "CNPSol"), Qt::Key_Return);
                 QCOMPARE(QApplication::focusWidget(), part(w, "Nr_Cere"));
                 QTest::keyClick(part(w, "Nr_Cere"), Qt::Key_Enter);
                 QCOMPARE(QApplication::focusWidget(), part(w, "NewNo"));
+                // Tab follows the reading order: the applicant, the aid, the risk profile, the aids
+                // granted, the member list, the two buttons (the reason is hidden with "APROBAT",
+                // the member buttons without a member are disabled)
+                part(w, "CNPSol")->setFocus();
+                QStringList visited;
+                for (int i = 0; i < 45; ++i) {
+                    QWidget* f = QApplication::focusWidget();
+                    while (f && f->objectName().isEmpty())
+                        f = f->parentWidget();
+                    if (!f) break;
+                    visited << f->objectName();
+                    if (f->objectName() == u"BitBtn2") break;
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                QCOMPARE(visited.join(u' '),
+                         QStringLiteral(
+                             "CNPSol Nr_Cere NewNo DataCereD SubSemn Localit Adresa NrMembri VenitTotal L416 "
+                             "ASF LunaDec AnulDec Nr_Luni TitG CNPG Furnizor CodClient POD StatutD CuModif "
+                             "StCiv SitScol SitProf NrCam Asig Copii14 Copii18 CuAjut SupG SupL SupTB SubEB "
+                             "GridMembri Actualizare BitBtn3 BitBtn1 BitBtn2"));
                 fillValid(w);
                 QTest::keyClick(&w, Qt::Key_Escape);
             });
