@@ -97,20 +97,20 @@ int columnWidth(const QString& path, const QString& column, int fallback) {
 } // namespace
 
 TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui>()) {
+    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui>(ctx)) {
     setObjectName(QStringLiteral("TAddCerereF"));
     setWindowTitle(QStringLiteral("Adauga/Modifica Cerere"));
     setModal(true);
 
     Ui& u = *ui_;
     u.membru = new TAddMembru(
-        ctx_.ask(),
+        ui_->prompts,
         [this](const QString& cnp, qint64 exceptNrom) {
             return memberCodeInUse(*ctx_.db, ctx_.workingMonthCode(), cnp, exceptNrom);
         },
         this);
     u.supliment = new TSelSupliment(
-        ctx_.ask(),
+        ui_->prompts,
         [this](SupplementKind kind, const SupplementData& d) {
             return supplementCodesInUse(*ctx_.db, ctx_.workingMonthCode(), currentNumber(), kind, d);
         },

@@ -102,7 +102,9 @@ class TAddCerereFTest : public QObject {
 private Q_SLOTS:
     void captionsAndLimits() {
         Desk d;
+        d.ctx.prompts = nullptr; // made at start, before the program has its Prompts
         TAddCerereF w(d.ctx);
+        d.ctx.prompts = &d.prompts;
         const QList<std::pair<const char*, const char*>> labelled{
             {"CNPSol", "CNP Solicitant"},
             {"SubSemn", "Nume si prenume Solicitant"},
