@@ -2,6 +2,8 @@
 // The controls of TAddCerereF, made and laid out by TAddCerereFLayout.cpp; the window's
 // behaviour is in TAddCerereF.cpp.
 
+#include "app/core/AppContext.h"
+#include "app/core/Prompts.h"
 #include "register/ui/TAddCerereF.h"
 
 class QCheckBox;
@@ -19,7 +21,37 @@ class MembersPanel;
 class TCNPEdit;
 class TNumericF;
 
+// The Prompts of the context at the moment of each call: the dialogs are made with the window,
+// which may be before the program has set its Prompts.
+class ContextPrompts final : public Prompts {
+public:
+    explicit ContextPrompts(AppContext& ctx) : ctx_(ctx) {}
+    int message(const QString& title, const QString& text, int buttons, int kind) override {
+        return ctx_.ask().message(title, text, buttons, kind);
+    }
+    void balloon(const QString& text, QWidget* at) override { ctx_.ask().balloon(text, at); }
+    QString chooseFolder(const QString& caption, const QString& start) override {
+        return ctx_.ask().chooseFolder(caption, start);
+    }
+    QString openFile(const QString& caption, const QString& start, const QString& filter) override {
+        return ctx_.ask().openFile(caption, start, filter);
+    }
+    QString saveFile(const QString& caption, const QString& start, const QString& filter) override {
+        return ctx_.ask().saveFile(caption, start, filter);
+    }
+    std::optional<QString> inputBox(const QString& title, const QString& label, const QString& initial,
+                                    bool password) override {
+        return ctx_.ask().inputBox(title, label, initial, password);
+    }
+    bool openInDesktop(const QString& path) override { return ctx_.ask().openInDesktop(path); }
+
+private:
+    AppContext& ctx_;
+};
+
 struct TAddCerereF::Ui {
+    explicit Ui(AppContext& ctx) : prompts(ctx) {}
+    ContextPrompts prompts;
     TAddMembru* membru = nullptr;
     TSelSupliment* supliment = nullptr;
     MembersPanel* members = nullptr;
