@@ -1,5 +1,8 @@
 #include "app/Program.h"
 
+#include "app/GridExportDialog.h"
+#include "register/ui/TFNrLuni.h"
+#include "register/ui/TNrCereriF.h"
 #include "app/core/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
 
@@ -76,11 +80,13 @@ void Program::createWindows() {
     form5_ = std::make_unique<TForm5>(form3_.get());
     contor_ = std::make_unique<TContor>();
     logView_ = std::make_unique<TLogView>(ctx_);
+    cereri_ = std::make_unique<TCereriF>(ctx_, nullptr, contor_.get());
 }
 
 void Program::connectWindows() {
     form3_->setPasswordDialog([this] { return form5_->ask(); });
     form3_->setHandler(QStringLiteral("Istoricmodificaridate1"), [this] { logView_->showHistory(); });
+    form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
 }
 
 void Program::startUp() {
@@ -151,6 +157,7 @@ void Program::registerScreenshots() {
         logView_->hide();
         logView_->model().clear();
     });
+    registerListScreenshots();
     tour_.add(QStringLiteral("TErori"), [this] {
         erori_->prepare(QStringLiteral("Raport AJPIS"), QStringLiteral("\rCompletati la Administrare denumirea UAT!"),
                         button::Ok, kind::Error);
@@ -163,6 +170,40 @@ void Program::registerScreenshots() {
         contor_->setPosition(4);
         contor_->show();
         return contor_.get();
+    });
+}
+
+// The application list on the working month, and its dialogs as the clerk opens them over it.
+void Program::registerListScreenshots() {
+    tour_.add(QStringLiteral("TCereriF"), [this] {
+        cereri_->prepare();
+        cereri_->showMaximized();
+        return cereri_.get();
+    }, [](QWidget*) {});
+    tour_.add(QStringLiteral("TNrCereriF"), [this] {
+        auto& d = cereri_->dateDialog();
+        d.reset();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("TFNrLuni"), [this] {
+        auto& d = cereri_->monthsDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("ExportGrila"), [this] {
+        auto& d = cereri_->exportDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("DispAp-meniu"), [this]() -> QWidget* {
+        auto* b = cereri_->findChild<QPushButton*>(QStringLiteral("DispAp"));
+        b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+        return b->menu();
+    }, [this](QWidget* w) {
+        w->hide();
+        cereri_->finish();
+        cereri_->hide();
     });
 }
 

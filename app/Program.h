@@ -15,6 +15,7 @@
 #include "app/TForm5.h"
 #include "app/TLogView.h"
 #include "app/core/StartUp.h"
+#include "register/ui/TCereriF.h"
 
 #include <QObject>
 
@@ -45,6 +46,7 @@ private:
     void createWindows();
     void connectWindows();
     void registerScreenshots();
+    void registerListScreenshots();
     void startUp();
     void endOnRequest();
 
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TContor> contor_;
     std::unique_ptr<TLogView> logView_;
+    std::unique_ptr<TCereriF> cereri_;
 };
 
 } // namespace fx

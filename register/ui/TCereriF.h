@@ -31,6 +31,7 @@ class ApplicationEditor;
 class ApplicationListModel;
 class GridExportDialog;
 struct GridExportData;
+class TAddLuna;
 class TContor;
 class TFNrLuni;
 class TNrCereriF;
@@ -38,11 +39,12 @@ class TNrCereriF;
 class TCereriF : public QDialog {
     Q_OBJECT
 public:
-    // The month chooser of the two month buttons: the caption, then the chosen month text, or
-    // nullopt when the clerk gave up.
+    // The month chooser of the two month buttons (TAddLuna unless a test sets another): the
+    // caption, then the chosen month text, or nullopt when the clerk gave up.
     using MonthChooser = std::function<std::optional<QString>(const QString& caption)>;
 
-    explicit TCereriF(AppContext& ctx, QWidget* parent = nullptr);
+    // contor: the program's progress window (null: one of its own).
+    explicit TCereriF(AppContext& ctx, QWidget* parent = nullptr, TContor* contor = nullptr);
     ~TCereriF() override;
 
     // Opens the list of the working month, shows it modally and closes the list again.
@@ -70,6 +72,7 @@ public:
     TFNrLuni& monthsDialog() { return *monthsDialog_; }
     GridExportDialog& exportDialog() { return *exportDialog_; }
     TContor& progressWindow() { return *contor_; }
+    TAddLuna& monthChooser() { return *addLuna_; }
 
     // The handlers of the buttons, by the controls' names.
     void BitBtn1Click();     // "&Adauga cerere"
@@ -109,6 +112,7 @@ private:
     TFNrLuni* monthsDialog_ = nullptr;
     GridExportDialog* exportDialog_ = nullptr;
     TContor* contor_ = nullptr;
+    TAddLuna* addLuna_ = nullptr;
 
     QLabel* heading_ = nullptr;
     QLabel* count_ = nullptr;

@@ -85,11 +85,15 @@ TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }
 
-bool TNrCereriF::execute() {
+void TNrCereriF::reset() {
     first_->setValue(0);
     last_->setValue(0);
     date_->setDate(ctx_.today());
     first_->setFocus();
+}
+
+bool TNrCereriF::execute() {
+    reset();
     return exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,7 @@
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
+#include "store/Cp1250.h"
 
 #include <QTest>
 
@@ -57,8 +58,8 @@ private Q_SLOTS:
                               "popovici dan"})
             f.add({.name = QString::fromUtf8(n), .cnp = QStringLiteral("1800101000000")});
         f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("POPOVICI ANA")}); // another month
-        ApplicationList list(*f.ctx.db);
-        list.open(f.ctx.workingMonthCode());
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         list.setSearch(typed);
         QCOMPARE(names(list), expected);
         QCOMPARE(list.count(), int(expected.size()));
@@ -69,9 +70,9 @@ private Q_SLOTS:
         ListFixture f;
         f.add({.name = QStringLiteral("POP ION")});
         f.add({.name = QStringLiteral("RADU ANA")});
-        ApplicationList list(*f.ctx.db);
+        ApplicationList list;
         list.setSearch(QStringLiteral("POP"));
-        list.open(f.ctx.workingMonthCode());
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         QCOMPARE(names(list), QStringList{"POP ION"});
         f.add({.name = QStringLiteral("POPA DAN")});
         list.reread();
@@ -80,14 +81,32 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 3);
     }
 
+    void namesFollowTheRomanianAlphabet() {
+        const QStringList sorted{"ana", "BARBU", "BĂLAN", "BÂRSAN", "CĂPRARU", "CIOBANU", "ILIE", "IONESCU", "ÎNCEU",
+                                 "POP ION", "POP2", "POPA", "STAN", "SZABO", "ŞERBAN", "ȘTEFAN", "TUDOR", "ȚURCANU",
+                                 "ZAMFIR"};
+        ListFixture f;
+        QStringList shuffled = sorted;
+        std::reverse(shuffled.begin(), shuffled.end());
+        std::swap(shuffled[3], shuffled[11]);
+        for (const QString& n : shuffled)
+            f.add({.name = n});
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
+        QStringList stored; // the table holds the cedilla letters
+        for (const QString& n : sorted)
+            stored << cp1250::foldCommaBelow(n);
+        QCOMPARE(names(list), stored);
+    }
+
     void sortsByAColumnUntilOpenedAgain() {
         ListFixture f;
         const qint64 a = f.add({.name = QStringLiteral("ANA"), .cuantum = 200});
         const qint64 b = f.add({.name = QStringLiteral("BOGDAN"), .cuantum = 50});
         const qint64 c = f.add({.name = QStringLiteral("CORINA"), .cuantum = 200});
         const qint64 d = f.add({.name = QStringLiteral("DAN"), .cuantum = 0});
-        ApplicationList list(*f.ctx.db);
-        list.open(f.ctx.workingMonthCode());
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         auto order = [&] {
             QList<qint64> out;
             for (int r = 0; r < list.count(); ++r)
@@ -105,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(list.orderColumn(), QStringLiteral("CUANTUM"));
         list.reread();
         QCOMPARE(order(), (QList<qint64>{d, b, a, c}));
-        list.open(f.ctx.workingMonthCode());
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         QCOMPARE(order(), (QList<qint64>{a, b, c, d}));
         // the first month of aid as month text
         QCOMPARE(list.value(0, u"LUNADECLS").toString(), QStringLiteral("11.2026"));
