@@ -231,7 +231,7 @@ QByteArray sylk(const GridExportData& d) {
         }
         QString t = flat(v);
         if (t.isEmpty()) return;
-        t.replace(QLatin1Char('"'), QLatin1Char('\''));
+        // the text runs to the field's end: only the field separator is doubled
         t.replace(QLatin1Char(';'), QStringLiteral(";;"));
         s += at + '"' + cp1250::encode(t) + "\"\r\n";
     };
@@ -251,8 +251,15 @@ QByteArray excel(const GridExportData& d) {
     xls::Workbook book = xls::Workbook::fromBytes(blank);
     xls::Sheet& sheet = book.sheet(0);
     sheet.setText(kHeaderRow, 0, gridHeaderLine(d));
-    for (int c = 0; c < d.titles.size(); ++c)
-        sheet.setText(kTitleRow, c, d.titles[c]);
+    // every title takes the look of the template's first one
+    const xls::Cell* look = sheet.cell(kTitleRow, 0);
+    for (int c = 0; c < d.titles.size(); ++c) {
+        xls::Cell title;
+        title.type = xls::CellType::Text;
+        title.xf = look ? look->xf : title.xf;
+        title.text = d.titles[c];
+        sheet.setCell(kTitleRow, c, title);
+    }
     for (int r = 0; r < d.rows.size(); ++r) {
         for (int c = 0; c < d.rows[r].size() && c < d.titles.size(); ++c) {
             const QVariant& v = d.rows[r][c];
