@@ -75,10 +75,11 @@ void BandedHeaderView::paintCell(QPainter* painter, const QRect& rect, const QRe
     opt.rect = rect;
     opt.section = logicalIndex;
     opt.text = text;
-    opt.textAlignment = isBand ? Qt::AlignCenter
-                               : Qt::Alignment(model() ? model()->headerData(logicalIndex, orientation(),
-                                                                               Qt::TextAlignmentRole).toInt()
-                                                       : 0);
+    opt.textAlignment =
+        isBand ? Qt::AlignCenter
+               : Qt::Alignment(
+                     model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt()
+                             : 0);
     if (!(opt.textAlignment & Qt::AlignHorizontal_Mask)) opt.textAlignment = defaultAlignment();
     opt.position = QStyleOptionHeader::Middle;
     opt.sortIndicator = QStyleOptionHeader::None;
@@ -103,7 +104,8 @@ void BandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
     QRect whole = bandRect(*band);
     whole.setTop(rect.top());
     whole.setHeight(h);
-    paintCell(painter, whole, QRect(rect.left(), rect.top(), rect.width(), h), band->title, logicalIndex, true);
+    paintCell(painter, whole, QRect(rect.left(), rect.top(), rect.width(), h), band->title, logicalIndex,
+              true);
     const QRect lower(rect.left(), rect.top() + h, rect.width(), rect.height() - h);
     paintCell(painter, lower, lower, title, logicalIndex, false);
 }

@@ -45,8 +45,8 @@ protected:
 
 private:
     int rowHeight() const;
-    void paintCell(QPainter* painter, const QRect& rect, const QRect& clip, const QString& text, int logicalIndex,
-                   bool isBand) const;
+    void paintCell(QPainter* painter, const QRect& rect, const QRect& clip, const QString& text,
+                   int logicalIndex, bool isBand) const;
 
     QList<Band> bands_;
 };

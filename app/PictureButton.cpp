@@ -54,7 +54,8 @@ void PictureButton::paintEvent(QPaintEvent*) {
     }
     const int shift = down ? 1 : 0;
     const QFontMetrics fm = fontMetrics();
-    const int textHeight = fm.boundingRect(r.adjusted(4, 0, -4, 0), Qt::AlignHCenter | Qt::TextWordWrap, text()).height();
+    const int textHeight =
+        fm.boundingRect(r.adjusted(4, 0, -4, 0), Qt::AlignHCenter | Qt::TextWordWrap, text()).height();
     const int total = kIconSize + 3 + textHeight;
     const int top = r.top() + qMax(2, (r.height() - total) / 2) + shift;
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;

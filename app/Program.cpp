@@ -27,7 +27,9 @@ Program::Program(AppContext& ctx, QString programFolder, QString programPath, QS
     : ctx_(ctx), programFolder_(std::move(programFolder)), programPath_(std::move(programPath)),
       arguments_(std::move(arguments)), tour_(ScreenshotTour::folderFromEnvironment()) {}
 
-Program::~Program() { ctx_.prompts = nullptr; }
+Program::~Program() {
+    ctx_.prompts = nullptr;
+}
 
 QString Program::programFolderOf(const QString& applicationDir) {
     const QString override = qEnvironmentVariable("FORNIXA_PROGRAM_DIR");
@@ -59,7 +61,8 @@ int Program::run() {
     connectWindows();
     connect(&instance, &platform::SingleInstance::comeForwardRequested, this, [this] {
         qCInfo(lcProgram, "asked to come forward: %s", qPrintable(form3_->windowTitle()));
-        if (form3_->isVisible()) form3_->comeForward();
+        if (form3_->isVisible())
+            form3_->comeForward();
         else if (form1_->isVisible()) {
             form1_->raise();
             form1_->activateWindow();
@@ -80,12 +83,16 @@ void Program::createWindows() {
     form5_ = std::make_unique<TForm5>(form3_.get());
     contor_ = std::make_unique<TContor>();
     logView_ = std::make_unique<TLogView>(ctx_);
-    cereri_ = std::make_unique<TCereriF>(ctx_, nullptr, contor_.get());
+    form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
+    perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
+    cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
 }
 
 void Program::connectWindows() {
     form3_->setPasswordDialog([this] { return form5_->ask(); });
     form3_->setHandler(QStringLiteral("Istoricmodificaridate1"), [this] { logView_->showHistory(); });
+    form3_->setAdministrationWindow(form4_.get());
+    form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
 }
 
@@ -114,14 +121,15 @@ void Program::startUp() {
 
 void Program::endOnRequest() {
     endRequested_ = true;
-    if (!form3_ || !form3_->isVisible()) return; // the start-up ends at its next step
     // windows opened over the main window go first, then the main window, as the clerk would
+    // close them; during the start-up the sequence ends at its next step
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w == form3_.get()) continue;
         if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
         else if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
     }
-    QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
+    if (form3_ && form3_->isVisible())
+        QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
 }
 
 void Program::registerScreenshots() {
@@ -132,35 +140,54 @@ void Program::registerScreenshots() {
         form1_->show();
         return form1_.get();
     });
-    tour_.add(QStringLiteral("TForm3"), [this] { return form3_.get(); }, [](QWidget*) {});
+    tour_.add(
+        QStringLiteral("TForm3"), [this] { return form3_.get(); }, [](QWidget*) {});
     tour_.add(QStringLiteral("TForm5"), [this] {
         form5_->show();
         return form5_.get();
     });
-    tour_.add(QStringLiteral("TForm3-deblocat"), [this] {
-        form3_->unlock();
-        return form3_.get();
-    }, [](QWidget*) {});
+    tour_.add(
+        QStringLiteral("TForm3-deblocat"),
+        [this] {
+            form3_->unlock();
+            return form3_.get();
+        },
+        [](QWidget*) {});
     for (QMenu* menu : {form3_->popupMenu1(), form3_->popupMenu2()}) {
         tour_.add(menu->objectName(), [this, menu] {
-            const QString button = menu == form3_->popupMenu1() ? QStringLiteral("MBut3") : QStringLiteral("MBut4");
+            const QString button =
+                menu == form3_->popupMenu1() ? QStringLiteral("MBut3") : QStringLiteral("MBut4");
             auto* b = form3_->findChild<QWidget*>(button);
             menu->popup(b->mapToGlobal(QPoint(0, b->height())));
             return menu;
         });
     }
-    tour_.add(QStringLiteral("TLogView"), [this]() -> QWidget* {
-        if (!logView_->loadRows()) return nullptr;
-        logView_->show();
-        return logView_.get();
-    }, [this](QWidget*) {
-        logView_->hide();
-        logView_->model().clear();
+    tour_.add(
+        QStringLiteral("TLogView"),
+        [this]() -> QWidget* {
+            if (!logView_->loadRows()) return nullptr;
+            logView_->show();
+            return logView_.get();
+        },
+        [this](QWidget*) {
+            logView_->hide();
+            logView_->model().clear();
+        });
+    tour_.add(QStringLiteral("TForm4"), [this] {
+        form4_->showRecord(ctx_.settings);
+        form4_->show();
+        return form4_.get();
+    });
+    tour_.add(QStringLiteral("TPerioadaF"), [this] {
+        perioada_->loadMonths();
+        perioada_->show();
+        return perioada_.get();
     });
     registerListScreenshots();
     tour_.add(QStringLiteral("TErori"), [this] {
-        erori_->prepare(QStringLiteral("Raport AJPIS"), QStringLiteral("\rCompletati la Administrare denumirea UAT!"),
-                        button::Ok, kind::Error);
+        erori_->prepare(QStringLiteral("Raport AJPIS"),
+                        QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
+                        kind::Error);
         erori_->show();
         return erori_.get();
     });

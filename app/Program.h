@@ -12,9 +12,11 @@
 #include "app/TErori.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TLogView.h"
 #include "app/core/StartUp.h"
+#include "register/ui/TPerioadaF.h"
 #include "register/ui/TCereriF.h"
 
 #include <QObject>
@@ -65,6 +67,8 @@ private:
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TContor> contor_;
     std::unique_ptr<TLogView> logView_;
+    std::unique_ptr<TForm4> form4_;         // uses the progress window, so it comes after it
+    std::unique_ptr<TPerioadaF> perioada_;
     std::unique_ptr<TCereriF> cereri_;
 };
 

@@ -10,7 +10,9 @@
 
 namespace fx {
 
-QString ScreenshotTour::folderFromEnvironment() { return qEnvironmentVariable("FORNIXA_SCREENSHOTS"); }
+QString ScreenshotTour::folderFromEnvironment() {
+    return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
+}
 
 void ScreenshotTour::add(const QString& name, Open open, Close close) {
     entries_.append({name, std::move(open), std::move(close)});
@@ -18,7 +20,8 @@ void ScreenshotTour::add(const QString& name, Open open, Close close) {
 
 QStringList ScreenshotTour::names() const {
     QStringList list;
-    for (const Entry& e : entries_) list << e.name;
+    for (const Entry& e : entries_)
+        list << e.name;
     return list;
 }
 
@@ -66,10 +69,14 @@ QStringList ScreenshotTour::run() {
         if (!w) continue;
         waitUntilShown(w);
         const QString file = QDir(folder_).filePath(e.name + QStringLiteral(".png"));
-        if (picture(*w).save(file)) written << file;
-        else qWarning("screenshots: cannot write %s", qPrintable(file));
-        if (e.close) e.close(w);
-        else w->hide();
+        if (picture(*w).save(file))
+            written << file;
+        else
+            qWarning("screenshots: cannot write %s", qPrintable(file));
+        if (e.close)
+            e.close(w);
+        else
+            w->hide();
         QCoreApplication::processEvents();
     }
     return written;

@@ -90,14 +90,18 @@ void TForm1::setStep(const QString& text) {
     letWindowsRepaint();
 }
 
-QString TForm1::step() const { return label5_->text(); }
+QString TForm1::step() const {
+    return label5_->text();
+}
 
 void TForm1::done() {
     unsetCursor();
     hide();
 }
 
-void TForm1::letWindowsRepaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void TForm1::letWindowsRepaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void TForm1::BarProgress::begin(const QString& text, int maximum) {
     form_.label5_->setText(text);

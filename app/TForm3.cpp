@@ -2,6 +2,7 @@
 
 #include "app/PictureButton.h"
 #include "app/TCNPEdit.h"
+#include "app/TForm4.h"
 #include "app/core/AppContext.h"
 #include "app/core/Login.h"
 #include "platform/Platform.h"
@@ -11,8 +12,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -62,8 +63,8 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     row->setContentsMargins(2, 2, 12, 2);
     row->setSpacing(2);
 
-    mBut1_ = makeButton(QStringLiteral("MBut1"), QStringLiteral("Perioada"), QStringLiteral("Evidenta cereri."),
-                        QStringLiteral("perioada"));
+    mBut1_ = makeButton(QStringLiteral("MBut1"), QStringLiteral("Perioada"),
+                        QStringLiteral("Evidenta cereri."), QStringLiteral("perioada"));
     mBut2_ = makeButton(QStringLiteral("MBut2"), QStringLiteral("Cereri"),
                         QStringLiteral("Gospodariile care beneficiaza de ajutor si datele lor."),
                         QStringLiteral("cereri"));
@@ -74,9 +75,10 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
                         QStringLiteral("utilitare"));
     mButAdm_ = makeButton(QStringLiteral("MButAdm"), QStringLiteral("Administrare"),
                           QStringLiteral("Administrare program."), QStringLiteral("administrare"));
-    exitB_ = makeButton(QStringLiteral("ExitB"), QStringLiteral("Iesire"), QStringLiteral("Inchide programul."),
-                        QStringLiteral("iesire"));
-    for (PictureButton* b : {mBut1_, mBut2_, mBut3_, mBut4_, mButAdm_, exitB_}) row->addWidget(b);
+    exitB_ = makeButton(QStringLiteral("ExitB"), QStringLiteral("Iesire"),
+                        QStringLiteral("Inchide programul."), QStringLiteral("iesire"));
+    for (PictureButton* b : {mBut1_, mBut2_, mBut3_, mBut4_, mButAdm_, exitB_})
+        row->addWidget(b);
     row->addStretch(1);
 
     auto* monthBox = new QVBoxLayout;
@@ -110,7 +112,8 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     panel1_ = new QLabel(QStringLiteral("ESC - Iesire din program"), bar);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     // 130 pixels hold the text in the font it was measured for; a wider font widens the panel
-    panel1_->setFixedWidth(qMax(kFirstPanelWidth, panel1_->fontMetrics().horizontalAdvance(panel1_->text()) + 12));
+    panel1_->setFixedWidth(
+        qMax(kFirstPanelWidth, panel1_->fontMetrics().horizontalAdvance(panel1_->text()) + 12));
     panel2_ = new QLabel(bar);
     panel2_->setObjectName(QStringLiteral("Panel2"));
     for (QLabel* panel : {panel1_, panel2_}) {
@@ -123,7 +126,8 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
 
     buildMenus();
 
-    connect(mBut1_, &QAbstractButton::clicked, this, [this] { run(QStringLiteral("MBut1"), mBut1_->text()); });
+    connect(mBut1_, &QAbstractButton::clicked, this,
+            [this] { run(QStringLiteral("MBut1"), mBut1_->text()); });
     connect(mBut2_, &QAbstractButton::clicked, this, &TForm3::cereri);
     connect(mBut3_, &QAbstractButton::clicked, this, [this] { popUnder(popupMenu1_, mBut3_); });
     connect(mBut4_, &QAbstractButton::clicked, this, [this] { popUnder(popupMenu2_, mBut4_); });
@@ -153,7 +157,9 @@ TForm3::TForm3(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     setFixedHeight(kClientHeight);
 }
 
-TForm3::~TForm3() { ctx_.onWorkingMonthChanged = nullptr; }
+TForm3::~TForm3() {
+    ctx_.onWorkingMonthChanged = nullptr;
+}
 
 PictureButton* TForm3::makeButton(const QString& name, const QString& caption, const QString& hint,
                                   const QString& pictureName) {
@@ -179,19 +185,23 @@ void TForm3::buildMenus() {
     popupMenu1_ = new QMenu(this);
     popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
     addItem(popupMenu1_, QStringLiteral("Directiamuncii1"), QStringLiteral("Raport AJPIS"));
-    bacauItem_ = addItem(popupMenu1_, QStringLiteral("RaportAJPISBACAU1"), QStringLiteral("Raport AJPIS - BACAU"));
+    bacauItem_ =
+        addItem(popupMenu1_, QStringLiteral("RaportAJPISBACAU1"), QStringLiteral("Raport AJPIS - BACAU"));
     addItem(popupMenu1_, QStringLiteral("ExportDateANPISXML1"), QStringLiteral("Export Date ANPIS - XML"));
     QMenu* suppliers = popupMenu1_->addMenu(QStringLiteral("Raport Furnizori"));
     suppliers->setObjectName(QStringLiteral("RaportFurnizori1Menu"));
     suppliers->menuAction()->setObjectName(QStringLiteral("RaportFurnizori1"));
     addItem(suppliers, QStringLiteral("RapFurnAJPISB"), QStringLiteral("Format AJPIS"));
     addItem(suppliers, QStringLiteral("FormatEOnGazTgMures1"), QStringLiteral("Format E-On Gaz Tg.Mures"));
-    addItem(popupMenu1_, QStringLiteral("RaportTrezorerie1"), QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
-    addItem(popupMenu1_, QStringLiteral("Listapersoanelorsivarsta1"), QStringLiteral("Lista persoanelor si varsta"));
+    addItem(popupMenu1_, QStringLiteral("RaportTrezorerie1"),
+            QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
+    addItem(popupMenu1_, QStringLiteral("Listapersoanelorsivarsta1"),
+            QStringLiteral("Lista persoanelor si varsta"));
     addItem(popupMenu1_, QStringLiteral("Situatiamembrilor1"), QStringLiteral("Situatia membrilor"));
     addItem(popupMenu1_, QStringLiteral("Controlbazatpeprofilulderisc1"),
             QStringLiteral("Control bazat pe profilul de risc"));
-    addItem(popupMenu1_, QStringLiteral("FormularulF2201ANAFXML1"), QStringLiteral("Formularul F 2201 ANAF - XML"));
+    addItem(popupMenu1_, QStringLiteral("FormularulF2201ANAFXML1"),
+            QStringLiteral("Formularul F 2201 ANAF - XML"));
     QAction* lawHeading = popupMenu1_->addAction(QStringLiteral("-------- LEGISLATIE -------------"));
     lawHeading->setObjectName(QStringLiteral("N1"));
     lawHeading->setEnabled(false);
@@ -219,8 +229,10 @@ void TForm3::buildMenus() {
 }
 
 void TForm3::setHandler(const QString& name, std::function<void()> handler) {
-    if (handler) handlers_.insert(name, std::move(handler));
-    else handlers_.remove(name);
+    if (handler)
+        handlers_.insert(name, std::move(handler));
+    else
+        handlers_.remove(name);
 }
 
 void TForm3::setExitSaves(std::function<bool()> ask, std::function<void()> run) {
@@ -243,15 +255,18 @@ void TForm3::run(const QString& name, const QString& caption) {
     ctx_.ask().info(title, notAvailableText());
 }
 
-void TForm3::popUnder(QMenu* menu, QWidget* button) { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); }
+void TForm3::popUnder(QMenu* menu, QWidget* button) {
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
 
-bool TForm3::isUnlocked() const { return ctx_.unlocked; }
+bool TForm3::isUnlocked() const {
+    return ctx_.unlocked;
+}
 
 void TForm3::administrare() {
     const LoginOutcome outcome =
-        logIn(ctx_.unlocked, storedAdministratorPassword(ctx_.files), [this]() -> std::optional<QString> {
-            return askPassword_ ? askPassword_() : std::nullopt;
-        });
+        logIn(ctx_.unlocked, storedAdministratorPassword(ctx_.files),
+              [this]() -> std::optional<QString> { return askPassword_ ? askPassword_() : std::nullopt; });
     if (outcome == LoginOutcome::OpenAdministration) {
         openAdministration();
         return;
@@ -266,8 +281,10 @@ void TForm3::unlock() {
 }
 
 void TForm3::updateLockState() {
-    for (PictureButton* b : {mBut1_, mBut2_, mBut3_, mBut4_}) b->setVisible(ctx_.unlocked);
-    mButAdm_->setIcon(picture(ctx_.unlocked ? QStringLiteral("administrare-deblocat") : QStringLiteral("administrare")));
+    for (PictureButton* b : {mBut1_, mBut2_, mBut3_, mBut4_})
+        b->setVisible(ctx_.unlocked);
+    mButAdm_->setIcon(
+        picture(ctx_.unlocked ? QStringLiteral("administrare-deblocat") : QStringLiteral("administrare")));
 }
 
 void TForm3::cereri() {
@@ -280,8 +297,21 @@ void TForm3::cereri() {
     run(QStringLiteral("MBut2"), mBut2_->text());
 }
 
+void TForm3::setAdministrationWindow(TForm4* window) {
+    administration_ = window;
+    if (window)
+        connect(window, &TForm4::countyChanged, this, [this](bool showsBacau) {
+            if (bacauItem_) bacauItem_->setVisible(showsBacau);
+        });
+}
+
 void TForm3::openAdministration() {
-    // The administration window edits a copy of the settings record and saves it itself.
+    if (administration_) {
+        administration_->execute(); // the record is read again as it closes: unsaved edits are dropped
+        refreshFromSettings();
+        if (administration_->programMustEnd()) closeWithoutQuestions();
+        return;
+    }
     ctx_.ask().info(QStringLiteral("Administrare"), notAvailableText());
     // what it left unsaved is dropped: the record is read again whenever the window closes
     ctx_.settings = SettingsRecord::load(ctx_.files);
@@ -292,26 +322,35 @@ void TForm3::openAdministration() {
 void TForm3::showPdf(int which) {
     if (which < 1 || which > int(std::size(kLawDocuments))) return;
     const LawDocument& d = kLawDocuments[which - 1];
-    const QString file = scratchFile(ctx_.folders.scratchRoot, QStringLiteral("Lege"), QStringLiteral(".pdf"));
+    const QString file =
+        scratchFile(ctx_.folders.scratchRoot, QStringLiteral("Lege"), QStringLiteral(".pdf"));
     if (file.isEmpty() || !extractResource(QString::fromLatin1(d.type), QStringLiteral("LEGE"), file) ||
         !ctx_.ask().openInDesktop(file))
         ctx_.ask().error(QString::fromLatin1(d.caption),
-                         QStringLiteral("\rDocumentul nu a putut fi deschis!\r") + QDir::toNativeSeparators(file));
+                         QStringLiteral("\rDocumentul nu a putut fi deschis!\r") +
+                             QDir::toNativeSeparators(file));
 }
 
-void TForm3::showChangeHistory() { run(QStringLiteral("Istoricmodificaridate1"), QStringLiteral("Istoricul modificarii datelor")); }
+void TForm3::showChangeHistory() {
+    run(QStringLiteral("Istoricmodificaridate1"), QStringLiteral("Istoricul modificarii datelor"));
+}
 
 void TForm3::refreshFromSettings() {
     if (bacauItem_) bacauItem_->setVisible(ctx_.settings.showsBacauReport());
 }
 
-void TForm3::setStatusText(const QString& text) { panel2_->setText(text); }
+void TForm3::setStatusText(const QString& text) {
+    panel2_->setText(text);
+}
 
-QString TForm3::statusText() const { return panel2_->text(); }
+QString TForm3::statusText() const {
+    return panel2_->text();
+}
 
 QStringList TForm3::filesDeletedOnClose() {
     QStringList names{QStringLiteral("Manual.pdf")};
-    for (int n = 1; n <= 7; ++n) names << QStringLiteral("Pop%1.pdf").arg(n);
+    for (int n = 1; n <= 7; ++n)
+        names << QStringLiteral("Pop%1.pdf").arg(n);
     return names;
 }
 
@@ -368,7 +407,8 @@ void TForm3::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(e);
-        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) fitToScreen();
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            fitToScreen();
     }
 }
 

@@ -41,6 +41,7 @@ namespace fx {
 class AppContext;
 class PictureButton;
 class TCNPEdit;
+class TForm4;
 
 class TForm3 : public QMainWindow {
     Q_OBJECT
@@ -65,9 +66,13 @@ public:
     void showModal();
 
     // The buttons' and items' work, for the keys and the tests.
-    void administrare();      // MButAdm: log in, then the administration window
-    void cereri();            // MBut2: the settings check, then the application list
+    void administrare();       // MButAdm: log in, then the administration window
+    void cereri();             // MBut2: the settings check, then the application list
     void openAdministration(); // the administration window
+    // The administration window that openAdministration() shows; its county choice shows or hides
+    // "Raport AJPIS - BACAU" at once, and after a change of the server folder the program ends
+    // without the exit questions. Without one the function is not available yet.
+    void setAdministrationWindow(TForm4* window);
     void showPdf(int which);   // SM1..SM3: 1 law 226, 2 the norms, 3 the application form
     void showChangeHistory();  // Istoricmodificaridate1
     // The state after a successful login: the four work buttons show, "Administrare" takes its
@@ -123,6 +128,7 @@ private:
     QMenu* popupMenu1_;
     QMenu* popupMenu2_;
     QAction* bacauItem_ = nullptr;
+    TForm4* administration_ = nullptr;
     TCNPEdit* cnp1_;
 
     std::function<std::optional<QString>()> askPassword_;

@@ -468,6 +468,7 @@ SettingsRecord TForm4::recordOfControls() const {
 
 int TForm4::execute() {
     programMustEnd_ = false;
+    showRecord(ctx_.settings); // the record as the start-up (or the last closing) read it
     return exec();
 }
 
@@ -475,6 +476,7 @@ void TForm4::done(int result) {
     QDialog::done(result);
     // however the window closed: the record as the settings files hold it
     ctx_.settings = SettingsRecord::load(ctx_.files);
+    if (ctx_.networkMode && !programMustEnd_) ctx_.settings.caleServer = ctx_.folders.data;
     showRecord(ctx_.settings);
     edit2_->clear();
     edit3_->clear();

@@ -42,7 +42,8 @@ public:
     // contor: the program's progress window; the window makes its own when none is given.
     explicit TForm4(AppContext& ctx, QWidget* parent = nullptr, TContor* contor = nullptr);
 
-    // Shows the window modally; returns when it has closed (the record read again by then).
+    // Shows the window modally with the context's record; returns when it has closed (the record
+    // read again by then).
     int execute();
 
     // True once the server folder was changed or removed: the window has closed and the program

@@ -21,6 +21,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     edit1_->setEchoMode(QLineEdit::Password);
     edit1_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
     edit1_->setMaxLength(32);
+    // room for a password of some length: the dialog takes the size of its contents
+    edit1_->setMinimumWidth(edit1_->fontMetrics().averageCharWidth() * 34);
     label->setBuddy(edit1_);
 
     checkBut_ = new QPushButton(QStringLiteral("&Verifica"), this);

@@ -28,15 +28,14 @@ bool ensureFile(const QString& path, const QByteArray& bytes, bool& changed) {
 }
 
 QByteArray mimeXml() {
-    return QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"application/x-fornixa-save\">\n"
-        "    <comment>Salvare Fornixa</comment>\n"
-        "    <icon name=\"application-x-fornixa-save\"/>\n"
-        "    <glob pattern=\"*.g21\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n");
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"application/x-fornixa-save\">\n"
+                             "    <comment>Salvare Fornixa</comment>\n"
+                             "    <icon name=\"application-x-fornixa-save\"/>\n"
+                             "    <glob pattern=\"*.g21\"/>\n"
+                             "  </mime-type>\n"
+                             "</mime-info>\n");
 }
 
 QByteArray desktopEntry(const QString& programPath) {
@@ -70,7 +69,8 @@ QString userDataFolder() {
 QString desktopExecPath(const QString& programPath) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
     bool quote = false;
-    for (const QChar c : programPath) quote |= reserved.contains(c);
+    for (const QChar c : programPath)
+        quote |= reserved.contains(c);
     if (!quote) return programPath;
     QString inner;
     for (const QChar c : programPath) {
@@ -98,7 +98,8 @@ bool registerSaveFileType(const QString& programPath, const QByteArray& iconPng)
                          iconChanged);
     }
     if (mimeChanged) refresh(QStringLiteral("update-mime-database"), root + QStringLiteral("/mime"));
-    if (desktopChanged) refresh(QStringLiteral("update-desktop-database"), root + QStringLiteral("/applications"));
+    if (desktopChanged)
+        refresh(QStringLiteral("update-desktop-database"), root + QStringLiteral("/applications"));
     return ok;
 }
 

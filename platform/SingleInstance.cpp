@@ -45,7 +45,8 @@ bool SingleInstance::claim() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path_)) {
         // no socket: this copy still runs alone, it only cannot be called forward
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(path_), qPrintable(server_->errorString()));
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(path_),
+                 qPrintable(server_->errorString()));
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
     return true;

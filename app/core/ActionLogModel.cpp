@@ -25,22 +25,33 @@ void ActionLogModel::setRows(QList<Row> rows) {
     endResetModel();
 }
 
-void ActionLogModel::clear() { setRows({}); }
+void ActionLogModel::clear() {
+    setRows({});
+}
 
-int ActionLogModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int ActionLogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
-int ActionLogModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ActionLogModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ActionLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& r = rows_[index.row()];
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case Data: return r.date.isValid() ? r.date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        case Ora: return r.time;
-        case Actiunea: return r.action;
-        case Operator: return r.operatorText;
-        default: return {};
+        case Data:
+            return r.date.isValid() ? r.date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        case Ora:
+            return r.time;
+        case Actiunea:
+            return r.action;
+        case Operator:
+            return r.operatorText;
+        default:
+            return {};
         }
     }
     if (role == Qt::TextAlignmentRole && (index.column() == Data || index.column() == Ora))
@@ -52,11 +63,16 @@ QVariant ActionLogModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
         switch (section) {
-        case Data: return QStringLiteral("Data");
-        case Ora: return QStringLiteral("Ora");
-        case Actiunea: return QStringLiteral("Actiunea");
-        case Operator: return QStringLiteral("Operator");
-        default: return {};
+        case Data:
+            return QStringLiteral("Data");
+        case Ora:
+            return QStringLiteral("Ora");
+        case Actiunea:
+            return QStringLiteral("Actiunea");
+        case Operator:
+            return QStringLiteral("Operator");
+        default:
+            return {};
         }
     }
     if (role == Qt::TextAlignmentRole)

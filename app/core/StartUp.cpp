@@ -3,8 +3,8 @@
 #include "app/core/Progress.h"
 #include "platform/Platform.h"
 #include "platform/SaveFileType.h"
-#include "store/ProgramConstants.h"
 #include "store/DataFolders.h"
+#include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
 
@@ -32,7 +32,8 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
     o.arguments = arguments;
     o.startProgram = platform::startProgram;
     o.registerSaveFileType = [](const QString& path) {
-        platform::registerSaveFileType(path, resourceBytes(QStringLiteral("ICONS"), QStringLiteral("salvare-48.png")));
+        platform::registerSaveFileType(
+            path, resourceBytes(QStringLiteral("ICONS"), QStringLiteral("salvare-48.png")));
     };
     return o;
 }
@@ -81,7 +82,9 @@ void StartUp::setFormats() {
     QLocale::setDefault(QLocale::c());
 }
 
-void StartUp::makeOperatorText() { ctx_.operatorText = operatorText(); }
+void StartUp::makeOperatorText() {
+    ctx_.operatorText = operatorText();
+}
 
 void StartUp::makeFolders() {
     Folders& f = ctx_.folders;
@@ -93,12 +96,14 @@ void StartUp::makeFolders() {
     f.privateDir = takePrivateFolder(f.program);
     ctx_.db = std::make_unique<sql::Database>(f.privateDir);
     if (!QDir().mkpath(f.data))
-        throw std::runtime_error(("Nu pot crea directorul " + QDir::toNativeSeparators(f.data)).toStdString());
+        throw std::runtime_error(
+            ("Nu pot crea directorul " + QDir::toNativeSeparators(f.data)).toStdString());
 }
 
 void StartUp::machineSettings() {
     Folders& f = ctx_.folders;
-    f.machine = SettingsFiles::chooseMachineFolder(platform::windowsFolder(), platform::programFilesFolder(f.program));
+    f.machine = SettingsFiles::chooseMachineFolder(platform::windowsFolder(),
+                                                   platform::programFilesFolder(f.program));
     ctx_.files.setMachineFolder(f.machine);
     ctx_.files.setDataFolder(f.localData);
     ctx_.files.setProgramFolder(f.program);
@@ -127,7 +132,8 @@ HandOver StartUp::handOver() {
     if (lansat != kDa) {
         ctx_.files.writeDataText(kConst, kLansat, kDa);
         if (options_.startProgram &&
-            options_.startProgram(file, {QDir::toNativeSeparators(options_.programPath)}, ctx_.folders.program))
+            options_.startProgram(file, {QDir::toNativeSeparators(options_.programPath)},
+                                  ctx_.folders.program))
             return handOver_ = HandOver::Started;
         // the new version did not start: this one goes on, and the next start tries again
         ctx_.files.writeDataText(kConst, kLansat, lansat);
@@ -165,16 +171,22 @@ void StartUp::networkMode() {
     ctx_.files.setDataFolder(choice.folder);
 }
 
-void StartUp::loadSettings() { ctx_.settings = SettingsRecord::load(ctx_.files); }
+void StartUp::loadSettings() {
+    ctx_.settings = SettingsRecord::load(ctx_.files);
+}
 
 void StartUp::checkDataStore(Progress& bar) {
     ctx_.dataStore().checkAtStartup(bar);
     ctx_.db->attachFolder(ctx_.folders.data);
 }
 
-void StartUp::rebaseCounters() { ctx_.dataStore().rebaseCounters(); }
+void StartUp::rebaseCounters() {
+    ctx_.dataStore().rebaseCounters();
+}
 
-void StartUp::writeMissingTemplates() { ctx_.dataStore().writeMissingTemplates(); }
+void StartUp::writeMissingTemplates() {
+    ctx_.dataStore().writeMissingTemplates();
+}
 
 void StartUp::startUpdateAgent() {
     // The update agent comes with its own program: written out of the resources when its file is
@@ -195,7 +207,8 @@ QString workModeText(const AppContext& ctx) {
     if (ctx.saveFileMode)
         return QStringLiteral("Lucru in salvarea: ") + QFileInfo(ctx.saveFile).fileName().toUpper() +
                QLatin1Char('.');
-    if (ctx.networkMode) return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(ctx.folders.data);
+    if (ctx.networkMode)
+        return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(ctx.folders.data);
     return QStringLiteral("Lucru local.");
 }
 

@@ -37,9 +37,9 @@ public:
 };
 
 struct StartUpOptions {
-    QString programFolder;  // the folder of the program file (a test's own folder)
-    QString programPath;    // the program file: handed to a new version, named by the save file type
-    QStringList arguments;  // the command line after the program's name
+    QString programFolder; // the folder of the program file (a test's own folder)
+    QString programPath;   // the program file: handed to a new version, named by the save file type
+    QStringList arguments; // the command line after the program's name
 
     // Whether a downloaded new version carries the publisher's valid signature. Until signatures
     // are checked none does, so a new-version file found at start is deleted as unsigned.
@@ -62,13 +62,13 @@ struct StartUpOptions {
 
 // What the hand-over step found.
 enum class HandOver {
-    None,      // no new-version file, Lansat not "DA"
-    Reset,     // no new-version file, Lansat "DA" -> "NU"
-    InUse,     // a new-version file that cannot be opened for writing (incomplete, in use): left
-    Unsigned,  // a new-version file without a valid signature: deleted
-    Started,   // the new version was started; this program ends at once
+    None,       // no new-version file, Lansat not "DA"
+    Reset,      // no new-version file, Lansat "DA" -> "NU"
+    InUse,      // a new-version file that cannot be opened for writing (incomplete, in use): left
+    Unsigned,   // a new-version file without a valid signature: deleted
+    Started,    // the new version was started; this program ends at once
     NotStarted, // a signed new version that could not be started: Lansat stays, this program goes on
-    Removed,   // the hand-over happened at the last start (Lansat "DA"): the file is deleted
+    Removed,    // the hand-over happened at the last start (Lansat "DA"): the file is deleted
 };
 
 class StartUp {

@@ -14,7 +14,11 @@
 #include "register/ui/TAddLuna.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
+#include "register/ui/TNrDispozF.h"
 #include "reports/GridExport.h"
+#include "reports/ui/DocumentActions.h"
+#include "reports/ui/TAlegeCere.h"
+#include "reports/ui/TListDispF.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,6 +80,9 @@ TCereriF::TCereriF(AppContext& ctx, QWidget* parent, TContor* contor)
     monthsDialog_ = new TFNrLuni(ctx_.ask(), this);
     exportDialog_ = new GridExportDialog(this);
     if (!contor_) contor_ = new TContor(this);
+    nrDispozDialog_ = new TNrDispozF(ctx_, this, contor_);
+    listDispDialog_ = new TListDispF(ctx_.ask(), ctx_.today(), this);
+    alegeCereDialog_ = new TAlegeCere(ctx_.ask(), this);
     editor_ = std::make_unique<AddCerereEditor>(ctx_, this);
     addLuna_ = new TAddLuna(ctx_, this);
     chooseMonth_ = [this](const QString& caption) -> std::optional<QString> {
@@ -175,18 +182,17 @@ void TCereriF::buildControls() {
 
     auto* dispMenu = new QMenu(dispAp);
     dispMenu->setObjectName(QStringLiteral("DispMenu"));
-    for (const char* item : {"Dispozitie Unica de Stabilire", "Dispozitie de Stabilire Separata",
-                             "Dispozitie de Modificare", "Dispozitie de Incetare", "Dispozitie de Respingere"}) {
-        const QString text = QString::fromLatin1(item);
-        dispMenu->addAction(text, this, [this, text] { laterVersion(text); });
-    }
+    const QString single = QStringLiteral("Dispozitie Unica de Stabilire");
+    dispMenu->addAction(single, this, [this, single] { laterVersion(single); });
+    for (const DecisionStatus status :
+         {DecisionStatus::Approved, DecisionStatus::Modified, DecisionStatus::Ceased, DecisionStatus::Rejected})
+        dispMenu->addAction(decisionKind(status).menuText, this, [this, status] { decisionsClick(status); });
     dispAp->setMenu(dispMenu);
     auto* formMenu = new QMenu(listCerere_);
     formMenu->setObjectName(QStringLiteral("CerereMenu"));
-    for (const char* item : {"Anexa 26", "Anexa 2 - Forma prescurtata"}) {
-        const QString text = QString::fromLatin1(item);
-        formMenu->addAction(text, this, [this, text] { laterVersion(text); });
-    }
+    formMenu->addAction(QStringLiteral("Anexa 26"), this, [this] { paperClick(ApplicationPaper::Form); });
+    formMenu->addAction(QStringLiteral("Anexa 2 - Forma prescurtata"), this,
+                        [this] { paperClick(ApplicationPaper::ShortForm); });
     listCerere_->setMenu(formMenu);
 
     connect(add_, &QPushButton::clicked, this, &TCereriF::BitBtn1Click);
@@ -198,8 +204,13 @@ void TCereriF::buildControls() {
     connect(unroll, &QPushButton::clicked, this, &TCereriF::BitBtn13Click);
     connect(exportB, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
     connect(persons, &QPushButton::clicked, this, &TCereriF::BitBtn14Click);
-    for (QPushButton* b : {number, referate, payments, anchAdd_, anchShow_, anchDel_})
-        connect(b, &QPushButton::clicked, this, [this, b] { laterVersion(b->text().remove(QLatin1Char('&'))); });
+    numberButton_ = number;
+    connect(number, &QPushButton::clicked, this, &TCereriF::BitBtn5Click);
+    connect(referate, &QPushButton::clicked, this, &TCereriF::BitBtn10Click);
+    connect(anchAdd_, &QPushButton::clicked, this, &TCereriF::AnchAddClick);
+    connect(anchShow_, &QPushButton::clicked, this, &TCereriF::AnchShowClick);
+    connect(anchDel_, &QPushButton::clicked, this, &TCereriF::AnchDelClick);
+    connect(payments, &QPushButton::clicked, this, [this, payments] { laterVersion(payments->text()); });
 
     auto group = [this](const QString& title, const QList<QPushButton*>& buttons) {
         auto* box = new QGroupBox(title, this);
@@ -393,6 +404,30 @@ void TCereriF::BitBtn8Click() {
     if (!dateDialog_->execute()) return;
     reread(selected);
 }
+
+void TCereriF::BitBtn5Click() {
+    const qint64 selected = selectedNrcrt();
+    if (documents::numberDecisions(ctx_, *nrDispozDialog_, numberButton_, list_.isOpen() && list_.count() > 0))
+        reread(selected);
+}
+
+void TCereriF::decisionsClick(DecisionStatus status) { documents::listDecisions(ctx_, *listDispDialog_, status); }
+
+void TCereriF::paperClick(ApplicationPaper paper) {
+    if (const qint64 n = selectedNrcrt()) documents::showPaper(ctx_, paper, n);
+}
+
+void TCereriF::AnchAddClick() { paperClick(ApplicationPaper::Inquiry); }
+
+void TCereriF::AnchShowClick() {
+    if (const qint64 n = selectedNrcrt()) documents::showInquiry(ctx_, n);
+}
+
+void TCereriF::AnchDelClick() {
+    if (const qint64 n = selectedNrcrt()) documents::deleteInquiry(ctx_, n);
+}
+
+void TCereriF::BitBtn10Click() { documents::listReferate(ctx_, *alegeCereDialog_); }
 
 void TCereriF::BitBtn4Click() {
     if (ctx_.workingMonth().size() < 7) {

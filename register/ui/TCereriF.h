@@ -11,6 +11,8 @@
 // Tests drive it without exec(): prepare(), then the buttons, then finish().
 
 #include "register/ApplicationList.h"
+#include "reports/ApplicationDocuments.h"
+#include "reports/Decisions.h"
 
 #include <QDialog>
 
@@ -32,9 +34,12 @@ class ApplicationListModel;
 class GridExportDialog;
 struct GridExportData;
 class TAddLuna;
+class TAlegeCere;
 class TContor;
 class TFNrLuni;
+class TListDispF;
 class TNrCereriF;
+class TNrDispozF;
 
 class TCereriF : public QDialog {
     Q_OBJECT
@@ -73,6 +78,9 @@ public:
     GridExportDialog& exportDialog() { return *exportDialog_; }
     TContor& progressWindow() { return *contor_; }
     TAddLuna& monthChooser() { return *addLuna_; }
+    TNrDispozF& decisionNumberingDialog() { return *nrDispozDialog_; }
+    TListDispF& decisionRangeDialog() { return *listDispDialog_; }
+    TAlegeCere& referateDialog() { return *alegeCereDialog_; }
 
     // The handlers of the buttons, by the controls' names.
     void BitBtn1Click();     // "&Adauga cerere"
@@ -80,6 +88,13 @@ public:
     void DelCerereBClick();  // "&Sterge cerere"
     void BitBtn8Click();     // "Modifica &Data cereri"
     void BitBtn4Click();     // "Modifica Nr.luni ajutor"
+    void BitBtn5Click();     // "&Numeroteaza dispozitiile"
+    void decisionsClick(DecisionStatus status); // the separate decisions of "Listeaza Dispozitii"
+    void paperClick(ApplicationPaper paper);    // "Listeaza cerere": "Anexa 26", "Anexa 2 - Forma prescurtata"
+    void AnchAddClick();     // "Anchete": "Adauga"
+    void AnchShowClick();    // "Arata"
+    void AnchDelClick();     // "Sterge"
+    void BitBtn10Click();    // "Listeaza Re&ferate"
     void BitBtn9Click();     // "E&xporta tabel"
     void BitBtn12Click();    // "Adau&ga cereri din alta luna"
     void BitBtn13Click();    // "Sterge cereri din alta luna"
@@ -113,6 +128,9 @@ private:
     GridExportDialog* exportDialog_ = nullptr;
     TContor* contor_ = nullptr;
     TAddLuna* addLuna_ = nullptr;
+    TNrDispozF* nrDispozDialog_ = nullptr;
+    TListDispF* listDispDialog_ = nullptr;
+    TAlegeCere* alegeCereDialog_ = nullptr;
 
     QLabel* heading_ = nullptr;
     QLabel* count_ = nullptr;
@@ -127,6 +145,7 @@ private:
     QPushButton* anchShow_ = nullptr;
     QPushButton* anchDel_ = nullptr;
     QPushButton* dateButton_ = nullptr;
+    QPushButton* numberButton_ = nullptr;
 };
 
 } // namespace fx

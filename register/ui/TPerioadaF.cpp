@@ -87,8 +87,12 @@ void TPerioadaF::showMonths(const QStringList& months, const QString& selected) 
     list_->setCurrentIndex(list_->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-int TPerioadaF::execute() {
+void TPerioadaF::loadMonths() {
     showMonths(readMonthList(ctx_.folders.data).value_or(months()), ctx_.workingMonth());
+}
+
+int TPerioadaF::execute() {
+    loadMonths();
     list_->setFocus();
     return exec();
 }

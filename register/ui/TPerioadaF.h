@@ -26,6 +26,8 @@ public:
 
     // Reads Luni.lst (when it exists), selects the working month, shows the window modally.
     int execute();
+    // The first part alone: the list read again and the working month selected.
+    void loadMonths();
 
     // The entries of the list, in their order.
     QStringList months() const;

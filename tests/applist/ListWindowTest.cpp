@@ -313,12 +313,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("title");
-        QTest::newRow("numbering") << "BitBtn5" << "" << "Numeroteaza dispozitiile";
-        QTest::newRow("referate") << "BitBtn10" << "" << "Listeaza Referate";
         QTest::newRow("payments") << "BitBtn7" << "" << "Situatie Plati";
-        QTest::newRow("inquiry") << "AnchShow" << "" << "Arata";
-        QTest::newRow("decision") << "DispAp" << "Dispozitie de Incetare" << "Dispozitie de Incetare";
-        QTest::newRow("form") << "ListCerere" << "Anexa 2 - Forma prescurtata" << "Anexa 2 - Forma prescurtata";
+        QTest::newRow("single decision") << "DispAp" << "Dispozitie Unica de Stabilire" << "Dispozitie Unica de Stabilire";
     }
     void laterFunctionsSayWhenTheyCome() {
         QFETCH(QString, control);

@@ -50,7 +50,8 @@ public:
         QElapsedTimer t;
         t.start();
         while (!output().contains(text)) {
-            if (t.elapsed() > timeoutMs || process.state() == QProcess::NotRunning) return output().contains(text);
+            if (t.elapsed() > timeoutMs || process.state() == QProcess::NotRunning)
+                return output().contains(text);
             process.waitForReadyRead(100);
         }
         return true;
@@ -96,9 +97,11 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0);
-        QVERIFY2(second.output().contains(QStringLiteral("asked it to come forward: yes")), qPrintable(second.output()));
+        QVERIFY2(second.output().contains(QStringLiteral("asked it to come forward: yes")),
+                 qPrintable(second.output()));
         QVERIFY(!second.output().contains(QStringLiteral("main window")));
-        QVERIFY2(first.waitFor(QStringLiteral("asked to come forward: ") + kCaption, 3000), qPrintable(first.output()));
+        QVERIFY2(first.waitFor(QStringLiteral("asked to come forward: ") + kCaption, 3000),
+                 qPrintable(first.output()));
         // the second copy never got as far as its own private folder
         QVERIFY(!QFileInfo::exists(tmp.filePath(QStringLiteral("program/TMP1"))));
 

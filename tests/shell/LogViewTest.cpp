@@ -41,10 +41,13 @@ QList<std::pair<int, int>> textRuns(const QImage& img, int top, int bottom, int 
     QList<std::pair<int, int>> runs;
     for (int x = 0; x < img.width(); ++x) {
         bool dark = false;
-        for (int y = top; y < bottom && !dark; ++y) dark = qGray(img.pixel(x, y)) < 90;
+        for (int y = top; y < bottom && !dark; ++y)
+            dark = qGray(img.pixel(x, y)) < 90;
         if (!dark) continue;
-        if (!runs.isEmpty() && x - runs.last().second <= gap) runs.last().second = x;
-        else runs.append({x, x});
+        if (!runs.isEmpty() && x - runs.last().second <= gap)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
     }
     return runs;
 }
@@ -58,7 +61,8 @@ private Q_SLOTS:
 
     void opensOnTheNewestAction() {
         History h;
-        h.addRows({{2, QStringLiteral("Adaugare Cerere 7 - POP ION")}, {3, QStringLiteral("Recalculare cereri.")},
+        h.addRows({{2, QStringLiteral("Adaugare Cerere 7 - POP ION")},
+                   {3, QStringLiteral("Recalculare cereri.")},
                    {1, QStringLiteral("Pornire program")}});
         TLogView view(h.ctx);
         QCOMPARE(view.windowTitle(), QStringLiteral("Istoric modificari date"));
@@ -85,7 +89,8 @@ private Q_SLOTS:
                                     "03.03.2024|09:03:00|Recalculare cereri.|PC1 - ana"}));
         QCOMPARE(current, 2);
         QCOMPARE(selected.size(), 4); // the whole row
-        for (const QModelIndex& i : selected) QCOMPARE(i.row(), 2);
+        for (const QModelIndex& i : selected)
+            QCOMPARE(i.row(), 2);
         QVERIFY(!view.isVisible());
         QCOMPARE(view.model().rowCount(), 0); // the rows go with the window
     }
@@ -120,8 +125,8 @@ private Q_SLOTS:
 
     void bandSpansItsColumns() {
         QStandardItemModel model(2, 4);
-        model.setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Ora"), QStringLiteral("Actiunea"),
-                                         QStringLiteral("Operator")});
+        model.setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Ora"),
+                                         QStringLiteral("Actiunea"), QStringLiteral("Operator")});
         QTableView view;
         auto* header = new BandedHeaderView(&view);
         view.setHorizontalHeader(header);
@@ -160,7 +165,8 @@ private Q_SLOTS:
         // "Actiunea", outside any band, sits across the middle of both rows
         const auto actiune = textRuns(img, 0, img.height());
         bool found = false;
-        for (const auto& run : actiune) found |= run.first > 190 && run.second < 390;
+        for (const auto& run : actiune)
+            found |= run.first > 190 && run.second < 390;
         QVERIFY(found);
     }
 };

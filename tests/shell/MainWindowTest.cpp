@@ -29,7 +29,8 @@ using namespace fx::test;
 
 namespace {
 
-const QString kNotAvailable = QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+const QString kNotAvailable =
+    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
 const QStringList kWorkButtons{"MBut1", "MBut2", "MBut3", "MBut4"};
 
 // A started program folder with the main window and the login dialog wired as the program does.
@@ -49,7 +50,8 @@ struct Shell {
     QAbstractButton* button(const QString& name) const { return form->findChild<QAbstractButton*>(name); }
     bool workButtonsShown() const {
         int shown = 0;
-        for (const QString& b : kWorkButtons) shown += button(b)->isHidden() ? 0 : 1;
+        for (const QString& b : kWorkButtons)
+            shown += button(b)->isHidden() ? 0 : 1;
         if (shown != 0 && shown != kWorkButtons.size()) qWarning("only some work buttons show");
         return shown == kWorkButtons.size();
     }
@@ -87,7 +89,8 @@ QStringList itemsOf(const QMenu* menu) {
         }
         list << a->objectName() + QLatin1Char(' ') + a->text();
         if (a->menu())
-            for (const QString& sub : itemsOf(a->menu())) list << QStringLiteral("> ") + sub;
+            for (const QString& sub : itemsOf(a->menu()))
+                list << QStringLiteral("> ") + sub;
     }
     return list;
 }
@@ -95,8 +98,10 @@ QStringList itemsOf(const QMenu* menu) {
 QList<QAction*> leavesOf(const QMenu* menu) {
     QList<QAction*> list;
     for (QAction* a : menu->actions()) {
-        if (a->menu()) list << leavesOf(a->menu());
-        else if (!a->isSeparator()) list << a;
+        if (a->menu())
+            list << leavesOf(a->menu());
+        else if (!a->isSeparator())
+            list << a;
     }
     return list;
 }
@@ -108,7 +113,8 @@ QByteArray bytesOf(const QString& path) {
 
 QStringList logActions(AppContext& ctx) {
     QStringList list;
-    for (const QVariantList& row : ctx.db->query(QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG")).rows)
+    for (const QVariantList& row :
+         ctx.db->query(QStringLiteral("SELECT ACTIUNE FROM Log ORDER BY IDLOG")).rows)
         list << row.value(0).toString();
     return list;
 }
@@ -127,16 +133,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kindOfMessage");
         QTest::addColumn<bool>("unlocked");
-        QTest::newRow("no password") << "" << "" << "Administrare" << "\rATENTIE!\rNu aveti nicio parola!"
-                                     << kind::Warning << true;
-        QTest::newRow("empty answer") << "Parola1" << "" << "Bine ati venit!"
+        QTest::newRow("no password") << ""
+                                     << ""
+                                     << "Administrare"
+                                     << "\rATENTIE!\rNu aveti nicio parola!" << kind::Warning << true;
+        QTest::newRow("empty answer") << "Parola1"
+                                      << ""
+                                      << "Bine ati venit!"
                                       << "Nu aveti dreptul sa modificati datele!" << kind::Warning << false;
-        QTest::newRow("wrong") << "Parola1" << "Parola2" << "Greseala!" << "PAROLA INCORECTA !" << kind::Error
-                               << false;
-        QTest::newRow("other letter case") << "Parola1" << "parola1" << "Greseala!" << "PAROLA INCORECTA !"
-                                           << kind::Error << false;
-        QTest::newRow("right") << "Parola1" << "Parola1" << "" << "" << 0 << true;
-        QTest::newRow("cancelled") << "Parola1" << "<cancel>" << "" << "" << 0 << false;
+        QTest::newRow("wrong") << "Parola1"
+                               << "Parola2"
+                               << "Greseala!"
+                               << "PAROLA INCORECTA !" << kind::Error << false;
+        QTest::newRow("other letter case") << "Parola1"
+                                           << "parola1"
+                                           << "Greseala!"
+                                           << "PAROLA INCORECTA !" << kind::Error << false;
+        QTest::newRow("right") << "Parola1"
+                               << "Parola1"
+                               << ""
+                               << "" << 0 << true;
+        QTest::newRow("cancelled") << "Parola1"
+                                   << "<cancel>"
+                                   << ""
+                                   << "" << 0 << false;
     }
     void login() {
         QFETCH(QString, password);
@@ -175,7 +195,8 @@ private Q_SLOTS:
         QTest::keyClick(s.form.get(), Qt::Key_F1);
         QTest::keyClick(s.form.get(), Qt::Key_F2);
         QCOMPARE(period + list, 0);
-        s.prompts.expectMessage(QStringLiteral("Administrare"), QStringLiteral("Nu aveti nicio parola!")).containing();
+        s.prompts.expectMessage(QStringLiteral("Administrare"), QStringLiteral("Nu aveti nicio parola!"))
+            .containing();
         s.button(QStringLiteral("MButAdm"))->click();
         QVERIFY(s.workButtonsShown());
         QTest::keyClick(s.form.get(), Qt::Key_F1);
@@ -192,9 +213,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("uat");
         QTest::addColumn<QString>("failure"); // the check's message; empty: it passes
-        QTest::newRow("no month, nothing set") << "" << "" << "\rAlegeti mai intai luna de la butonul Perioada!";
-        QTest::newRow("no UAT name") << "11.2024" << "" << "\rCompletati la Administrare denumirea UAT!";
-        QTest::newRow("passes") << "11.2024" << "VOINESTI" << "";
+        QTest::newRow("no month, nothing set") << ""
+                                               << ""
+                                               << "\rAlegeti mai intai luna de la butonul Perioada!";
+        QTest::newRow("no UAT name") << "11.2024"
+                                     << ""
+                                     << "\rCompletati la Administrare denumirea UAT!";
+        QTest::newRow("passes") << "11.2024"
+                                << "VOINESTI"
+                                << "";
     }
     void cereriChecksTheSettingsFirst() {
         QFETCH(QString, month);
@@ -208,7 +235,9 @@ private Q_SLOTS:
         if (failure.isEmpty()) {
             s.prompts.expectMessage(QStringLiteral("Cereri"), kNotAvailable).kind(kind::Information);
         } else {
-            s.prompts.expectMessage(QStringLiteral("Raport AJPIS"), failure).kind(kind::Error).buttons(button::Ok);
+            s.prompts.expectMessage(QStringLiteral("Raport AJPIS"), failure)
+                .kind(kind::Error)
+                .buttons(button::Ok);
             // then as "Administrare": unlocked, so the administration window
             s.prompts.expectMessage(QStringLiteral("Administrare"), kNotAvailable);
         }
@@ -243,35 +272,30 @@ private Q_SLOTS:
 
     void menusHoldEveryItemInOrder() {
         Shell s;
-        QCOMPARE(itemsOf(s.form->popupMenu1()),
-                 QStringList({"Directiamuncii1 Raport AJPIS",
-                              "RaportAJPISBACAU1 Raport AJPIS - BACAU",
-                              "ExportDateANPISXML1 Export Date ANPIS - XML",
-                              "RaportFurnizori1 Raport Furnizori",
-                              "> RapFurnAJPISB Format AJPIS",
-                              "> FormatEOnGazTgMures1 Format E-On Gaz Tg.Mures",
-                              "RaportTrezorerie1 Raport Trezorerie - Suplimente Lemne",
-                              "Listapersoanelorsivarsta1 Lista persoanelor si varsta",
-                              "Situatiamembrilor1 Situatia membrilor",
-                              "Controlbazatpeprofilulderisc1 Control bazat pe profilul de risc",
-                              "FormularulF2201ANAFXML1 Formularul F 2201 ANAF - XML",
-                              "N1 -------- LEGISLATIE -------------",
-                              "SM1 Legea 226 / 2021",
-                              "SM2 H.G.1073/2021 - Norme",
-                              "SM3 Anexa 26 - Cerere"}));
+        QCOMPARE(
+            itemsOf(s.form->popupMenu1()),
+            QStringList({"Directiamuncii1 Raport AJPIS", "RaportAJPISBACAU1 Raport AJPIS - BACAU",
+                         "ExportDateANPISXML1 Export Date ANPIS - XML", "RaportFurnizori1 Raport Furnizori",
+                         "> RapFurnAJPISB Format AJPIS", "> FormatEOnGazTgMures1 Format E-On Gaz Tg.Mures",
+                         "RaportTrezorerie1 Raport Trezorerie - Suplimente Lemne",
+                         "Listapersoanelorsivarsta1 Lista persoanelor si varsta",
+                         "Situatiamembrilor1 Situatia membrilor",
+                         "Controlbazatpeprofilulderisc1 Control bazat pe profilul de risc",
+                         "FormularulF2201ANAFXML1 Formularul F 2201 ANAF - XML",
+                         "N1 -------- LEGISLATIE -------------", "SM1 Legea 226 / 2021",
+                         "SM2 H.G.1073/2021 - Norme", "SM3 Anexa 26 - Cerere"}));
         QVERIFY(!s.form->popupMenu1()->findChild<QAction*>(QStringLiteral("N1"))->isEnabled());
-        QCOMPARE(itemsOf(s.form->popupMenu2()),
-                 QStringList({"SaveB Salvare / Incarcare baza de date",
-                              "Condicadesugestii1 Condica de sugestii",
-                              "Istoricmodificaridate1 Istoricul modificarii datelor",
-                              "-",
-                              "AdunareAnexe1 Adunare Anexe",
-                              "> Anexa231 Anexa 23",
-                              "> Anexa241 Anexa 24"}));
-        const QStringList captions{"Perioada", "Cereri", "Liste/ Formulare", "Utilitare", "Administrare", "Iesire"};
-        const QStringList hints{"Evidenta cereri.", "Gospodariile care beneficiaza de ajutor si datele lor.",
-                                "Liste si formulare.", "Operatii cu datele. Sugestii. Explicatii. Legislatie.",
-                                "Administrare program.", "Inchide programul."};
+        QCOMPARE(
+            itemsOf(s.form->popupMenu2()),
+            QStringList({"SaveB Salvare / Incarcare baza de date", "Condicadesugestii1 Condica de sugestii",
+                         "Istoricmodificaridate1 Istoricul modificarii datelor", "-",
+                         "AdunareAnexe1 Adunare Anexe", "> Anexa231 Anexa 23", "> Anexa241 Anexa 24"}));
+        const QStringList captions{"Perioada",  "Cereri",       "Liste/ Formulare",
+                                   "Utilitare", "Administrare", "Iesire"};
+        const QStringList hints{
+            "Evidenta cereri.",      "Gospodariile care beneficiaza de ajutor si datele lor.",
+            "Liste si formulare.",   "Operatii cu datele. Sugestii. Explicatii. Legislatie.",
+            "Administrare program.", "Inchide programul."};
         const QStringList names{"MBut1", "MBut2", "MBut3", "MBut4", "MButAdm", "ExitB"};
         for (int i = 0; i < names.size(); ++i) {
             QCOMPARE(s.button(names[i])->text(), captions[i]);
@@ -307,7 +331,8 @@ private Q_SLOTS:
         QAction* law = s.form->popupMenu1()->findChild<QAction*>(QStringLiteral("SM1"));
         s.prompts.expectOpenInDesktop(folder + QStringLiteral("Lege0.pdf"));
         law->trigger();
-        QCOMPARE(bytesOf(folder + QStringLiteral("Lege0.pdf")), resourceBytes(QStringLiteral("L226"), QStringLiteral("LEGE")));
+        QCOMPARE(bytesOf(folder + QStringLiteral("Lege0.pdf")),
+                 resourceBytes(QStringLiteral("L226"), QStringLiteral("LEGE")));
         QVERIFY(bytesOf(folder + QStringLiteral("Lege0.pdf")).startsWith("%PDF"));
 
         // the viewer still has the first one open: the same document again goes into a second file
@@ -319,17 +344,21 @@ private Q_SLOTS:
         s.prompts.expectOpenInDesktop(folder + QStringLiteral("Lege1.pdf"));
         law->trigger();
         ::close(fd);
-        QCOMPARE(bytesOf(folder + QStringLiteral("Lege1.pdf")), bytesOf(folder + QStringLiteral("Lege0.pdf")));
+        QCOMPARE(bytesOf(folder + QStringLiteral("Lege1.pdf")),
+                 bytesOf(folder + QStringLiteral("Lege0.pdf")));
 
         const QList<std::pair<QString, QString>> others{{"SM2", "HG1073"}, {"SM3", "CEREREPDF"}};
         for (const auto& [item, type] : others) {
             s.prompts.expectOpenInDesktop(folder + QStringLiteral("Lege0.pdf"));
             s.form->popupMenu1()->findChild<QAction*>(item)->trigger();
-            QCOMPARE(bytesOf(folder + QStringLiteral("Lege0.pdf")), resourceBytes(type, QStringLiteral("LEGE")));
+            QCOMPARE(bytesOf(folder + QStringLiteral("Lege0.pdf")),
+                     resourceBytes(type, QStringLiteral("LEGE")));
         }
         // no viewer for PDF files: the clerk is told
         s.prompts.expectOpenInDesktop().refuse();
-        s.prompts.expectMessage(QStringLiteral("Legea 226 / 2021"), QStringLiteral("Documentul nu a putut fi deschis"))
+        s.prompts
+            .expectMessage(QStringLiteral("Legea 226 / 2021"),
+                           QStringLiteral("Documentul nu a putut fi deschis"))
             .containing()
             .kind(kind::Error);
         law->trigger();
@@ -343,10 +372,12 @@ private Q_SLOTS:
         QCOMPARE(luna->text(), QStringLiteral("02.2025"));
         auto* bar = s.form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
         QVERIFY(bar);
-        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("Panel1"))->text(), QStringLiteral("ESC - Iesire din program"));
+        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("Panel1"))->text(),
+                 QStringLiteral("ESC - Iesire din program"));
         QVERIFY(bar->findChild<QLabel*>(QStringLiteral("Panel1"))->width() >= 130);
         s.form->setStatusText(QStringLiteral("Lucru in retea: /srv/date"));
-        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("Panel2"))->text(), QStringLiteral("Lucru in retea: /srv/date"));
+        QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("Panel2"))->text(),
+                 QStringLiteral("Lucru in retea: /srv/date"));
     }
 
     void openAndClose_data() {
@@ -362,9 +393,11 @@ private Q_SLOTS:
         QFETCH(int, closeBy);
         QFETCH(bool, asked);
         Shell s;
-        s.ctx.files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("10.2024"));
+        s.ctx.files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"),
+                                  QStringLiteral("10.2024"));
         QStringList leftovers{"Manual.pdf", "Pop8.pdf", "Alte.pdf"};
-        for (int n = 1; n <= 7; ++n) leftovers << QStringLiteral("Pop%1.pdf").arg(n);
+        for (int n = 1; n <= 7; ++n)
+            leftovers << QStringLiteral("Pop%1.pdf").arg(n);
         for (const QString& f : leftovers) {
             QFile file(s.pf.path(f));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -381,8 +414,10 @@ private Q_SLOTS:
             month = s.form->findChild<QLabel*>(QStringLiteral("LunaLucru"))->text();
             QCOMPARE(logActions(s.ctx), QStringList{QStringLiteral("Pornire program")});
             auto press = [&] {
-                if (closeBy) QTest::keyClick(s.form.get(), Qt::Key(closeBy));
-                else s.button(QStringLiteral("ExitB"))->click();
+                if (closeBy)
+                    QTest::keyClick(s.form.get(), Qt::Key(closeBy));
+                else
+                    s.button(QStringLiteral("ExitB"))->click();
             };
             press();
             // unlocked, the first question keeps the window open
@@ -401,9 +436,11 @@ private Q_SLOTS:
         QCOMPARE(geometry.topLeft(), screen.topLeft());
         QCOMPARE(geometry.width(), screen.width());
         QCOMPARE(s.form->height(), 94);
-        QCOMPARE(logActions(s.ctx), QStringList({QStringLiteral("Pornire program"), QStringLiteral("Inchidere Program.")}));
+        QCOMPARE(logActions(s.ctx),
+                 QStringList({QStringLiteral("Pornire program"), QStringLiteral("Inchidere Program.")}));
         for (const QString& f : leftovers)
-            QCOMPARE(QFileInfo::exists(s.pf.path(f)), f == QLatin1String("Pop8.pdf") || f == QLatin1String("Alte.pdf"));
+            QCOMPARE(QFileInfo::exists(s.pf.path(f)),
+                     f == QLatin1String("Pop8.pdf") || f == QLatin1String("Alte.pdf"));
     }
 };
 

@@ -27,7 +27,9 @@ void makeOld(const QString& path) {
     QVERIFY(f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
 }
 
-bool isOld(const QString& path) { return QFileInfo(path).lastModified().date().year() == 2001; }
+bool isOld(const QString& path) {
+    return QFileInfo(path).lastModified().date().year() == 2001;
+}
 
 } // namespace
 
@@ -82,7 +84,8 @@ private Q_SLOTS:
 
         const QString mime = root + QStringLiteral("/mime/packages/fornixa-save.xml");
         const QString desktop = root + QStringLiteral("/applications/fornixa.desktop");
-        const QString mimeIcon = root + QStringLiteral("/icons/hicolor/48x48/mimetypes/application-x-fornixa-save.png");
+        const QString mimeIcon =
+            root + QStringLiteral("/icons/hicolor/48x48/mimetypes/application-x-fornixa-save.png");
         const QByteArray xml = bytesOf(mime);
         QVERIFY(xml.contains("type=\"application/x-fornixa-save\""));
         QVERIFY(xml.contains("<glob pattern=\"*.g21\"/>"));
@@ -93,24 +96,33 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(mimeIcon), icon);
 
         // every start registers again: nothing is written when nothing changed
-        for (const QString& f : {mime, desktop, mimeIcon}) makeOld(f);
+        for (const QString& f : {mime, desktop, mimeIcon})
+            makeOld(f);
         QVERIFY(registerSaveFileType(program, icon));
-        for (const QString& f : {mime, desktop, mimeIcon}) QVERIFY2(isOld(f), qPrintable(f));
+        for (const QString& f : {mime, desktop, mimeIcon})
+            QVERIFY2(isOld(f), qPrintable(f));
         // the program moved: only its entry changes
         QVERIFY(registerSaveFileType(tmp.filePath(QStringLiteral("nou/fornixa")), icon));
         QVERIFY(isOld(mime) && isOld(mimeIcon) && !isOld(desktop));
-        QVERIFY(bytesOf(desktop).contains("\nExec=" + tmp.filePath(QStringLiteral("nou/fornixa")).toUtf8() + " %f\n"));
+        QVERIFY(bytesOf(desktop).contains("\nExec=" + tmp.filePath(QStringLiteral("nou/fornixa")).toUtf8() +
+                                          " %f\n"));
     }
 
     void execPath_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/opt/fornixa/fornixa" << "/opt/fornixa/fornixa";
-        QTest::newRow("blank") << "/home/ana/Program Primarie/fornixa" << "\"/home/ana/Program Primarie/fornixa\"";
-        QTest::newRow("dollar") << "/srv/a$b/fornixa" << "\"/srv/a\\\\$b/fornixa\"";
-        QTest::newRow("quote") << "/srv/a\"b/fornixa" << "\"/srv/a\\\\\"b/fornixa\"";
-        QTest::newRow("backslash") << "/srv/a\\b/fornixa" << "\"/srv/a\\\\\\\\b/fornixa\"";
-        QTest::newRow("percent") << "/srv/100%/fornixa" << "\"/srv/100%%/fornixa\"";
+        QTest::newRow("plain") << "/opt/fornixa/fornixa"
+                               << "/opt/fornixa/fornixa";
+        QTest::newRow("blank") << "/home/ana/Program Primarie/fornixa"
+                               << "\"/home/ana/Program Primarie/fornixa\"";
+        QTest::newRow("dollar") << "/srv/a$b/fornixa"
+                                << "\"/srv/a\\\\$b/fornixa\"";
+        QTest::newRow("quote") << "/srv/a\"b/fornixa"
+                               << "\"/srv/a\\\\\"b/fornixa\"";
+        QTest::newRow("backslash") << "/srv/a\\b/fornixa"
+                                   << "\"/srv/a\\\\\\\\b/fornixa\"";
+        QTest::newRow("percent") << "/srv/100%/fornixa"
+                                 << "\"/srv/100%%/fornixa\"";
     }
     void execPath() {
         QFETCH(QString, path);

@@ -33,7 +33,8 @@ struct ProgramFolder {
         program = tmp.filePath(QStringLiteral("program"));
         machine = tmp.filePath(QStringLiteral("machine"));
         drives = tmp.filePath(QStringLiteral("drives"));
-        for (const QString& d : {program, machine, drives}) QDir().mkpath(d);
+        for (const QString& d : {program, machine, drives})
+            QDir().mkpath(d);
         platform::setMachineDirOverride(machine);
         qputenv("FORNIXA_SAVE_ROOTS", drives.toLocal8Bit());
     }

@@ -30,7 +30,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-QString localSet(const ProgramFolder& pf) { return pf.path(QStringLiteral("Data/Fornixa.set")); }
+QString localSet(const ProgramFolder& pf) {
+    return pf.path(QStringLiteral("Data/Fornixa.set"));
+}
 
 } // namespace
 
@@ -47,7 +49,8 @@ private Q_SLOTS:
         StartUp start(ctx, pf.options());
         RecordingView view;
         QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
-        QCOMPARE(view.steps, QStringList({QStringLiteral("Incarcare date"), QStringLiteral("Verific baza de date ...")}));
+        QCOMPARE(view.steps,
+                 QStringList({QStringLiteral("Incarcare date"), QStringLiteral("Verific baza de date ...")}));
 
         QCOMPARE(ctx.folders.program, pf.program);
         QCOMPARE(ctx.folders.data, pf.path(QStringLiteral("Data")));
@@ -56,7 +59,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(pf.path(QStringLiteral("Temp"))).isDir());
         QCOMPARE(ctx.operatorText, platform::computerName() + QStringLiteral(" - ") + platform::userName());
 
-        for (const QString& table : {QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")}) {
+        for (const QString& table :
+             {QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")}) {
             QVERIFY2(QFileInfo::exists(pf.path(QStringLiteral("Data/") + table + QStringLiteral(".dbf"))),
                      qPrintable(table));
             // the tables are ready for SQL on the run's connection
@@ -65,7 +69,8 @@ private Q_SLOTS:
         int templates = 0;
         for (const TemplateFile& t : dataFolderTemplates()) {
             if (!hasResource(t.type, t.name)) continue; // carried by a later version
-            QVERIFY2(QFileInfo::exists(pf.path(QStringLiteral("Data/") + t.fileName)), qPrintable(t.fileName));
+            QVERIFY2(QFileInfo::exists(pf.path(QStringLiteral("Data/") + t.fileName)),
+                     qPrintable(t.fileName));
             ++templates;
         }
         QVERIFY(templates >= 8);
@@ -75,9 +80,11 @@ private Q_SLOTS:
         const IniFile machine(pf.machine + QStringLiteral("/GMT.dII"));
         QCOMPARE(machine.readText(QStringLiteral("93"), QStringLiteral("CALE")), pf.program);
         QCOMPARE(machine.readText(QStringLiteral("93"), QStringLiteral("VER")), QStringLiteral("1.0061"));
-        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("93"), QStringLiteral("VER")), QStringLiteral("1.0061"));
+        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("93"), QStringLiteral("VER")),
+                 QStringLiteral("1.0061"));
         // the counters start at 1 over the empty tables
-        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("INDEX"), QStringLiteral("NRCRT")), QStringLiteral("1"));
+        QCOMPARE(IniFile(localSet(pf)).readText(QStringLiteral("INDEX"), QStringLiteral("NRCRT")),
+                 QStringLiteral("1"));
 
         // a data set without SETARI: every default, only the save folder found on the drives
         SettingsRecord defaults;
@@ -115,7 +122,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");           // SERVER: "S" = the server folder
         QTest::addColumn<bool>("network");
         QTest::newRow("complete") << QStringList{"Cereri.dbf", "Oameni.dbf", "Log.dbf"} << "S" << true;
-        QTest::newRow("other letter case") << QStringList{"CERERI.DBF", "oameni.dbf", "Log.DBF"} << "S" << true;
+        QTest::newRow("other letter case")
+            << QStringList{"CERERI.DBF", "oameni.dbf", "Log.DBF"} << "S" << true;
         QTest::newRow("no Log") << QStringList{"Cereri.dbf", "Oameni.dbf"} << "S" << false;
         QTest::newRow("no folder") << QStringList{} << "S/missing" << false;
         QTest::newRow("none set") << QStringList{"Cereri.dbf", "Oameni.dbf", "Log.dbf"} << "" << false;
@@ -133,7 +141,8 @@ private Q_SLOTS:
             dbf::DbfTable::create(serverFolder + QLatin1Char('/') + file, coreTableFields(base));
         }
         server.replace(QLatin1Char('S'), serverFolder);
-        SettingsFiles(pf.machine, serverFolder, pf.program).writeMachineText(QStringLiteral("SERVER"), server);
+        SettingsFiles(pf.machine, serverFolder, pf.program)
+            .writeMachineText(QStringLiteral("SERVER"), server);
 
         AppContext ctx;
         ScriptedPrompts prompts;
@@ -151,8 +160,8 @@ private Q_SLOTS:
         QCOMPARE(ctx.networkMode, network);
         QCOMPARE(ctx.folders.localData, pf.path(QStringLiteral("Data")));
         QCOMPARE(ctx.folders.data, network ? serverFolder : ctx.folders.localData);
-        QCOMPARE(workModeText(ctx),
-                 network ? QStringLiteral("Lucru in retea: ") + serverFolder : QStringLiteral("Lucru local."));
+        QCOMPARE(workModeText(ctx), network ? QStringLiteral("Lucru in retea: ") + serverFolder
+                                            : QStringLiteral("Lucru local."));
         if (network) {
             QCOMPARE(ctx.settings.caleServer, serverFolder);
             // the shared data set carries the counters and the settings; the local one its version
@@ -172,11 +181,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fileAfter");
         using H = HandOver;
         QTest::newRow("unsigned, first") << true << false << true << "" << int(H::Unsigned) << "" << false;
-        QTest::newRow("unsigned, after DA") << true << false << true << "DA" << int(H::Unsigned) << "DA" << false;
+        QTest::newRow("unsigned, after DA")
+            << true << false << true << "DA" << int(H::Unsigned) << "DA" << false;
         QTest::newRow("signed, empty") << true << true << true << "" << int(H::Started) << "DA" << true;
         QTest::newRow("signed, NU") << true << true << true << "NU" << int(H::Started) << "DA" << true;
-        QTest::newRow("signed, start fails") << true << true << false << "NU" << int(H::NotStarted) << "NU" << true;
-        QTest::newRow("signed, handed over") << true << true << true << "DA" << int(H::Removed) << "DA" << false;
+        QTest::newRow("signed, start fails")
+            << true << true << false << "NU" << int(H::NotStarted) << "NU" << true;
+        QTest::newRow("signed, handed over")
+            << true << true << true << "DA" << int(H::Removed) << "DA" << false;
         QTest::newRow("gone, DA") << false << false << true << "DA" << int(H::Reset) << "NU" << false;
         QTest::newRow("gone, NU") << false << false << true << "NU" << int(H::None) << "NU" << false;
         QTest::newRow("never") << false << false << true << "" << int(H::None) << "" << false;
@@ -285,10 +297,11 @@ private Q_SLOTS:
             ++registrations;
         };
         QString opened;
-        if (opener) o.openSave = [&](AppContext&, const QString& file) {
-            opened = file;
-            return opener == 1;
-        };
+        if (opener)
+            o.openSave = [&](AppContext&, const QString& file) {
+                opened = file;
+                return opener == 1;
+            };
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;
@@ -310,7 +323,9 @@ private Q_SLOTS:
         writeFile(pf.path(QStringLiteral("Data/Cereri.dbf")), QByteArray(40, 'x'));
         AppContext ctx;
         ScriptedPrompts prompts;
-        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("Cereri.dbf")).containing().kind(kind::Error);
+        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("Cereri.dbf"))
+            .containing()
+            .kind(kind::Error);
         ctx.prompts = &prompts;
         StartUp start(ctx, pf.options());
         RecordingView view;
@@ -333,7 +348,8 @@ private Q_SLOTS:
         QTest::newRow("nothing set") << int(SettingsRecord::kNoCounty) << ""
                                      << QStringList{"93", "1.0061", "-1", "\"nespecificata\""};
         QTest::newRow("blank name") << 1 << "   " << QStringList{"93", "1.0061", "1", "\"nespecificata\""};
-        QTest::newRow("first county") << 0 << "ALBA IULIA" << QStringList{"93", "1.0061", "0", "\"ALBA IULIA\""};
+        QTest::newRow("first county")
+            << 0 << "ALBA IULIA" << QStringList{"93", "1.0061", "0", "\"ALBA IULIA\""};
         QTest::newRow("trimmed") << 3 << "  VOINESTI " << QStringList{"93", "1.0061", "3", "\"VOINESTI\""};
         QTest::newRow("last county") << 47 << "SECTOR 6" << QStringList{"93", "1.0061", "47", "\"SECTOR 6\""};
         QTest::newRow("county out of the list") << 48 << "X" << QStringList{"93", "1.0061", "-1", "\"X\""};

@@ -244,42 +244,47 @@ def form_head(d, title, subtitle, kind=""):
           align="c", size=18, after=120)
 
 
-def heading(d, text):
-    d.par("**" + text + "**", before=120, after=60, keep_next=True)
+def heading(d, text, before=120):
+    d.par("**" + text + "**", before=before, after=60, keep_next=True)
 
 
 def applicant_table(d):
+    # locality and address take a row each: either may be 60 characters long
     w = d.width
     a, b = 2000, (w - 4000) // 2
     d.table([[("Nume", a), ("**[NUME]**", b), ("Prenume", a), ("**[PRENUME]**", w - 2 * a - b)],
              [("CNP", a), ("[CNP]", b), ("Act de identitate", a), ("seria ...... nr. ............", w - 2 * a - b)],
-             [("Localitatea", a), ("[LOCALITATEA]", b), ("Județul", a), ("[JUDET]", w - 2 * a - b)],
+             [("Localitatea", a), ("[LOCALITATEA]", w - a)],
              [("Adresa", a), ("[ADRESA]", w - a)],
-             [("Telefon", a), ("..............................", b), ("E-mail", a),
+             [("Județul", a), ("[JUDET]", b), ("Telefon / e-mail", a),
               ("..............................", w - 2 * a - b)]], size=20, height=320)
 
 
 def rights_requested(d):
+    # the mark of the heating aid is empty without it, and an empty value is written as ten dots
     w = d.width
-    d.table([[("[AI]", 600, "c"), ("ajutor pentru încălzirea locuinței cu gaze naturale", w - 600)],
-             [("[SU]", 600, "c"), ("supliment pentru energie, pentru sursele de energie utilizate:", w - 600)]],
+    m = 900
+    d.table([[("[AI]", m, "c"), ("ajutor pentru încălzirea locuinței cu gaze naturale", w - m)],
+             [("[SU]", m, "c"), ("supliment pentru energie, pentru sursele de energie utilizate:", w - m)]],
             size=20)
-    d.table([[("", 600), ("[SE]", 500, "c"), ("energie electrică", (w - 600) // 2 - 500),
-              ("[SG]", 500, "c"), ("gaze naturale", w - 600 - (w - 600) // 2 - 500)],
-             [("", 600), ("[ST]", 500, "c"), ("energie termică", (w - 600) // 2 - 500),
-              ("[SL]", 500, "c"), ("combustibili solizi și/sau petrolieri", w - 600 - (w - 600) // 2 - 500)]],
+    half = (w - m) // 2
+    d.table([[("", m), ("[SE]", 500, "c"), ("energie electrică", half - 500),
+              ("[SG]", 500, "c"), ("gaze naturale", w - m - half - 500)],
+             [("", m), ("[ST]", 500, "c"), ("energie termică", half - 500),
+              ("[SL]", 500, "c"), ("combustibili solizi și/sau petrolieri", w - m - half - 500)]],
             size=20)
 
 
 def suppliers_table(d):
+    # a supplier's name may be 60 characters long, a code 40: two lines at most each
     w = d.width
-    a, c = 2000, 2200
+    a, c = 1700, 2000
     b = w - a - 2 * c
     d.table([["Sursa de energie", "Furnizor", "Cod client", "Cod loc de consum (POD)"],
              ["Gaze naturale", "[FURNG]", "[CODCLG]", "[PODG]"],
              ["Energie electrică", "[FURNE]", "[CODCLE]", "[PODE]"],
              ["Energie termică", "[FURNT]", "[CODCLT]", "–"]],
-            widths=[a, b, c, c], size=20, bold_header=True, header_shade=True)
+            widths=[a, b, c, c], size=18, bold_header=True, header_shade=True)
 
 
 def partner_table(d, income=True):
@@ -427,18 +432,19 @@ def cerere():
 
 
 def cerere_scurta():
+    # one page, also with the longest names, addresses, suppliers and codes the columns hold
     d = Doc("Cerere și declarație pe propria răspundere (formă prescurtată)", size=22,
-            margins=(1134, 1021, 851, 851))
+            margins=(1134, 1021, 624, 567))
     form_head(d, "CERERE ȘI DECLARAȚIE PE PROPRIA RĂSPUNDERE",
               "pentru acordarea ajutorului pentru încălzirea locuinței și/sau a suplimentului pentru energie",
               "**FORMĂ PRESCURTATĂ** ")
-    heading(d, "1. Date privind solicitantul")
+    heading(d, "1. Date privind solicitantul", before=60)
     applicant_table(d)
-    heading(d, "2. Drepturile solicitate (se marchează cu X)")
+    heading(d, "2. Drepturile solicitate (se marchează cu X)", before=60)
     rights_requested(d)
-    heading(d, "3. Sursele de energie și contractele de furnizare")
+    heading(d, "3. Sursele de energie și contractele de furnizare", before=60)
     suppliers_table(d)
-    heading(d, "4. Componența familiei")
+    heading(d, "4. Componența familiei", before=60)
     d.par("Numărul persoanelor adulte din familie: **[NR_MEMBRI]**; numărul copiilor: **[NR_COPII]**.",
           after=60)
     partner_table(d, income=False)
@@ -446,12 +452,12 @@ def cerere_scurta():
     children_table(d, 4, columns=2)
     d.par("Alte persoane din familie:", before=40, after=20, keep_next=True)
     adults_table(d, 4, income=False)
-    heading(d, "5. Veniturile familiei")
+    heading(d, "5. Veniturile familiei", before=60)
     d.par("Venitul net lunar total al familiei: **[TVENIT]** lei; venitul net mediu lunar pe membru de "
           "familie: **[VENITM]** lei.", after=60)
-    heading(d, "6. Declarație")
-    d.par(SWORN, first=567, after=40)
-    d.par(CONSENT, first=567, after=40)
+    heading(d, "6. Declarație", before=60)
+    d.par(SWORN, first=567, after=40, size=20)
+    d.par(CONSENT, first=567, after=40, size=20)
     applicant_signature(d)
     d.marker("terminoiu")
     return d

@@ -1,0 +1,86 @@
+#include "register/DecisionNumbering.h"
+
+#include "app/core/Progress.h"
+#include "store/sql/Database.h"
+
+namespace fx {
+
+const QStringList& DecisionNumbering::onlyNames() {
+    static const QStringList names{QStringLiteral("Toate cererile"),
+                                   QStringLiteral("Aprobate"),
+                                   QStringLiteral("Aprobate cu modificare"),
+                                   QStringLiteral("Modificate"),
+                                   QStringLiteral("Incetate"),
+                                   QStringLiteral("Respinse")};
+    return names;
+}
+
+DecisionNumbering::Refusal DecisionNumbering::check() const {
+    if (from < 1) return Refusal::From;
+    if (to < 1) return Refusal::To;
+    if (start < 1) return Refusal::Start;
+    if (to < from) return Refusal::Range;
+    return Refusal::None;
+}
+
+QString DecisionNumbering::refusalText(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::None:
+        return {};
+    case Refusal::Range:
+        return QStringLiteral("Intervalul ales este incorect!");
+    default:
+        return QStringLiteral("Numar incorect!");
+    }
+}
+
+namespace {
+
+QString statusCondition(DecisionNumbering::Only only) {
+    using Only = DecisionNumbering::Only;
+    switch (only) {
+    case Only::All:
+        return {};
+    case Only::Approved:
+        return QStringLiteral(" AND STATUT = 'APROBAT' AND COALESCE(CUMODIF, '') <> 'X'");
+    case Only::ApprovedModified:
+        return QStringLiteral(" AND STATUT = 'APROBAT' AND CUMODIF = 'X'");
+    case Only::Modified:
+        return QStringLiteral(" AND STATUT = 'MODIFICAT'");
+    case Only::Ceased:
+        return QStringLiteral(" AND STATUT = 'INCETAT'");
+    case Only::Rejected:
+        return QStringLiteral(" AND STATUT = 'RESPINS'");
+    }
+    return {};
+}
+
+} // namespace
+
+int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress) const {
+    progress.begin(progressText(), 0);
+    if (clearOthers)
+        db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"),
+                {monthCode});
+
+    QList<qint64> rows;
+    db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +
+                   statusCondition(only) + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
+               {monthCode, from, to}, [&](const sql::Row& r) {
+                   rows << r.value(0).toLongLong();
+                   return true;
+               });
+
+    progress.setMaximum(int(rows.size()));
+    qint64 number = start;
+    for (const qint64 rowid : rows) {
+        db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = ?, DATADISP = ? WHERE rowid = ?"),
+                {QString::number(number), date, rowid});
+        if (!sameNumber) ++number;
+        progress.step();
+    }
+    progress.end();
+    return int(rows.size());
+}
+
+} // namespace fx
