@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 
@@ -207,6 +209,12 @@ void Program::registerListScreenshots() {
         cereri_->showMaximized();
         return cereri_.get();
     }, [](QWidget*) {});
+    // the right half of the grid with the other bands
+    tour_.add(QStringLiteral("TCereriF-dreapta"), [this] {
+        QScrollBar* bar = cereri_->grid()->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        return cereri_.get();
+    }, [this](QWidget*) { cereri_->grid()->horizontalScrollBar()->setValue(0); });
     tour_.add(QStringLiteral("TNrCereriF"), [this] {
         auto& d = cereri_->dateDialog();
         d.reset();

@@ -44,8 +44,8 @@ int rollover(Env& env, const QStringList& args) {
         const RollOverResult r = rollOver(ctx, month, progress);
         if (r.outcome == RollOverResult::Outcome::Duplicates) return refuse(env, r.message());
         if (r.outcome == RollOverResult::Outcome::NoMonth) return refuse(env, kNoMonthText);
-        env.out << "copied " << r.applications << " applications with " << r.members << " members from " << month
-                << " into " << ctx.workingMonth() << Qt::endl;
+        env.out << "copied " << r.applications << " applications with " << r.members << " members from "
+                << month << " into " << ctx.workingMonth() << Qt::endl;
         return 0;
     });
 }
@@ -55,8 +55,8 @@ int unrollCommand(Env& env, const QStringList& args) {
         NullProgress progress;
         const UnrollResult r = unroll(ctx, month, progress);
         if (r.noMonth) return refuse(env, kNoMonthText);
-        env.out << "deleted " << r.applications << " applications of " << ctx.workingMonth() << " also in " << month
-                << " and " << r.members << " members without an application" << Qt::endl;
+        env.out << "deleted " << r.applications << " applications of " << ctx.workingMonth() << " also in "
+                << month << " and " << r.members << " members without an application" << Qt::endl;
         return 0;
     });
 }

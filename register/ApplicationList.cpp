@@ -204,11 +204,17 @@ QVariant ApplicationList::value(int row, int column) const {
     return rows_[visible_[size_t(row)]].value(column);
 }
 
-QVariant ApplicationList::value(int row, QStringView column) const { return value(row, columnIndex(column)); }
+QVariant ApplicationList::value(int row, QStringView column) const {
+    return value(row, columnIndex(column));
+}
 
-const QVariantList& ApplicationList::rowValues(int row) const { return rows_[visible_[size_t(row)]]; }
+const QVariantList& ApplicationList::rowValues(int row) const {
+    return rows_[visible_[size_t(row)]];
+}
 
-qint64 ApplicationList::nrcrt(int row) const { return value(row, nrcrtColumn_).toLongLong(); }
+qint64 ApplicationList::nrcrt(int row) const {
+    return value(row, nrcrtColumn_).toLongLong();
+}
 
 int ApplicationList::rowOf(qint64 nrcrt) const {
     if (nrcrtColumn_ < 0) return -1;

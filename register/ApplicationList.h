@@ -94,7 +94,7 @@ private:
     QString key_;
     QStringList columns_;
     QList<QVariantList> rows_;
-    QStringList names_;      // SUBSEMN of each row, for the filter
+    QStringList names_;        // SUBSEMN of each row, for the filter
     std::vector<int> visible_; // rows_ indexes after the filter
     int nrcrtColumn_ = -1;
 };

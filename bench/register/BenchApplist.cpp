@@ -143,7 +143,8 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
         else if (c == QLatin1String("NR_LUNI"))
             select << QStringLiteral("MAX(COALESCE(NR_LUNI, 0) - 1, 0)");
         else if (c == QLatin1String("CUAJUT"))
-            select << QStringLiteral("CASE WHEN MAX(COALESCE(NR_LUNI, 0) - 1, 0) = 0 THEN '' ELSE CUAJUT END");
+            select << QStringLiteral(
+                "CASE WHEN MAX(COALESCE(NR_LUNI, 0) - 1, 0) = 0 THEN '' ELSE CUAJUT END");
         else if (c == QLatin1String("TOTAL"))
             select << QStringLiteral("MAX(COALESCE(NR_LUNI, 0) - 1, 0) * COALESCE(CUANTUM, 0)");
         else
@@ -151,20 +152,25 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
     }
     db.exec(QStringLiteral("BEGIN"));
     const double ms = timed([&] {
-        db.exec(QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = ? AND "
-                               "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
-                {source});
-        db.exec(QStringLiteral("CREATE TEMP TABLE map AS SELECT NRCRT AS old, 1000000 + ROW_NUMBER() OVER (ORDER BY r) - 1 "
-                               "AS new, r FROM src"));
-        const qint64 dup = db.scalar(QStringLiteral("SELECT COUNT(*) FROM src WHERE CNP IN (SELECT CNP FROM Cereri "
-                                                    "WHERE LUNACRT = ?)"),
-                                     {target})
-                               .toLongLong();
+        db.exec(
+            QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = ? AND "
+                           "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
+            {source});
+        db.exec(QStringLiteral(
+            "CREATE TEMP TABLE map AS SELECT NRCRT AS old, 1000000 + ROW_NUMBER() OVER (ORDER BY r) - 1 "
+            "AS new, r FROM src"));
+        const qint64 dup =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM src WHERE CNP IN (SELECT CNP FROM Cereri "
+                                     "WHERE LUNACRT = ?)"),
+                      {target})
+                .toLongLong();
         if (dup) std::fprintf(stderr, "native: %lld duplicates\n", dup);
-        *apps = db.exec(QStringLiteral("INSERT INTO Cereri SELECT %1 FROM src").arg(select.join(QStringLiteral(", "))));
-        *members = db.exec(QStringLiteral("INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
-                                          "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
-                                          "o.NRCRT = m.old"));
+        *apps = db.exec(
+            QStringLiteral("INSERT INTO Cereri SELECT %1 FROM src").arg(select.join(QStringLiteral(", "))));
+        *members = db.exec(QStringLiteral(
+            "INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
+            "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
+            "o.NRCRT = m.old"));
     });
     db.exec(QStringLiteral("ROLLBACK"));
     return ms;
@@ -178,8 +184,10 @@ int main(int argc, char** argv) {
     int runs = 7;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--data")) folder = args[i + 1];
-        else if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--data"))
+            folder = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
     }
     if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
         std::printf("writing the large data set into %s ...\n", qPrintable(folder));
@@ -206,15 +214,18 @@ int main(int argc, char** argv) {
     dbf.exec(QStringLiteral("DETACH nat"));
     sql::Database native(work.path());
     native.exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
-    std::printf("native copies (SQLite file, indexed on LUNACRT and NRCRT) made in %.1f s\n\n", copy.elapsed() / 1000.0);
+    std::printf("native copies (SQLite file, indexed on LUNACRT and NRCRT) made in %.1f s\n\n",
+                copy.elapsed() / 1000.0);
 
     const ListTimes d = measureList(dbf, month, runs);
     const ListTimes n = measureList(native, month, runs);
     std::printf("%-34s %9s %9s %9s %7s\n", "(ms)", "dbf first", "dbf med", "native", "ratio");
-    std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n", qPrintable(QStringLiteral("open the list (%1 rows)").arg(d.rows)),
-                d.first, d.open, n.open, d.open / n.open);
-    std::printf("%-34s %9s %9.2f %9.2f %7.2f\n", qPrintable(QStringLiteral("keystroke \"POP\" (%1 shown)").arg(d.shown)),
-                "", d.key, n.key, d.key / n.key);
+    std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n",
+                qPrintable(QStringLiteral("open the list (%1 rows)").arg(d.rows)), d.first, d.open, n.open,
+                d.open / n.open);
+    std::printf("%-34s %9s %9.2f %9.2f %7.2f\n",
+                qPrintable(QStringLiteral("keystroke \"POP\" (%1 shown)").arg(d.shown)), "", d.key, n.key,
+                d.key / n.key);
     if (d.rows != n.rows || d.shown != n.shown) std::printf("  !! the two lists differ\n");
 
     std::vector<double> rolls, nativeRolls;
@@ -226,12 +237,14 @@ int main(int argc, char** argv) {
     }
     if (r.outcome != RollOverResult::Outcome::Copied) std::printf("  !! the roll-over was refused\n");
     if (apps != r.applications || members != r.members)
-        std::printf("  !! native copied %lld / %lld, dbf %lld / %lld\n", apps, members, r.applications, r.members);
+        std::printf("  !! native copied %lld / %lld, dbf %lld / %lld\n", apps, members, r.applications,
+                    r.members);
     std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n",
                 qPrintable(QStringLiteral("roll-over (%1 + %2 members)").arg(r.applications).arg(r.members)),
                 *std::max_element(rolls.begin(), rolls.end()), median(rolls), median(nativeRolls),
                 median(rolls) / median(nativeRolls));
-    std::printf("\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
-                "its slowest run)\n");
+    std::printf(
+        "\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
+        "its slowest run)\n");
     return 0;
 }

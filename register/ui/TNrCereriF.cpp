@@ -19,7 +19,9 @@
 namespace fx {
 
 namespace {
-qint64 whole(const TNumericF* f) { return qint64(std::trunc(f->value())); }
+qint64 whole(const TNumericF* f) {
+    return qint64(std::trunc(f->value()));
+}
 } // namespace
 
 TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -100,7 +102,8 @@ bool TNrCereriF::execute() {
 void TNrCereriF::putDateClicked() {
     DateRange r;
     Prompts& prompts = ctx_.ask();
-    if (!runGuarded(prompts, [&] { r = setApplicationDate(ctx_, whole(first_), whole(last_), date_->date()); })) {
+    if (!runGuarded(prompts,
+                    [&] { r = setApplicationDate(ctx_, whole(first_), whole(last_), date_->date()); })) {
         reject();
         return;
     }
@@ -115,7 +118,8 @@ void TNrCereriF::putDateClicked() {
         prompts.balloon(QStringLiteral("Intervalul ales este incorect!"), first_);
         return;
     case DateRange::Outcome::NoMonth:
-        prompts.error(QStringLiteral("Cereri"), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
+        prompts.error(QStringLiteral("Cereri"),
+                      QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
         return;
     case DateRange::Outcome::Done:
         break;

@@ -25,7 +25,8 @@ GridExportData sample() {
     d.title = QStringLiteral("Lista Cereri");
     d.date = QDate(2026, 12, 20);
     d.titles = QStringList{"Nr.", "Nume si prenume", "Data", "Cuantum lunar", "Nota"};
-    d.rows = {{qlonglong(7), QStringLiteral("ŞERBAN, ANA"), QDate(2026, 11, 5), 225.5, QStringLiteral("zice \"da\"; nu")},
+    d.rows = {{qlonglong(7), QStringLiteral("ŞERBAN, ANA"), QDate(2026, 11, 5), 225.5,
+               QStringLiteral("zice \"da\"; nu")},
               {qlonglong(12), QStringLiteral("ŢĂRANU ÎON"), QVariant(), 0.0, QString()}};
     return d;
 }
@@ -39,7 +40,9 @@ bool write(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QString python() { return qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")); }
+QString python() {
+    return qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3"));
+}
 
 QByteArray run(const QString& program, const QStringList& args, const QString& dir = {}) {
     QProcess p;
@@ -53,10 +56,11 @@ QByteArray run(const QString& program, const QStringList& args, const QString& d
 // LibreOffice headless converting files of one folder to the format, into out.
 void convert(const QStringList& files, const QString& to, const QString& out) {
     QTemporaryDir profile;
-    run(QStringLiteral("soffice"), QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
-                                               QStringLiteral("--outdir"), out} +
-                                       files);
+    run(QStringLiteral("soffice"),
+        QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), to,
+                    QStringLiteral("--outdir"), out} +
+            files);
 }
 
 const char* kReaders = R"PY(
@@ -132,10 +136,12 @@ private Q_SLOTS:
         const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
         convert({QStringLiteral("--infilter=DIF:33"), d + "/in/dif.dif"}, csv, d + "/conv");
         convert({d + "/in/slk.slk"}, csv, d + "/conv");
-        convert({d + "/in/rtf.rtf", d + "/in/doc.doc"}, QStringLiteral("txt:Text (encoded):UTF8"), d + "/conv");
+        convert({d + "/in/rtf.rtf", d + "/in/doc.doc"}, QStringLiteral("txt:Text (encoded):UTF8"),
+                d + "/conv");
 
         const QJsonObject read =
-            QJsonDocument::fromJson(run(python(), {QStringLiteral("-c"), QString::fromLatin1(kReaders), d})).object();
+            QJsonDocument::fromJson(run(python(), {QStringLiteral("-c"), QString::fromLatin1(kReaders), d}))
+                .object();
         const QString header = QStringLiteral("Lista Cereri - exportat la 20.12.2026");
         for (const char* format : {"csv", "tab", "dif", "slk", "html", "xls"}) {
             const QJsonArray rows = read.value(QLatin1String(format)).toArray();
@@ -149,10 +155,10 @@ private Q_SLOTS:
                 return out;
             };
             QCOMPARE(cells(0).value(0), header);
-            const int titleRow = QLatin1String(format) == QLatin1String("csv") ||
-                                         QLatin1String(format) == QLatin1String("tab")
-                                     ? 1
-                                     : 2;
+            const int titleRow =
+                QLatin1String(format) == QLatin1String("csv") || QLatin1String(format) == QLatin1String("tab")
+                    ? 1
+                    : 2;
             QCOMPARE(cells(titleRow), data.titles);
             for (int r = 0; r < 2; ++r) {
                 QStringList expected = kCells[r];
@@ -161,8 +167,10 @@ private Q_SLOTS:
                     expected[0] = QStringLiteral("n:") + expected[0];
                     expected[3] = r == 0 ? QStringLiteral("n:225.5") : QStringLiteral("n:0");
                 }
-                if (QLatin1String(format) == QLatin1String("dif") || QLatin1String(format) == QLatin1String("slk"))
-                    expected[3] = r == 0 ? QStringLiteral("225.5") : QStringLiteral("0"); // numbers, shown plainly
+                if (QLatin1String(format) == QLatin1String("dif") ||
+                    QLatin1String(format) == QLatin1String("slk"))
+                    expected[3] =
+                        r == 0 ? QStringLiteral("225.5") : QStringLiteral("0"); // numbers, shown plainly
                 while (!expected.isEmpty() && expected.last().isEmpty())
                     expected.removeLast();
                 QCOMPARE(cells(titleRow + 1 + r), expected);
@@ -172,9 +180,10 @@ private Q_SLOTS:
             QFile f(d + "/conv/" + doc + ".txt");
             QVERIFY2(f.open(QIODevice::ReadOnly), doc);
             const QString text = QString::fromUtf8(f.readAll());
-            for (const QString& part : {header, QStringLiteral("Cuantum lunar"), QStringLiteral("ŞERBAN, ANA"),
-                                        QStringLiteral("zice \"da\"; nu"), QStringLiteral("ŢĂRANU ÎON"),
-                                        QStringLiteral("05.11.2026"), QStringLiteral("225.50")})
+            for (const QString& part :
+                 {header, QStringLiteral("Cuantum lunar"), QStringLiteral("ŞERBAN, ANA"),
+                  QStringLiteral("zice \"da\"; nu"), QStringLiteral("ŢĂRANU ÎON"),
+                  QStringLiteral("05.11.2026"), QStringLiteral("225.50")})
                 QVERIFY2(text.contains(part), qPrintable(QString::fromLatin1(doc) + ": " + part));
         }
     }
@@ -189,7 +198,8 @@ private Q_SLOTS:
         QCOMPARE(lines.value(4).indexOf(QStringLiteral("ŞERBAN, ANA")), name);
         QCOMPARE(lines.value(5).indexOf(QStringLiteral("ŢĂRANU ÎON")), name);
         // numbers to the right of their column
-        QCOMPARE(lines.value(4).indexOf(QStringLiteral("225.50")) + 6, amount + QStringLiteral("Cuantum lunar").size());
+        QCOMPARE(lines.value(4).indexOf(QStringLiteral("225.50")) + 6,
+                 amount + QStringLiteral("Cuantum lunar").size());
         QCOMPARE(lines.value(5).left(3), QStringLiteral(" 12"));
         QCOMPARE(lines.value(4).left(3), QStringLiteral("  7"));
     }

@@ -102,8 +102,9 @@ public:
         for (int s = 0; s < h->count(); ++s)
             if (w.model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString() == title) {
                 w.grid()->scrollTo(w.model()->index(0, s));
-                QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                                  QPoint(h->sectionViewportPosition(s) + h->sectionSize(s) / 2, h->height() - 4));
+                QTest::mouseClick(
+                    h->viewport(), Qt::LeftButton, {},
+                    QPoint(h->sectionViewportPosition(s) + h->sectionSize(s) / 2, h->height() - 4));
                 return;
             }
         QFAIL(qPrintable(QStringLiteral("no column ") + title));
@@ -157,7 +158,9 @@ private Q_SLOTS:
         const qint64 corina = d.f.add({.name = QStringLiteral("CORINA")});
         d.open();
         d.select(0);
-        d.f.prompts.expectMessage(QStringLiteral("Stergere cerere"), QStringLiteral("\rDoriti sa stergem cererea lui ANA?"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Stergere cerere"),
+                           QStringLiteral("\rDoriti sa stergem cererea lui ANA?"))
             .buttons(button::Yes | button::No)
             .kind(kind::Warning)
             .answer(result::Yes);
@@ -168,11 +171,15 @@ private Q_SLOTS:
         QCOMPARE(d.f.count(QStringLiteral("NRCRT = ?"), {ana}, QStringLiteral("Oameni")), 0);
 
         d.select(1);
-        d.f.prompts.expectMessage(QStringLiteral("Stergere cerere"), QStringLiteral("\rDoriti sa stergem cererea lui CORINA?"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Stergere cerere"),
+                           QStringLiteral("\rDoriti sa stergem cererea lui CORINA?"))
             .answer(result::No);
         d.button("DelCerereB")->click();
         QCOMPARE(d.count(), QStringLiteral("2"));
-        d.f.prompts.expectMessage(QStringLiteral("Stergere cerere"), QStringLiteral("\rDoriti sa stergem cererea lui CORINA?"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Stergere cerere"),
+                           QStringLiteral("\rDoriti sa stergem cererea lui CORINA?"))
             .answer(result::Yes);
         d.button("DelCerereB")->click();
         QCOMPARE(d.w.selectedNrcrt(), bogdan); // the row above
@@ -187,8 +194,11 @@ private Q_SLOTS:
         d.select(4);
         const qint64 selected = d.w.selectedNrcrt();
         TNrCereriF& dialog = d.w.dateDialog();
-        d.f.prompts.expectBalloon(QStringLiteral("Intervalul ales este incorect!"), QStringLiteral("NrInceput"));
-        d.f.prompts.expectMessage(QStringLiteral("Cereri"), QStringLiteral("Cererilor specificate li s-a setat data."))
+        d.f.prompts.expectBalloon(QStringLiteral("Intervalul ales este incorect!"),
+                                  QStringLiteral("NrInceput"));
+        d.f.prompts
+            .expectMessage(QStringLiteral("Cereri"),
+                           QStringLiteral("Cererilor specificate li s-a setat data."))
             .kind(kind::Information);
         whenModal(&dialog, [&] {
             QCOMPARE(dialog.firstField()->text(), QStringLiteral("0"));
@@ -204,7 +214,9 @@ private Q_SLOTS:
         d.button("BitBtn8")->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(d.f.count(QStringLiteral("DATACERE = '2026-12-02'")), 1);
-        QCOMPARE(d.f.scalar(QStringLiteral("SELECT NR_CERE FROM Cereri WHERE DATACERE = '2026-12-02'")).toInt(), 3);
+        QCOMPARE(
+            d.f.scalar(QStringLiteral("SELECT NR_CERE FROM Cereri WHERE DATACERE = '2026-12-02'")).toInt(),
+            3);
         QCOMPARE(d.w.selectedNrcrt(), selected);
         QCOMPARE(d.f.actions(), QStringList{"Modificare Data Cereri."});
     }
@@ -217,7 +229,9 @@ private Q_SLOTS:
         d.select(1);
         TFNrLuni& dialog = d.w.monthsDialog();
         d.f.prompts.expectBalloon(QStringLiteral("Numar de luni incorect!"), QStringLiteral("NrLuniE"));
-        d.f.prompts.expectMessage(QStringLiteral("Modificare Numar luni"), QStringLiteral("Recalcularea s-a incheiat cu succes!"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Modificare Numar luni"),
+                           QStringLiteral("Recalcularea s-a incheiat cu succes!"))
             .kind(kind::Information);
         whenModal(&dialog, [&] {
             dialog.field()->setText(QStringLiteral("6"));
@@ -241,8 +255,9 @@ private Q_SLOTS:
     void monthsOfAidNeedAWorkingMonth() {
         Desk d{QString()};
         d.open();
-        d.f.prompts.expectMessage(QStringLiteral("Recalculare cereri"),
-                                  QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Recalculare cereri"),
+                           QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"))
             .kind(kind::Error);
         d.button("BitBtn4")->click();
     }
@@ -284,9 +299,11 @@ private Q_SLOTS:
         QCOMPARE(d.count(), QStringLiteral("0"));
         for (const char* name : {"EditCerereB", "DelCerereB", "ListCerere", "AnchAdd", "AnchShow", "AnchDel"})
             QVERIFY2(!d.button(name)->isEnabled(), name);
-        for (const char* name : {"BitBtn1", "BitBtn8", "BitBtn4", "BitBtn9", "BitBtn12", "BitBtn13", "BitBtn14"})
+        for (const char* name :
+             {"BitBtn1", "BitBtn8", "BitBtn4", "BitBtn9", "BitBtn12", "BitBtn13", "BitBtn14"})
             QVERIFY2(d.button(name)->isEnabled(), name);
-        d.f.prompts.expectBalloon(QStringLiteral("Nu aveti afisata nici o cerere!"), QStringLiteral("BitBtn8"));
+        d.f.prompts.expectBalloon(QStringLiteral("Nu aveti afisata nici o cerere!"),
+                                  QStringLiteral("BitBtn8"));
         d.button("BitBtn8")->click();
         // Enter in the grid opens nothing without rows
         QTest::keyClick(d.w.grid(), Qt::Key_Return);
@@ -313,8 +330,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("title");
-        QTest::newRow("payments") << "BitBtn7" << "" << "Situatie Plati";
-        QTest::newRow("single decision") << "DispAp" << "Dispozitie Unica de Stabilire" << "Dispozitie Unica de Stabilire";
+        QTest::newRow("payments") << "BitBtn7"
+                                  << ""
+                                  << "Situatie Plati";
+        QTest::newRow("single decision") << "DispAp"
+                                         << "Dispozitie Unica de Stabilire"
+                                         << "Dispozitie Unica de Stabilire";
     }
     void laterFunctionsSayWhenTheyCome() {
         QFETCH(QString, control);
@@ -338,8 +359,12 @@ private Q_SLOTS:
 
     void copiesAMonthAndShowsItsLastRow() {
         Desk d;
-        d.f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("ZOE"), .cnp = QStringLiteral("2800101000001")});
-        d.f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000002")});
+        d.f.add({.month = QStringLiteral("11.2026"),
+                 .name = QStringLiteral("ZOE"),
+                 .cnp = QStringLiteral("2800101000001")});
+        d.f.add({.month = QStringLiteral("11.2026"),
+                 .name = QStringLiteral("ANA"),
+                 .cnp = QStringLiteral("2800101000002")});
         d.f.add({.name = QStringLiteral("MARA"), .cnp = QStringLiteral("2800101000003")});
         d.open();
         d.button("BitBtn12")->click(); // gave up in the chooser
@@ -349,8 +374,10 @@ private Q_SLOTS:
         QCOMPARE(d.chooserCaptions, (QStringList{"Adaugare cereri din luna", "Adaugare cereri din luna"}));
         QCOMPARE(d.count(), QStringLiteral("3"));
         QCOMPARE(d.w.selectedRow(), 2);
-        d.f.prompts.expectMessage(QStringLiteral("Adaugare Cereri"),
-                                  QStringLiteral("Exista 2 CNP-uri care exista deja!\rDe exemplu: ZOE CNP: 2800101000001 !!"))
+        d.f.prompts
+            .expectMessage(
+                QStringLiteral("Adaugare Cereri"),
+                QStringLiteral("Exista 2 CNP-uri care exista deja!\rDe exemplu: ZOE CNP: 2800101000001 !!"))
             .kind(kind::Error);
         d.button("BitBtn12")->click();
         QCOMPARE(d.count(), QStringLiteral("3"));
@@ -385,13 +412,15 @@ private Q_SLOTS:
         QVERIFY(csv.startsWith("\xEF\xBB\xBF")); // UTF-8, marked for the spreadsheet programs
         const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(0), QStringLiteral("Lista Cereri - exportat la 20.12.2026"));
-        QVERIFY(lines.value(1).startsWith(QStringLiteral("Nr.,Data,Incepand cu luna,Nr. luni,Nume si prenume,CNP,")));
+        QVERIFY(lines.value(1).startsWith(
+            QStringLiteral("Nr.,Data,Incepand cu luna,Nr. luni,Nume si prenume,CNP,")));
         QVERIFY(lines.value(2).startsWith(QStringLiteral("8,05.11.2026,11.2026,3,POPESCU ION,")));
         QVERIFY(lines.value(3).startsWith(QStringLiteral("7,05.11.2026,11.2026,3,\"POPA, MARIA\",")));
         QVERIFY(lines.value(2).contains(QStringLiteral(",100.50,301.50,")));
         QCOMPARE(lines.size(), 5); // the last line ends too
 
-        d.f.prompts.expectMessage(QStringLiteral("Export Grila"), QStringLiteral("Tabelul a fost copiat in Clipboard!"));
+        d.f.prompts.expectMessage(QStringLiteral("Export Grila"),
+                                  QStringLiteral("Tabelul a fost copiat in Clipboard!"));
         choose(GridFormat::Clipboard);
         d.button("BitBtn9")->click();
         const QStringList copied = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
@@ -404,8 +433,9 @@ private Q_SLOTS:
         d.open();
         const QString path = d.f.dir.filePath(QStringLiteral("persoane"));
         d.f.prompts.expectSaveFile(QStringLiteral("Unde salvam DBF-ul?")).answer(path);
-        d.f.prompts.expectMessage(QStringLiteral("Creare DBF Persoane"),
-                                  QStringLiteral("\rFisierul ") + path + QStringLiteral(".dbf a fost creat!"))
+        d.f.prompts
+            .expectMessage(QStringLiteral("Creare DBF Persoane"),
+                           QStringLiteral("\rFisierul ") + path + QStringLiteral(".dbf a fost creat!"))
             .kind(kind::Information);
         d.button("BitBtn14")->click();
         QCOMPARE(readWithPythonDbf(path + QStringLiteral(".dbf")).size(), 1);

@@ -22,8 +22,8 @@ Run cli(ListFixture& f, const QStringList& args) {
     env.insert(QStringLiteral("FORNIXA_NOW"), QStringLiteral("2026-12-20T10:30:00"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
-            QStringList{QStringLiteral("--program"), f.dir.path(), QStringLiteral("--data"), f.ctx.folders.data,
-                        QStringLiteral("--machine-dir"), f.ctx.folders.machine} +
+            QStringList{QStringLiteral("--program"), f.dir.path(), QStringLiteral("--data"),
+                        f.ctx.folders.data, QStringLiteral("--machine-dir"), f.ctx.folders.machine} +
                 args);
     Run r;
     if (!p.waitForFinished(60000)) return r;
@@ -40,8 +40,12 @@ class RollOverCliTest : public QObject {
 private Q_SLOTS:
     void copiesRefusesAndDeletes() {
         ListFixture f;
-        f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
-        f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002"),
+        f.add({.month = QStringLiteral("11.2026"),
+               .name = QStringLiteral("ANA"),
+               .cnp = QStringLiteral("2800101000001")});
+        f.add({.month = QStringLiteral("11.2026"),
+               .name = QStringLiteral("BOGDAN"),
+               .cnp = QStringLiteral("1800101000002"),
                .members = {{"BOGDAN", "1800101000002"}, {"BIANCA", "2800101000012", "partener"}}});
         f.add({.name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
 
@@ -53,13 +57,15 @@ private Q_SLOTS:
         const QByteArray cereri = fileBytes(f.table("Cereri"));
         r = cli(f, {QStringLiteral("rollover"), QStringLiteral("--from"), QStringLiteral("11.2026")});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, QStringLiteral("Exista 2 CNP-uri care exista deja!\nDe exemplu: ANA CNP: 2800101000001 !!\n"));
+        QCOMPARE(r.err, QStringLiteral(
+                            "Exista 2 CNP-uri care exista deja!\nDe exemplu: ANA CNP: 2800101000001 !!\n"));
         QVERIFY(fileBytes(f.table("Cereri")) == cereri);
 
         r = cli(f, {QStringLiteral("unroll"), QStringLiteral("--from"), QStringLiteral("11.2026")});
         QCOMPARE(r.code, 0);
-        QCOMPARE(r.out, QStringLiteral("deleted 2 applications of 12.2026 also in 11.2026 and 3 members without an "
-                                       "application\n"));
+        QCOMPARE(r.out,
+                 QStringLiteral("deleted 2 applications of 12.2026 also in 11.2026 and 3 members without an "
+                                "application\n"));
         QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {f.ctx.workingMonthCode()}), 1);
         QCOMPARE(f.actions(), (QStringList{"Adaugare Cereri din luna 11.2026",
                                            "Stergere Cereri care sunt si in luna 11.2026"}));
@@ -71,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("err");
         QTest::newRow("no option") << "12.2026" << QStringList{"rollover", "11.2026"} << 2 << "usage:";
-        QTest::newRow("no month text") << "12.2026" << QStringList{"unroll", "--from", "13.2026"} << 2 << "usage:";
+        QTest::newRow("no month text")
+            << "12.2026" << QStringList{"unroll", "--from", "13.2026"} << 2 << "usage:";
         QTest::newRow("no working month") << "" << QStringList{"rollover", "--from", "11.2026"} << 1
                                           << "Alegeti mai intai o luna de la butonul Perioada!";
         QTest::newRow("the working month") << "12.2026" << QStringList{"unroll", "--from", "12.2026"} << 1
