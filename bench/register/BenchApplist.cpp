@@ -16,6 +16,7 @@
 #include "app/core/AppContext.h"
 #include "app/core/Progress.h"
 #include "register/ApplicationList.h"
+#include "register/ListOperations.h"
 #include "register/Months.h"
 #include "register/RollOver.h"
 #include "register/ui/ApplicationListModel.h"
@@ -101,8 +102,15 @@ bool copyTable(const QString& from, const QString& to) {
     return QFile::copy(from, to);
 }
 
-// One roll-over over fresh copies of the tables; milliseconds, and what it copied.
-double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result) {
+struct AfterRollOver {
+    double months = 0; // "Modifica Nr.luni ajutor" over the copied month
+    double unroll = 0; // "Sterge cereri din alta luna" of the same month
+};
+
+// One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
+// the month's other bulk changes are timed on the copies too.
+double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result,
+                        AfterRollOver* after = nullptr) {
     const QString data = root + QStringLiteral("/Data");
     QDir().mkpath(data);
     for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
@@ -128,7 +136,12 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     ctx.counters().set(Counters::kNrOm, 5000000);
     ctx.setWorkingMonth(QStringLiteral("01.2027"));
     NullProgress progress;
-    return timed([&] { *result = rollOver(ctx, QStringLiteral("12.2026"), progress); });
+    const double ms = timed([&] { *result = rollOver(ctx, QStringLiteral("12.2026"), progress); });
+    if (after) {
+        after->months = timed([&] { changeMonthsOfAid(ctx, 3, progress); });
+        after->unroll = timed([&] { unroll(ctx, QStringLiteral("12.2026"), progress); });
+    }
+    return ms;
 }
 
 // The same roll-over as set-based SQL over native tables, undone afterwards.
@@ -231,8 +244,9 @@ int main(int argc, char** argv) {
     std::vector<double> rolls, nativeRolls;
     RollOverResult r;
     qint64 apps = 0, members = 0;
+    AfterRollOver after;
     for (int i = 0; i < runs; ++i) {
-        rolls.push_back(rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r));
+        rolls.push_back(rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, i == 0 ? &after : nullptr));
         nativeRolls.push_back(nativeRollOver(native, month, target, &apps, &members));
     }
     if (r.outcome != RollOverResult::Outcome::Copied) std::printf("  !! the roll-over was refused\n");
@@ -243,6 +257,8 @@ int main(int argc, char** argv) {
                 qPrintable(QStringLiteral("roll-over (%1 + %2 members)").arg(r.applications).arg(r.members)),
                 *std::max_element(rolls.begin(), rolls.end()), median(rolls), median(nativeRolls),
                 median(rolls) / median(nativeRolls));
+    std::printf("%-34s %9.1f\n", "months of aid := 3 (copied month)", after.months);
+    std::printf("%-34s %9.1f\n", "unroll of the copied month", after.unroll);
     std::printf(
         "\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
         "its slowest run)\n");
