@@ -6,11 +6,17 @@
 #include "app/core/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "register/Members.h"
+#include "register/ui/TAddCerereF.h"
+#include "register/ui/TAddMembru.h"
+#include "register/ui/TSelSupliment.h"
 #include "store/ProgramConstants.h"
+#include "store/sql/Database.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
@@ -186,6 +192,81 @@ void Program::registerScreenshots() {
         return perioada_.get();
     });
     registerListScreenshots();
+    // the add/modify window and its two dialogs, on an application of the working month with its
+    // household and supplements (made for the tour; the application list holds the program's own)
+    auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
+    auto window = [this, addCerere]() -> TAddCerereF& {
+        // owned here, not by the main window
+        if (!*addCerere) *addCerere = std::make_unique<TAddCerereF>(ctx_);
+        return **addCerere;
+    };
+    auto sample = [this]() -> qint64 {
+        try {
+            return ctx_.db
+                ->scalar(QStringLiteral(
+                             "SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
+                             "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
+                             ">= 3 LIMIT 1"),
+                         {ctx_.workingMonthCode()})
+                .toLongLong();
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    tour_.add(
+        QStringLiteral("TAddCerereF"),
+        [window]() -> QWidget* {
+            TAddCerereF& w = window();
+            return w.showForPicture(0) ? &w : nullptr;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAddCerereF-modificare"),
+        [window, sample]() -> QWidget* {
+            TAddCerereF& w = window();
+            const qint64 n = sample();
+            return n > 0 && w.showForPicture(n) ? &w : nullptr;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAddMembru"),
+        [this, window, sample]() -> QWidget* {
+            TAddMembru& m = window().memberDialog();
+            const QList<Member> ms = membersOf(*ctx_.db, QStringLiteral("Oameni"), sample());
+            if (ms.isEmpty()) return nullptr;
+            m.setMember(ms.last());
+            m.setWindowTitle(QStringLiteral("Modificare membru"));
+            m.show();
+            return &m;
+        },
+        putAway);
+    for (const bool electricity : {true, false}) {
+        tour_.add(
+            electricity ? QStringLiteral("TSelSupliment-E") : QStringLiteral("TSelSupliment-T"),
+            [this, window, sample, electricity]() -> QWidget* {
+                TSelSupliment& s = window().supplementDialog();
+                const std::optional<Application> a = loadApplication(*ctx_.db, sample());
+                if (!a) return nullptr;
+                s.prepare(electricity ? SupplementKind::Electricity : SupplementKind::Thermal);
+                if (electricity)
+                    s.setValues({a->tite, a->cnpe, a->furne, a->codcle, a->pode},
+                                a->sumae == ctx_.settings.indE2);
+                else
+                    s.setValues({a->titg,
+                                 a->cnpg,
+                                 QStringLiteral("TERMOFICARE LOCALA SA"),
+                                 QStringLiteral("T-1002"),
+                                 {}},
+                                false);
+                if (auto* title = s.findChild<QLabel*>(QStringLiteral("TitluC")))
+                    title->setText(electricity ? QStringLiteral("Supliment Electrica")
+                                               : QStringLiteral("Supliment Termica"));
+                s.show();
+                return &s;
+            },
+            putAway);
+    }
     tour_.add(QStringLiteral("TErori"), [this] {
         erori_->prepare(QStringLiteral("Raport AJPIS"),
                         QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,

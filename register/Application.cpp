@@ -21,29 +21,43 @@ namespace {
 
 const QString kX = QStringLiteral("X");
 
-QString tick(bool on) { return on ? kX : QString(); }
-bool ticked(const QVariant& v) { return v.toString().trimmed().compare(kX, Qt::CaseInsensitive) == 0; }
-QString text(const QVariant& v) { return v.toString().trimmed(); }
+QString tick(bool on) {
+    return on ? kX : QString();
+}
+bool ticked(const QVariant& v) {
+    return v.toString().trimmed().compare(kX, Qt::CaseInsensitive) == 0;
+}
+QString text(const QVariant& v) {
+    return v.toString().trimmed();
+}
 // the stored form: Windows-1250 has the cedilla letters for the comma-below ones, so typed text
 // is compared with stored text in that form
-QString capitals(const QString& s) { return cp1250::foldCommaBelow(cleanText(s).toUpper()); }
-QString cleaned(const QString& s) { return cp1250::foldCommaBelow(cleanText(s)); }
+QString capitals(const QString& s) {
+    return cp1250::foldCommaBelow(cleanText(s).toUpper());
+}
+QString cleaned(const QString& s) {
+    return cp1250::foldCommaBelow(cleanText(s));
+}
 
 // The columns the two writes set, in the order of the table.
 const QStringList& writtenColumns() {
     static const QStringList c{
-        QStringLiteral("NRCRT"),   QStringLiteral("LUNADEC"), QStringLiteral("LUNACRT"),  QStringLiteral("SUBSEMN"),
-        QStringLiteral("CNP"),     QStringLiteral("LOCALIT"), QStringLiteral("ADRESA"),   QStringLiteral("NR_MEMBRI"),
-        QStringLiteral("TVENIT"),  QStringLiteral("VENITM"),  QStringLiteral("L416"),     QStringLiteral("ASF"),
-        QStringLiteral("CUAJUT"),  QStringLiteral("SUMAL"),   QStringLiteral("TITG"),     QStringLiteral("CNPG"),
-        QStringLiteral("FURNG"),   QStringLiteral("CODCLG"),  QStringLiteral("PODG"),     QStringLiteral("SUMAG"),
-        QStringLiteral("TITE"),    QStringLiteral("CNPE"),    QStringLiteral("FURNE"),    QStringLiteral("CODCLE"),
-        QStringLiteral("PODE"),    QStringLiteral("SUMAE"),   QStringLiteral("TITT"),     QStringLiteral("CNPT"),
-        QStringLiteral("FURNT"),   QStringLiteral("CODCLT"),  QStringLiteral("SUMAT"),    QStringLiteral("CUANTUM"),
-        QStringLiteral("NR_LUNI"), QStringLiteral("TOTAL"),   QStringLiteral("NR_DISP"),  QStringLiteral("NR_CERE"),
-        QStringLiteral("DATACERE"), QStringLiteral("DATADISP"), QStringLiteral("STATUT"), QStringLiteral("CUMODIF"),
-        QStringLiteral("MOTIVR"),  QStringLiteral("STCIV"),   QStringLiteral("SITSCOL"),  QStringLiteral("NRCAM"),
-        QStringLiteral("ASIG"),    QStringLiteral("COPII14"), QStringLiteral("COPII18"),  QStringLiteral("SITPROF"),
+        QStringLiteral("NRCRT"),    QStringLiteral("LUNADEC"),   QStringLiteral("LUNACRT"),
+        QStringLiteral("SUBSEMN"),  QStringLiteral("CNP"),       QStringLiteral("LOCALIT"),
+        QStringLiteral("ADRESA"),   QStringLiteral("NR_MEMBRI"), QStringLiteral("TVENIT"),
+        QStringLiteral("VENITM"),   QStringLiteral("L416"),      QStringLiteral("ASF"),
+        QStringLiteral("CUAJUT"),   QStringLiteral("SUMAL"),     QStringLiteral("TITG"),
+        QStringLiteral("CNPG"),     QStringLiteral("FURNG"),     QStringLiteral("CODCLG"),
+        QStringLiteral("PODG"),     QStringLiteral("SUMAG"),     QStringLiteral("TITE"),
+        QStringLiteral("CNPE"),     QStringLiteral("FURNE"),     QStringLiteral("CODCLE"),
+        QStringLiteral("PODE"),     QStringLiteral("SUMAE"),     QStringLiteral("TITT"),
+        QStringLiteral("CNPT"),     QStringLiteral("FURNT"),     QStringLiteral("CODCLT"),
+        QStringLiteral("SUMAT"),    QStringLiteral("CUANTUM"),   QStringLiteral("NR_LUNI"),
+        QStringLiteral("TOTAL"),    QStringLiteral("NR_DISP"),   QStringLiteral("NR_CERE"),
+        QStringLiteral("DATACERE"), QStringLiteral("DATADISP"),  QStringLiteral("STATUT"),
+        QStringLiteral("CUMODIF"),  QStringLiteral("MOTIVR"),    QStringLiteral("STCIV"),
+        QStringLiteral("SITSCOL"),  QStringLiteral("NRCAM"),     QStringLiteral("ASIG"),
+        QStringLiteral("COPII14"),  QStringLiteral("COPII18"),   QStringLiteral("SITPROF"),
     };
     return c;
 }
@@ -56,13 +70,16 @@ void requireFits(const QString& tablePath, const QVariantMap& values) {
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int i = t.fieldIndex(it.key());
         if (i < 0) continue;
-        const QString why = dbf::codec::encode(t.field(i), t.dialect(), it.value(), record.data(), t.nullFlagsOffset());
+        const QString why =
+            dbf::codec::encode(t.field(i), t.dialect(), it.value(), record.data(), t.nullFlagsOffset());
         if (!why.isEmpty())
             throw dbf::Error(dbf::Error::Reason::BadValue, tablePath, it.key() + QStringLiteral(": ") + why);
     }
 }
 
-QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant dateValue(const QDate& d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
 
 } // namespace
 
@@ -113,8 +130,10 @@ Application Application::fromValues(const QVariantMap& v) {
     a.nrDisp = text(at("NR_DISP"));
     a.nrCere = at("NR_CERE").toLongLong();
     const QVariant dc = at("DATACERE"), dd = at("DATADISP");
-    a.dataCere = dc.typeId() == QMetaType::QDate ? dc.toDate() : QDate::fromString(dc.toString(), Qt::ISODate);
-    a.dataDisp = dd.typeId() == QMetaType::QDate ? dd.toDate() : QDate::fromString(dd.toString(), Qt::ISODate);
+    a.dataCere =
+        dc.typeId() == QMetaType::QDate ? dc.toDate() : QDate::fromString(dc.toString(), Qt::ISODate);
+    a.dataDisp =
+        dd.typeId() == QMetaType::QDate ? dd.toDate() : QDate::fromString(dd.toString(), Qt::ISODate);
     a.statut = text(at("STATUT"));
     a.cumodif = ticked(at("CUMODIF"));
     a.motivr = text(at("MOTIVR"));
@@ -183,8 +202,8 @@ QVariantMap Application::toValues() const {
 }
 
 Application cleanedApplication(Application a) {
-    for (QString* s : {&a.subsemn, &a.localit, &a.adresa, &a.titg, &a.furng, &a.codclg, &a.podg, &a.tite, &a.furne,
-                       &a.codcle, &a.pode, &a.titt, &a.furnt, &a.codclt})
+    for (QString* s : {&a.subsemn, &a.localit, &a.adresa, &a.titg, &a.furng, &a.codclg, &a.podg, &a.tite,
+                       &a.furne, &a.codcle, &a.pode, &a.titt, &a.furnt, &a.codclt})
         *s = capitals(*s);
     for (QString* s : {&a.cnp, &a.cnpg, &a.cnpe, &a.cnpt, &a.statut, &a.stciv, &a.sitscol, &a.nrDisp})
         *s = s->trimmed();
@@ -221,10 +240,11 @@ Application withAmounts(Application a, const SettingsRecord& settings) {
 
 std::optional<Application> loadApplication(sql::Database& db, qint64 nrcrt) {
     std::optional<Application> found;
-    db.forEach(QStringLiteral("SELECT * FROM Cereri WHERE NRCRT = ? LIMIT 1"), {nrcrt}, [&](const sql::Row& row) {
-        found = Application::fromRow(row);
-        return false;
-    });
+    db.forEach(QStringLiteral("SELECT * FROM Cereri WHERE NRCRT = ? LIMIT 1"), {nrcrt},
+               [&](const sql::Row& row) {
+                   found = Application::fromRow(row);
+                   return false;
+               });
     return found;
 }
 
@@ -233,7 +253,8 @@ QString insertActionText(const Application& a) {
 }
 
 QString updateActionText(const Application& a) {
-    return QStringLiteral("Modificare Cerere ") + QString::number(a.nrCere) + QStringLiteral(" - ") + a.subsemn;
+    return QStringLiteral("Modificare Cerere ") + QString::number(a.nrCere) + QStringLiteral(" - ") +
+           a.subsemn;
 }
 
 qint64 insertApplication(const AppContext& ctx, const Application& typed, const QString& scratchMembersPath) {
@@ -303,8 +324,8 @@ bool updateApplication(const AppContext& ctx, const Application& typed, const QS
     requireFits(ctx.tablePath(QStringLiteral("Cereri")), values);
     deleteDocuments(deleteFirst);
 
-    static const QStringList kept{QStringLiteral("NRCRT"), QStringLiteral("LUNACRT"), QStringLiteral("NR_DISP"),
-                                  QStringLiteral("DATADISP")};
+    static const QStringList kept{QStringLiteral("NRCRT"), QStringLiteral("LUNACRT"),
+                                  QStringLiteral("NR_DISP"), QStringLiteral("DATADISP")};
     QStringList sets;
     QVariantList params;
     for (const QString& c : writtenColumns()) {
@@ -313,7 +334,8 @@ bool updateApplication(const AppContext& ctx, const Application& typed, const QS
         params << values.value(c);
     }
     params << a.nrcrt;
-    ctx.db->exec(QStringLiteral("UPDATE Cereri SET ") + sets.join(u',') + QStringLiteral(" WHERE NRCRT = ?"), params);
+    ctx.db->exec(QStringLiteral("UPDATE Cereri SET ") + sets.join(u',') + QStringLiteral(" WHERE NRCRT = ?"),
+                 params);
     ctx.writeAction(updateActionText(a));
     return true;
 }
@@ -326,13 +348,14 @@ ApplicationDocuments existingDocuments(const QString& dataFolder, qint64 nrcrt, 
         if (!f.isEmpty()) d.forms << f;
     }
     if (!storedCnp.trimmed().isEmpty())
-        d.previous = findFileNoCase(dataFolder, QStringLiteral("C") + storedCnp.trimmed() + QStringLiteral(".rtf"));
+        d.previous =
+            findFileNoCase(dataFolder, QStringLiteral("C") + storedCnp.trimmed() + QStringLiteral(".rtf"));
     return d;
 }
 
 ApplicationDocuments existingDocuments(const AppContext& ctx, qint64 nrcrt) {
-    const QString cnp = ctx.db->scalar(QStringLiteral("SELECT CNP FROM Cereri WHERE NRCRT = ? LIMIT 1"), {nrcrt})
-                            .toString();
+    const QString cnp =
+        ctx.db->scalar(QStringLiteral("SELECT CNP FROM Cereri WHERE NRCRT = ? LIMIT 1"), {nrcrt}).toString();
     return existingDocuments(ctx.folders.data, nrcrt, cnp);
 }
 

@@ -57,23 +57,23 @@ struct Application {
     QString titt, cnpt, furnt, codclt;       // the thermal energy contract (no POD)
     double sumat = 0;                        // SUMAT
 
-    double cuantum = 0; // CUANTUM: monthly heating aid (computed with the amounts)
-    int nrLuni = 0;     // NR_LUNI: months of aid
-    double total = 0;   // TOTAL = NR_LUNI x CUANTUM (computed with the amounts)
-    QString nrDisp;     // NR_DISP: decision number; set by decision numbering only
-    qint64 nrCere = 0;  // NR_CERE: registration number, unique within the working month
-    QDate dataCere;     // DATACERE
-    QDate dataDisp;     // DATADISP: set by decision numbering only
-    QString statut;     // STATUT: "APROBAT", "MODIFICAT", "INCETAT" or "RESPINS"
+    double cuantum = 0;   // CUANTUM: monthly heating aid (computed with the amounts)
+    int nrLuni = 0;       // NR_LUNI: months of aid
+    double total = 0;     // TOTAL = NR_LUNI x CUANTUM (computed with the amounts)
+    QString nrDisp;       // NR_DISP: decision number; set by decision numbering only
+    qint64 nrCere = 0;    // NR_CERE: registration number, unique within the working month
+    QDate dataCere;       // DATACERE
+    QDate dataDisp;       // DATADISP: set by decision numbering only
+    QString statut;       // STATUT: "APROBAT", "MODIFICAT", "INCETAT" or "RESPINS"
     bool cumodif = false; // CUMODIF "X": approved with modification (only with "APROBAT")
-    QString motivr;     // MOTIVR: reason of cessation or rejection (only with "INCETAT"/"RESPINS")
-    QString stciv;      // STCIV: civil status code ("C", "N", "UC", "DF", "V", "D")
-    QString sitscol;    // SITSCOL: schooling code ("FS", "G", "M", "S", "C")
-    int nrcam = 0;      // NRCAM: rooms occupied
-    bool asig = false;  // ASIG "X": the home is insured
-    int copii14 = 0;    // COPII14: children up to 14
-    int copii18 = 0;    // COPII18: children from 14 to 18
-    QString sitprof;    // SITPROF: professional situation, small letters
+    QString motivr;       // MOTIVR: reason of cessation or rejection (only with "INCETAT"/"RESPINS")
+    QString stciv;        // STCIV: civil status code ("C", "N", "UC", "DF", "V", "D")
+    QString sitscol;      // SITSCOL: schooling code ("FS", "G", "M", "S", "C")
+    int nrcam = 0;        // NRCAM: rooms occupied
+    bool asig = false;    // ASIG "X": the home is insured
+    int copii14 = 0;      // COPII14: children up to 14
+    int copii18 = 0;      // COPII18: children from 14 to 18
+    QString sitprof;      // SITPROF: professional situation, small letters
 
     // The supplements as a group.
     Supplements supplements() const { return {sumal, sumag, sumae, sumat}; }
@@ -122,8 +122,8 @@ bool updateApplication(const AppContext& ctx, const Application& app, const QStr
 // The documents of an application found in the data folder (file names matched without letter
 // case), full paths.
 struct ApplicationDocuments {
-    QStringList forms;  // those of "C<n>.rtf", "CS<n>.rtf", "A<n>.rtf" that exist
-    QString previous;   // "C<stored CNP>.rtf" when it exists, else empty
+    QStringList forms; // those of "C<n>.rtf", "CS<n>.rtf", "A<n>.rtf" that exist
+    QString previous;  // "C<stored CNP>.rtf" when it exists, else empty
     bool any() const { return !forms.isEmpty() || !previous.isEmpty(); }
 };
 ApplicationDocuments existingDocuments(const QString& dataFolder, qint64 nrcrt, const QString& storedCnp);

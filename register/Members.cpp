@@ -24,13 +24,15 @@ QString quoted(const QString& table) {
     return u'"' + table + u'"';
 }
 
-double twoDecimals(double v) { return std::round(v * 100.0) / 100.0; }
+double twoDecimals(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
 
 } // namespace
 
 const QStringList& memberRoles() {
-    static const QStringList roles{QStringLiteral("beneficiar"), QStringLiteral("partener"), QStringLiteral("adult"),
-                                   QStringLiteral("copil")};
+    static const QStringList roles{QStringLiteral("beneficiar"), QStringLiteral("partener"),
+                                   QStringLiteral("adult"), QStringLiteral("copil")};
     return roles;
 }
 
@@ -70,7 +72,8 @@ QList<Member> membersOf(sql::Database& db, const QString& table, qint64 nrcrt) {
     return out;
 }
 
-qint64 addMember(sql::Database& db, const QString& table, Counters& counters, qint64 nrcrt, const Member& typed) {
+qint64 addMember(sql::Database& db, const QString& table, Counters& counters, qint64 nrcrt,
+                 const Member& typed) {
     const Member m = cleanedMember(typed);
     const qint64 nrom = counters.next(Counters::kNrOm);
     db.exec(QStringLiteral("INSERT INTO ") + quoted(table) +
@@ -87,14 +90,17 @@ bool changeMember(sql::Database& db, const QString& table, qint64 nrom, const Me
 }
 
 bool deleteMember(sql::Database& db, const QString& table, qint64 nrom) {
-    return db.exec(QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE NROM = ?"), {nrom}) > 0;
+    return db.exec(QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE NROM = ?"),
+                   {nrom}) > 0;
 }
 
 qint64 deleteMembersOf(sql::Database& db, const QString& table, qint64 nrcrt) {
-    return db.exec(QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE NRCRT = ?"), {nrcrt});
+    return db.exec(QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE NRCRT = ?"),
+                   {nrcrt});
 }
 
-int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint64 toNrcrt, Counters& counters) {
+int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint64 toNrcrt,
+                Counters& counters) {
     const QList<Member> earlier = membersOf(db, QStringLiteral("Oameni"), fromNrcrt);
     deleteMembersOf(db, table, toNrcrt);
     for (const Member& m : earlier)
@@ -102,9 +108,10 @@ int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint6
     return int(earlier.size());
 }
 
-std::optional<MemberClash> memberCodeInUse(sql::Database& db, int monthCode, const QString& cnp, qint64 exceptNrom) {
+std::optional<MemberClash> memberCodeInUse(sql::Database& db, int monthCode, const QString& cnp,
+                                           qint64 exceptNrom) {
     std::optional<MemberClash> clash;
-    db.forEach(QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT "
+    db.forEach(QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
                               "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
                {cnp.trimmed(), monthCode, exceptNrom}, [&](const sql::Row& r) {
                    clash = MemberClash{r.value(0).toLongLong(),

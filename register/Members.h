@@ -64,7 +64,8 @@ qint64 deleteMembersOf(sql::Database& db, const QString& table, qint64 nrcrt);
 
 // The members of application fromNrcrt of Oameni.dbf appended to table under toNrcrt, each with a
 // new NROM; the members table is emptied of toNrcrt's rows first. Returns the members copied.
-int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint64 toNrcrt, Counters& counters);
+int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint64 toNrcrt,
+                Counters& counters);
 
 // A member of an application of the working month that already has this code.
 struct MemberClash {

@@ -35,20 +35,22 @@ std::optional<Refusal> firstInputRefusal(const SaveCheckInput& in) {
 }
 
 bool applicantInMonth(sql::Database& db, int monthCode, const QString& cnp, qint64 exceptNrcrt) {
-    return !db.scalar(QStringLiteral("SELECT 1 FROM Cereri WHERE CNP = ? AND LUNACRT = ? AND NRCRT <> ? LIMIT 1"),
-                      {cnp.trimmed(), monthCode, exceptNrcrt})
+    return !db.scalar(
+                  QStringLiteral("SELECT 1 FROM Cereri WHERE CNP = ? AND LUNACRT = ? AND NRCRT <> ? LIMIT 1"),
+                  {cnp.trimmed(), monthCode, exceptNrcrt})
                 .isNull();
 }
 
 bool registrationNumberInMonth(sql::Database& db, int monthCode, qint64 nrCere, qint64 exceptNrcrt) {
-    return !db.scalar(QStringLiteral("SELECT 1 FROM Cereri WHERE NR_CERE = ? AND LUNACRT = ? AND NRCRT <> ? LIMIT 1"),
+    return !db.scalar(QStringLiteral(
+                          "SELECT 1 FROM Cereri WHERE NR_CERE = ? AND LUNACRT = ? AND NRCRT <> ? LIMIT 1"),
                       {nrCere, monthCode, exceptNrcrt})
                 .isNull();
 }
 
 std::optional<ApplicantAsMember> applicantAsMember(sql::Database& db, int monthCode, const QString& cnp) {
     std::optional<ApplicantAsMember> found;
-    db.forEach(QStringLiteral("SELECT c.NR_CERE, o.TITULAR FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT "
+    db.forEach(QStringLiteral("SELECT c.NR_CERE, o.TITULAR FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
                               "WHERE o.CNP = ? AND o.CALITATE <> 'beneficiar' AND c.LUNACRT = ? LIMIT 1"),
                {cnp.trimmed(), monthCode}, [&](const sql::Row& r) {
                    found = ApplicantAsMember{r.value(0).toLongLong(), r.value(1).toString()};
@@ -74,8 +76,8 @@ QString eligibilityBalloon(const QString& status) {
 
 std::optional<Application> earlierApplication(sql::Database& db, const QString& cnp) {
     std::optional<Application> found;
-    db.forEach(QStringLiteral("SELECT * FROM Cereri WHERE CNP = ? ORDER BY LUNACRT DESC, rowid LIMIT 1"), {cnp.trimmed()},
-               [&](const sql::Row& r) {
+    db.forEach(QStringLiteral("SELECT * FROM Cereri WHERE CNP = ? ORDER BY LUNACRT DESC, rowid LIMIT 1"),
+               {cnp.trimmed()}, [&](const sql::Row& r) {
                    found = Application::fromRow(r);
                    return false;
                });

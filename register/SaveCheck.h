@@ -21,9 +21,9 @@ class Database;
 
 // What the window holds beside the record's fields.
 struct SaveCheckInput {
-    Application app;        // the fields as typed (texts not yet cleaned)
-    int anulDec = 0;        // AnulDec
-    bool supG = false;      // SupG ticked
+    Application app;          // the fields as typed (texts not yet cleaned)
+    int anulDec = 0;          // AnulDec
+    bool supG = false;        // SupG ticked
     bool reasonShown = false; // MotivC shown ("INCETAT", "RESPINS")
     int workingMonthCode = 0;
 };

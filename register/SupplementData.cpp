@@ -21,8 +21,10 @@ SupplementData cleanedSupplement(SupplementData d) {
 std::optional<SupplementRefusal> supplementRefusal(SupplementKind kind, const SupplementData& typed) {
     const SupplementData d = cleanedSupplement(typed);
     if (d.titular.isEmpty())
-        return SupplementRefusal{QStringLiteral("Lipseste Titularul de contract!"), QStringLiteral("Titular")};
-    if (!isCnpCorrect(d.cnp)) return SupplementRefusal{QStringLiteral("CNP incorect!"), QStringLiteral("CNP")};
+        return SupplementRefusal{QStringLiteral("Lipseste Titularul de contract!"),
+                                 QStringLiteral("Titular")};
+    if (!isCnpCorrect(d.cnp))
+        return SupplementRefusal{QStringLiteral("CNP incorect!"), QStringLiteral("CNP")};
     if (d.furnizor.isEmpty())
         return SupplementRefusal{QStringLiteral("Lipseste Furnizorul!"), QStringLiteral("Furnizor")};
     if (kind == SupplementKind::Electricity && d.codClient.size() < 3)

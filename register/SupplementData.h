@@ -56,7 +56,8 @@ struct SupplementClash {
 // (non-empty) POD. The values are taken cleaned.
 std::optional<SupplementClash> supplementCodesInUse(sql::Database& db, int monthCode, qint64 exceptNrcrt,
                                                     SupplementKind kind, const SupplementData& typed);
-// "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 12/05.01.2026 - POP ION!\rContinuam asa?"
+// "Mai exista acelasi Cod de client si acelasi CLC (POD)\rla Cererea 12/05.01.2026 - POP ION!\rContinuam
+// asa?"
 QString supplementClashQuestion(const SupplementClash& clash);
 
 } // namespace fx

@@ -13,7 +13,9 @@ QValidator::State LetterCaseValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
-void LetterCaseValidator::fixup(QString& input) const { input = case_ == Upper ? input.toUpper() : input.toLower(); }
+void LetterCaseValidator::fixup(QString& input) const {
+    input = case_ == Upper ? input.toUpper() : input.toLower();
+}
 
 void LetterCaseValidator::install(QLineEdit* edit, Case letterCase) {
     edit->setValidator(new LetterCaseValidator(letterCase, edit));

@@ -19,8 +19,8 @@ MembersPanel::MembersPanel(AppContext& ctx, TAddMembru& dialog, QWidget* parent)
     setObjectName(QStringLiteral("PanelMembri"));
     grid_ = new QTableWidget(0, 4, this);
     grid_->setObjectName(QStringLiteral("GridMembri"));
-    grid_->setHorizontalHeaderLabels(
-        {QStringLiteral("Titular"), QStringLiteral("CNP"), QStringLiteral("Venit"), QStringLiteral("Calitate")});
+    grid_->setHorizontalHeaderLabels({QStringLiteral("Titular"), QStringLiteral("CNP"),
+                                      QStringLiteral("Venit"), QStringLiteral("Calitate")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,7 +113,8 @@ void MembersPanel::addClicked() {
     if (!dialog_.ask(QStringLiteral("Adauga membru"), 0)) return;
     qint64 nrom = 0;
     Counters counters = ctx_.counters();
-    if (!runGuarded(ctx_.ask(), [&] { nrom = addMember(*ctx_.db, table_, counters, nrcrt_, dialog_.member()); }))
+    if (!runGuarded(ctx_.ask(),
+                    [&] { nrom = addMember(*ctx_.db, table_, counters, nrcrt_, dialog_.member()); }))
         return;
     reread(nrom);
     emit membersChanged();
@@ -134,8 +135,8 @@ void MembersPanel::deleteClicked() {
     const Member* m = selected();
     if (!m) return;
     const qint64 nrom = m->nrom;
-    if (!ctx_.ask().ask(QStringLiteral("Stergere Membru"), QStringLiteral("Stergeti pe ") + m->titular +
-                                                                 QStringLiteral(" ?")))
+    if (!ctx_.ask().ask(QStringLiteral("Stergere Membru"),
+                        QStringLiteral("Stergeti pe ") + m->titular + QStringLiteral(" ?")))
         return;
     if (!runGuarded(ctx_.ask(), [&] { deleteMember(*ctx_.db, table_, nrom); })) return;
     reread(0);

@@ -63,9 +63,21 @@ private:
     bool was_;
 };
 
-QString amountText(double amount) { return QString::number(shownAmount(amount)); }
+// The client code and the POD are typed with at most 20 characters, while the record keeps 40:
+// a longer stored code is shown whole (the limit grows for this opening) rather than cut.
+constexpr int kCodeLength = 20;
+void showStored(QLineEdit* edit, const QString& text) {
+    if (text.size() > edit->maxLength()) edit->setMaxLength(int(text.size()));
+    edit->setText(text);
+}
 
-int wholeNumber(const TNumericF* n) { return int(std::trunc(n->value())); }
+QString amountText(double amount) {
+    return QString::number(shownAmount(amount));
+}
+
+int wholeNumber(const TNumericF* n) {
+    return int(std::trunc(n->value()));
+}
 
 bool reasonShownFor(const QString& status) {
     return status == QLatin1String("INCETAT") || status == QLatin1String("RESPINS");
@@ -120,7 +132,7 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
     connect(u.members->actualizare(), &QCheckBox::clicked, this, &TAddCerereF::recount);
     connect(u.cnpSol, &QLineEdit::textChanged, this, &TAddCerereF::applicantCodeChanged);
     connect(u.subSemn, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!filling_) ui_->titG->setText(text);
+        if (!filling_ && !copying_) ui_->titG->setText(text);
     });
     connect(u.statutD, &QComboBox::currentIndexChanged, this, &TAddCerereF::statusChanged);
     connect(u.supG, &QCheckBox::clicked, this, &TAddCerereF::supplementGasClicked);
@@ -136,15 +148,23 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
             qobject_cast<QAbstractSpinBox*>(w))
             w->installEventFilter(this);
     }
-    resize(1320, 700);
+    resize(1320, 660);
 }
 
 TAddCerereF::~TAddCerereF() = default;
 
-TAddMembru& TAddCerereF::memberDialog() { return *ui_->membru; }
-TSelSupliment& TAddCerereF::supplementDialog() { return *ui_->supliment; }
-QString TAddCerereF::scratchMembersPath() const { return scratchPath_; }
-qint64 TAddCerereF::currentNumber() const { return adding_ ? kNewApplication : stored_.nrcrt; }
+TAddMembru& TAddCerereF::memberDialog() {
+    return *ui_->membru;
+}
+TSelSupliment& TAddCerereF::supplementDialog() {
+    return *ui_->supliment;
+}
+QString TAddCerereF::scratchMembersPath() const {
+    return scratchPath_;
+}
+qint64 TAddCerereF::currentNumber() const {
+    return adding_ ? kNewApplication : stored_.nrcrt;
+}
 
 QWidget* TAddCerereF::control(const QString& name) const {
     // the window's own control, not one of the dialogs it holds
@@ -156,6 +176,26 @@ QWidget* TAddCerereF::control(const QString& name) const {
 // ---------------------------------------------------------------- opening
 
 bool TAddCerereF::addApplication() {
+    if (!beginAdding()) return false;
+    run();
+    endAdding();
+    return saved_;
+}
+
+bool TAddCerereF::modifyApplication(qint64 nrcrt) {
+    if (!beginModifying(nrcrt)) return false;
+    run();
+    endModifying();
+    return saved_;
+}
+
+bool TAddCerereF::showForPicture(qint64 nrcrt) {
+    if (!(nrcrt > 0 ? beginModifying(nrcrt) : beginAdding())) return false;
+    show();
+    return true;
+}
+
+bool TAddCerereF::beginAdding() {
     adding_ = true;
     setWindowTitle(QStringLiteral("Adaugare Cerere"));
     saved_ = false;
@@ -177,20 +217,20 @@ bool TAddCerereF::addApplication() {
     ui_->members->showMembers(scratchTable_, kNewApplication);
     ui_->members->actualizare()->setChecked(ctx_.counters().value(Counters::kActualizare) > 1);
     ui_->cnpSol->setFocus();
+    return true;
+}
 
-    run();
-
+void TAddCerereF::endAdding() {
     ctx_.files.writeDataText(kConstante, kLunaI, QString::number(ui_->lunaDec->currentIndex()));
     ctx_.files.writeDataText(kConstante, kAnulI, ui_->anulDec->text());
     ctx_.files.writeDataText(kConstante, kPerI, ui_->nrLuni->text());
     // the scratch table is let go, so that the write (or the next opening) may move or delete it
     ui_->members->showMembers({}, kNewApplication);
     if (ctx_.db->isAttached(scratchTable_)) ctx_.db->detach(scratchTable_);
-    ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
-    return saved_;
+    storeActualizare();
 }
 
-bool TAddCerereF::modifyApplication(qint64 nrcrt) {
+bool TAddCerereF::beginModifying(qint64 nrcrt) {
     adding_ = false;
     setWindowTitle(QStringLiteral("Modificare cerere"));
     saved_ = false;
@@ -203,19 +243,23 @@ bool TAddCerereF::modifyApplication(qint64 nrcrt) {
     runGuarded(ctx_.ask(), [&] { row = loadApplication(*ctx_.db, nrcrt); });
     ui_->members->actualizare()->setChecked(ctx_.counters().value(Counters::kActualizare) > 1);
     if (!row) {
-        ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
+        storeActualizare();
         return false;
     }
     stored_ = *row;
     ui_->members->showMembers(QStringLiteral("Oameni"), nrcrt);
     fillFrom(*row);
     ui_->cnpSol->setFocus();
+    return true;
+}
 
-    run();
+void TAddCerereF::endModifying() {
+    ui_->members->showMembers({}, stored_.nrcrt);
+    storeActualizare();
+}
 
-    ui_->members->showMembers({}, nrcrt);
+void TAddCerereF::storeActualizare() {
     ctx_.counters().set(Counters::kActualizare, ui_->members->actualizare()->isChecked() ? 2 : 1);
-    return saved_;
 }
 
 bool TAddCerereF::run() {
@@ -281,6 +325,8 @@ void TAddCerereF::resetControls() {
     u.furnizor->setEditText(QString());
     u.pod->clear();
     u.codClient->clear();
+    u.codClient->setMaxLength(kCodeLength);
+    u.pod->setMaxLength(kCodeLength);
 
     electricity_ = {};
     thermal_ = {};
@@ -304,8 +350,8 @@ void TAddCerereF::fillFrom(const Application& a) {
     u.anulDec->setValue(a.lunadec / 12);
     u.nrLuni->setValue(a.nrLuni);
     u.furnizor->setEditText(a.furng);
-    u.codClient->setText(a.codclg);
-    u.pod->setText(a.podg);
+    showStored(u.codClient, a.codclg);
+    showStored(u.pod, a.podg);
     u.subSemn->setText(a.subsemn);
     u.titG->setText(a.titg);
     u.cnpG->setText(a.cnpg);
@@ -361,15 +407,15 @@ void TAddCerereF::lookUpOnce() {
     const std::optional<Application> earlier = earlierApplication(*ctx_.db, cnp);
     if (!earlier) return;
     {
-        Raised quiet(filling_);
+        Raised quiet(copying_); // the earlier holder stays the holder
         u.titG->setText(earlier->titg);
         u.cnpG->setText(earlier->cnpg);
         u.subSemn->setText(earlier->subsemn);
         u.localit->setEditText(earlier->localit);
         u.adresa->setText(earlier->adresa);
         u.furnizor->setEditText(earlier->furng);
-        u.codClient->setText(earlier->codclg);
-        u.pod->setText(earlier->podg);
+        showStored(u.codClient, earlier->codclg);
+        showStored(u.pod, earlier->podg);
         u.nrMembri->setValue(earlier->nrMembri);
         u.venitTotal->setValue(earlier->tvenit);
         u.l416->setChecked(earlier->l416);
@@ -628,7 +674,8 @@ void TAddCerereF::keyPressEvent(QKeyEvent* event) {
 bool TAddCerereF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::AltModifier)) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            !(k->modifiers() & Qt::AltModifier)) {
             auto* combo = qobject_cast<QComboBox*>(watched);
             if (!combo) combo = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
             if (!combo || !combo->view()->isVisible()) {

@@ -41,6 +41,11 @@ public:
     // written to Oameni.dbf at once, whatever the result.
     bool modifyApplication(qint64 nrcrt);
 
+    // For the program's screenshot switch: the window filled as the opening for NRCRT nrcrt (a new
+    // application for 0) fills it, shown without waiting; reject() puts it away. False when the
+    // row is missing or the scratch table cannot be made.
+    bool showForPicture(qint64 nrcrt = 0);
+
     // The result of the last opening.
     bool saved() const { return saved_; }
     // The values collected by the last opening, cleaned and with their amounts (VENITM, CUANTUM,
@@ -66,6 +71,11 @@ private:
     void buildControls();
     void buildLayout();
     bool run();
+    bool beginAdding();
+    void endAdding();
+    bool beginModifying(qint64 nrcrt);
+    void endModifying();
+    void storeActualizare();
     void resetControls();
     void fillFrom(const Application& row);
     void applicantCodeChanged();
@@ -89,6 +99,7 @@ private:
     bool lookupRunning_ = false; // the applicant look-up is running
     bool lookupAgain_ = false;   // the code changed while it ran: one more look-up follows
     bool filling_ = false;       // the window fills itself: no look-up, no automatic holder copies
+    bool copying_ = false;       // the look-up copies an earlier application: no automatic holder copy
     Application stored_;         // the row being modified (its LUNACRT, NR_DISP, DATADISP)
     Application collected_;      // the values of the last successful save
     QString scratchPath_;

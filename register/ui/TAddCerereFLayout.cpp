@@ -7,6 +7,7 @@
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 #include "register/Members.h"
+#include "register/ui/DateField.h"
 #include "register/ui/LetterCaseValidator.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddMembru.h"
@@ -86,9 +87,7 @@ void TAddCerereF::buildControls() {
     u.subSemn = textEdit(this, "SubSemn", 60);
     u.nrCere = number(this, "Nr_Cere", 10, 0, 100);
     u.newNo = named(new QCheckBox(QStringLiteral("numerotare noua"), this), "NewNo");
-    u.dataCereD = named(new QDateEdit(this), "DataCereD");
-    u.dataCereD->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    u.dataCereD->setCalendarPopup(true);
+    u.dataCereD = named(new DateField(this), "DataCereD");
     u.localit = editableList(this, "Localit", 60, LetterCaseValidator::Upper);
     u.adresa = textEdit(this, "Adresa", 60);
     u.nrMembri = number(this, "NrMembri", 4);
@@ -120,9 +119,12 @@ void TAddCerereF::buildControls() {
 
     // the risk-profile data
     u.stCiv = named(new QComboBox(this), "StCiv");
-    const QStringList stCiv{QStringLiteral("Casatorit /a"),        QStringLiteral("Necasatorit /a "),
-                            QStringLiteral("Uniune consensuala "), QStringLiteral("Despartit /a in fapt"),
-                            QStringLiteral("Vaduv /a"),            QStringLiteral("Divortat /a")};
+    const QStringList stCiv{QStringLiteral("Casatorit /a"),
+                            QStringLiteral("Necasatorit /a "),
+                            QStringLiteral("Uniune consensuala "),
+                            QStringLiteral("Despartit /a in fapt"),
+                            QStringLiteral("Vaduv /a"),
+                            QStringLiteral("Divortat /a")};
     const QStringList stCivCod{QStringLiteral("C"),  QStringLiteral("N"), QStringLiteral("UC"),
                                QStringLiteral("DF"), QStringLiteral("V"), QStringLiteral("D")};
     for (int i = 0; i < stCiv.size(); ++i)
@@ -131,15 +133,16 @@ void TAddCerereF::buildControls() {
     const QStringList sitScol{QStringLiteral("Fara studii "), QStringLiteral("Studii generale"),
                               QStringLiteral("Studii medii"), QStringLiteral("Studii superioare"),
                               QStringLiteral("Calificari")};
-    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"), QStringLiteral("S"),
-                                 QStringLiteral("C")};
+    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"),
+                                 QStringLiteral("S"), QStringLiteral("C")};
     for (int i = 0; i < sitScol.size(); ++i)
         u.sitScol->addItem(sitScol[i], sitScolCod[i]);
     u.sitProf = editableList(this, "SitProf", 24, LetterCaseValidator::Lower);
     u.sitProf->addItems({QStringLiteral("salariat"), QStringLiteral("pensionar"), QStringLiteral("somer"),
-                         QStringLiteral("student"), QStringLiteral("independent"), QStringLiteral("lucrator agricol"),
-                         QStringLiteral("lucrator ocazional"), QStringLiteral("elev"),
-                         QStringLiteral("indemnizatie handicap"), QStringLiteral("fara venituri")});
+                         QStringLiteral("student"), QStringLiteral("independent"),
+                         QStringLiteral("lucrator agricol"), QStringLiteral("lucrator ocazional"),
+                         QStringLiteral("elev"), QStringLiteral("indemnizatie handicap"),
+                         QStringLiteral("fara venituri")});
     u.nrCam = number(this, "NrCam", 2, 0, 40);
     u.asig = named(new QCheckBox(QStringLiteral("Asigurare pentru locuinta"), this), "Asig");
     u.copii14 = number(this, "Copii14", 2, 0, 40);
@@ -165,6 +168,7 @@ void TAddCerereF::buildControls() {
     u.cnpSol->setFixedWidth(130);
     u.cnpG->setFixedWidth(130);
     u.lunaDec->setFixedWidth(56);
+    u.statutD->setFixedWidth(130);
 
     u.members = new MembersPanel(ctx_, *u.membru, this);
 }
@@ -213,7 +217,8 @@ void TAddCerereF::buildLayout() {
         auto* g = new QGridLayout(aid);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
-        g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0, kRight);
+        g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0,
+                     kRight);
         auto* r0 = new QHBoxLayout;
         r0->addWidget(u.lunaDec);
         r0->addWidget(label(aid, QStringLiteral("anul"), u.anulDec));
@@ -324,11 +329,11 @@ void TAddCerereF::buildLayout() {
 
     // the reading order
     QList<QWidget*> order;
-    order << u.cnpSol << u.nrCere << u.newNo << u.dataCereD << u.subSemn << u.localit << u.adresa << u.nrMembri
-          << u.venitTotal << u.l416 << u.asf << u.lunaDec << u.anulDec << u.nrLuni << u.titG << u.cnpG
-          << u.furnizor << u.codClient << u.pod << u.statutD << u.cuModif << u.motivC << u.stCiv << u.sitScol
-          << u.sitProf << u.nrCam << u.asig << u.copii14 << u.copii18 << u.cuAjut << u.supG << u.supL << u.supTB
-          << u.subEB << u.members->grid() << u.members->actualizare()
+    order << u.cnpSol << u.nrCere << u.newNo << u.dataCereD << u.subSemn << u.localit << u.adresa
+          << u.nrMembri << u.venitTotal << u.l416 << u.asf << u.lunaDec << u.anulDec << u.nrLuni << u.titG
+          << u.cnpG << u.furnizor << u.codClient << u.pod << u.statutD << u.cuModif << u.motivC << u.stCiv
+          << u.sitScol << u.sitProf << u.nrCam << u.asig << u.copii14 << u.copii18 << u.cuAjut << u.supG
+          << u.supL << u.supTB << u.subEB << u.members->grid() << u.members->actualizare()
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn3"))
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn4"))
           << u.members->findChild<QPushButton*>(QStringLiteral("BitBtn5")) << u.bitBtn1 << u.bitBtn2;

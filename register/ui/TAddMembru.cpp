@@ -86,7 +86,8 @@ TAddMembru::TAddMembru(Prompts& prompts, CodeCheck codeInUse, QWidget* parent)
     setTabOrder(calitate_, goleste_);
     setTabOrder(goleste_, memoreaza_);
     setTabOrder(memoreaza_, inchide_);
-    for (QWidget* w : {static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_), static_cast<QWidget*>(venit_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_), static_cast<QWidget*>(venit_)})
         w->installEventFilter(this);
 
     connect(goleste_, &QCheckBox::toggled, this, [this](bool on) {

@@ -21,7 +21,8 @@
 namespace fx {
 
 TSelSupliment::TSelSupliment(Prompts& prompts, CodeCheck codesInUse, SupplierList suppliers, QWidget* parent)
-    : QDialog(parent), prompts_(prompts), codesInUse_(std::move(codesInUse)), suppliers_(std::move(suppliers)) {
+    : QDialog(parent), prompts_(prompts), codesInUse_(std::move(codesInUse)),
+      suppliers_(std::move(suppliers)) {
     setObjectName(QStringLiteral("TSelSupliment"));
     setWindowTitle(QStringLiteral("Date Supliment"));
     setModal(true);
@@ -125,8 +126,9 @@ TSelSupliment::TSelSupliment(Prompts& prompts, CodeCheck codesInUse, SupplierLis
     setTabOrder(cnp_, memoBut_);
     setTabOrder(memoBut_, delBut_);
     setTabOrder(delBut_, closeBut_);
-    for (QWidget* w : {static_cast<QWidget*>(furnizor_->lineEdit()), static_cast<QWidget*>(codClient_),
-                       static_cast<QWidget*>(pod_), static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(furnizor_->lineEdit()), static_cast<QWidget*>(codClient_),
+          static_cast<QWidget*>(pod_), static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_)})
         w->installEventFilter(this);
 
     connect(memoBut_, &QPushButton::clicked, this, &TSelSupliment::memoClicked);
@@ -170,7 +172,9 @@ SupplementData TSelSupliment::values() const {
     return cleanedSupplement(d);
 }
 
-bool TSelSupliment::onlySource() const { return kind_ == SupplementKind::Electricity && singura_->isChecked(); }
+bool TSelSupliment::onlySource() const {
+    return kind_ == SupplementKind::Electricity && singura_->isChecked();
+}
 
 TSelSupliment::Result TSelSupliment::showWith(const QString& title) {
     titluC_->setText(title);
@@ -200,16 +204,17 @@ void TSelSupliment::memoClicked() {
     });
     memoBut_->setEnabled(true);
     if (!looked) return;
-    if (clash &&
-        prompts_.message(QStringLiteral("Verificare Coduri"), supplementClashQuestion(*clash),
-                         button::Yes | button::No, kind::Warning) != result::Yes)
+    if (clash && prompts_.message(QStringLiteral("Verificare Coduri"), supplementClashQuestion(*clash),
+                                  button::Yes | button::No, kind::Warning) != result::Yes)
         return;
     result_ = Saved;
     accept();
 }
 
 void TSelSupliment::delClicked() {
-    if (!prompts_.ask(QStringLiteral("Stergere Supliment"), QStringLiteral("\rDoriti sa stergeti suplimentul?"))) return;
+    if (!prompts_.ask(QStringLiteral("Stergere Supliment"),
+                      QStringLiteral("\rDoriti sa stergeti suplimentul?")))
+        return;
     result_ = Deleted;
     accept();
 }

@@ -48,10 +48,12 @@ private Q_SLOTS:
         a.furne = QStringLiteral("curent sa");
         a.sumae = 70;
         a.asig = true;
-        const QString scratch = scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString scratch =
+            scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
         const QString table = attachScratchMembers(*d.ctx.db, scratch);
         Counters c = d.counters();
-        addMember(*d.ctx.db, table, c, kNewApplication, member(QStringLiteral("popescu ion"), a.cnp, 320, "beneficiar"));
+        addMember(*d.ctx.db, table, c, kNewApplication,
+                  member(QStringLiteral("popescu ion"), a.cnp, 320, "beneficiar"));
         addMember(*d.ctx.db, table, c, kNewApplication,
                   member(QStringLiteral("popescu ana"), cnpBorn(1972, 5, 6, 2, false), 320, "partener"));
         d.ctx.db->detach(table);
@@ -63,7 +65,8 @@ private Q_SLOTS:
         QCOMPARE(lastAction(d), QStringLiteral("Adaugare Cerere 12 - ŞTEFĂNESCU ANA MARIA"));
 
         QString out, err;
-        const bool ran = runPython(QStringLiteral(R"(
+        const bool ran =
+            runPython(QStringLiteral(R"(
 import sys, dbf
 t = dbf.Table(sys.argv[1], codepage='cp1250'); t.open()
 for r in t:
@@ -73,15 +76,16 @@ m = dbf.Table(sys.argv[2], codepage='cp1250'); m.open()
 for r in m:
     print('|'.join(str(r[f.lower()]).strip() for f in ('NROM','NRCRT','TITULAR','CALITATE','VENIT')))
 )"),
-                                   {d.ctx.tablePath(QStringLiteral("Cereri")), d.ctx.tablePath(QStringLiteral("Oameni"))},
-                                   &out, &err);
+                      {d.ctx.tablePath(QStringLiteral("Cereri")), d.ctx.tablePath(QStringLiteral("Oameni"))},
+                      &out, &err);
         QVERIFY2(ran, qPrintable(err));
         const QStringList lines = out.trimmed().split(u'\n');
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("41|%1|%2|ŞTEFĂNESCU ANA MARIA|TÂRGU JIU|320.0|225.0|1125.0|10.0|70.0|X|X||"
-                                          "|2026-01-10|None|lucrator agricol|X|C")
-                               .arg(2026 * 12)
-                               .arg(2025 * 12 + 10));
+        QCOMPARE(lines[0],
+                 QStringLiteral("41|%1|%2|ŞTEFĂNESCU ANA MARIA|TÂRGU JIU|320.0|225.0|1125.0|10.0|70.0|X|X||"
+                                "|2026-01-10|None|lucrator agricol|X|C")
+                     .arg(2026 * 12)
+                     .arg(2025 * 12 + 10));
         QCOMPARE(lines[1], QStringLiteral("1|41|POPESCU ION|beneficiar|320.0"));
         QCOMPARE(lines[2], QStringLiteral("2|41|POPESCU ANA|partener|320.0"));
     }
@@ -92,7 +96,8 @@ for r in m:
         Desk d;
         Application a = d.sample(cnpBorn(1970, 3, 4), 3);
         a.subsemn = QString(40, u'A'); // SUBSEMN holds 32
-        const QString scratch = scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString scratch =
+            scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
         const QString table = attachScratchMembers(*d.ctx.db, scratch);
         Counters c = d.counters();
         addMember(*d.ctx.db, table, c, kNewApplication, member(QStringLiteral("X"), a.cnp, 1, "beneficiar"));
@@ -111,8 +116,9 @@ for r in m:
     void updateKeepsNumberMonthAndDecision() {
         Desk d;
         const qint64 n = d.put(d.sample(cnpBorn(1970, 3, 4), 7), {}, 2025 * 12 + 11);
-        d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '88/2025', DATADISP = '2025-12-20' WHERE NRCRT = ?"),
-                       {n});
+        d.ctx.db->exec(
+            QStringLiteral("UPDATE Cereri SET NR_DISP = '88/2025', DATADISP = '2025-12-20' WHERE NRCRT = ?"),
+            {n});
         Application a = *loadApplication(*d.ctx.db, n);
         a.lunacrt = 1;
         a.nrDisp = QStringLiteral("changed");
@@ -143,23 +149,23 @@ for r in m:
     }
 
     void documentsAskedAndDeleted_data() {
-        QTest::addColumn<QStringList>("files");    // in the data folder
-        QTest::addColumn<QList<int>>("answers");   // to the questions, in order
+        QTest::addColumn<QStringList>("files");     // in the data folder
+        QTest::addColumn<QList<int>>("answers");    // to the questions, in order
         QTest::addColumn<QStringList>("questions"); // asked
-        QTest::addColumn<QStringList>("left");     // files still there afterwards
+        QTest::addColumn<QStringList>("left");      // files still there afterwards
         const QString forms = QStringLiteral("\rDoriti sa stergeti vechea Cerere si Ancheta?");
         const QString previous = QStringLiteral("\rStergem cererea anterioara?");
         const QString cnpForm = QStringLiteral("C1700304120011.rtf");
         QTest::newRow("none") << QStringList{} << QList<int>{} << QStringList{} << QStringList{};
-        QTest::newRow("one form: all three go") << QStringList{"CS5.rtf"} << QList<int>{result::Yes}
-                                                << QStringList{forms} << QStringList{};
+        QTest::newRow("one form: all three go")
+            << QStringList{"CS5.rtf"} << QList<int>{result::Yes} << QStringList{forms} << QStringList{};
         QTest::newRow("forms kept on Nu") << QStringList{"C5.rtf", "a5.RTF"} << QList<int>{result::No}
                                           << QStringList{forms} << QStringList{"C5.rtf", "a5.RTF"};
         QTest::newRow("other numbers untouched") << QStringList{"C55.rtf", "CS6.rtf"} << QList<int>{}
                                                  << QStringList{} << QStringList{"C55.rtf", "CS6.rtf"};
-        QTest::newRow("both questions") << QStringList{"C5.rtf", "A5.rtf", cnpForm}
-                                        << QList<int>{result::No, result::Yes} << QStringList{forms, previous}
-                                        << QStringList{"C5.rtf", "A5.rtf"};
+        QTest::newRow("both questions")
+            << QStringList{"C5.rtf", "A5.rtf", cnpForm} << QList<int>{result::No, result::Yes}
+            << QStringList{forms, previous} << QStringList{"C5.rtf", "A5.rtf"};
     }
     void documentsAskedAndDeleted() {
         QFETCH(QStringList, files);
@@ -176,7 +182,8 @@ for r in m:
                 .answer(answers[i]);
         const ApplicationDocuments found = existingDocuments(d.data, 5, QStringLiteral("1700304120011"));
         QCOMPARE(deleteDocuments(askDocumentsToDelete(d.prompts, found)), QStringList{});
-        QStringList there = QDir(d.data).entryList({QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files);
+        QStringList there =
+            QDir(d.data).entryList({QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files);
         there.sort();
         left.sort();
         QCOMPARE(there, left);

@@ -25,11 +25,14 @@ inline QString cnpBorn(int year, int month, int day, int serial = 1, bool male =
 
 class Desk {
 public:
-    explicit Desk(const QString& workingMonth = QStringLiteral("01.2026")) {
+    // demo: the made-up data set of a commune (two working months, 12.2026 in use) instead of
+    // empty tables.
+    explicit Desk(const QString& workingMonth = QStringLiteral("01.2026"), bool demo = false) {
         program = dir.path() + QStringLiteral("/prog");
         data = program + QStringLiteral("/Data");
         QDir().mkpath(data);
         QDir().mkpath(dir.path() + QStringLiteral("/machine"));
+        if (demo) DataSetGenerator::writeDemo(data);
         ensureCoreTables(data);
         ctx.folders.program = program;
         ctx.folders.data = data;
@@ -42,7 +45,10 @@ public:
         ctx.prompts = &prompts;
         ctx.operatorText = QStringLiteral("BIROU - test");
         ctx.now = [] { return QDateTime(QDate(2026, 1, 15), QTime(10, 30)); };
-        ctx.setWorkingMonth(workingMonth);
+        if (demo)
+            ctx.loadWorkingMonth();
+        else
+            ctx.setWorkingMonth(workingMonth);
     }
 
     Counters counters() const { return ctx.counters(); }
@@ -76,7 +82,8 @@ public:
     // Inserts an application with its members as the list would after the window saved;
     // returns its NRCRT. monthCode (when given) is written over the working month afterwards.
     qint64 put(const Application& a, const QList<Member>& members = {}, int monthCode = 0) {
-        const QString scratch = scratchFile(ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString scratch =
+            scratchFile(ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
         const QString table = attachScratchMembers(*ctx.db, scratch);
         Counters c = counters();
         for (const Member& m : members)

@@ -48,11 +48,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("titular");
         QTest::addColumn<QString>("cnp");
         QTest::newRow("first member is the applicant")
-            << QStringLiteral("  POP   ION ") << true << QStringLiteral("POP ION") << QStringLiteral("1700304120011");
-        QTest::newRow("then the family name") << QStringLiteral("POP ION MARIN") << false << QStringLiteral("POP ")
-                                              << QString();
-        QTest::newRow("a name without a blank proposes nothing") << QStringLiteral("POP") << false << QString()
-                                                                 << QString();
+            << QStringLiteral("  POP   ION ") << true << QStringLiteral("POP ION")
+            << QStringLiteral("1700304120011");
+        QTest::newRow("then the family name")
+            << QStringLiteral("POP ION MARIN") << false << QStringLiteral("POP ") << QString();
+        QTest::newRow("a name without a blank proposes nothing")
+            << QStringLiteral("POP") << false << QString() << QString();
     }
     void proposals() {
         QFETCH(QString, applicant);
@@ -73,8 +74,8 @@ private Q_SLOTS:
         const QString shared = cnpBorn(1990, 2, 2, 7);
         const QString other = cnpBorn(1991, 2, 2, 8);
         d.put(d.sample(cnpBorn(1960, 1, 1), 30), {member("A", shared, 0, "adult")}, 2025 * 12 + 11);
-        const qint64 n = d.put(d.sample(cnpBorn(1961, 1, 1), 31), {member("B", shared, 0, "copil"),
-                                                                    member("C", other, 0, "adult")});
+        const qint64 n = d.put(d.sample(cnpBorn(1961, 1, 1), 31),
+                               {member("B", shared, 0, "copil"), member("C", other, 0, "adult")});
         const QList<Member> ms = membersOf(*d.ctx.db, QStringLiteral("Oameni"), n);
         QCOMPARE(ms.size(), 2);
         const int month = d.ctx.workingMonthCode();
@@ -94,10 +95,13 @@ private Q_SLOTS:
         const qint64 n = d.put(d.sample(cnpBorn(1960, 1, 1), 30));
         const QString scratch = attachScratchMembers(
             *d.ctx.db, scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf")));
-        for (const auto& [table, nrcrt] : {std::pair{QStringLiteral("Oameni"), n}, std::pair{scratch, kNewApplication}}) {
+        for (const auto& [table, nrcrt] :
+             {std::pair{QStringLiteral("Oameni"), n}, std::pair{scratch, kNewApplication}}) {
             Counters c = d.counters();
-            const qint64 a = addMember(*d.ctx.db, table, c, nrcrt, member("o'brien  \"x\"", cnpBorn(1990, 1, 1), 10.556, "adult"));
-            const qint64 b = addMember(*d.ctx.db, table, c, nrcrt, member("b", cnpBorn(1991, 1, 1), 1, "copil"));
+            const qint64 a = addMember(*d.ctx.db, table, c, nrcrt,
+                                       member("o'brien  \"x\"", cnpBorn(1990, 1, 1), 10.556, "adult"));
+            const qint64 b =
+                addMember(*d.ctx.db, table, c, nrcrt, member("b", cnpBorn(1991, 1, 1), 1, "copil"));
             QVERIFY(changeMember(*d.ctx.db, table, b, member("țuțu", cnpBorn(1992, 1, 1), 2, "partener")));
             QList<Member> ms = membersOf(*d.ctx.db, table, nrcrt);
             QCOMPARE(ms.size(), 2);

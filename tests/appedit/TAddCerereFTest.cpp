@@ -53,21 +53,28 @@ struct Breaker {
 
 const QList<Breaker>& breakers() {
     static const QList<Breaker> list{
-        {"CNP incorect!", "CNPSol", [](TAddCerereF& w, Desk&) { setText(w, "CNPSol", QStringLiteral("1700304")); }},
-        {"Numar de cerere incorect!", "Nr_Cere", [](TAddCerereF& w, Desk&) { setText(w, "Nr_Cere", QStringLiteral("0")); }},
-        {"Anul este incorect!", "AnulDec", [](TAddCerereF& w, Desk&) { setText(w, "AnulDec", QStringLiteral("2020")); }},
+        {"CNP incorect!", "CNPSol",
+         [](TAddCerereF& w, Desk&) { setText(w, "CNPSol", QStringLiteral("1700304")); }},
+        {"Numar de cerere incorect!", "Nr_Cere",
+         [](TAddCerereF& w, Desk&) { setText(w, "Nr_Cere", QStringLiteral("0")); }},
+        {"Anul este incorect!", "AnulDec",
+         [](TAddCerereF& w, Desk&) { setText(w, "AnulDec", QStringLiteral("2020")); }},
         {"Perioada incorecta pentru Ajutor!", "Nr_Luni",
          [](TAddCerereF& w, Desk&) { setText(w, "Nr_Luni", QStringLiteral("6")); }},
-        {"Lipseste Furnziorul!", "Furnizor", [](TAddCerereF& w, Desk&) { setText(w, "Furnizor", QStringLiteral(" GAZ ")); }},
-        {"Lipseste Cod Client!", "CodClient", [](TAddCerereF& w, Desk&) { setText(w, "CodClient", QStringLiteral("C1")); }},
+        {"Lipseste Furnziorul!", "Furnizor",
+         [](TAddCerereF& w, Desk&) { setText(w, "Furnizor", QStringLiteral(" GAZ ")); }},
+        {"Lipseste Cod Client!", "CodClient",
+         [](TAddCerereF& w, Desk&) { setText(w, "CodClient", QStringLiteral("C1")); }},
         {"Lipseste numele si prenumele Subsemnatului!", "SubSemn",
          [](TAddCerereF& w, Desk&) { setText(w, "SubSemn", QStringLiteral("  \"  ")); }},
         {"Lipseste numele si prenumele Titularului!", "TitG",
          [](TAddCerereF& w, Desk&) { setText(w, "TitG", QStringLiteral("   ")); }},
-        {"CNP Titular incorect!", "CNPG", [](TAddCerereF& w, Desk&) { setText(w, "CNPG", QStringLiteral("1700304120012")); }},
+        {"CNP Titular incorect!", "CNPG",
+         [](TAddCerereF& w, Desk&) { setText(w, "CNPG", QStringLiteral("1700304120012")); }},
         {"Lipseste Localitatea titularului!", "Localit",
          [](TAddCerereF& w, Desk&) { setText(w, "Localit", QStringLiteral(" ")); }},
-        {"Numar de membri incorect!", "NrMembri", [](TAddCerereF& w, Desk&) { setText(w, "NrMembri", QStringLiteral("0")); }},
+        {"Numar de membri incorect!", "NrMembri",
+         [](TAddCerereF& w, Desk&) { setText(w, "NrMembri", QStringLiteral("0")); }},
         {"Nu ati scris motivul!", "MotivC",
          [](TAddCerereF& w, Desk&) {
              part<QComboBox>(w, "StatutD")->setCurrentText(QStringLiteral("RESPINS"));
@@ -78,7 +85,8 @@ const QList<Breaker>& breakers() {
              setText(w, "Copii14", QStringLiteral("1"));
              setText(w, "Copii18", QStringLiteral("1")); // two children in a household of two
          }},
-        {"Luna in lucru incorecta!", "NrMembri", [](TAddCerereF&, Desk& d) { d.ctx.setWorkingMonth(QString()); }},
+        {"Luna in lucru incorecta!", "NrMembri",
+         [](TAddCerereF&, Desk& d) { d.ctx.setWorkingMonth(QString()); }},
     };
     return list;
 }
@@ -96,18 +104,30 @@ private Q_SLOTS:
         Desk d;
         TAddCerereF w(d.ctx);
         const QList<std::pair<const char*, const char*>> labelled{
-            {"CNPSol", "CNP Solicitant"},          {"SubSemn", "Nume si prenume Solicitant"},
-            {"Nr_Cere", "Cererea numarul"},        {"DataCereD", "din data"},
-            {"LunaDec", "Ajutorul se acorda incepand cu luna"}, {"AnulDec", "anul"},
-            {"Nr_Luni", "Pe o perioada de"},       {"TitG", "Nume si prenume Titular"},
-            {"CNPG", "CNP Titular"},               {"Localit", "Localitatea"},
-            {"Adresa", "Adresa"},                  {"NrMembri", "Numar de membri"},
-            {"VenitTotal", "Venit total"},         {"Furnizor", "Denumire Furnizor"},
-            {"CodClient", "Cod furnizor/client"},  {"POD", "CLC (POD)"},
-            {"StatutD", "Statut dispozitie"},      {"MotivC", "motivul respingerii"},
-            {"StCiv", "Stare civila"},             {"SitScol", "Situatie scolara"},
-            {"SitProf", "Situatie profesionala"},  {"NrCam", "Numar camere ocupate"},
-            {"Copii14", "Cu varsta pana la 14 ani"}, {"Copii18", "Cu varsta peste 14 ani"},
+            {"CNPSol", "CNP Solicitant"},
+            {"SubSemn", "Nume si prenume Solicitant"},
+            {"Nr_Cere", "Cererea numarul"},
+            {"DataCereD", "din data"},
+            {"LunaDec", "Ajutorul se acorda incepand cu luna"},
+            {"AnulDec", "anul"},
+            {"Nr_Luni", "Pe o perioada de"},
+            {"TitG", "Nume si prenume Titular"},
+            {"CNPG", "CNP Titular"},
+            {"Localit", "Localitatea"},
+            {"Adresa", "Adresa"},
+            {"NrMembri", "Numar de membri"},
+            {"VenitTotal", "Venit total"},
+            {"Furnizor", "Denumire Furnizor"},
+            {"CodClient", "Cod furnizor/client"},
+            {"POD", "CLC (POD)"},
+            {"StatutD", "Statut dispozitie"},
+            {"MotivC", "motivul respingerii"},
+            {"StCiv", "Stare civila"},
+            {"SitScol", "Situatie scolara"},
+            {"SitProf", "Situatie profesionala"},
+            {"NrCam", "Numar camere ocupate"},
+            {"Copii14", "Cu varsta pana la 14 ani"},
+            {"Copii18", "Cu varsta peste 14 ani"},
         };
         for (const auto& [name, caption] : labelled) {
             QWidget* c = part(w, name);
@@ -117,12 +137,22 @@ private Q_SLOTS:
             QVERIFY2(found, name);
         }
         const QList<std::pair<const char*, const char*>> captioned{
-            {"NewNo", "numerotare noua"}, {"L416", "Ajutor social - VMG"}, {"ASF", "Ajutor pentru Sustinerea Familiei"},
-            {"CuModif", "cu modificare"}, {"Asig", "Asigurare pentru locuinta"}, {"CuAjut", "Ajutor de incalzire cu Gaz"},
-            {"SupG", "Supliment Gaz"}, {"SupL", "Supliment Comb.solizi/petrol."},
-            {"SupTB", "Supliment energie Termica"}, {"SubEB", "Supliment energie Electrica"},
-            {"BitBtn1", "&Memoreaza"}, {"BitBtn2", "&Renunt"}, {"BitBtn3", "Adauga membru"},
-            {"BitBtn4", "Modifica membru"}, {"BitBtn5", "Sterge membru"}, {"Actualizare", "Actualizare in cerere"}};
+            {"NewNo", "numerotare noua"},
+            {"L416", "Ajutor social - VMG"},
+            {"ASF", "Ajutor pentru Sustinerea Familiei"},
+            {"CuModif", "cu modificare"},
+            {"Asig", "Asigurare pentru locuinta"},
+            {"CuAjut", "Ajutor de incalzire cu Gaz"},
+            {"SupG", "Supliment Gaz"},
+            {"SupL", "Supliment Comb.solizi/petrol."},
+            {"SupTB", "Supliment energie Termica"},
+            {"SubEB", "Supliment energie Electrica"},
+            {"BitBtn1", "&Memoreaza"},
+            {"BitBtn2", "&Renunt"},
+            {"BitBtn3", "Adauga membru"},
+            {"BitBtn4", "Modifica membru"},
+            {"BitBtn5", "Sterge membru"},
+            {"Actualizare", "Actualizare in cerere"}};
         for (const auto& [name, caption] : captioned)
             QCOMPARE(part<QAbstractButton>(w, name)->text(), QLatin1String(caption));
         // texts stop at their column's width
@@ -151,16 +181,19 @@ private Q_SLOTS:
         const Breaker& b = breakers()[first];
         d.prompts.expectBalloon(QString::fromLatin1(b.text), QString::fromLatin1(b.control));
         QStringList before, after;
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            setText(w, "Adresa", QStringLiteral("  str.  morii \"3\" ")); // as typed, never tidied on a refusal
-            for (int i = first; i < breakers().size(); ++i)
-                breakers()[i].apply(w, d);
-            before = snapshot(w);
-            click(w, "BitBtn1");
-            after = snapshot(w);
-            QVERIFY(w.isVisible());
-        });
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                setText(w, "Adresa",
+                        QStringLiteral("  str.  morii \"3\" ")); // as typed, never tidied on a refusal
+                for (int i = first; i < breakers().size(); ++i)
+                    breakers()[i].apply(w, d);
+                before = snapshot(w);
+                click(w, "BitBtn1");
+                after = snapshot(w);
+                QVERIFY(w.isVisible());
+            });
         QVERIFY(!saved);
         QCOMPARE(after, before);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 0);
@@ -197,26 +230,36 @@ private Q_SLOTS:
             d.put(d.sample(kApplicant, 5), {member("POPESCU ION", kApplicant, 0, "adult")}, month - 1);
 
         if (existing == u"applicant" || existing == u"elsewhere") // the look-up's note as the code is typed
-            d.prompts.expectBalloon(QStringLiteral("A mai depus cererea nr."), QStringLiteral("CNPSol")).containing();
+            d.prompts.expectBalloon(QStringLiteral("A mai depus cererea nr."), QStringLiteral("CNPSol"))
+                .containing();
         if (existing == u"applicant")
-            d.prompts.expectMessage(QStringLiteral("CNP existent"),
-                                    QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?"))
+            d.prompts
+                .expectMessage(
+                    QStringLiteral("CNP existent"),
+                    QStringLiteral(
+                        "Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?"))
                 .buttons(button::Yes | button::No)
                 .kind(kind::Warning)
                 .answer(answer);
         if (existing == u"number")
-            d.prompts.expectBalloon(QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"), QStringLiteral("Nr_Cere"));
+            d.prompts.expectBalloon(QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"),
+                                    QStringLiteral("Nr_Cere"));
         if (existing == u"member")
-            d.prompts.expectMessage(QStringLiteral("Validare Cerere"),
-                                    QStringLiteral("Acest CNP exista la Cererea \r9 la Membrul: POPESCU ION!\rContinuam asa?"))
+            d.prompts
+                .expectMessage(
+                    QStringLiteral("Validare Cerere"),
+                    QStringLiteral(
+                        "Acest CNP exista la Cererea \r9 la Membrul: POPESCU ION!\rContinuam asa?"))
                 .buttons(button::Yes | button::No)
                 .kind(kind::Warning)
                 .answer(answer);
         TAddCerereF w(d.ctx);
-        const bool got = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            click(w, "BitBtn1");
-        });
+        const bool got = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                click(w, "BitBtn1");
+            });
         QCOMPARE(got, saved);
     }
 
@@ -239,21 +282,26 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         Desk d;
         if (refused) {
-            d.prompts.expectMessage(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU se incadreaza pentru ajutor!"))
+            d.prompts
+                .expectMessage(QStringLiteral("Memorare Cerere"),
+                               QStringLiteral("\rCererea NU se incadreaza pentru ajutor!"))
                 .buttons(button::Ok)
                 .kind(kind::Error);
-            d.prompts.expectBalloon(QStringLiteral("Cererea NU poate fi ") + status + u'!', QStringLiteral("StatutD"));
+            d.prompts.expectBalloon(QStringLiteral("Cererea NU poate fi ") + status + u'!',
+                                    QStringLiteral("StatutD"));
         }
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            part<QComboBox>(w, "StatutD")->setCurrentText(status);
-            setText(w, "MotivC", QStringLiteral("venit peste limita"));
-            tick(w, "CuAjut", cuAjut);
-            setText(w, "NrMembri", QString::number(members));
-            setText(w, "VenitTotal", income);
-            click(w, "BitBtn1");
-        });
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                part<QComboBox>(w, "StatutD")->setCurrentText(status);
+                setText(w, "MotivC", QStringLiteral("venit peste limita"));
+                tick(w, "CuAjut", cuAjut);
+                setText(w, "NrMembri", QString::number(members));
+                setText(w, "VenitTotal", income);
+                click(w, "BitBtn1");
+            });
         QCOMPARE(saved, !refused);
         if (saved) QCOMPARE(w.application().cuantum, status == u"APROBAT" ? 25.0 : 0.0);
     }
@@ -266,13 +314,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("newNo");
         QTest::addColumn<QString>("balloon");
         QTest::addColumn<QString>("nrCere");
-        QTest::newRow("applied before") << 2025 * 12 + 11 << false << "A mai depus cererea nr.17 / 05.12.2025." << "17";
-        QTest::newRow("new numbering keeps the proposal") << 2025 * 12 + 11 << true
-                                                           << "A mai depus cererea nr.17 / 05.12.2025." << "1";
-        QTest::newRow("imported from the social aid register") << 1 << false
-                                                                << "Beneficiar VMG cererea nr.17 / 05.12.2025." << "17";
+        QTest::newRow("applied before")
+            << 2025 * 12 + 11 << false << "A mai depus cererea nr.17 / 05.12.2025."
+            << "17";
+        QTest::newRow("new numbering keeps the proposal")
+            << 2025 * 12 + 11 << true << "A mai depus cererea nr.17 / 05.12.2025."
+            << "1";
+        QTest::newRow("imported from the social aid register")
+            << 1 << false << "Beneficiar VMG cererea nr.17 / 05.12.2025."
+            << "17";
         QTest::newRow("imported from the family allowance register")
-            << 2 << false << "Beneficiar ASF cererea nr.17 / 05.12.2025." << "17";
+            << 2 << false << "Beneficiar ASF cererea nr.17 / 05.12.2025."
+            << "17";
     }
     void earlierApplicantLookUp() {
         QFETCH(int, lunacrt);
@@ -294,9 +347,10 @@ private Q_SLOTS:
         old.furnt = QStringLiteral("TERMO SA");
         old.nrMembri = 3;
         old.tvenit = 900;
-        const QList<Member> household{member("POPESCU ION", kApplicant, 600, "beneficiar"),
-                                      member("POPESCU MARIA", old.cnpg, 300, "partener"),
-                                      member("POPESCU DAN", cnpBorn(2012, 1, 15, 4), 0, "copil")}; // 14 on 15.01.2026
+        const QList<Member> household{
+            member("POPESCU ION", kApplicant, 600, "beneficiar"),
+            member("POPESCU MARIA", old.cnpg, 300, "partener"),
+            member("POPESCU DAN", cnpBorn(2012, 1, 15, 4), 0, "copil")}; // 14 on 15.01.2026
         const qint64 oldNrcrt = d.put(old, household, lunacrt);
         if (lunacrt > 2) d.put(d.sample(kApplicant, 3), {}, lunacrt - 1); // an older one: not the one taken
         d.ctx.settings.indL = 25;
@@ -304,37 +358,41 @@ private Q_SLOTS:
         d.ctx.settings.indE = 33;
         d.ctx.settings.indE2 = 77;
         d.counters().set(Counters::kActualizare, 2);
-        d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE NRCRT = ?"), {QDate(2025, 12, 5), oldNrcrt});
+        d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE NRCRT = ?"),
+                       {QDate(2025, 12, 5), oldNrcrt});
         d.prompts.expectBalloon(balloon, QStringLiteral("CNPSol"));
 
         TAddCerereF w(d.ctx);
         QStringList grid;
-        drive(w, [&] { return w.addApplication(); }, [&] {
-            tick(w, "NewNo", newNo);
-            part<QDateEdit>(w, "DataCereD")->setDate(QDate(2026, 1, 15));
-            QTest::keyClicks(part(w, "CNPSol"), kApplicant); // digit by digit, as typed
-            QCOMPARE(text(w, "SubSemn"), QStringLiteral("POPESCU ION"));
-            QCOMPARE(text(w, "TitG"), QStringLiteral("POPESCU MARIA"));
-            QCOMPARE(text(w, "CNPG"), old.cnpg);
-            QCOMPARE(text(w, "Localit"), QStringLiteral("SATU MIC"));
-            QCOMPARE(text(w, "Furnizor"), QStringLiteral("GAZ EST SA"));
-            QCOMPARE(text(w, "CodClient"), QStringLiteral("CL-1001"));
-            QVERIFY(ticked(w, "L416"));
-            QCOMPARE(text(w, "Nr_Cere"), nrCere);
-            QCOMPARE(text(w, "SumaLC"), QStringLiteral("25"));
-            QCOMPARE(text(w, "SumaGC"), QStringLiteral("12"));
-            QCOMPARE(text(w, "SumaEC"), QStringLiteral("33"));
-            QCOMPARE(text(w, "SumaTC"), QStringLiteral("0"));
-            // the recount (Actualizare was left ticked): three members, the one exactly 14 with the older children
-            QCOMPARE(text(w, "NrMembri"), QStringLiteral("3"));
-            QCOMPARE(text(w, "VenitTotal"), QStringLiteral("900"));
-            QCOMPARE(text(w, "Copii14"), QStringLiteral("0"));
-            QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
-            auto* g = part<QTableWidget>(w, "GridMembri");
-            for (int r = 0; r < g->rowCount(); ++r)
-                grid << g->item(r, 0)->text();
-            QCOMPARE(g->currentRow(), 2);
-        });
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                tick(w, "NewNo", newNo);
+                part<QDateEdit>(w, "DataCereD")->setDate(QDate(2026, 1, 15));
+                QTest::keyClicks(part(w, "CNPSol"), kApplicant); // digit by digit, as typed
+                QCOMPARE(text(w, "SubSemn"), QStringLiteral("POPESCU ION"));
+                QCOMPARE(text(w, "TitG"), QStringLiteral("POPESCU MARIA"));
+                QCOMPARE(text(w, "CNPG"), old.cnpg);
+                QCOMPARE(text(w, "Localit"), QStringLiteral("SATU MIC"));
+                QCOMPARE(text(w, "Furnizor"), QStringLiteral("GAZ EST SA"));
+                QCOMPARE(text(w, "CodClient"), QStringLiteral("CL-1001"));
+                QVERIFY(ticked(w, "L416"));
+                QCOMPARE(text(w, "Nr_Cere"), nrCere);
+                QCOMPARE(text(w, "SumaLC"), QStringLiteral("25"));
+                QCOMPARE(text(w, "SumaGC"), QStringLiteral("12"));
+                QCOMPARE(text(w, "SumaEC"), QStringLiteral("33"));
+                QCOMPARE(text(w, "SumaTC"), QStringLiteral("0"));
+                // the recount (Actualizare was left ticked): three members, the one exactly 14 with the older
+                // children
+                QCOMPARE(text(w, "NrMembri"), QStringLiteral("3"));
+                QCOMPARE(text(w, "VenitTotal"), QStringLiteral("900"));
+                QCOMPARE(text(w, "Copii14"), QStringLiteral("0"));
+                QCOMPARE(text(w, "Copii18"), QStringLiteral("1"));
+                auto* g = part<QTableWidget>(w, "GridMembri");
+                for (int r = 0; r < g->rowCount(); ++r)
+                    grid << g->item(r, 0)->text();
+                QCOMPARE(g->currentRow(), 2);
+            });
         QCOMPARE(grid, (QStringList{"POPESCU ION", "POPESCU MARIA", "POPESCU DAN"}));
         // copied with new numbers into the scratch table; the old members are untouched
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {oldNrcrt}), 3);
@@ -352,6 +410,53 @@ private Q_SLOTS:
         QCOMPARE(a.furnt, QString()); // the thermal supplement is not taken over
     }
 
+    // The code changes again while a look-up is filling the window: that look-up finishes, then
+    // one more runs for the new code, so the window ends up with the second applicant's
+    // household and nothing of the first mixed in.
+    void codeChangedDuringLookUp() {
+        Desk d;
+        const QString second = cnpBorn(1981, 8, 9, 21);
+        Application a = d.sample(kApplicant, 17);
+        a.localit = QStringLiteral("PRIMUL SAT");
+        a.adresa = QStringLiteral("PRIMA ADRESA");
+        d.put(a, {member("POPESCU ION", kApplicant, 1, "beneficiar")});
+        Application b = d.sample(second, 18);
+        b.subsemn = b.titg = QStringLiteral("IONESCU ANA");
+        b.localit = QStringLiteral("AL DOILEA SAT");
+        b.adresa = QStringLiteral("A DOUA ADRESA");
+        d.put(b, {member("IONESCU ANA", second, 2, "beneficiar"),
+                  member("IONESCU DAN", cnpBorn(1979, 1, 1, 22), 3, "partener")});
+        d.prompts.expectBalloon(QStringLiteral("A mai depus cererea nr.17 / 10.01.2026."),
+                                QStringLiteral("CNPSol"));
+        d.prompts.expectBalloon(QStringLiteral("A mai depus cererea nr.18 / 10.01.2026."),
+                                QStringLiteral("CNPSol"));
+
+        TAddCerereF w(d.ctx);
+        QStringList grid;
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                // the clerk types the other code as soon as the first look-up starts filling the window
+                bool typed = false;
+                auto c = connect(part<QLineEdit>(w, "SubSemn"), &QLineEdit::textChanged, [&] {
+                    if (typed) return;
+                    typed = true;
+                    part<QLineEdit>(w, "CNPSol")->setText(second);
+                });
+                part<QLineEdit>(w, "CNPSol")->setText(kApplicant);
+                disconnect(c);
+                QCOMPARE(text(w, "CNPSol"), second);
+                QCOMPARE(text(w, "SubSemn"), QStringLiteral("IONESCU ANA"));
+                QCOMPARE(text(w, "Localit"), QStringLiteral("AL DOILEA SAT"));
+                QCOMPARE(text(w, "Adresa"), QStringLiteral("A DOUA ADRESA"));
+                QCOMPARE(text(w, "Nr_Cere"), QStringLiteral("18"));
+                auto* g = part<QTableWidget>(w, "GridMembri");
+                for (int r = 0; r < g->rowCount(); ++r)
+                    grid << g->item(r, 0)->text();
+            });
+        QCOMPARE(grid, (QStringList{"IONESCU ANA", "IONESCU DAN"}));
+    }
+
     // "INCETAT" and "RESPINS" store no aid and no supplement but keep the supplement holders;
     // the reason typed joins Motive.lst (Windows-1250).
     void statusWithoutAid_data() {
@@ -364,24 +469,26 @@ private Q_SLOTS:
         Desk d;
         saveReasons(d.program, {QStringLiteral("domiciliu schimbat")});
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            tick(w, "SupL", true);
-            whenOpened(w.supplementDialog(), [&] {
-                QWidget& s = w.supplementDialog();
-                setText(s, "Furnizor", QStringLiteral("CURENT SA"));
-                setText(s, "CodClient", QStringLiteral("E-1"));
-                setText(s, "POD", QStringLiteral("RO-POD-1"));
-                click(s, "MemoBut");
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                tick(w, "SupL", true);
+                whenOpened(w.supplementDialog(), [&] {
+                    QWidget& s = w.supplementDialog();
+                    setText(s, "Furnizor", QStringLiteral("CURENT SA"));
+                    setText(s, "CodClient", QStringLiteral("E-1"));
+                    setText(s, "POD", QStringLiteral("RO-POD-1"));
+                    click(s, "MemoBut");
+                });
+                click(w, "SubEB");
+                QCOMPARE(text(w, "SumaEC"), QStringLiteral("30"));
+                part<QComboBox>(w, "StatutD")->setCurrentText(status);
+                QVERIFY(part(w, "MotivC")->isVisibleTo(&w));
+                QVERIFY(!part(w, "CuModif")->isVisibleTo(&w));
+                setText(w, "MotivC", QStringLiteral("Venit peste limită"));
+                click(w, "BitBtn1");
             });
-            click(w, "SubEB");
-            QCOMPARE(text(w, "SumaEC"), QStringLiteral("30"));
-            part<QComboBox>(w, "StatutD")->setCurrentText(status);
-            QVERIFY(part(w, "MotivC")->isVisibleTo(&w));
-            QVERIFY(!part(w, "CuModif")->isVisibleTo(&w));
-            setText(w, "MotivC", QStringLiteral("Venit peste limită"));
-            click(w, "BitBtn1");
-        });
         QVERIFY(saved);
         const Application a = w.application();
         QCOMPARE(a.statut, status);
@@ -404,30 +511,37 @@ private Q_SLOTS:
     void giveUpLeavesNoRow() {
         Desk d;
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            part<QComboBox>(w, "LunaDec")->setCurrentIndex(2);
-            setText(w, "AnulDec", QStringLiteral("2026"));
-            setText(w, "Nr_Luni", QStringLiteral("3"));
-            whenOpened(w.memberDialog(), [&] { click(w.memberDialog(), "BitBtn1"); });
-            click(w, "BitBtn3");
-            QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 1);
-            click(w, "BitBtn2");
-        });
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                part<QComboBox>(w, "LunaDec")->setCurrentIndex(2);
+                setText(w, "AnulDec", QStringLiteral("2026"));
+                setText(w, "Nr_Luni", QStringLiteral("3"));
+                whenOpened(w.memberDialog(), [&] { click(w.memberDialog(), "BitBtn1"); });
+                click(w, "BitBtn3");
+                QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 1);
+                click(w, "BitBtn2");
+            });
         QVERIFY(!saved);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 0);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 0);
         QVERIFY(w.scratchMembersPath().startsWith(d.ctx.folders.scratchRoot));
         QCOMPARE(dbf::DbfTable::open(w.scratchMembersPath()).recordCount(), 1);
-        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")), QStringLiteral("2"));
-        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")), QStringLiteral("2026"));
-        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")), QStringLiteral("3"));
+        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")),
+                 QStringLiteral("2"));
+        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")),
+                 QStringLiteral("2026"));
+        QCOMPARE(d.ctx.files.readDataText(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")),
+                 QStringLiteral("3"));
         // and the next opening proposes them, with an empty member list of its own
-        drive(w, [&] { return w.addApplication(); }, [&] {
-            QCOMPARE(text(w, "LunaDec"), QStringLiteral("03"));
-            QCOMPARE(text(w, "Nr_Luni"), QStringLiteral("3"));
-            QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 0);
-        });
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                QCOMPARE(text(w, "LunaDec"), QStringLiteral("03"));
+                QCOMPARE(text(w, "Nr_Luni"), QStringLiteral("3"));
+                QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 0);
+            });
     }
 
     // A new application saved and written as the list writes it: the row and its member.
@@ -435,16 +549,18 @@ private Q_SLOTS:
         Desk d;
         d.counters().set(Counters::kNrCere, 5);
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            fillValid(w);
-            whenOpened(w.memberDialog(), [&] {
-                QCOMPARE(text(w.memberDialog(), "Titular"), QStringLiteral("POPESCU ION"));
-                QCOMPARE(text(w.memberDialog(), "CNP"), kApplicant);
-                click(w.memberDialog(), "BitBtn1");
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                fillValid(w);
+                whenOpened(w.memberDialog(), [&] {
+                    QCOMPARE(text(w.memberDialog(), "Titular"), QStringLiteral("POPESCU ION"));
+                    QCOMPARE(text(w.memberDialog(), "CNP"), kApplicant);
+                    click(w.memberDialog(), "BitBtn1");
+                });
+                click(w, "BitBtn3");
+                click(w, "BitBtn1");
             });
-            click(w, "BitBtn3");
-            click(w, "BitBtn1");
-        });
         QVERIFY(saved);
         QCOMPARE(d.counters().value(Counters::kNrCere), 6);
         const qint64 n = insertApplication(d.ctx, w.application(), w.scratchMembersPath());
@@ -470,27 +586,32 @@ private Q_SLOTS:
         a.cnpg = cnpBorn(1972, 1, 1, 3, false);
         a.stciv = QStringLiteral("DF");
         a.statut = QStringLiteral("MODIFICAT");
+        a.codclg = QStringLiteral("CLIENT-0123456789-0123456789"); // longer than can be typed: kept whole
         const qint64 n = d.put(a, {member("POPESCU ION", kApplicant, 640, "beneficiar")});
         d.put(d.sample(cnpBorn(1961, 1, 1), 90));
         d.ctx.db->exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '12' WHERE NRCRT = ?"), {n});
-        d.prompts.expectMessage(QStringLiteral("Stergere Membru"), QStringLiteral("Stergeti pe POPESCU ION ?")).answer(result::Yes);
+        d.prompts
+            .expectMessage(QStringLiteral("Stergere Membru"), QStringLiteral("Stergeti pe POPESCU ION ?"))
+            .answer(result::Yes);
 
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.modifyApplication(n); }, [&] {
-            QCOMPARE(w.windowTitle(), QStringLiteral("Modificare cerere"));
-            QCOMPARE(text(w, "LunaDec"), QStringLiteral("11"));
-            QCOMPARE(text(w, "AnulDec"), QStringLiteral("2023"));
-            QCOMPARE(text(w, "TitG"), QStringLiteral("POPESCU MARIA"));
-            QCOMPARE(text(w, "CNPG"), a.cnpg);
-            QCOMPARE(text(w, "StCiv"), QStringLiteral("Despartit /a in fapt"));
-            QCOMPARE(text(w, "StatutD"), QStringLiteral("MODIFICAT"));
-            QCOMPARE(text(w, "SumaGC"), QStringLiteral("10"));
-            QVERIFY(ticked(w, "SupG"));
-            QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 1);
-            click(w, "BitBtn5"); // written at once
-            setText(w, "Nr_Cere", QStringLiteral("40"));
-            click(w, "BitBtn1");
-        });
+        const bool saved = drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] {
+                QCOMPARE(w.windowTitle(), QStringLiteral("Modificare cerere"));
+                QCOMPARE(text(w, "LunaDec"), QStringLiteral("11"));
+                QCOMPARE(text(w, "AnulDec"), QStringLiteral("2023"));
+                QCOMPARE(text(w, "TitG"), QStringLiteral("POPESCU MARIA"));
+                QCOMPARE(text(w, "CNPG"), a.cnpg);
+                QCOMPARE(text(w, "StCiv"), QStringLiteral("Despartit /a in fapt"));
+                QCOMPARE(text(w, "StatutD"), QStringLiteral("MODIFICAT"));
+                QCOMPARE(text(w, "SumaGC"), QStringLiteral("10"));
+                QVERIFY(ticked(w, "SupG"));
+                QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 1);
+                click(w, "BitBtn5"); // written at once
+                setText(w, "Nr_Cere", QStringLiteral("40"));
+                click(w, "BitBtn1");
+            });
         QVERIFY(saved);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {n}), 0);
         QCOMPARE(d.counters().value(Counters::kNrCere), 41); // even with 90 in the month
@@ -499,13 +620,20 @@ private Q_SLOTS:
         QCOMPARE(s.nrCere, 40);
         QCOMPARE(s.nrDisp, QStringLiteral("12"));
         QCOMPARE(s.cnpg, a.cnpg);
+        QCOMPARE(s.codclg, a.codclg);
         QCOMPARE(s.lunadec, a.lunadec);
         QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), 2);
         QCOMPARE(lastAction(d), QStringLiteral("Modificare Cerere 40 - POPESCU ION"));
 
         // a number that is gone: not saved, nothing shown
         bool shown = false;
-        whenModal(&w, [&] { shown = true; w.reject(); }, 300);
+        whenModal(
+            &w,
+            [&] {
+                shown = true;
+                w.reject();
+            },
+            300);
         QVERIFY(!w.modifyApplication(12345));
         QTest::qWait(350);
         QVERIFY(!shown);
@@ -515,15 +643,38 @@ private Q_SLOTS:
     void keys() {
         Desk d;
         TAddCerereF w(d.ctx);
-        const bool saved = drive(w, [&] { return w.addApplication(); }, [&] {
-            QCOMPARE(QApplication::focusWidget(), part(w, "CNPSol"));
-            QTest::keyClick(part(w, "CNPSol"), Qt::Key_Return);
-            QCOMPARE(QApplication::focusWidget(), part(w, "Nr_Cere"));
-            QTest::keyClick(part(w, "Nr_Cere"), Qt::Key_Enter);
-            QCOMPARE(QApplication::focusWidget(), part(w, "NewNo"));
-            fillValid(w);
-            QTest::keyClick(&w, Qt::Key_Escape);
-        });
+        const bool saved = drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                QTRY_COMPARE(QApplication::focusWidget(), part(w, "CNPSol"));
+                QTest::keyClick(part(w, "CNPSol"), Qt::Key_Return);
+                QCOMPARE(QApplication::focusWidget(), part(w, "Nr_Cere"));
+                QTest::keyClick(part(w, "Nr_Cere"), Qt::Key_Enter);
+                QCOMPARE(QApplication::focusWidget(), part(w, "NewNo"));
+                // Tab follows the reading order: the applicant, the aid, the risk profile, the aids
+                // granted, the member list, the two buttons (the reason is hidden with "APROBAT",
+                // the member buttons without a member are disabled)
+                part(w, "CNPSol")->setFocus();
+                QStringList visited;
+                for (int i = 0; i < 45; ++i) {
+                    QWidget* f = QApplication::focusWidget();
+                    while (f && f->objectName().isEmpty())
+                        f = f->parentWidget();
+                    if (!f) break;
+                    visited << f->objectName();
+                    if (f->objectName() == u"BitBtn2") break;
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                QCOMPARE(visited.join(u' '),
+                         QStringLiteral(
+                             "CNPSol Nr_Cere NewNo DataCereD SubSemn Localit Adresa NrMembri VenitTotal L416 "
+                             "ASF LunaDec AnulDec Nr_Luni TitG CNPG Furnizor CodClient POD StatutD CuModif "
+                             "StCiv SitScol SitProf NrCam Asig Copii14 Copii18 CuAjut SupG SupL SupTB SubEB "
+                             "GridMembri Actualizare BitBtn3 BitBtn1 BitBtn2"));
+                fillValid(w);
+                QTest::keyClick(&w, Qt::Key_Escape);
+            });
         QVERIFY(!saved);
     }
 };

@@ -44,7 +44,9 @@ inline void whenOpened(QDialog& dialog, const std::function<void()>& clerk) {
     });
 }
 
-inline void click(QWidget& w, const char* name) { QTest::mouseClick(part<QAbstractButton>(w, name), Qt::LeftButton); }
+inline void click(QWidget& w, const char* name) {
+    QTest::mouseClick(part<QAbstractButton>(w, name), Qt::LeftButton);
+}
 inline void setText(QWidget& w, const char* name, const QString& text) {
     if (auto* c = qobject_cast<QComboBox*>(part(w, name)))
         c->setEditText(text);
@@ -61,7 +63,9 @@ inline void tick(QWidget& w, const char* name, bool on) {
     auto* b = part<QCheckBox>(w, name);
     if (b->isChecked() != on) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
-inline bool ticked(QWidget& w, const char* name) { return part<QCheckBox>(w, name)->isChecked(); }
+inline bool ticked(QWidget& w, const char* name) {
+    return part<QCheckBox>(w, name)->isChecked();
+}
 
 // Every field of the window as "name=value", for comparing before and after.
 inline QStringList snapshot(QWidget& w) {
