@@ -85,8 +85,9 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot, Progress& progress,
-                           const std::function<GridExportData()>& data, const QString& suggestedName) {
+bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
+                           Progress& progress, const std::function<GridExportData()>& data,
+                           const QString& suggestedName) {
     const std::optional<GridExportDialog::Choice> choice = dialog.choose();
     if (!choice) return false;
     const GridFormatInfo& info = gridFormatInfo(choice->format);
@@ -120,7 +121,8 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
     if (!written) {
         prompts.error(QStringLiteral("Eroare"),
                       QStringLiteral("\rFisierul ") + QDir::toNativeSeparators(path) +
-                          QStringLiteral(" nu a putut fi scris!") + (failure.isEmpty() ? QString() : QStringLiteral("\r") + failure));
+                          QStringLiteral(" nu a putut fi scris!") +
+                          (failure.isEmpty() ? QString() : QStringLiteral("\r") + failure));
         return false;
     }
     if (!choice->toFile) prompts.openInDesktop(path);

@@ -53,7 +53,8 @@ inline const QString kGridExportTitle = QStringLiteral("Export Grila");
 // The whole export: the dialog, then the file chosen in a save dialog, the scratch file opened in
 // the desktop, or the clipboard. The grid's data are taken only once a choice was made. True
 // when something was written. A failure to write shows the general error.
-bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot, Progress& progress,
-                           const std::function<GridExportData()>& data, const QString& suggestedName);
+bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
+                           Progress& progress, const std::function<GridExportData()>& data,
+                           const QString& suggestedName);
 
 } // namespace fx

@@ -1,5 +1,8 @@
 #include "app/Program.h"
 
+#include "app/GridExportDialog.h"
+#include "register/ui/TFNrLuni.h"
+#include "register/ui/TNrCereriF.h"
 #include "app/core/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -16,6 +19,9 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 
@@ -87,6 +93,7 @@ void Program::createWindows() {
     logView_ = std::make_unique<TLogView>(ctx_);
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
+    cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
 }
 
 void Program::connectWindows() {
@@ -94,6 +101,7 @@ void Program::connectWindows() {
     form3_->setHandler(QStringLiteral("Istoricmodificaridate1"), [this] { logView_->showHistory(); });
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
+    form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
 }
 
 void Program::startUp() {
@@ -183,6 +191,7 @@ void Program::registerScreenshots() {
         perioada_->show();
         return perioada_.get();
     });
+    registerListScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its
     // household and supplements (made for the tour; the application list holds the program's own)
     auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
@@ -271,6 +280,46 @@ void Program::registerScreenshots() {
         contor_->setPosition(4);
         contor_->show();
         return contor_.get();
+    });
+}
+
+// The application list on the working month, and its dialogs as the clerk opens them over it.
+void Program::registerListScreenshots() {
+    tour_.add(QStringLiteral("TCereriF"), [this] {
+        cereri_->prepare();
+        cereri_->showMaximized();
+        return cereri_.get();
+    }, [](QWidget*) {});
+    // the right half of the grid with the other bands
+    tour_.add(QStringLiteral("TCereriF-dreapta"), [this] {
+        QScrollBar* bar = cereri_->grid()->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        return cereri_.get();
+    }, [this](QWidget*) { cereri_->grid()->horizontalScrollBar()->setValue(0); });
+    tour_.add(QStringLiteral("TNrCereriF"), [this] {
+        auto& d = cereri_->dateDialog();
+        d.reset();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("TFNrLuni"), [this] {
+        auto& d = cereri_->monthsDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("ExportGrila"), [this] {
+        auto& d = cereri_->exportDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("DispAp-meniu"), [this]() -> QWidget* {
+        auto* b = cereri_->findChild<QPushButton*>(QStringLiteral("DispAp"));
+        b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+        return b->menu();
+    }, [this](QWidget* w) {
+        w->hide();
+        cereri_->finish();
+        cereri_->hide();
     });
 }
 

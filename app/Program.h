@@ -17,6 +17,7 @@
 #include "app/TLogView.h"
 #include "app/core/StartUp.h"
 #include "register/ui/TPerioadaF.h"
+#include "register/ui/TCereriF.h"
 
 #include <QObject>
 
@@ -47,6 +48,7 @@ private:
     void createWindows();
     void connectWindows();
     void registerScreenshots();
+    void registerListScreenshots();
     void startUp();
     void endOnRequest();
 
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<TLogView> logView_;
     std::unique_ptr<TForm4> form4_;         // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
+    std::unique_ptr<TCereriF> cereri_;
 };
 
 } // namespace fx

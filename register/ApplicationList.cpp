@@ -1,9 +1,12 @@
 #include "register/ApplicationList.h"
 
 #include "register/Months.h"
+#include "register/RomanianOrder.h"
 #include "register/TextTools.h"
 #include "store/Cp1250.h"
 #include "store/sql/Database.h"
+
+#include <algorithm>
 
 namespace fx {
 
@@ -57,9 +60,8 @@ const QList<ListColumn>& applicationListColumns() {
     return columns;
 }
 
-ApplicationList::ApplicationList(sql::Database& db) : db_(db) {}
-
-void ApplicationList::open(int monthCode) {
+void ApplicationList::open(sql::Database& db, int monthCode) {
+    db_ = &db;
     month_ = monthCode;
     order_ = kDefaultOrder;
     open_ = true;
@@ -72,6 +74,7 @@ void ApplicationList::reread() {
 
 void ApplicationList::close() {
     open_ = false;
+    db_ = nullptr;
     rows_.clear();
     names_.clear();
     visible_.clear();
@@ -79,7 +82,7 @@ void ApplicationList::close() {
 
 bool ApplicationList::sortBy(const QString& column) {
     if (column.compare(kMonthColumn, Qt::CaseInsensitive) == 0) return false;
-    // only a column of the table itself: its name goes into the statement's text
+    // only a column of the table itself
     const int index = columnIndex(column);
     if (index < 0 || index >= columns_.size() - 1) return false;
     order_ = columns_[index];
@@ -87,23 +90,82 @@ bool ApplicationList::sortBy(const QString& column) {
     return true;
 }
 
+namespace {
+
+bool isNumber(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int;
+}
+
+// The order of one column: empty values first, numbers by value, texts in the Romanian alphabet.
+struct SortKey {
+    int kind = 0; // 0 empty, 1 number, 2 text
+    double number = 0;
+    QString key;
+    QString text;
+};
+
+SortKey sortKeyOf(const QVariant& v) {
+    SortKey k;
+    if (v.isNull()) return k;
+    if (isNumber(v)) {
+        k.kind = 1;
+        k.number = v.toDouble();
+        return k;
+    }
+    k.text = v.toString();
+    if (k.text.isEmpty()) return k;
+    k.kind = 2;
+    k.key = romanianSortKey(k.text);
+    return k;
+}
+
+int compareKeys(const SortKey& a, const SortKey& b) {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    if (a.kind == 2) {
+        if (const int c = a.key.compare(b.key)) return c;
+        return a.text.compare(b.text);
+    }
+    return 0;
+}
+
+} // namespace
+
 void ApplicationList::read() {
-    QString order = order_;
-    order.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    const QString sql = QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ? ORDER BY \"%1\", NRCRT").arg(order);
-    sql::Result r = db_.query(sql, {month_});
+    sql::Result r = db_->query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ?"), {month_});
     columns_ = r.columns;
     const int lunadec = int(columns_.indexOf(QStringLiteral("LUNADEC")));
     const int subsemn = int(columns_.indexOf(QStringLiteral("SUBSEMN")));
     nrcrtColumn_ = int(columns_.indexOf(QStringLiteral("NRCRT")));
+    const int orderColumn = int(columns_.indexOf(order_));
     columns_ << kMonthColumn;
-    rows_ = std::move(r.rows);
+
+    // the order: by the column, equal values by NRCRT
+    const qsizetype n = r.rows.size();
+    std::vector<SortKey> keys(static_cast<size_t>(n));
+    std::vector<qint64> numbers(static_cast<size_t>(n));
+    std::vector<int> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        order[size_t(i)] = int(i);
+        if (orderColumn >= 0) keys[size_t(i)] = sortKeyOf(r.rows[i][orderColumn]);
+        if (nrcrtColumn_ >= 0) numbers[size_t(i)] = r.rows[i][nrcrtColumn_].toLongLong();
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (const int c = compareKeys(keys[size_t(a)], keys[size_t(b)])) return c < 0;
+        return numbers[size_t(a)] < numbers[size_t(b)];
+    });
+
+    rows_.clear();
+    rows_.reserve(n);
     names_.clear();
-    names_.reserve(rows_.size());
-    for (QVariantList& row : rows_) {
+    names_.reserve(n);
+    for (int i : order) {
+        QVariantList& row = r.rows[i];
         const QVariant first = lunadec >= 0 ? row[lunadec] : QVariant();
         row << (first.isNull() ? QString() : monthText(first.toInt()).left(10));
         names_ << (subsemn >= 0 ? row[subsemn].toString() : QString());
+        rows_ << std::move(row);
     }
     filter();
 }
@@ -142,11 +204,17 @@ QVariant ApplicationList::value(int row, int column) const {
     return rows_[visible_[size_t(row)]].value(column);
 }
 
-QVariant ApplicationList::value(int row, QStringView column) const { return value(row, columnIndex(column)); }
+QVariant ApplicationList::value(int row, QStringView column) const {
+    return value(row, columnIndex(column));
+}
 
-const QVariantList& ApplicationList::rowValues(int row) const { return rows_[visible_[size_t(row)]]; }
+const QVariantList& ApplicationList::rowValues(int row) const {
+    return rows_[visible_[size_t(row)]];
+}
 
-qint64 ApplicationList::nrcrt(int row) const { return value(row, nrcrtColumn_).toLongLong(); }
+qint64 ApplicationList::nrcrt(int row) const {
+    return value(row, nrcrtColumn_).toLongLong();
+}
 
 int ApplicationList::rowOf(qint64 nrcrt) const {
     if (nrcrtColumn_ < 0) return -1;

@@ -3,8 +3,8 @@
 // Cereri.dbf plus the calculated month text LUNADECLS, ordered by SUBSEMN until the clerk sorts by
 // another column, and filtered by the beginning of the applicant's name.
 //
-//   ApplicationList list(*ctx.db);
-//   list.open(ctx.workingMonthCode());        // default order; the search text stays
+//   ApplicationList list;
+//   list.open(*ctx.db, ctx.workingMonthCode()); // default order; the search text stays
 //   list.setSearch(QStringLiteral("POP"));    // rows whose SUBSEMN begins with it
 //   list.sortBy(QStringLiteral("CUANTUM"));   // reread in that order
 //   for (int r = 0; r < list.count(); ++r) use(list.value(r, u"SUBSEMN"), list.nrcrt(r));
@@ -41,18 +41,19 @@ public:
     static inline const QString kDefaultOrder = QStringLiteral("SUBSEMN");
     static inline const QString kMonthColumn = QStringLiteral("LUNADECLS");
 
-    explicit ApplicationList(sql::Database& db);
+    ApplicationList() = default;
 
-    // Reads the rows of the month in the default order (any earlier sort is forgotten); the
-    // search text stays in force.
-    void open(int monthCode);
+    // Reads the rows of the month over the connection in the default order (any earlier sort is
+    // forgotten); the search text stays in force. The connection is used until close().
+    void open(sql::Database& db, int monthCode);
     // Reads the rows again in the order in force (after a change of the tables).
     void reread();
     void close();
     bool isOpen() const { return open_; }
     int monthCode() const { return month_; }
 
-    // Orders by a column of Cereri.dbf (ascending; equal values by NRCRT) and rereads. False, and
+    // Orders by a column of Cereri.dbf and rereads: ascending, empty values first, numbers by
+    // value, texts in the Romanian alphabet (RomanianOrder.h), equal values by NRCRT. False, and
     // nothing changes, for the calculated month column or a column the table does not have.
     bool sortBy(const QString& column);
     QString orderColumn() const { return order_; }
@@ -85,7 +86,7 @@ private:
     void read();
     void filter();
 
-    sql::Database& db_;
+    sql::Database* db_ = nullptr;
     bool open_ = false;
     int month_ = 0;
     QString order_ = kDefaultOrder;
@@ -93,7 +94,7 @@ private:
     QString key_;
     QStringList columns_;
     QList<QVariantList> rows_;
-    QStringList names_;      // SUBSEMN of each row, for the filter
+    QStringList names_;        // SUBSEMN of each row, for the filter
     std::vector<int> visible_; // rows_ indexes after the filter
     int nrcrtColumn_ = -1;
 };

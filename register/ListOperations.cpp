@@ -27,7 +27,8 @@ QString wholeNumber(const QVariant& v) {
 
 QStringList applicationDocumentNames(qint64 nrcrt) {
     const QString n = QString::number(nrcrt);
-    return {QStringLiteral("A") + n + QStringLiteral(".rtf"), QStringLiteral("C") + n + QStringLiteral(".rtf"),
+    return {QStringLiteral("A") + n + QStringLiteral(".rtf"),
+            QStringLiteral("C") + n + QStringLiteral(".rtf"),
             QStringLiteral("CS") + n + QStringLiteral(".rtf")};
 }
 
@@ -39,11 +40,12 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
     if (r.rows.isEmpty()) return out;
     out.found = true;
     const QVariantList& row = r.rows.first();
-    ctx.writeAction(QStringLiteral("Stergere Cerere ") + wholeNumber(row[0]) + QLatin1Char('/') + dateText(row[1]) +
-                    QStringLiteral(" - ") + row[2].toString());
+    ctx.writeAction(QStringLiteral("Stergere Cerere ") + wholeNumber(row[0]) + QLatin1Char('/') +
+                    dateText(row[1]) + QStringLiteral(" - ") + row[2].toString());
     for (const QString& name : applicationDocumentNames(nrcrt)) {
         const QString path = dbf::DbfTable::resolvePath(ctx.folders.data + QLatin1Char('/') + name);
-        if (QFileInfo::exists(path) && !platform::removeFile(path)) out.documentsLeft << QFileInfo(path).fileName();
+        if (QFileInfo::exists(path) && !platform::removeFile(path))
+            out.documentsLeft << QFileInfo(path).fileName();
     }
     db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {nrcrt});
     db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT = ?"), {nrcrt});
@@ -74,7 +76,8 @@ DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, c
         QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
         {month, first, last});
     for (const QVariantList& row : rows.rows)
-        out.changed += db.exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE rowid = ?"), {date, row[0]});
+        out.changed +=
+            db.exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE rowid = ?"), {date, row[0]});
     ctx.writeAction(QStringLiteral("Modificare Data Cereri."));
     return out;
 }
@@ -91,12 +94,14 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
     for (const QVariantList& row : rows.rows) {
         const QString statut = row[1].toString();
         if (statut == QLatin1String("APROBAT") || statut == QLatin1String("MODIFICAT"))
-            changed += db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), "
-                                              "NR_LUNI = ? WHERE rowid = ?"),
-                               {aid, months, months, row[0]});
+            changed +=
+                db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), "
+                                       "NR_LUNI = ? WHERE rowid = ?"),
+                        {aid, months, months, row[0]});
         else
             changed += db.exec(
-                QStringLiteral("UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
+                QStringLiteral(
+                    "UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
                 {months, months, row[0]});
         progress.step();
     }

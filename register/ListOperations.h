@@ -41,7 +41,9 @@ DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, c
 
 // The accepted numbers of months of aid.
 inline constexpr int kMaxMonthsOfAid = 5;
-inline bool validMonthsOfAid(int months) { return months >= 0 && months <= kMaxMonthsOfAid; }
+inline bool validMonthsOfAid(int months) {
+    return months >= 0 && months <= kMaxMonthsOfAid;
+}
 
 // Every row of the working month, one at a time with a progress step ("Recalculez cererile...",
 // the number of rows as maximum): NR_LUNI := months, TOTAL := months x the stored CUANTUM, and for

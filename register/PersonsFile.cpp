@@ -14,10 +14,9 @@ using dbf::DbfTable;
 using dbf::FieldDef;
 
 const dbf::FieldList& personsFileFields() {
-    static const dbf::FieldList fields{FieldDef::text(QStringLiteral("NUME"), 32),
-                                       FieldDef::text(QStringLiteral("CNP"), 13),
-                                       FieldDef::numeric(QStringLiteral("NR_CERE"), 10),
-                                       FieldDef::text(QStringLiteral("TIPC"), 24)};
+    static const dbf::FieldList fields{
+        FieldDef::text(QStringLiteral("NUME"), 32), FieldDef::text(QStringLiteral("CNP"), 13),
+        FieldDef::numeric(QStringLiteral("NR_CERE"), 10), FieldDef::text(QStringLiteral("TIPC"), 24)};
     return fields;
 }
 
@@ -30,7 +29,8 @@ PersonsFile writePersonsFile(const AppContext& ctx, const QString& path) {
     }
     const QString scratch = scratchFile(ctx.folders.scratchRoot, QStringLiteral("O"), QStringLiteral(".dbf"));
     if (scratch.isEmpty())
-        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot, QStringLiteral("no scratch file is free"));
+        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
+                         QStringLiteral("no scratch file is free"));
     DbfTable target = DbfTable::create(path, personsFileFields());
     sql::Database& db = *ctx.db;
     const QString scratchName = QStringLiteral("PersoaneO");
@@ -49,14 +49,16 @@ PersonsFile writePersonsFile(const AppContext& ctx, const QString& path) {
         db.forEach(QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, o.CALITATE FROM Cereri c "
                                   "JOIN Oameni o ON o.NRCRT = c.NRCRT WHERE c.LUNACRT = ?"),
                    {ctx.workingMonthCode()}, [&](const sql::Row& r) {
-                       rows.append({r.value(0), r.value(1), r.value(2), QStringLiteral("Gaz - ") + r.value(3).toString()});
+                       rows.append({r.value(0), r.value(1), r.value(2),
+                                    QStringLiteral("Gaz - ") + r.value(3).toString()});
                        return true;
                    });
         if (!rows.isEmpty()) members.appendRows(rows);
     }
     db.attach(scratchName, scratch);
-    const sql::Result grouped = db.query(
-        QStringLiteral("SELECT NUME, CNP, NR_CERE, MAX(TIPC) FROM %1 GROUP BY NUME, CNP, NR_CERE").arg(scratchName));
+    const sql::Result grouped =
+        db.query(QStringLiteral("SELECT NUME, CNP, NR_CERE, MAX(TIPC) FROM %1 GROUP BY NUME, CNP, NR_CERE")
+                     .arg(scratchName));
     if (!grouped.rows.isEmpty()) target.appendRows(grouped.rows);
     out.rows = grouped.rows.size();
     return out;

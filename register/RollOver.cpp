@@ -18,12 +18,15 @@ using dbf::DbfTable;
 
 namespace {
 
-int monthOf(const QString& text) { return text.size() == 7 ? monthCode(text) : 0; }
+int monthOf(const QString& text) {
+    return text.size() == 7 ? monthCode(text) : 0;
+}
 
 QString scratchPath(const AppContext& ctx, const QString& base) {
     const QString path = scratchFile(ctx.folders.scratchRoot, base, QStringLiteral(".dbf"));
     if (path.isEmpty())
-        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot, QStringLiteral("no scratch file is free"));
+        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
+                         QStringLiteral("no scratch file is free"));
     return path;
 }
 
@@ -54,12 +57,15 @@ private:
     QStringList attached_;
 };
 
-dbf::FieldList liveFields(const QString& path) { return DbfTable::open(path).fields(); }
+dbf::FieldList liveFields(const QString& path) {
+    return DbfTable::open(path).fields();
+}
 
 int indexOf(const dbf::FieldList& fields, const char* name) {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return i;
-    throw dbf::Error(dbf::Error::Reason::BadCall, QString(), QStringLiteral("no column %1").arg(QLatin1String(name)));
+    throw dbf::Error(dbf::Error::Reason::BadCall, QString(),
+                     QStringLiteral("no column %1").arg(QLatin1String(name)));
 }
 
 bool isClosed(const QString& statut) {
@@ -69,8 +75,9 @@ bool isClosed(const QString& statut) {
 } // namespace
 
 QString RollOverResult::message() const {
-    return QStringLiteral("Exista ") + QString::number(duplicates) + QStringLiteral(" CNP-uri care exista deja!\r") +
-           QStringLiteral("De exemplu: ") + exampleName + QStringLiteral(" CNP: ") + exampleCnp + QStringLiteral(" !!");
+    return QStringLiteral("Exista ") + QString::number(duplicates) +
+           QStringLiteral(" CNP-uri care exista deja!\r") + QStringLiteral("De exemplu: ") + exampleName +
+           QStringLiteral(" CNP: ") + exampleCnp + QStringLiteral(" !!");
 }
 
 RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progress& progress) {
@@ -97,9 +104,10 @@ RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progr
     DbfTable people = scratch.create(scratchPath(ctx, QStringLiteral("TempOm")), oameniFields);
 
     // the applications still in force, in their stored order
-    sql::Result copied = db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ? AND STATUT <> 'INCETAT' "
-                                                 "AND STATUT <> 'RESPINS' ORDER BY rowid"),
-                                  {source});
+    sql::Result copied =
+        db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ? AND STATUT <> 'INCETAT' "
+                                "AND STATUT <> 'RESPINS' ORDER BY rowid"),
+                 {source});
     QList<QVariantList>& rows = copied.rows;
     out.applications = rows.size();
     progress.setMaximum(int(rows.size()));
@@ -196,15 +204,17 @@ UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress&
     {
         // the chosen month's applications
         DbfTable copy = scratch.create(path, liveFields(cereriPath));
-        const sql::Result month = db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ?"), {chosen});
+        const sql::Result month =
+            db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ?"), {chosen});
         if (!month.rows.isEmpty()) copy.appendRows(month.rows);
     }
     const QString name = QStringLiteral("TempSterg");
     scratch.attach(name, path);
 
-    const sql::Result victims = db.query(
-        QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN (SELECT CNP FROM %1)").arg(name),
-        {target});
+    const sql::Result victims =
+        db.query(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN (SELECT CNP FROM %1)")
+                     .arg(name),
+                 {target});
     progress.setMaximum(int(victims.rows.size()));
     for (const QVariantList& v : victims.rows) {
         out.applications += db.exec(QStringLiteral("DELETE FROM Cereri WHERE rowid = ?"), {v[0]});

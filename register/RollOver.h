@@ -32,8 +32,8 @@ struct RollOverResult {
     Outcome outcome = Outcome::Copied;
     qint64 applications = 0; // copied (or that would have been)
     qint64 members = 0;
-    int duplicates = 0;      // applications whose CNP is in the working month already
-    QString exampleName;     // SUBSEMN and CNP of the first of them
+    int duplicates = 0;  // applications whose CNP is in the working month already
+    QString exampleName; // SUBSEMN and CNP of the first of them
     QString exampleCnp;
 
     // "Exista <n> CNP-uri care exista deja!\rDe exemplu: <name> CNP: <cnp> !!"

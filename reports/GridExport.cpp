@@ -44,23 +44,27 @@ QString flat(const QVariant& v) {
     return t;
 }
 
-QString htmlEscaped(const QString& t) { return t.toHtmlEscaped(); }
+QString htmlEscaped(const QString& t) {
+    return t.toHtmlEscaped();
+}
 
 QByteArray html(const GridExportData& d) {
     QString s;
-    s += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + htmlEscaped(d.title) +
-         QStringLiteral("</title>\n<style>table{border-collapse:collapse;font:10pt Arial,sans-serif}"
-                        "th,td{border:1px solid #888;padding:2px 4px}th{background:#ddd}td.n{text-align:right}"
-                        "</style>\n</head>\n<body>\n<p><b>") +
-         htmlEscaped(gridHeaderLine(d)) + QStringLiteral("</b></p>\n<table>\n<tr>");
+    s +=
+        QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+        htmlEscaped(d.title) +
+        QStringLiteral("</title>\n<style>table{border-collapse:collapse;font:10pt Arial,sans-serif}"
+                       "th,td{border:1px solid #888;padding:2px 4px}th{background:#ddd}td.n{text-align:right}"
+                       "</style>\n</head>\n<body>\n<p><b>") +
+        htmlEscaped(gridHeaderLine(d)) + QStringLiteral("</b></p>\n<table>\n<tr>");
     for (const QString& t : d.titles)
         s += QStringLiteral("<th>") + htmlEscaped(t) + QStringLiteral("</th>");
     s += QStringLiteral("</tr>\n");
     for (const QVariantList& row : d.rows) {
         s += QStringLiteral("<tr>");
         for (const QVariant& v : row)
-            s += (isNumber(v) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + htmlEscaped(flat(v)) +
-                 QStringLiteral("</td>");
+            s += (isNumber(v) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) +
+                 htmlEscaped(flat(v)) + QStringLiteral("</td>");
         s += QStringLiteral("</tr>\n");
     }
     s += QStringLiteral("</table>\n</body>\n</html>\n");
@@ -165,7 +169,8 @@ QByteArray rtf(const GridExportData& d) {
         int x = 0;
         for (int c = 0; c < n; ++c) {
             x += 120 + std::min(chars[c], 40) * 90;
-            r += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
+            r += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs"
+                 "\\brdrw10"
                  "\\cellx" +
                  QByteArray::number(x);
         }
@@ -199,9 +204,9 @@ QByteArray difString(const QString& t) {
 
 QByteArray dif(const GridExportData& d) {
     const int n = int(d.titles.size());
-    QByteArray s = "TABLE\r\n0,1\r\n\"" + cp1250::encode(d.title) + "\"\r\nVECTORS\r\n0," + QByteArray::number(n) +
-                   "\r\n\"\"\r\nTUPLES\r\n0," + QByteArray::number(d.rows.size() + kFirstDataRow) +
-                   "\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n";
+    QByteArray s = "TABLE\r\n0,1\r\n\"" + cp1250::encode(d.title) + "\"\r\nVECTORS\r\n0," +
+                   QByteArray::number(n) + "\r\n\"\"\r\nTUPLES\r\n0," +
+                   QByteArray::number(d.rows.size() + kFirstDataRow) + "\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n";
     auto tuple = [&](const QList<QVariant>& cells) {
         s += "-1,0\r\nBOT\r\n";
         for (int c = 0; c < n; ++c) {
@@ -231,7 +236,7 @@ QByteArray sylk(const GridExportData& d) {
         }
         QString t = flat(v);
         if (t.isEmpty()) return;
-        t.replace(QLatin1Char('"'), QLatin1Char('\''));
+        // the text runs to the field's end: only the field separator is doubled
         t.replace(QLatin1Char(';'), QStringLiteral(";;"));
         s += at + '"' + cp1250::encode(t) + "\"\r\n";
     };
@@ -247,12 +252,20 @@ QByteArray sylk(const GridExportData& d) {
 
 QByteArray excel(const GridExportData& d) {
     const QByteArray blank = resourceBytes(QStringLiteral("GRILA"), QStringLiteral("XLS"));
-    if (blank.isEmpty()) throw xls::XlsError(QStringLiteral("The program carries no workbook for the export."));
+    if (blank.isEmpty())
+        throw xls::XlsError(QStringLiteral("The program carries no workbook for the export."));
     xls::Workbook book = xls::Workbook::fromBytes(blank);
     xls::Sheet& sheet = book.sheet(0);
     sheet.setText(kHeaderRow, 0, gridHeaderLine(d));
-    for (int c = 0; c < d.titles.size(); ++c)
-        sheet.setText(kTitleRow, c, d.titles[c]);
+    // every title takes the look of the template's first one
+    const xls::Cell* look = sheet.cell(kTitleRow, 0);
+    for (int c = 0; c < d.titles.size(); ++c) {
+        xls::Cell title;
+        title.type = xls::CellType::Text;
+        title.xf = look ? look->xf : title.xf;
+        title.text = d.titles[c];
+        sheet.setCell(kTitleRow, c, title);
+    }
     for (int r = 0; r < d.rows.size(); ++r) {
         for (int c = 0; c < d.rows[r].size() && c < d.titles.size(); ++c) {
             const QVariant& v = d.rows[r][c];
@@ -300,7 +313,9 @@ QString gridCellText(const QVariant& value) {
     return value.toString();
 }
 
-QString gridClipboardText(const GridExportData& data) { return QString::fromUtf8(separated(data, QLatin1Char('\t'))); }
+QString gridClipboardText(const GridExportData& data) {
+    return QString::fromUtf8(separated(data, QLatin1Char('\t')));
+}
 
 QByteArray exportGrid(const GridExportData& data, GridFormat format) {
     switch (format) {

@@ -50,9 +50,13 @@ QVariant ApplicationListModel::value(int row, int section) const {
     return v;
 }
 
-QString ApplicationListModel::text(int row, int section) const { return gridCellText(value(row, section)); }
+QString ApplicationListModel::text(int row, int section) const {
+    return gridCellText(value(row, section));
+}
 
-int ApplicationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.count(); }
+int ApplicationListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : list_.count();
+}
 
 int ApplicationListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(applicationListColumns().size());

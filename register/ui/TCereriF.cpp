@@ -11,6 +11,7 @@
 #include "register/ui/ApplicationListModel.h"
 #include "register/ui/GridBands.h"
 #include "register/ui/OperationGuard.h"
+#include "register/ui/TAddLuna.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TNrDispozF.h"
@@ -55,7 +56,7 @@ int contentChars(const QString& field) {
     static const QHash<QString, int> chars{
         {QStringLiteral("NR_CERE"), 6},   {QStringLiteral("DATACERE"), 10}, {QStringLiteral("LUNADECLS"), 8},
         {QStringLiteral("NR_LUNI"), 3},   {QStringLiteral("SUBSEMN"), 26},  {QStringLiteral("CNP"), 13},
-        {QStringLiteral("TITG"), 24},     {QStringLiteral("LOCALIT"), 16},  {QStringLiteral("ADRESA"), 26},
+        {QStringLiteral("TITG"), 24},     {QStringLiteral("LOCALIT"), 16},  {QStringLiteral("ADRESA"), 33},
         {QStringLiteral("NR_DISP"), 6},   {QStringLiteral("DATADISP"), 10}, {QStringLiteral("CUMODIF"), 2},
         {QStringLiteral("STATUT"), 10},   {QStringLiteral("CUAJUT"), 2},    {QStringLiteral("NR_MEMBRI"), 3},
         {QStringLiteral("TVENIT"), 9},    {QStringLiteral("VENITM"), 9},    {QStringLiteral("CUANTUM"), 8},
@@ -68,7 +69,8 @@ int contentChars(const QString& field) {
 
 } // namespace
 
-TCereriF::TCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx), list_(*ctx.db) {
+TCereriF::TCereriF(AppContext& ctx, QWidget* parent, TContor* contor)
+    : QDialog(parent), ctx_(ctx), contor_(contor) {
     setObjectName(QStringLiteral("TCereriF"));
     setWindowTitle(QStringLiteral("Lista Cereri"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -77,14 +79,16 @@ TCereriF::TCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     dateDialog_ = new TNrCereriF(ctx_, this);
     monthsDialog_ = new TFNrLuni(ctx_.ask(), this);
     exportDialog_ = new GridExportDialog(this);
-    contor_ = new TContor(this);
+    if (!contor_) contor_ = new TContor(this);
     nrDispozDialog_ = new TNrDispozF(ctx_, this, contor_);
     listDispDialog_ = new TListDispF(ctx_.ask(), ctx_.today(), this);
     alegeCereDialog_ = new TAlegeCere(ctx_.ask(), this);
     editor_ = std::make_unique<AddCerereEditor>(ctx_, this);
-    // The month chooser of the data set's month list (TAddLuna) plugs in here; until then the
-    // two month buttons get their month from whoever sets the chooser.
-    chooseMonth_ = [](const QString&) -> std::optional<QString> { return std::nullopt; };
+    addLuna_ = new TAddLuna(ctx_, this);
+    chooseMonth_ = [this](const QString& caption) -> std::optional<QString> {
+        if (!addLuna_->choose(caption)) return std::nullopt;
+        return addLuna_->month();
+    };
     buildControls();
     resize(1340, 700);
 }
@@ -259,7 +263,7 @@ int TCereriF::execute() {
 
 void TCereriF::prepare() {
     month_->setText(QStringLiteral("Luna de lucru: ") + ctx_.workingMonth());
-    runGuarded(ctx_.ask(), [&] { list_.open(ctx_.workingMonthCode()); });
+    runGuarded(ctx_.ask(), [&] { list_.open(*ctx_.db, ctx_.workingMonthCode()); });
     // the search text of the last opening stays in force
     list_.setSearch(search_->text());
     model_->reload();

@@ -33,6 +33,7 @@ class ApplicationEditor;
 class ApplicationListModel;
 class GridExportDialog;
 struct GridExportData;
+class TAddLuna;
 class TAlegeCere;
 class TContor;
 class TFNrLuni;
@@ -43,11 +44,12 @@ class TNrDispozF;
 class TCereriF : public QDialog {
     Q_OBJECT
 public:
-    // The month chooser of the two month buttons: the caption, then the chosen month text, or
-    // nullopt when the clerk gave up.
+    // The month chooser of the two month buttons (TAddLuna unless a test sets another): the
+    // caption, then the chosen month text, or nullopt when the clerk gave up.
     using MonthChooser = std::function<std::optional<QString>(const QString& caption)>;
 
-    explicit TCereriF(AppContext& ctx, QWidget* parent = nullptr);
+    // contor: the program's progress window (null: one of its own).
+    explicit TCereriF(AppContext& ctx, QWidget* parent = nullptr, TContor* contor = nullptr);
     ~TCereriF() override;
 
     // Opens the list of the working month, shows it modally and closes the list again.
@@ -75,6 +77,7 @@ public:
     TFNrLuni& monthsDialog() { return *monthsDialog_; }
     GridExportDialog& exportDialog() { return *exportDialog_; }
     TContor& progressWindow() { return *contor_; }
+    TAddLuna& monthChooser() { return *addLuna_; }
     TNrDispozF& decisionNumberingDialog() { return *nrDispozDialog_; }
     TListDispF& decisionRangeDialog() { return *listDispDialog_; }
     TAlegeCere& referateDialog() { return *alegeCereDialog_; }
@@ -124,6 +127,7 @@ private:
     TFNrLuni* monthsDialog_ = nullptr;
     GridExportDialog* exportDialog_ = nullptr;
     TContor* contor_ = nullptr;
+    TAddLuna* addLuna_ = nullptr;
     TNrDispozF* nrDispozDialog_ = nullptr;
     TListDispF* listDispDialog_ = nullptr;
     TAlegeCere* alegeCereDialog_ = nullptr;

@@ -19,7 +19,9 @@
 namespace fx {
 
 namespace {
-qint64 whole(const TNumericF* f) { return qint64(std::trunc(f->value())); }
+qint64 whole(const TNumericF* f) {
+    return qint64(std::trunc(f->value()));
+}
 } // namespace
 
 TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -85,18 +87,23 @@ TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }
 
-bool TNrCereriF::execute() {
+void TNrCereriF::reset() {
     first_->setValue(0);
     last_->setValue(0);
     date_->setDate(ctx_.today());
     first_->setFocus();
+}
+
+bool TNrCereriF::execute() {
+    reset();
     return exec() == QDialog::Accepted;
 }
 
 void TNrCereriF::putDateClicked() {
     DateRange r;
     Prompts& prompts = ctx_.ask();
-    if (!runGuarded(prompts, [&] { r = setApplicationDate(ctx_, whole(first_), whole(last_), date_->date()); })) {
+    if (!runGuarded(prompts,
+                    [&] { r = setApplicationDate(ctx_, whole(first_), whole(last_), date_->date()); })) {
         reject();
         return;
     }
@@ -111,7 +118,8 @@ void TNrCereriF::putDateClicked() {
         prompts.balloon(QStringLiteral("Intervalul ales este incorect!"), first_);
         return;
     case DateRange::Outcome::NoMonth:
-        prompts.error(QStringLiteral("Cereri"), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
+        prompts.error(QStringLiteral("Cereri"),
+                      QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
         return;
     case DateRange::Outcome::Done:
         break;

@@ -20,6 +20,8 @@ public:
 
     // Shows the dialog with both numbers 0 and today's date; true when the dates were set.
     bool execute();
+    // Both numbers 0 and today's date, as each opening starts.
+    void reset();
 
     TNumericF* firstField() const { return first_; }
     TNumericF* lastField() const { return last_; }

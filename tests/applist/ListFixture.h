@@ -30,7 +30,7 @@ struct Person {
 
 struct App {
     QString month = QStringLiteral("12.2026"); // LUNACRT
-    QString name;                               // SUBSEMN
+    QString name;                              // SUBSEMN
     QString cnp;
     QString statut = QStringLiteral("APROBAT");
     int nrLuni = 3;
@@ -107,10 +107,16 @@ public:
         ctx.counters().set(Counters::kNrOm, lastNrom_ + 1);
     }
 
-    sql::Result query(const QString& sql, const QVariantList& params = {}) { return ctx.db->query(sql, params); }
-    QVariant scalar(const QString& sql, const QVariantList& params = {}) { return ctx.db->scalar(sql, params); }
-    qint64 count(const QString& where, const QVariantList& params = {}, const QString& from = QStringLiteral("Cereri")) {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from + QStringLiteral(" WHERE ") + where, params)
+    sql::Result query(const QString& sql, const QVariantList& params = {}) {
+        return ctx.db->query(sql, params);
+    }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) {
+        return ctx.db->scalar(sql, params);
+    }
+    qint64 count(const QString& where, const QVariantList& params = {},
+                 const QString& from = QStringLiteral("Cereri")) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + from + QStringLiteral(" WHERE ") + where,
+                      params)
             .toLongLong();
     }
     // The action log's texts, oldest first.

@@ -7,6 +7,7 @@
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
+#include "store/Cp1250.h"
 
 #include <QTest>
 
@@ -23,8 +24,9 @@ QStringList names(const ApplicationList& list) {
 }
 
 QString dateOf(ListFixture& f, qint64 nrCere, const QString& month = QStringLiteral("12.2026")) {
-    return f.scalar(QStringLiteral("SELECT DATACERE FROM Cereri WHERE NR_CERE = ? AND LUNACRT = ?"),
-                    {nrCere, monthCode(month)})
+    return f
+        .scalar(QStringLiteral("SELECT DATACERE FROM Cereri WHERE NR_CERE = ? AND LUNACRT = ?"),
+                {nrCere, monthCode(month)})
         .toString();
 }
 
@@ -36,10 +38,11 @@ private Q_SLOTS:
     void search_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
-        const QStringList all{"IONESCU ELENA", "POP ION", "POPA MARIA", "POPESCU ION", "popovici dan",
-                              "ŞERBAN ANA", "ŢURCANU VASILE"};
+        const QStringList all{"IONESCU ELENA", "POP ION",    "POPA MARIA",    "POPESCU ION",
+                              "popovici dan",  "ŞERBAN ANA", "ŢURCANU VASILE"};
         QTest::newRow("all") << "" << all;
-        QTest::newRow("beginning") << "POP" << QStringList{"POP ION", "POPA MARIA", "POPESCU ION", "popovici dan"};
+        QTest::newRow("beginning") << "POP"
+                                   << QStringList{"POP ION", "POPA MARIA", "POPESCU ION", "popovici dan"};
         QTest::newRow("small letters") << "popa" << QStringList{"POPA MARIA"};
         QTest::newRow("a blank it ends with") << "POP " << QStringList{"POP ION"};
         QTest::newRow("blanks around") << "  ion" << QStringList{"IONESCU ELENA"};
@@ -53,12 +56,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, expected);
         ListFixture f;
-        for (const char* n : {"POPESCU ION", "ŞERBAN ANA", "POP ION", "IONESCU ELENA", "ŢURCANU VASILE", "POPA MARIA",
-                              "popovici dan"})
+        for (const char* n : {"POPESCU ION", "ŞERBAN ANA", "POP ION", "IONESCU ELENA", "ŢURCANU VASILE",
+                              "POPA MARIA", "popovici dan"})
             f.add({.name = QString::fromUtf8(n), .cnp = QStringLiteral("1800101000000")});
         f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("POPOVICI ANA")}); // another month
-        ApplicationList list(*f.ctx.db);
-        list.open(f.ctx.workingMonthCode());
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         list.setSearch(typed);
         QCOMPARE(names(list), expected);
         QCOMPARE(list.count(), int(expected.size()));
@@ -69,9 +72,9 @@ private Q_SLOTS:
         ListFixture f;
         f.add({.name = QStringLiteral("POP ION")});
         f.add({.name = QStringLiteral("RADU ANA")});
-        ApplicationList list(*f.ctx.db);
+        ApplicationList list;
         list.setSearch(QStringLiteral("POP"));
-        list.open(f.ctx.workingMonthCode());
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         QCOMPARE(names(list), QStringList{"POP ION"});
         f.add({.name = QStringLiteral("POPA DAN")});
         list.reread();
@@ -80,14 +83,32 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 3);
     }
 
+    void namesFollowTheRomanianAlphabet() {
+        const QStringList sorted{"ana",     "BARBU",  "BĂLAN",   "BÂRSAN",  "CĂPRARU", "CIOBANU", "ILIE",
+                                 "IONESCU", "ÎNCEU",  "POP ION", "POP2",    "POPA",    "STAN",    "SZABO",
+                                 "ŞERBAN",  "ȘTEFAN", "TUDOR",   "ȚURCANU", "ZAMFIR"};
+        ListFixture f;
+        QStringList shuffled = sorted;
+        std::reverse(shuffled.begin(), shuffled.end());
+        std::swap(shuffled[3], shuffled[11]);
+        for (const QString& n : shuffled)
+            f.add({.name = n});
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
+        QStringList stored; // the table holds the cedilla letters
+        for (const QString& n : sorted)
+            stored << cp1250::foldCommaBelow(n);
+        QCOMPARE(names(list), stored);
+    }
+
     void sortsByAColumnUntilOpenedAgain() {
         ListFixture f;
         const qint64 a = f.add({.name = QStringLiteral("ANA"), .cuantum = 200});
         const qint64 b = f.add({.name = QStringLiteral("BOGDAN"), .cuantum = 50});
         const qint64 c = f.add({.name = QStringLiteral("CORINA"), .cuantum = 200});
         const qint64 d = f.add({.name = QStringLiteral("DAN"), .cuantum = 0});
-        ApplicationList list(*f.ctx.db);
-        list.open(f.ctx.workingMonthCode());
+        ApplicationList list;
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         auto order = [&] {
             QList<qint64> out;
             for (int r = 0; r < list.count(); ++r)
@@ -105,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(list.orderColumn(), QStringLiteral("CUANTUM"));
         list.reread();
         QCOMPARE(order(), (QList<qint64>{d, b, a, c}));
-        list.open(f.ctx.workingMonthCode());
+        list.open(*f.ctx.db, f.ctx.workingMonthCode());
         QCOMPARE(order(), (QList<qint64>{a, b, c, d}));
         // the first month of aid as month text
         QCOMPARE(list.value(0, u"LUNADECLS").toString(), QStringLiteral("11.2026"));
@@ -113,10 +134,12 @@ private Q_SLOTS:
 
     void deletesTheApplicationWithItsMembersAndDocuments() {
         ListFixture f;
-        const qint64 keep = f.add({.name = QStringLiteral("RADU ANA"), .members = {{"RADU ANA", "2800101000001"}}});
-        const qint64 gone = f.add({.name = QStringLiteral("POP ION"),
-                                   .nrCere = 17,
-                                   .members = {{"POP ION", "1800101000002"}, {"POP MARIA", "2800101000003", "partener"}}});
+        const qint64 keep =
+            f.add({.name = QStringLiteral("RADU ANA"), .members = {{"RADU ANA", "2800101000001"}}});
+        const qint64 gone =
+            f.add({.name = QStringLiteral("POP ION"),
+                   .nrCere = 17,
+                   .members = {{"POP ION", "1800101000002"}, {"POP MARIA", "2800101000003", "partener"}}});
         const QString data = f.ctx.folders.data + QLatin1Char('/');
         const QString n = QString::number(gone);
         for (const QString& doc : {QStringLiteral("A") + n + ".rtf", QStringLiteral("c") + n + ".RTF",
@@ -142,12 +165,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("last");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QList<qint64>>("changed");
-        QTest::newRow("5 to 3") << qint64(5) << qint64(3) << int(DateRange::Outcome::LastBeforeFirst) << QList<qint64>{};
-        QTest::newRow("3 to 3") << qint64(3) << qint64(3) << int(DateRange::Outcome::Done) << QList<qint64>{3};
-        QTest::newRow("2 to 4") << qint64(2) << qint64(4) << int(DateRange::Outcome::Done) << QList<qint64>{2, 3, 4};
-        QTest::newRow("first 0") << qint64(0) << qint64(3) << int(DateRange::Outcome::FirstIsZero) << QList<qint64>{};
-        QTest::newRow("last 0") << qint64(2) << qint64(0) << int(DateRange::Outcome::LastIsZero) << QList<qint64>{};
-        QTest::newRow("none there") << qint64(8) << qint64(9) << int(DateRange::Outcome::Done) << QList<qint64>{};
+        QTest::newRow("5 to 3") << qint64(5) << qint64(3) << int(DateRange::Outcome::LastBeforeFirst)
+                                << QList<qint64>{};
+        QTest::newRow("3 to 3") << qint64(3) << qint64(3) << int(DateRange::Outcome::Done)
+                                << QList<qint64>{3};
+        QTest::newRow("2 to 4") << qint64(2) << qint64(4) << int(DateRange::Outcome::Done)
+                                << QList<qint64>{2, 3, 4};
+        QTest::newRow("first 0") << qint64(0) << qint64(3) << int(DateRange::Outcome::FirstIsZero)
+                                 << QList<qint64>{};
+        QTest::newRow("last 0") << qint64(2) << qint64(0) << int(DateRange::Outcome::LastIsZero)
+                                << QList<qint64>{};
+        QTest::newRow("none there") << qint64(8) << qint64(9) << int(DateRange::Outcome::Done)
+                                    << QList<qint64>{};
     }
     void setsTheDateOfARange() {
         QFETCH(qint64, first);
@@ -163,10 +192,12 @@ private Q_SLOTS:
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.changed, qint64(changed.size()));
         for (qint64 i = 1; i <= 5; ++i)
-            QCOMPARE(dateOf(f, i), changed.contains(i) ? QStringLiteral("2026-12-01") : QStringLiteral("2026-11-05"));
+            QCOMPARE(dateOf(f, i),
+                     changed.contains(i) ? QStringLiteral("2026-12-01") : QStringLiteral("2026-11-05"));
         QCOMPARE(dateOf(f, 3, QStringLiteral("11.2026")), QStringLiteral("2026-11-05"));
-        QCOMPARE(f.actions(), outcome == int(DateRange::Outcome::Done) ? QStringList{"Modificare Data Cereri."}
-                                                                       : QStringList{});
+        QCOMPARE(f.actions(), outcome == int(DateRange::Outcome::Done)
+                                  ? QStringList{"Modificare Data Cereri."}
+                                  : QStringList{});
     }
 
     void setsTheMonthsOfAid_data() {
@@ -180,21 +211,35 @@ private Q_SLOTS:
         QFETCH(int, months);
         QFETCH(QStringList, expected);
         ListFixture f;
-        f.add({.name = QStringLiteral("A"), .statut = QStringLiteral("APROBAT"), .nrLuni = 5, .cuantum = 100});
-        f.add({.name = QStringLiteral("B"), .statut = QStringLiteral("MODIFICAT"), .nrLuni = 2, .cuantum = 0, .cuajut = false});
+        f.add(
+            {.name = QStringLiteral("A"), .statut = QStringLiteral("APROBAT"), .nrLuni = 5, .cuantum = 100});
+        f.add({.name = QStringLiteral("B"),
+               .statut = QStringLiteral("MODIFICAT"),
+               .nrLuni = 2,
+               .cuantum = 0,
+               .cuajut = false});
         f.add({.name = QStringLiteral("C"), .statut = QStringLiteral("INCETAT"), .nrLuni = 1, .cuantum = 50});
-        f.add({.name = QStringLiteral("D"), .statut = QStringLiteral("RESPINS"), .nrLuni = 1, .cuantum = 0, .cuajut = false});
-        const qint64 other = f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("E"), .nrLuni = 4});
+        f.add({.name = QStringLiteral("D"),
+               .statut = QStringLiteral("RESPINS"),
+               .nrLuni = 1,
+               .cuantum = 0,
+               .cuajut = false});
+        const qint64 other =
+            f.add({.month = QStringLiteral("11.2026"), .name = QStringLiteral("E"), .nrLuni = 4});
         NullProgress progress;
         QCOMPARE(changeMonthsOfAid(f.ctx, months, progress), qint64(4));
         QCOMPARE(progress.maximum(), 4);
         QCOMPARE(progress.position(), 4);
         QStringList seen;
-        for (const QVariantList& r : f.query(QStringLiteral("SELECT CUAJUT, NR_LUNI, TOTAL FROM Cereri WHERE LUNACRT = ? "
-                                                            "ORDER BY SUBSEMN"),
-                                             {f.ctx.workingMonthCode()})
-                                         .rows)
-            seen << QStringLiteral("%1|%2|%3").arg(r[0].toString()).arg(r[1].toLongLong()).arg(r[2].toDouble());
+        for (const QVariantList& r :
+             f.query(QStringLiteral("SELECT CUAJUT, NR_LUNI, TOTAL FROM Cereri WHERE LUNACRT = ? "
+                                    "ORDER BY SUBSEMN"),
+                     {f.ctx.workingMonthCode()})
+                 .rows)
+            seen << QStringLiteral("%1|%2|%3")
+                        .arg(r[0].toString())
+                        .arg(r[1].toLongLong())
+                        .arg(r[2].toDouble());
         QCOMPARE(seen, expected);
         QCOMPARE(f.scalar(QStringLiteral("SELECT NR_LUNI FROM Cereri WHERE NRCRT = ?"), {other}).toInt(), 4);
         QCOMPARE(f.actions(), QStringList{"Modificare Numar luni."});

@@ -19,8 +19,9 @@ const QString kSource = QStringLiteral("11.2026");
 QStringList monthRows(ListFixture& f, const QString& month = QStringLiteral("12.2026")) {
     QStringList out;
     for (const QVariantList& r :
-         f.query(QStringLiteral("SELECT SUBSEMN, STATUT, NR_LUNI, CUAJUT, CUANTUM, TOTAL FROM Cereri WHERE LUNACRT = ? "
-                                "ORDER BY SUBSEMN"),
+         f.query(QStringLiteral(
+                     "SELECT SUBSEMN, STATUT, NR_LUNI, CUAJUT, CUANTUM, TOTAL FROM Cereri WHERE LUNACRT = ? "
+                     "ORDER BY SUBSEMN"),
                  {monthCode(month)})
              .rows)
         out << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -39,17 +40,36 @@ class RollOverTest : public QObject {
 private Q_SLOTS:
     void copiesTheApplicationsInForceWithOneMonthUsed() {
         ListFixture f;
-        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001"), .nrLuni = 1,
-               .cuantum = 100, .members = {{"ANA", "2800101000001"}, {"ANA COPIL", "6100101000001", "copil", 256}}});
-        f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002"),
-               .statut = QStringLiteral("MODIFICAT"), .nrLuni = 0, .cuantum = 80, .cuajut = false});
-        f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003"), .nrLuni = 4,
+        f.add({.month = kSource,
+               .name = QStringLiteral("ANA"),
+               .cnp = QStringLiteral("2800101000001"),
+               .nrLuni = 1,
+               .cuantum = 100,
+               .members = {{"ANA", "2800101000001"}, {"ANA COPIL", "6100101000001", "copil", 256}}});
+        f.add({.month = kSource,
+               .name = QStringLiteral("BOGDAN"),
+               .cnp = QStringLiteral("1800101000002"),
+               .statut = QStringLiteral("MODIFICAT"),
+               .nrLuni = 0,
+               .cuantum = 80,
+               .cuajut = false});
+        f.add({.month = kSource,
+               .name = QStringLiteral("CORINA"),
+               .cnp = QStringLiteral("2800101000003"),
+               .nrLuni = 4,
                .cuantum = 50.5});
-        f.add({.month = kSource, .name = QStringLiteral("DAN"), .cnp = QStringLiteral("1800101000004"),
-               .statut = QStringLiteral("INCETAT"), .members = {{"DAN", "1800101000004"}, {"DANA", "2800101000014"}}});
-        f.add({.month = kSource, .name = QStringLiteral("ELENA"), .cnp = QStringLiteral("2800101000005"),
+        f.add({.month = kSource,
+               .name = QStringLiteral("DAN"),
+               .cnp = QStringLiteral("1800101000004"),
+               .statut = QStringLiteral("INCETAT"),
+               .members = {{"DAN", "1800101000004"}, {"DANA", "2800101000014"}}});
+        f.add({.month = kSource,
+               .name = QStringLiteral("ELENA"),
+               .cnp = QStringLiteral("2800101000005"),
                .statut = QStringLiteral("RESPINS")});
-        f.add({.month = QStringLiteral("10.2026"), .name = QStringLiteral("FLORIN"), .cnp = QStringLiteral("1800101000006")});
+        f.add({.month = QStringLiteral("10.2026"),
+               .name = QStringLiteral("FLORIN"),
+               .cnp = QStringLiteral("1800101000006")});
         f.add({.name = QStringLiteral("GABRIEL"), .cnp = QStringLiteral("1800101000007")});
         const QStringList sourceBefore = monthRows(f, kSource);
         const qint64 nrcrt = f.ctx.counters().value(Counters::kNrCrt);
@@ -62,14 +82,14 @@ private Q_SLOTS:
         QCOMPARE(r.members, qint64(4));
         QCOMPARE(progress.position(), 3);
 
-        QCOMPARE(monthRows(f), (QStringList{"ANA|APROBAT|0||100|0", "BOGDAN|MODIFICAT|0||80|0", "CORINA|APROBAT|3|X|50.5|151.5",
-                                            "GABRIEL|APROBAT|3|X|100|300"}));
+        QCOMPARE(monthRows(f), (QStringList{"ANA|APROBAT|0||100|0", "BOGDAN|MODIFICAT|0||80|0",
+                                            "CORINA|APROBAT|3|X|50.5|151.5", "GABRIEL|APROBAT|3|X|100|300"}));
         QCOMPARE(monthRows(f, kSource), sourceBefore);
         // new numbers from the counters, in the stored order; the members follow their application
-        const sql::Result copies = f.query(
-            QStringLiteral("SELECT NRCRT, SUBSEMN, LUNADEC, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT = ? AND NRCRT >= ? "
-                           "ORDER BY NRCRT"),
-            {f.ctx.workingMonthCode(), nrcrt});
+        const sql::Result copies = f.query(QStringLiteral("SELECT NRCRT, SUBSEMN, LUNADEC, NR_CERE, DATACERE "
+                                                          "FROM Cereri WHERE LUNACRT = ? AND NRCRT >= ? "
+                                                          "ORDER BY NRCRT"),
+                                           {f.ctx.workingMonthCode(), nrcrt});
         QCOMPARE(copies.rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(copies.rows[i][0].toLongLong(), nrcrt + i);
@@ -79,7 +99,8 @@ private Q_SLOTS:
         }
         QStringList members;
         for (const QVariantList& m :
-             f.query(QStringLiteral("SELECT NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE FROM Oameni WHERE NROM >= ? ORDER BY NROM"),
+             f.query(QStringLiteral("SELECT NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE FROM Oameni WHERE "
+                                    "NROM >= ? ORDER BY NROM"),
                      {nrom})
                  .rows)
             members << QStringLiteral("%1 %2 %3 %4 %5 %6")
@@ -88,8 +109,10 @@ private Q_SLOTS:
                            .arg(m[2].toString(), m[3].toString())
                            .arg(m[4].toDouble())
                            .arg(m[5].toString());
-        QCOMPARE(members, (QStringList{"0 0 ANA 2800101000001 0 beneficiar", "1 0 ANA COPIL 6100101000001 256 copil",
-                                       "2 1 BOGDAN 1800101000002 0 beneficiar", "3 2 CORINA 2800101000003 0 beneficiar"}));
+        QCOMPARE(
+            members,
+            (QStringList{"0 0 ANA 2800101000001 0 beneficiar", "1 0 ANA COPIL 6100101000001 256 copil",
+                         "2 1 BOGDAN 1800101000002 0 beneficiar", "3 2 CORINA 2800101000003 0 beneficiar"}));
         QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt + 3);
         QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom + 4);
         QCOMPARE(f.actions(), QStringList{"Adaugare Cereri din luna 11.2026"});
@@ -105,7 +128,9 @@ private Q_SLOTS:
     void refusesEverythingForOneApplicantAlreadyThere() {
         ListFixture f;
         f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
-        f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002"),
+        f.add({.month = kSource,
+               .name = QStringLiteral("BOGDAN"),
+               .cnp = QStringLiteral("1800101000002"),
                .members = {{"BOGDAN", "1800101000002"}, {"BIANCA", "2800101000012", "partener"}}});
         f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
         f.add({.name = QStringLiteral("BOGDAN B."), .cnp = QStringLiteral("1800101000002")});
@@ -118,7 +143,9 @@ private Q_SLOTS:
         const RollOverResult r = rollOver(f.ctx, kSource, progress);
         QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Duplicates));
         QCOMPARE(r.duplicates, 1);
-        QCOMPARE(r.message(), QStringLiteral("Exista 1 CNP-uri care exista deja!\rDe exemplu: BOGDAN CNP: 1800101000002 !!"));
+        QCOMPARE(
+            r.message(),
+            QStringLiteral("Exista 1 CNP-uri care exista deja!\rDe exemplu: BOGDAN CNP: 1800101000002 !!"));
         QVERIFY(fileBytes(f.table("Cereri")) == cereri);
         QVERIFY(fileBytes(f.table("Oameni")) == oameni);
         // the numbers taken are not given back
@@ -144,9 +171,12 @@ private Q_SLOTS:
     void refusesWithoutMonths_data() {
         QTest::addColumn<QString>("working");
         QTest::addColumn<QString>("source");
-        QTest::newRow("no working month") << "" << "11.2026";
-        QTest::newRow("source no month text") << "12.2026" << "11.26";
-        QTest::newRow("source empty") << "12.2026" << "";
+        QTest::newRow("no working month") << ""
+                                          << "11.2026";
+        QTest::newRow("source no month text") << "12.2026"
+                                              << "11.26";
+        QTest::newRow("source empty") << "12.2026"
+                                      << "";
     }
     void refusesWithoutMonths() {
         QFETCH(QString, working);
@@ -163,10 +193,15 @@ private Q_SLOTS:
         ListFixture f;
         f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
         f.add({.month = kSource, .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
-        const qint64 ana = f.add({.name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001"),
-                                  .members = {{"ANA", "2800101000001"}, {"ANDREI", "5100101000001", "copil"}}});
-        const qint64 bogdan = f.add({.name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002")});
-        f.add({.month = QStringLiteral("10.2026"), .name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
+        const qint64 ana =
+            f.add({.name = QStringLiteral("ANA"),
+                   .cnp = QStringLiteral("2800101000001"),
+                   .members = {{"ANA", "2800101000001"}, {"ANDREI", "5100101000001", "copil"}}});
+        const qint64 bogdan =
+            f.add({.name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002")});
+        f.add({.month = QStringLiteral("10.2026"),
+               .name = QStringLiteral("CORINA"),
+               .cnp = QStringLiteral("2800101000003")});
         f.addOrphan(9999, QStringLiteral("FARA CERERE"));
         NullProgress progress;
         const UnrollResult r = unroll(f.ctx, kSource, progress);

@@ -1,0 +1,266 @@
+// bench_applist: the clerk's desk on the large data set (40 months x 5,000 applications, about
+// 780,000 members):
+//   - opening the list of a 5,000-application month: the query, the order, the grid model ready
+//     and the first screen of cells formatted;
+//   - one keystroke of the search: the filter and the model again;
+//   - the roll-over of the last month (its applications in force, ~20,000 members) into a new
+//     empty month;
+// each over the dBase tables and, for the ratio, the same rows in native SQLite tables (a file
+// database with an index on Cereri.LUNACRT and Oameni.NRCRT): the list and the search run the
+// same code there, the roll-over as set-based SQL in a transaction.
+//
+//   bench_applist [--data DIR] [--runs N]
+// DIR holds the large set (written there by the generator when missing; default
+// /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
+
+#include "app/core/AppContext.h"
+#include "app/core/Progress.h"
+#include "register/ApplicationList.h"
+#include "register/ListOperations.h"
+#include "register/Months.h"
+#include "register/RollOver.h"
+#include "register/ui/ApplicationListModel.h"
+#include "store/DataSetGenerator.h"
+#include "store/dbf/DbfTable.h"
+#include "store/sql/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace fx;
+
+namespace {
+
+volatile qint64 g_sink = 0;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double timed(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// What the grid shows at first: the model reset and the cells of the first screen formatted.
+void showFirstScreen(ApplicationListModel& model) {
+    model.reload();
+    qint64 sink = 0;
+    for (int r = 0; r < std::min(30, model.rowCount()); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            sink += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+    g_sink = g_sink + sink;
+}
+
+struct ListTimes {
+    double first = 0, open = 0, key = 0;
+    int rows = 0, shown = 0;
+};
+
+ListTimes measureList(sql::Database& db, int month, int runs) {
+    ListTimes t;
+    ApplicationList list;
+    ApplicationListModel model(list);
+    t.first = timed([&] {
+        list.open(db, month);
+        showFirstScreen(model);
+    });
+    std::vector<double> opens, keys;
+    for (int i = 0; i < runs; ++i) {
+        list.setSearch(QString());
+        opens.push_back(timed([&] {
+            list.open(db, month);
+            showFirstScreen(model);
+        }));
+        list.setSearch(QStringLiteral("PO"));
+        keys.push_back(timed([&] {
+            list.setSearch(QStringLiteral("POP"));
+            showFirstScreen(model);
+        }));
+    }
+    t.open = median(opens);
+    t.key = median(keys);
+    t.rows = list.totalCount();
+    t.shown = list.count();
+    return t;
+}
+
+bool copyTable(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+struct AfterRollOver {
+    double months = 0; // "Modifica Nr.luni ajutor" over the copied month
+    double unroll = 0; // "Sterge cereri din alta luna" of the same month
+};
+
+// One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
+// the month's other bulk changes are timed on the copies too.
+double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result,
+                        AfterRollOver* after = nullptr) {
+    const QString data = root + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+        if (!copyTable(dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)),
+                       data + QLatin1Char('/') + QLatin1String(t))) {
+            std::fprintf(stderr, "cannot copy %s\n", t);
+            std::exit(1);
+        }
+    QFile::remove(data + QStringLiteral("/Fornixa.set"));
+    AppContext ctx;
+    ctx.folders.program = root;
+    ctx.folders.data = data;
+    ctx.folders.scratchRoot = root + QStringLiteral("/Temp");
+    ctx.folders.privateDir = root + QStringLiteral("/TMP0");
+    ctx.folders.machine = root + QStringLiteral("/machine");
+    QDir().mkpath(ctx.folders.privateDir);
+    QDir().mkpath(ctx.folders.machine);
+    ctx.files = SettingsFiles(ctx.folders.machine, data, root);
+    ctx.operatorText = QStringLiteral("BENCH - clerk");
+    ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
+    ctx.db->attachFolder(data);
+    ctx.counters().set(Counters::kNrCrt, 1000000);
+    ctx.counters().set(Counters::kNrOm, 5000000);
+    ctx.setWorkingMonth(QStringLiteral("01.2027"));
+    NullProgress progress;
+    const double ms = timed([&] { *result = rollOver(ctx, QStringLiteral("12.2026"), progress); });
+    if (after) {
+        after->months = timed([&] { changeMonthsOfAid(ctx, 3, progress); });
+        after->unroll = timed([&] { unroll(ctx, QStringLiteral("12.2026"), progress); });
+    }
+    return ms;
+}
+
+// The same roll-over as set-based SQL over native tables, undone afterwards.
+double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, qint64* members) {
+    const QStringList columns = db.query(QStringLiteral("SELECT * FROM Cereri LIMIT 0")).columns;
+    QStringList select;
+    for (const QString& c : columns) {
+        if (c == QLatin1String("NRCRT"))
+            select << QStringLiteral("1000000 + ROW_NUMBER() OVER (ORDER BY r) - 1");
+        else if (c == QLatin1String("LUNACRT"))
+            select << QString::number(target);
+        else if (c == QLatin1String("NR_LUNI"))
+            select << QStringLiteral("MAX(COALESCE(NR_LUNI, 0) - 1, 0)");
+        else if (c == QLatin1String("CUAJUT"))
+            select << QStringLiteral(
+                "CASE WHEN MAX(COALESCE(NR_LUNI, 0) - 1, 0) = 0 THEN '' ELSE CUAJUT END");
+        else if (c == QLatin1String("TOTAL"))
+            select << QStringLiteral("MAX(COALESCE(NR_LUNI, 0) - 1, 0) * COALESCE(CUANTUM, 0)");
+        else
+            select << c;
+    }
+    db.exec(QStringLiteral("BEGIN"));
+    const double ms = timed([&] {
+        db.exec(
+            QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = ? AND "
+                           "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
+            {source});
+        db.exec(QStringLiteral(
+            "CREATE TEMP TABLE map AS SELECT NRCRT AS old, 1000000 + ROW_NUMBER() OVER (ORDER BY r) - 1 "
+            "AS new, r FROM src"));
+        const qint64 dup =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM src WHERE CNP IN (SELECT CNP FROM Cereri "
+                                     "WHERE LUNACRT = ?)"),
+                      {target})
+                .toLongLong();
+        if (dup) std::fprintf(stderr, "native: %lld duplicates\n", dup);
+        *apps = db.exec(
+            QStringLiteral("INSERT INTO Cereri SELECT %1 FROM src").arg(select.join(QStringLiteral(", "))));
+        *members = db.exec(QStringLiteral(
+            "INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
+            "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
+            "o.NRCRT = m.old"));
+    });
+    db.exec(QStringLiteral("ROLLBACK"));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString folder = QStringLiteral("/tmp/fornixa-bench-200k");
+    int runs = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--data"))
+            folder = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+    }
+    if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
+        std::printf("writing the large data set into %s ...\n", qPrintable(folder));
+        DataSetGenerator::writeTables(folder, {});
+    }
+    const int month = monthCode(QStringLiteral("12.2026"));
+    const int target = monthCode(QStringLiteral("01.2027"));
+    QTemporaryDir work;
+
+    sql::Database dbf(work.path());
+    dbf.attachFolder(folder);
+    const qint64 cereri = dbf.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toLongLong();
+    const qint64 oameni = dbf.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni")).toLongLong();
+    std::printf("Cereri %lld rows, Oameni %lld rows, month 12.2026, %d runs\n", cereri, oameni, runs);
+
+    QElapsedTimer copy;
+    copy.start();
+    const QString nativeFile = work.filePath(QStringLiteral("native.db"));
+    dbf.exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
+    dbf.exec(QStringLiteral("CREATE TABLE nat.Cereri AS SELECT * FROM temp.Cereri"));
+    dbf.exec(QStringLiteral("CREATE TABLE nat.Oameni AS SELECT * FROM temp.Oameni"));
+    dbf.exec(QStringLiteral("CREATE INDEX nat.cereri_luna ON Cereri(LUNACRT)"));
+    dbf.exec(QStringLiteral("CREATE INDEX nat.oameni_nrcrt ON Oameni(NRCRT)"));
+    dbf.exec(QStringLiteral("DETACH nat"));
+    sql::Database native(work.path());
+    native.exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
+    std::printf("native copies (SQLite file, indexed on LUNACRT and NRCRT) made in %.1f s\n\n",
+                copy.elapsed() / 1000.0);
+
+    const ListTimes d = measureList(dbf, month, runs);
+    const ListTimes n = measureList(native, month, runs);
+    std::printf("%-34s %9s %9s %9s %7s\n", "(ms)", "dbf first", "dbf med", "native", "ratio");
+    std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n",
+                qPrintable(QStringLiteral("open the list (%1 rows)").arg(d.rows)), d.first, d.open, n.open,
+                d.open / n.open);
+    std::printf("%-34s %9s %9.2f %9.2f %7.2f\n",
+                qPrintable(QStringLiteral("keystroke \"POP\" (%1 shown)").arg(d.shown)), "", d.key, n.key,
+                d.key / n.key);
+    if (d.rows != n.rows || d.shown != n.shown) std::printf("  !! the two lists differ\n");
+
+    std::vector<double> rolls, nativeRolls;
+    RollOverResult r;
+    qint64 apps = 0, members = 0;
+    AfterRollOver after;
+    for (int i = 0; i < runs; ++i) {
+        rolls.push_back(rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, i == 0 ? &after : nullptr));
+        nativeRolls.push_back(nativeRollOver(native, month, target, &apps, &members));
+    }
+    if (r.outcome != RollOverResult::Outcome::Copied) std::printf("  !! the roll-over was refused\n");
+    if (apps != r.applications || members != r.members)
+        std::printf("  !! native copied %lld / %lld, dbf %lld / %lld\n", apps, members, r.applications,
+                    r.members);
+    std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n",
+                qPrintable(QStringLiteral("roll-over (%1 + %2 members)").arg(r.applications).arg(r.members)),
+                *std::max_element(rolls.begin(), rolls.end()), median(rolls), median(nativeRolls),
+                median(rolls) / median(nativeRolls));
+    std::printf("%-34s %9.1f\n", "months of aid := 3 (copied month)", after.months);
+    std::printf("%-34s %9.1f\n", "unroll of the copied month", after.unroll);
+    std::printf(
+        "\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
+        "its slowest run)\n");
+    return 0;
+}

@@ -1,0 +1,102 @@
+// fornixa-cli rollover and unroll: the program's messages and exit codes, and the tables they
+// leave, run as the real program.
+
+#include "ListFixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace fx;
+using namespace fx::test;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run cli(ListFixture& f, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FORNIXA_NOW"), QStringLiteral("2026-12-20T10:30:00"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
+            QStringList{QStringLiteral("--program"), f.dir.path(), QStringLiteral("--data"),
+                        f.ctx.folders.data, QStringLiteral("--machine-dir"), f.ctx.folders.machine} +
+                args);
+    Run r;
+    if (!p.waitForFinished(60000)) return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class RollOverCliTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void copiesRefusesAndDeletes() {
+        ListFixture f;
+        f.add({.month = QStringLiteral("11.2026"),
+               .name = QStringLiteral("ANA"),
+               .cnp = QStringLiteral("2800101000001")});
+        f.add({.month = QStringLiteral("11.2026"),
+               .name = QStringLiteral("BOGDAN"),
+               .cnp = QStringLiteral("1800101000002"),
+               .members = {{"BOGDAN", "1800101000002"}, {"BIANCA", "2800101000012", "partener"}}});
+        f.add({.name = QStringLiteral("CORINA"), .cnp = QStringLiteral("2800101000003")});
+
+        Run r = cli(f, {QStringLiteral("rollover"), QStringLiteral("--from"), QStringLiteral("11.2026")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("copied 2 applications with 3 members from 11.2026 into 12.2026\n"));
+        QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {f.ctx.workingMonthCode()}), 3);
+
+        const QByteArray cereri = fileBytes(f.table("Cereri"));
+        r = cli(f, {QStringLiteral("rollover"), QStringLiteral("--from"), QStringLiteral("11.2026")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral(
+                            "Exista 2 CNP-uri care exista deja!\nDe exemplu: ANA CNP: 2800101000001 !!\n"));
+        QVERIFY(fileBytes(f.table("Cereri")) == cereri);
+
+        r = cli(f, {QStringLiteral("unroll"), QStringLiteral("--from"), QStringLiteral("11.2026")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out,
+                 QStringLiteral("deleted 2 applications of 12.2026 also in 11.2026 and 3 members without an "
+                                "application\n"));
+        QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {f.ctx.workingMonthCode()}), 1);
+        QCOMPARE(f.actions(), (QStringList{"Adaugare Cereri din luna 11.2026",
+                                           "Stergere Cereri care sunt si in luna 11.2026"}));
+    }
+
+    void refusesAndExplains_data() {
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no option") << "12.2026" << QStringList{"rollover", "11.2026"} << 2 << "usage:";
+        QTest::newRow("no month text")
+            << "12.2026" << QStringList{"unroll", "--from", "13.2026"} << 2 << "usage:";
+        QTest::newRow("no working month") << "" << QStringList{"rollover", "--from", "11.2026"} << 1
+                                          << "Alegeti mai intai o luna de la butonul Perioada!";
+        QTest::newRow("the working month") << "12.2026" << QStringList{"unroll", "--from", "12.2026"} << 1
+                                           << "the month given is the working month 12.2026";
+    }
+    void refusesAndExplains() {
+        QFETCH(QString, working);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        ListFixture f(working);
+        f.add({.name = QStringLiteral("ANA")});
+        const Run r = cli(f, args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QCOMPARE(f.count(QStringLiteral("1")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(RollOverCliTest)
+#include "RollOverCliTest.moc"
