@@ -1,5 +1,6 @@
 #include "app/TForm4.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/ContorProgress.h"
 #include "app/TContor.h"
 #include "app/TNumericF.h"
@@ -389,27 +390,11 @@ void TForm4::build() {
 
     connect(judet_, &QComboBox::currentIndexChanged, this, &TForm4::JudetCChange);
 
-    // Enter moves to the next field
+    // Enter moves to the next field; from "Inca odata" to "Memoreaza si inchide"
+    QList<QWidget*> fields;
     for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) w->installEventFilter(this);
-}
-
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            auto* combo = qobject_cast<QComboBox*>(watched);
-            if (!combo || !combo->view()->isVisible()) {
-                if (watched == edit3_)
-                    memoBut_->setFocus(Qt::TabFocusReason);
-                else
-                    focusNextChild();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) fields << w;
+    (new EnterMovesOn(this, fields))->last(edit3_, [this] { memoBut_->setFocus(Qt::TabFocusReason); });
 }
 
 void TForm4::showRecord(const SettingsRecord& s) {

@@ -73,8 +73,6 @@ Q_SIGNALS:
     void countyChanged(bool showsBacauReport);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void build();
     void MemoButClick();

@@ -1,5 +1,6 @@
 #include "register/ui/TAddCerereF.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/ComboLists.h"
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
@@ -143,11 +144,13 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
     connect(u.bitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     // Enter moves on from every field
+    QList<QWidget*> fields;
     for (QWidget* w : findChildren<QWidget*>()) {
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
             qobject_cast<QAbstractSpinBox*>(w))
-            w->installEventFilter(this);
+            fields << w;
     }
+    new EnterMovesOn(this, fields);
     resize(1320, 660);
 }
 
@@ -669,22 +672,6 @@ void TAddCerereF::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool TAddCerereF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-            !(k->modifiers() & Qt::AltModifier)) {
-            auto* combo = qobject_cast<QComboBox*>(watched);
-            if (!combo) combo = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
-            if (!combo || !combo->view()->isVisible()) {
-                focusNextChild();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace fx

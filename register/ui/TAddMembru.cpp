@@ -1,5 +1,6 @@
 #include "register/ui/TAddMembru.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 #include "app/core/Prompts.h"
@@ -86,9 +87,7 @@ TAddMembru::TAddMembru(Prompts& prompts, CodeCheck codeInUse, QWidget* parent)
     setTabOrder(calitate_, goleste_);
     setTabOrder(goleste_, memoreaza_);
     setTabOrder(memoreaza_, inchide_);
-    for (QWidget* w :
-         {static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_), static_cast<QWidget*>(venit_)})
-        w->installEventFilter(this);
+    new EnterMovesOn(this, {titular_, cnp_, venit_});
 
     connect(goleste_, &QCheckBox::toggled, this, [this](bool on) {
         if (on) clearFields();
@@ -154,17 +153,6 @@ void TAddMembru::memoreazaClicked() {
         return;
     }
     accept();
-}
-
-bool TAddMembru::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace fx

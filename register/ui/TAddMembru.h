@@ -45,8 +45,6 @@ public:
     bool ask(const QString& caption, qint64 nrom);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void clearFields();
     void memoreazaClicked();

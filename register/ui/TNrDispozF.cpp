@@ -1,5 +1,6 @@
 #include "register/ui/TNrDispozF.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/ContorProgress.h"
 #include "app/TContor.h"
 #include "app/TNumericF.h"
@@ -95,9 +96,9 @@ TNrDispozF::TNrDispozF(AppContext& ctx, QWidget* parent, TContor* contor)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{NumericEdit1, NumericEdit2, NumericEdit3, DataDisp,
-                                                      DoarDispozitiile, DelDisp, NrFix})
-        w->installEventFilter(this);
+    // Enter moves on; in the date of the decisions it numbers them
+    (new EnterMovesOn(this, {NumericEdit1, NumericEdit2, NumericEdit3, DoarDispozitiile, DelDisp, NrFix}))
+        ->last(DataDisp, [this] { BitBtn1Click(); });
     setTabOrder(NumericEdit1, NumericEdit2);
     setTabOrder(NumericEdit2, NumericEdit3);
     setTabOrder(NumericEdit3, DataDisp);
@@ -127,20 +128,6 @@ DecisionNumbering TNrDispozF::request() const {
     n.sameNumber = NrFix->isChecked();
     n.clearOthers = DelDisp->isChecked();
     return n;
-}
-
-bool TNrDispozF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DataDisp)
-                BitBtn1Click();
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TNrDispozF::BitBtn1Click() {

@@ -43,8 +43,6 @@ public:
     QPushButton* BitBtn2;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BitBtn1Click();
 

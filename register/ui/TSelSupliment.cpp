@@ -1,5 +1,6 @@
 #include "register/ui/TSelSupliment.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/ComboLists.h"
 #include "app/TCNPEdit.h"
 #include "app/core/Prompts.h"
@@ -126,10 +127,7 @@ TSelSupliment::TSelSupliment(Prompts& prompts, CodeCheck codesInUse, SupplierLis
     setTabOrder(cnp_, memoBut_);
     setTabOrder(memoBut_, delBut_);
     setTabOrder(delBut_, closeBut_);
-    for (QWidget* w :
-         {static_cast<QWidget*>(furnizor_->lineEdit()), static_cast<QWidget*>(codClient_),
-          static_cast<QWidget*>(pod_), static_cast<QWidget*>(titular_), static_cast<QWidget*>(cnp_)})
-        w->installEventFilter(this);
+    new EnterMovesOn(this, {furnizor_->lineEdit(), codClient_, pod_, titular_, cnp_});
 
     connect(memoBut_, &QPushButton::clicked, this, &TSelSupliment::memoClicked);
     connect(delBut_, &QPushButton::clicked, this, &TSelSupliment::delClicked);
@@ -217,17 +215,6 @@ void TSelSupliment::delClicked() {
         return;
     result_ = Deleted;
     accept();
-}
-
-bool TSelSupliment::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace fx

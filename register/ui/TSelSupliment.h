@@ -51,8 +51,6 @@ public:
     Result showWith(const QString& title);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void memoClicked();
     void delClicked();

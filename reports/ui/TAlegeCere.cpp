@@ -1,5 +1,6 @@
 #include "reports/ui/TAlegeCere.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/TNumericF.h"
 #include "app/core/Prompts.h"
 
@@ -28,7 +29,6 @@ TAlegeCere::TAlegeCere(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
         e->setObjectName(name);
         e->setMaskInt(10);
         e->setMaskZec(0);
-        e->installEventFilter(this);
         return e;
     };
     Cere0 = number(QStringLiteral("Cere0"));
@@ -40,8 +40,6 @@ TAlegeCere::TAlegeCere(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
     NumNoua = new QRadioButton(QStringLiteral("Numere incepand cu"), panel);
     NumNoua->setObjectName(QStringLiteral("NumNoua"));
     NumCerere->setChecked(true);
-    NumCerere->installEventFilter(this);
-    NumNoua->installEventFilter(this);
     Nr0 = number(QStringLiteral("Nr0"));
     Nr0->setParent(panel);
 
@@ -52,6 +50,8 @@ TAlegeCere::TAlegeCere(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
     for (QPushButton* b : {BitBtn1, BitBtn2})
         b->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TAlegeCere::BitBtn1Click);
+    // Enter moves on; in the last number of the range it lists the referate
+    (new EnterMovesOn(this, {Cere0, NumCerere, NumNoua, Nr0}))->last(Cere1, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -92,20 +92,6 @@ ReferateRequest TAlegeCere::request() const {
     r.newNumbers = NumNoua->isChecked();
     r.firstNumber = qint64(Nr0->value());
     return r;
-}
-
-bool TAlegeCere::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Cere1)
-                BitBtn1Click();
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAlegeCere::BitBtn1Click() {

@@ -33,8 +33,6 @@ public:
     QPushButton* BitBtn2;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BitBtn1Click();
 

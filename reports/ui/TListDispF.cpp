@@ -1,5 +1,6 @@
 #include "reports/ui/TListDispF.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/TNumericF.h"
 #include "app/core/Prompts.h"
 
@@ -28,7 +29,6 @@ TListDispF::TListDispF(Prompts& prompts, const QDate& today, QWidget* parent)
         e->setObjectName(name);
         e->setMaskInt(10);
         e->setMaskZec(0);
-        e->installEventFilter(this);
         return e;
     };
     Disp0 = number(QStringLiteral("Disp0"));
@@ -39,7 +39,6 @@ TListDispF::TListDispF(Prompts& prompts, const QDate& today, QWidget* parent)
     DataA->setCalendarPopup(true);
     const QDate next = today.addMonths(1);
     DataA->setDate(QDate(next.year(), next.month(), 1));
-    DataA->installEventFilter(this);
 
     BitBtn1 = new QPushButton(QStringLiteral("&Listeaza"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -48,6 +47,8 @@ TListDispF::TListDispF(Prompts& prompts, const QDate& today, QWidget* parent)
     for (QPushButton* b : {BitBtn1, BitBtn2})
         b->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TListDispF::BitBtn1Click);
+    // Enter moves on; in the date of the aid it lists the decisions
+    (new EnterMovesOn(this, {Disp0, Disp1}))->last(DataA, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -84,20 +85,6 @@ DecisionRange TListDispF::range() const {
     r.to = qint64(Disp1->value());
     r.aidFrom = DataA->date();
     return r;
-}
-
-bool TListDispF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == DataA)
-                BitBtn1Click();
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TListDispF::BitBtn1Click() {

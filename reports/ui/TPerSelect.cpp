@@ -1,5 +1,6 @@
 #include "reports/ui/TPerSelect.h"
 
+#include "app/EnterMovesOn.h"
 #include "app/core/Prompts.h"
 #include "reports/ReportPeriod.h"
 
@@ -24,7 +25,6 @@ TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today)
         d->setObjectName(name);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setCalendarPopup(true);
-        d->installEventFilter(this);
         return d;
     };
     Data0 = makeDate(QStringLiteral("Data0"));
@@ -40,6 +40,7 @@ TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today)
     BitBtn1->setAutoDefault(false);
     BitBtn2->setAutoDefault(false);
     connect(BitBtn1, &QPushButton::clicked, this, &TPerSelect::BitBtn1Click);
+    new EnterMovesOn(this, {Data0, Data1});
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
@@ -66,17 +67,6 @@ QDate TPerSelect::from() const {
 }
 QDate TPerSelect::to() const {
     return Data1->date();
-}
-
-bool TPerSelect::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == Data0 || watched == Data1) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TPerSelect::BitBtn1Click() {

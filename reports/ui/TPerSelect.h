@@ -25,8 +25,6 @@ public:
     QDate to() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BitBtn1Click();
 
