@@ -1,6 +1,7 @@
 // Renders the administration window and the month windows to PNG files for a look at them: set
 // FORNIXA_SCREENSHOTS to a folder (tools/admin-shots does). Without it every case is skipped.
 
+#include "app/ScreenshotTour.h"
 #include "app/TForm4.h"
 #include "register/ui/TAdaugaF.h"
 #include "register/ui/TAddLuna.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,25 +27,10 @@ QString outFolder() {
     return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
 }
 
-// The window with its caption drawn above it, as a title bar would show it.
-QImage withCaption(QWidget& w) {
-    const QImage body = w.grab().toImage();
-    QImage img(body.width(), body.height() + 24, QImage::Format_ARGB32);
-    img.fill(QColor(0xD6, 0xD3, 0xCE));
-    QPainter p(&img);
-    QFont f = w.font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(8, 0, img.width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
-    p.drawText(QRect(img.width() - 24, 0, 20, 24), Qt::AlignCenter, QStringLiteral("x"));
-    p.drawImage(0, 24, body);
-    return img;
-}
-
 void save(QWidget& w, const char* name) {
     w.adjustSize();
     w.show();
-    QVERIFY(withCaption(w).save(outFolder() + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    QVERIFY(ScreenshotTour::picture(w).save(outFolder() + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
 }
 
 } // namespace

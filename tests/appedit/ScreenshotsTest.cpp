@@ -2,6 +2,7 @@
 // for a look at them: set FORNIXA_SCREENSHOTS to a folder (tools/appedit-shots does). Without it
 // every case is skipped.
 
+#include "app/ScreenshotTour.h"
 #include "Desk.h"
 #include "WindowDriver.h"
 
@@ -9,7 +10,6 @@
 #include "register/ui/TSelSupliment.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -23,23 +23,8 @@ QString outFolder() {
     return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
 }
 
-// The window with its caption drawn above it, as a title bar would show it.
-QImage withCaption(QWidget& w) {
-    const QImage body = w.grab().toImage();
-    QImage img(body.width(), body.height() + 24, QImage::Format_ARGB32);
-    img.fill(QColor(0xD6, 0xD3, 0xCE));
-    QPainter p(&img);
-    QFont f = w.font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(8, 0, img.width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
-    p.drawText(QRect(img.width() - 24, 0, 20, 24), Qt::AlignCenter, QStringLiteral("x"));
-    p.drawImage(0, 24, body);
-    return img;
-}
-
 void save(QWidget& w, const QString& name) {
-    QVERIFY(withCaption(w).save(outFolder() + u'/' + name + QStringLiteral(".png")));
+    QVERIFY(ScreenshotTour::picture(w).save(outFolder() + u'/' + name + QStringLiteral(".png")));
 }
 
 // An application of the demo month with members and both supplements.

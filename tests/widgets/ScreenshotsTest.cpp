@@ -1,6 +1,7 @@
 // Renders the shared windows to PNG files for a look at them: set FORNIXA_SCREENSHOTS to a folder
 // (tools/widget-shots does). Without it every case is skipped.
 
+#include "app/ScreenshotTour.h"
 #include "app/BalloonHint.h"
 #include "app/TContor.h"
 #include "app/TErori.h"
@@ -17,21 +18,6 @@ using namespace fx;
 namespace {
 
 QString outFolder() { return qEnvironmentVariable("FORNIXA_SCREENSHOTS"); }
-
-// The window with its caption drawn above it, as a title bar would show it.
-QImage withCaption(QWidget& w) {
-    const QImage body = w.grab().toImage();
-    QImage img(body.width(), body.height() + 24, QImage::Format_ARGB32);
-    img.fill(QColor(0xD6, 0xD3, 0xCE));
-    QPainter p(&img);
-    QFont f = w.font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(8, 0, img.width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft, w.windowTitle());
-    p.drawText(QRect(img.width() - 24, 0, 20, 24), Qt::AlignCenter, QStringLiteral("x"));
-    p.drawImage(0, 24, body);
-    return img;
-}
 
 } // namespace
 
@@ -65,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TErori d;
         d.prepare(title, text, buttons, kindOfMessage);
-        QVERIFY(withCaption(d).save(outFolder() + QStringLiteral("/TErori-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY(ScreenshotTour::picture(d).save(outFolder() + QStringLiteral("/TErori-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void progressWindow() {
