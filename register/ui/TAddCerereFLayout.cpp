@@ -38,7 +38,7 @@ template <class W> W* named(W* w, const char* name) {
 QLineEdit* textEdit(QWidget* parent, const char* name, int maxLength, bool capitals = true) {
     auto* e = named(new QLineEdit(parent), name);
     e->setMaxLength(maxLength);
-    if (capitals) LetterCaseValidator::install(e, LetterCaseValidator::Upper);
+    LetterCaseValidator::install(e, capitals ? LetterCaseValidator::Upper : LetterCaseValidator::AsTyped);
     return e;
 }
 
@@ -47,7 +47,7 @@ QComboBox* editableList(QWidget* parent, const char* name, int maxLength, int le
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->lineEdit()->setMaxLength(maxLength);
-    if (letterCase >= 0) LetterCaseValidator::install(c, LetterCaseValidator::Case(letterCase));
+    LetterCaseValidator::install(c, LetterCaseValidator::Case(letterCase));
     return c;
 }
 
@@ -114,7 +114,7 @@ void TAddCerereF::buildControls() {
     auto* cm = new QHBoxLayout(u.cuModifPanel);
     cm->setContentsMargins(0, 0, 0, 0);
     cm->addWidget(u.cuModif);
-    u.motivC = editableList(this, "MotivC", 80, -1);
+    u.motivC = editableList(this, "MotivC", 80, LetterCaseValidator::AsTyped);
     u.motivLabel = named(label(this, QStringLiteral("motivul respingerii"), u.motivC), "MotivLabel");
 
     // the risk-profile data

@@ -9,6 +9,11 @@
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
 
+#include "store/Cp1250.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 
@@ -92,6 +97,33 @@ private Q_SLOTS:
 
     // Goleste empties the fields and keeps every "Adauga membru" empty while ticked; a change
     // shows the member given.
+    // What the tables cannot hold never gets into a field: the comma-below letters become the
+    // cedilla ones, a letter outside the code page is not taken, typed or pasted.
+    void textFieldsKeepToTheCodePage_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma-below") << QString::fromUtf8("știrbu țuțu") << QString::fromUtf8("ŞTIRBU ŢUŢU");
+        QTest::newRow("letter outside the code page") << QString::fromUtf8("joão") << QStringLiteral("JOO");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("Иван pop") << QStringLiteral(" POP");
+    }
+    void textFieldsKeepToTheCodePage() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Desk d;
+        auto dlg = memberDialog(d);
+        auto* titular = dlg->findChild<QLineEdit*>(QStringLiteral("Titular"));
+        QVERIFY(titular);
+        titular->clear();
+        for (const QChar ch : typed) { // key by key, with letters QTest's keyboard has not got
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(titular, &press);
+        }
+        QCOMPARE(titular->text(), shown);
+        titular->clear();
+        titular->insert(typed); // as a paste would: refused whole when anything in it does not fit
+        QVERIFY(cp1250::representable(titular->text()));
+    }
+
     void golesteStartsEmpty() {
         Desk d;
         auto dlg = memberDialog(d);
