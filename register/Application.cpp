@@ -257,7 +257,9 @@ QString updateActionText(const Application& a) {
            a.subsemn;
 }
 
-qint64 insertApplication(const AppContext& ctx, const Application& typed, const QString& scratchMembersPath) {
+qint64 insertApplication(const AppContext& ctx, const Application& typed, const QString& scratchMembersPath,
+                         bool* rowWritten) {
+    if (rowWritten) *rowWritten = false;
     Application a = withAmounts(cleanedApplication(typed), ctx.settings);
     a.lunacrt = ctx.workingMonthCode();
     a.nrDisp.clear();
@@ -296,6 +298,7 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
     ctx.db->exec(QStringLiteral("INSERT INTO Cereri (") + names.join(u',') + QStringLiteral(") VALUES (") +
                      marks.join(u',') + u')',
                  params);
+    if (rowWritten) *rowWritten = true;
 
     if (withMembers) {
         // one append under one lock: either all the members are in Oameni.dbf or none is

@@ -109,8 +109,10 @@ std::optional<Application> loadApplication(sql::Database& db, qint64 nrcrt);
 // "Adaugare Cerere <NR_CERE> - <SUBSEMN>". Returns the new NRCRT. An empty or missing scratch
 // path appends no member. Throws fx::sql::Error / fx::dbf::Error when a table cannot be written
 // (a value too wide for its column is refused before anything is written; the scratch table is
-// deleted only once its members are in Oameni.dbf).
-qint64 insertApplication(const AppContext& ctx, const Application& app, const QString& scratchMembersPath);
+// deleted only once its members are in Oameni.dbf). *rowWritten, when given, tells afterwards
+// whether the row reached Cereri.dbf (a failure after it left the members in the scratch table).
+qint64 insertApplication(const AppContext& ctx, const Application& app, const QString& scratchMembersPath,
+                         bool* rowWritten = nullptr);
 
 // The existing application app.nrcrt: the documents listed in deleteFirst are deleted, then
 // every column is rewritten from app (cleaned, with its amounts) except NRCRT, LUNACRT, NR_DISP

@@ -4,6 +4,10 @@
 #include "register/Application.h"
 #include "register/ui/DocumentQuestions.h"
 #include "register/ui/TAddCerereF.h"
+#include "store/dbf/DbfError.h"
+#include "store/sql/SqlError.h"
+
+#include <QFileInfo>
 
 namespace fx {
 
@@ -12,15 +16,60 @@ AddCerereEditor::AddCerereEditor(AppContext& ctx, QWidget* parent)
 
 AddCerereEditor::~AddCerereEditor() = default;
 
+namespace {
+const QString kWriteFailedTitle = QStringLiteral("Memorare Cerere");
+QString writeFailedText(const QString& why) {
+    return QStringLiteral("\rCererea NU a fost memorata!\r") + why +
+           QStringLiteral("\rDatele scrise au ramas in fereastra: memorati din nou sau renuntati.");
+}
+} // namespace
+
+// A write that fails (a shared folder gone, a full disk) gives the window back with everything
+// the clerk typed, so that she can save again.
 std::optional<qint64> AddCerereEditor::add() {
     if (!window_->addApplication()) return std::nullopt;
-    return insertApplication(ctx_, window_->application(), window_->scratchMembersPath());
+    for (;;) {
+        bool rowWritten = false;
+        QString why;
+        try {
+            return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(), &rowWritten);
+        } catch (const sql::Error& e) {
+            why = e.message();
+        } catch (const dbf::Error& e) {
+            why = e.message();
+        }
+        if (rowWritten && !QFileInfo::exists(window_->scratchMembersPath())) {
+            // the application and its members are in; only the action log could not be written
+            ctx_.ask().error(QStringLiteral("Fornixa"), why);
+            return std::nullopt;
+        }
+        if (rowWritten) {
+            // the application is in; only its members are not: they wait in the scratch table
+            ctx_.ask().error(kWriteFailedTitle,
+                             QStringLiteral("\rMembrii cererii NU au fost memorati!\r") + why +
+                                 QStringLiteral("\rEi au ramas in ") + window_->scratchMembersPath() + u'.');
+            return std::nullopt;
+        }
+        ctx_.ask().error(kWriteFailedTitle, writeFailedText(why));
+        if (!window_->resumeAfterFailedWrite()) return std::nullopt;
+    }
 }
 
 bool AddCerereEditor::modify(qint64 nrcrt) {
     if (!window_->modifyApplication(nrcrt)) return false;
     const QStringList chosen = askDocumentsToDelete(ctx_.ask(), existingDocuments(ctx_, nrcrt));
-    return updateApplication(ctx_, window_->application(), chosen);
+    for (;;) {
+        QString why;
+        try {
+            return updateApplication(ctx_, window_->application(), chosen);
+        } catch (const sql::Error& e) {
+            why = e.message();
+        } catch (const dbf::Error& e) {
+            why = e.message();
+        }
+        ctx_.ask().error(kWriteFailedTitle, writeFailedText(why));
+        if (!window_->resumeAfterFailedWrite()) return false;
+    }
 }
 
 } // namespace fx

@@ -192,6 +192,23 @@ bool TAddCerereF::modifyApplication(qint64 nrcrt) {
     return saved_;
 }
 
+bool TAddCerereF::resumeAfterFailedWrite() {
+    saved_ = false;
+    if (adding_) {
+        // the scratch table of the members typed is still on disk: take it up again
+        if (scratchPath_.isEmpty() ||
+            !runGuarded(ctx_.ask(), [&] { scratchTable_ = attachScratchMembers(*ctx_.db, scratchPath_); }))
+            return false;
+        ui_->members->showMembers(scratchTable_, kNewApplication);
+        run();
+        endAdding();
+    } else {
+        run();
+        storeActualizare();
+    }
+    return saved_;
+}
+
 bool TAddCerereF::showForPicture(qint64 nrcrt) {
     if (!(nrcrt > 0 ? beginModifying(nrcrt) : beginAdding())) return false;
     show();

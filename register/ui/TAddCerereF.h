@@ -40,6 +40,9 @@ public:
     // saved. False, without showing anything, when there is no such row. Member changes are
     // written to Oameni.dbf at once, whatever the result.
     bool modifyApplication(qint64 nrcrt);
+    // Shows the window again as the clerk left it at her last save, after the write of what she
+    // saved failed: nothing she typed is lost, and she may save again or give up. True when saved.
+    bool resumeAfterFailedWrite();
 
     // For the program's screenshot switch: the window filled as the opening for NRCRT nrcrt (a new
     // application for 0) fills it, shown without waiting; reject() puts it away. False when the

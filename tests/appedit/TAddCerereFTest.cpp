@@ -6,10 +6,12 @@
 #include "WindowDriver.h"
 
 #include "register/ReasonsFile.h"
+#include "register/ui/ApplicationEditor.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
 #include "store/Cp1250.h"
+#include "store/dbf/DbfTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -510,6 +512,47 @@ private Q_SLOTS:
 
     // Giving up leaves no row; the members typed stay in the scratch table in the scratch folder;
     // the first month, year and period are remembered anyway.
+    // A write that fails once the clerk saved gives her the window back with everything she
+    // typed; saving again, once the table takes the values, writes the application and its
+    // members. (The failure here: another program narrowed the address column meanwhile.)
+    void failedWriteGivesTheWindowBack() {
+        Desk d;
+        AddCerereEditor editor(d.ctx, nullptr);
+        TAddCerereF& w = editor.window();
+        const QString cereri = d.ctx.db->attachedPath(QStringLiteral("Cereri"));
+        auto addressWidth = [&](int width) {
+            d.ctx.db->detach(QStringLiteral("Cereri"));
+            dbf::FieldList fields = dbf::DbfTable::open(cereri).fields();
+            for (dbf::FieldDef& f : fields)
+                if (f.name == QLatin1String("ADRESA")) f.width = width;
+            dbf::DbfTable::restructureFile(cereri, fields);
+            d.ctx.db->attach(QStringLiteral("Cereri"), cereri);
+        };
+        d.prompts.expectMessage(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU a fost memorata!"))
+            .containing()
+            .kind(kind::Error);
+        whenModal(&w, [&] {
+            fillValid(w);
+            whenOpened(w.memberDialog(), [&] { click(w.memberDialog(), "BitBtn1"); });
+            click(w, "BitBtn3");
+            addressWidth(5);
+            click(w, "BitBtn1");
+            QVERIFY(!w.isVisible());
+            whenModal(&w, [&] {
+                QCOMPARE(text(w, "SubSemn"), QStringLiteral("POPESCU ION"));
+                QCOMPARE(text(w, "Adresa"), QStringLiteral("STR. MORII 3"));
+                QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 1);
+                addressWidth(60);
+                click(w, "BitBtn1");
+            });
+        });
+        const std::optional<qint64> nrcrt = editor.add();
+        QVERIFY(nrcrt);
+        QCOMPARE(d.ctx.db->scalar(QStringLiteral("SELECT ADRESA FROM Cereri WHERE NRCRT = ?"), {*nrcrt}).toString(),
+                 QStringLiteral("STR. MORII 3"));
+        QCOMPARE(d.ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {*nrcrt}).toInt(), 1);
+    }
+
     void giveUpLeavesNoRow() {
         Desk d;
         TAddCerereF w(d.ctx);
