@@ -57,10 +57,7 @@ QLineEdit* textField(QWidget* parent, const char* name, int maxLength) {
 
 // A numeric edit of the settings: at most 4 digits, no decimals.
 TNumericF* amountField(QWidget* parent, const QString& name) {
-    auto* e = new TNumericF(parent);
-    e->setObjectName(name);
-    e->setMaskInt(4);
-    e->setMaskZec(0);
+    auto* e = new TNumericF(name, 4, 0, parent);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     return e;
 }

@@ -29,6 +29,12 @@ TNumericF::TNumericF(QWidget* parent) : QLineEdit(parent) {
     editguard::install(this);
 }
 
+TNumericF::TNumericF(const QString& name, int maskInt, int maskZec, QWidget* parent) : TNumericF(parent) {
+    setObjectName(name);
+    maskInt_ = maskInt;
+    maskZec_ = maskZec;
+}
+
 double TNumericF::value() const {
     return decimalValue(text());
 }

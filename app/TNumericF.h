@@ -16,6 +16,8 @@ class TNumericF : public QLineEdit {
     Q_PROPERTY(int MaskZec READ maskZec WRITE setMaskZec)
 public:
     explicit TNumericF(QWidget* parent = nullptr);
+    // The edit as the windows lay it out: its objectName and its two masks.
+    TNumericF(const QString& name, int maskInt, int maskZec, QWidget* parent);
 
     int maskInt() const { return maskInt_; }
     void setMaskInt(int digits) { maskInt_ = digits; }

@@ -23,10 +23,7 @@ TAdaugaF::TAdaugaF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     for (int m = 1; m <= 12; ++m)
         luna_->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     luna_->setCurrentIndex(0);
-    anul_ = new TNumericF(this);
-    anul_->setObjectName(QStringLiteral("AnulE"));
-    anul_->setMaskInt(4);
-    anul_->setMaskZec(0);
+    anul_ = new TNumericF(QStringLiteral("AnulE"), 4, 0, this);
     anul_->setReadOnly(true);
     anul_->setFixedWidth(anul_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     anul_->setValue(ctx_.today().year());

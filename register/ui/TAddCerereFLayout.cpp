@@ -52,9 +52,7 @@ QComboBox* editableList(QWidget* parent, const char* name, int maxLength, int le
 }
 
 TNumericF* number(QWidget* parent, const char* name, int digits, int decimals = 0, int width = 70) {
-    auto* n = named(new TNumericF(parent), name);
-    n->setMaskInt(digits);
-    n->setMaskZec(decimals);
+    auto* n = new TNumericF(QString::fromLatin1(name), digits, decimals, parent);
     n->setFixedWidth(width);
     return n;
 }

@@ -36,10 +36,7 @@ TAddMembru::TAddMembru(Prompts& prompts, CodeCheck codeInUse, QWidget* parent)
     LetterCaseValidator::install(titular_, LetterCaseValidator::Upper);
     cnp_ = new TCNPEdit(this);
     cnp_->setObjectName(QStringLiteral("CNP"));
-    venit_ = new TNumericF(this);
-    venit_->setObjectName(QStringLiteral("Venit"));
-    venit_->setMaskInt(7); // VENIT is 10 wide with 2 decimals
-    venit_->setMaskZec(2);
+    venit_ = new TNumericF(QStringLiteral("Venit"), 7, 2, this); // VENIT is 10 wide with 2 decimals
     calitate_ = new QComboBox(this);
     calitate_->setObjectName(QStringLiteral("Calitate"));
     calitate_->addItems(memberRoles());

@@ -18,10 +18,7 @@ TFNrLuni::TFNrLuni(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts
     setObjectName(QStringLiteral("TFNrLuni"));
     setWindowTitle(QStringLiteral("Modificare Nr.luni"));
     auto* label = new QLabel(QStringLiteral("Noul numar de luni"), this);
-    field_ = new TNumericF(this);
-    field_->setObjectName(QStringLiteral("NrLuniE"));
-    field_->setMaskInt(1);
-    field_->setMaskZec(0);
+    field_ = new TNumericF(QStringLiteral("NrLuniE"), 1, 0, this);
     field_->setMaxLength(1);
     field_->setFixedWidth(48);
     label->setBuddy(field_);

@@ -35,10 +35,7 @@ TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     heading->setFont(f);
 
     auto number = [this](const char* name) {
-        auto* e = new TNumericF(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaskInt(10);
-        e->setMaskZec(0);
+        auto* e = new TNumericF(QString::fromLatin1(name), 10, 0, this);
         e->setMaxLength(10);
         e->setFixedWidth(110);
         return e;

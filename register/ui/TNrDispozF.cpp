@@ -25,11 +25,7 @@ namespace fx {
 namespace {
 
 TNumericF* numberField(QWidget* parent, const QString& name) {
-    auto* e = new TNumericF(parent);
-    e->setObjectName(name);
-    e->setMaskInt(10);
-    e->setMaskZec(0);
-    return e;
+    return new TNumericF(name, 10, 0, parent);
 }
 
 } // namespace

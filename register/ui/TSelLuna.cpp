@@ -27,10 +27,7 @@ TSelLuna::TSelLuna(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     luna12_->addItems(yearMonthNames());
     luna12_->setCurrentIndex(0);
     luna12_->setVisible(false);
-    anulE_ = new TNumericF(this);
-    anulE_->setObjectName(QStringLiteral("AnulE"));
-    anulE_->setMaskInt(4);
-    anulE_->setMaskZec(0);
+    anulE_ = new TNumericF(QStringLiteral("AnulE"), 4, 0, this);
     anulE_->setValue(ctx_.today().year());
     anulE_->setFixedWidth(anulE_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     anulLabel_ = new QLabel(QStringLiteral("Anul"), this);

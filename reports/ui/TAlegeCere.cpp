@@ -24,13 +24,7 @@ TAlegeCere::TAlegeCere(Prompts& prompts, QWidget* parent) : QDialog(parent), pro
     bold.setBold(true);
     heading->setFont(bold);
 
-    auto number = [this](const QString& name) {
-        auto* e = new TNumericF(this);
-        e->setObjectName(name);
-        e->setMaskInt(10);
-        e->setMaskZec(0);
-        return e;
-    };
+    auto number = [this](const QString& name) { return new TNumericF(name, 10, 0, this); };
     Cere0 = number(QStringLiteral("Cere0"));
     Cere1 = number(QStringLiteral("Cere1"));
     auto* panel = new QGroupBox(QStringLiteral("Numerotare Referate"), this);

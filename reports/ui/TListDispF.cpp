@@ -24,13 +24,7 @@ TListDispF::TListDispF(Prompts& prompts, const QDate& today, QWidget* parent)
     bold.setBold(true);
     heading->setFont(bold);
 
-    auto number = [this](const QString& name) {
-        auto* e = new TNumericF(this);
-        e->setObjectName(name);
-        e->setMaskInt(10);
-        e->setMaskZec(0);
-        return e;
-    };
+    auto number = [this](const QString& name) { return new TNumericF(name, 10, 0, this); };
     Disp0 = number(QStringLiteral("Disp0"));
     Disp1 = number(QStringLiteral("Disp1"));
     DataA = new QDateEdit(this);
