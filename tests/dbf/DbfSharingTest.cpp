@@ -1,5 +1,6 @@
 // Several programs on one table: forked processes stand for the other computers of the network.
 
+#include "support/ChildProcess.h"
 #include "DbfTestUtil.h"
 
 #include "platform/Platform.h"
@@ -20,31 +21,11 @@
 #include <unistd.h>
 
 using namespace fx;
+using fx::test::spawn;
+using fx::test::waitFor;
 using namespace fx::dbf;
 
 namespace {
-
-// A child process running f; it ends with _exit (0 on success) and never returns here.
-template <typename F> pid_t spawn(F f) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 0;
-        try {
-            code = f();
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct Pipe {
     int fd[2] = {-1, -1};

@@ -1,6 +1,7 @@
 // SQL over the dBase tables: values as SQL sees them, the module's own filtering, ordering and
 // index against SQLite's answers on native copies of the same rows, writes, and other programs.
 
+#include "support/ChildProcess.h"
 #include "../dbf/DbfTestUtil.h"
 
 #include "store/dbf/DbfTable.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 using namespace fx;
+using fx::test::spawn;
+using fx::test::waitFor;
 using dbf::DbfTable;
 using dbf::FieldDef;
 using sql::Database;
@@ -131,26 +134,6 @@ QStringList rendered(const sql::Result& r) {
         out << cells.join(QLatin1Char('|'));
     }
     return out;
-}
-
-template <typename F> pid_t spawn(F f) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 0;
-        try {
-            code = f();
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
