@@ -7,8 +7,10 @@
 
 namespace fx {
 
-EnterMovesOn::EnterMovesOn(QWidget* window, const QList<QWidget*>& fields) : QObject(window), window_(window) {
-    for (QWidget* f : fields) watch(f);
+EnterMovesOn::EnterMovesOn(QWidget* window, const QList<QWidget*>& fields)
+    : QObject(window), window_(window) {
+    for (QWidget* f : fields)
+        watch(f);
 }
 
 EnterMovesOn& EnterMovesOn::last(QWidget* field, std::function<void()> action) {
@@ -45,8 +47,8 @@ bool EnterMovesOn::eventFilter(QObject* watched, QEvent* event) {
 void EnterMovesOn::moveOn(QWidget* from) const {
     QWidget* w = from;
     while ((w = w->nextInFocusChain()) && w != from) {
-        if (w->window() == window_->window() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window_) &&
-            w->isEnabled() && !w->focusProxy()) {
+        if (w->window() == window_->window() && (w->focusPolicy() & Qt::TabFocus) &&
+            w->isVisibleTo(window_) && w->isEnabled() && !w->focusProxy()) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -1,14 +1,14 @@
 #include "app/Program.h"
 
 #include "app/GridExportDialog.h"
-#include "register/ui/TFNrLuni.h"
-#include "register/ui/TNrCereriF.h"
 #include "app/core/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "register/Members.h"
 #include "register/ui/TAddCerereF.h"
 #include "register/ui/TAddMembru.h"
+#include "register/ui/TFNrLuni.h"
+#include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
 #include "store/ProgramConstants.h"
 #include "store/sql/Database.h"
@@ -133,8 +133,10 @@ void Program::endOnRequest() {
     // close them; during the start-up the sequence ends at its next step
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w == form3_.get()) continue;
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-        else if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+        else if (auto* m = qobject_cast<QMenu*>(w))
+            m->hide();
     }
     if (form3_ && form3_->isVisible())
         QTimer::singleShot(0, form3_.get(), [this] { form3_->closeWithoutQuestions(); });
@@ -285,17 +287,23 @@ void Program::registerScreenshots() {
 
 // The application list on the working month, and its dialogs as the clerk opens them over it.
 void Program::registerListScreenshots() {
-    tour_.add(QStringLiteral("TCereriF"), [this] {
-        cereri_->prepare();
-        cereri_->showMaximized();
-        return cereri_.get();
-    }, [](QWidget*) {});
+    tour_.add(
+        QStringLiteral("TCereriF"),
+        [this] {
+            cereri_->prepare();
+            cereri_->showMaximized();
+            return cereri_.get();
+        },
+        [](QWidget*) {});
     // the right half of the grid with the other bands
-    tour_.add(QStringLiteral("TCereriF-dreapta"), [this] {
-        QScrollBar* bar = cereri_->grid()->horizontalScrollBar();
-        bar->setValue(bar->maximum());
-        return cereri_.get();
-    }, [this](QWidget*) { cereri_->grid()->horizontalScrollBar()->setValue(0); });
+    tour_.add(
+        QStringLiteral("TCereriF-dreapta"),
+        [this] {
+            QScrollBar* bar = cereri_->grid()->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            return cereri_.get();
+        },
+        [this](QWidget*) { cereri_->grid()->horizontalScrollBar()->setValue(0); });
     tour_.add(QStringLiteral("TNrCereriF"), [this] {
         auto& d = cereri_->dateDialog();
         d.reset();
@@ -312,15 +320,18 @@ void Program::registerListScreenshots() {
         d.show();
         return &d;
     });
-    tour_.add(QStringLiteral("DispAp-meniu"), [this]() -> QWidget* {
-        auto* b = cereri_->findChild<QPushButton*>(QStringLiteral("DispAp"));
-        b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
-        return b->menu();
-    }, [this](QWidget* w) {
-        w->hide();
-        cereri_->finish();
-        cereri_->hide();
-    });
+    tour_.add(
+        QStringLiteral("DispAp-meniu"),
+        [this]() -> QWidget* {
+            auto* b = cereri_->findChild<QPushButton*>(QStringLiteral("DispAp"));
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return b->menu();
+        },
+        [this](QWidget* w) {
+            w->hide();
+            cereri_->finish();
+            cereri_->hide();
+        });
 }
 
 } // namespace fx

@@ -16,8 +16,8 @@
 #include "app/TForm5.h"
 #include "app/TLogView.h"
 #include "app/core/StartUp.h"
-#include "register/ui/TPerioadaF.h"
 #include "register/ui/TCereriF.h"
+#include "register/ui/TPerioadaF.h"
 
 #include <QObject>
 
@@ -67,7 +67,7 @@ private:
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TContor> contor_;
     std::unique_ptr<TLogView> logView_;
-    std::unique_ptr<TForm4> form4_;         // uses the progress window, so it comes after it
+    std::unique_ptr<TForm4> form4_; // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
     std::unique_ptr<TCereriF> cereri_;
 };

@@ -73,8 +73,8 @@ public:
     // "Raport AJPIS - BACAU" at once, and after a change of the server folder the program ends
     // without the exit questions. Without one the function is not available yet.
     void setAdministrationWindow(TForm4* window);
-    void showPdf(int which);   // SM1..SM3: 1 law 226, 2 the norms, 3 the application form
-    void showChangeHistory();  // Istoricmodificaridate1
+    void showPdf(int which);  // SM1..SM3: 1 law 226, 2 the norms, 3 the application form
+    void showChangeHistory(); // Istoricmodificaridate1
     // The state after a successful login: the four work buttons show, "Administrare" takes its
     // unlocked picture.
     void unlock();

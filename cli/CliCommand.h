@@ -45,5 +45,5 @@ int usage(Env& env, const QString& command);
 
 #define FX_CLI_CONCAT2(a, b) a##b
 #define FX_CLI_CONCAT(a, b) FX_CLI_CONCAT2(a, b)
-#define FX_CLI_COMMAND(name, usageText, handler) \
+#define FX_CLI_COMMAND(name, usageText, handler)                                                             \
     static const ::fx::cli::Registrar FX_CLI_CONCAT(fxCliRegistrar, __LINE__)(name, usageText, handler)

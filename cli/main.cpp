@@ -23,12 +23,15 @@ Registrar::Registrar(const char* name, const char* usageText, Handler handler) {
     registry().append({QString::fromUtf8(name), QString::fromUtf8(usageText), std::move(handler)});
 }
 
-const QList<Command>& commands() { return registry(); }
+const QList<Command>& commands() {
+    return registry();
+}
 
 int refuse(Env& env, const QString& message) {
     QString text = message;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
     env.err << text << Qt::endl;
     return 1;
 }
@@ -62,12 +65,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         const QString value = QDir::cleanPath(QFileInfo(args.takeFirst()).absoluteFilePath());
-        if (opt == QStringLiteral("--program")) env.programDir = value;
+        if (opt == QStringLiteral("--program"))
+            env.programDir = value;
         else if (opt == QStringLiteral("--data")) {
             env.dataDir = value;
             env.dataGiven = true;
-        }
-        else if (opt == QStringLiteral("--machine-dir")) env.machineDir = value;
+        } else if (opt == QStringLiteral("--machine-dir"))
+            env.machineDir = value;
         else {
             err << "unknown option " << opt << Qt::endl;
             return 2;
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     if (args.isEmpty()) {
         err << "usage: fornixa-cli [--program DIR] [--data DIR] [--machine-dir DIR] COMMAND ...\ncommands:\n";
-        for (const auto& c : list) err << "  " << c.name << ' ' << c.usage << '\n';
+        for (const auto& c : list)
+            err << "  " << c.name << ' ' << c.usage << '\n';
         err.flush();
         return 2;
     }

@@ -53,7 +53,9 @@ QString programFilesFolder(const QString& programFolder) {
     return env.isEmpty() ? programFolder : QDir::cleanPath(env);
 }
 
-void setMachineDirOverride(const QString& dir) { machineOverride() = dir.isEmpty() ? QString() : QDir::cleanPath(dir); }
+void setMachineDirOverride(const QString& dir) {
+    machineOverride() = dir.isEmpty() ? QString() : QDir::cleanPath(dir);
+}
 
 namespace {
 
@@ -62,7 +64,9 @@ struct FileId {
     ino_t ino;
     bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
 };
-size_t qHash(const FileId& id, size_t seed = 0) { return ::qHash(quint64(id.ino) ^ (quint64(id.dev) << 40), seed); }
+size_t qHash(const FileId& id, size_t seed = 0) {
+    return ::qHash(quint64(id.ino) ^ (quint64(id.dev) << 40), seed);
+}
 
 // (device, inode) of every file that another process of this computer holds open.
 QSet<FileId> filesOpenElsewhere() {
@@ -98,7 +102,8 @@ bool lockedByOther(const QByteArray& path) {
 }
 
 bool officeLockFileBeside(const QFileInfo& fi) {
-    return QFileInfo::exists(fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() + QLatin1Char('#'));
+    return QFileInfo::exists(fi.absolutePath() + QStringLiteral("/.~lock.") + fi.fileName() +
+                             QLatin1Char('#'));
 }
 
 bool inUse(const QString& path, const QSet<FileId>& openElsewhere) {
@@ -157,7 +162,8 @@ QStringList saveDriveRoots() {
     const QString env = qEnvironmentVariable("FORNIXA_SAVE_ROOTS");
     if (env.isEmpty()) return {QDir::homePath()};
     QStringList roots;
-    for (const QString& root : env.split(QLatin1Char(':'), Qt::SkipEmptyParts)) roots << QDir::cleanPath(root);
+    for (const QString& root : env.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        roots << QDir::cleanPath(root);
     return roots;
 }
 
@@ -165,7 +171,11 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-QString newVersionFileName() { return QStringLiteral("UpFornixa"); }
-QString updateAgentFileName() { return QStringLiteral("DeVevuv"); }
+QString newVersionFileName() {
+    return QStringLiteral("UpFornixa");
+}
+QString updateAgentFileName() {
+    return QStringLiteral("DeVevuv");
+}
 
 } // namespace fx::platform

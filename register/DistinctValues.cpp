@@ -21,8 +21,8 @@ QString distinctValuesStatement(const QString& table, const QString& condition, 
     return sql + QStringLiteral(" ORDER BY ") + c;
 }
 
-QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition, const QString& column,
-                           const QVariantList& params) {
+QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition,
+                           const QString& column, const QVariantList& params) {
     const QString statement = distinctValuesStatement(table, condition, column);
     if (statement.isEmpty()) return {};
     QStringList values;

@@ -21,7 +21,7 @@ QString distinctValuesStatement(const QString& table, const QString& condition, 
 // The distinct values of the column in ascending order, as text (NULL as an empty text), of the
 // rows meeting the condition (none when it is blank), with `params` bound to its "?". Empty when a
 // name is not plain. Failures of the query throw fx::sql::Error, as every query does.
-QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition, const QString& column,
-                           const QVariantList& params = {});
+QStringList distinctValues(sql::Database& db, const QString& table, const QString& condition,
+                           const QString& column, const QVariantList& params = {});
 
 } // namespace fx

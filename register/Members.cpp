@@ -111,13 +111,14 @@ int copyMembers(sql::Database& db, qint64 fromNrcrt, const QString& table, qint6
 std::optional<MemberClash> memberCodeInUse(sql::Database& db, int monthCode, const QString& cnp,
                                            qint64 exceptNrom) {
     std::optional<MemberClash> clash;
-    db.forEach(QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
-                              "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
-               {cnp.trimmed(), monthCode, exceptNrom}, [&](const sql::Row& r) {
-                   clash = MemberClash{r.value(0).toLongLong(),
-                                       QDate::fromString(r.value(1).toString(), Qt::ISODate)};
-                   return false;
-               });
+    db.forEach(
+        QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
+                       "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
+        {cnp.trimmed(), monthCode, exceptNrom}, [&](const sql::Row& r) {
+            clash =
+                MemberClash{r.value(0).toLongLong(), QDate::fromString(r.value(1).toString(), Qt::ISODate)};
+            return false;
+        });
     return clash;
 }
 

@@ -50,12 +50,13 @@ bool registrationNumberInMonth(sql::Database& db, int monthCode, qint64 nrCere, 
 
 std::optional<ApplicantAsMember> applicantAsMember(sql::Database& db, int monthCode, const QString& cnp) {
     std::optional<ApplicantAsMember> found;
-    db.forEach(QStringLiteral("SELECT c.NR_CERE, o.TITULAR FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
-                              "WHERE o.CNP = ? AND o.CALITATE <> 'beneficiar' AND c.LUNACRT = ? LIMIT 1"),
-               {cnp.trimmed(), monthCode}, [&](const sql::Row& r) {
-                   found = ApplicantAsMember{r.value(0).toLongLong(), r.value(1).toString()};
-                   return false;
-               });
+    db.forEach(
+        QStringLiteral("SELECT c.NR_CERE, o.TITULAR FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
+                       "WHERE o.CNP = ? AND o.CALITATE <> 'beneficiar' AND c.LUNACRT = ? LIMIT 1"),
+        {cnp.trimmed(), monthCode}, [&](const sql::Row& r) {
+            found = ApplicantAsMember{r.value(0).toLongLong(), r.value(1).toString()};
+            return false;
+        });
     return found;
 }
 

@@ -10,7 +10,9 @@ namespace fx::cp1250 {
 // Bytes to text. Every byte maps to one character; the five bytes Windows leaves undefined
 // map to the C1 control characters of the same value, so a decode/encode round trip keeps them.
 QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
 // Text to bytes. The Romanian comma-below letters (Ș ș Ț ț), which Windows-1250 lacks, are written
 // as the cedilla letters (Ş ş Ţ ţ). Other characters outside the code page are written without their

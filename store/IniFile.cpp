@@ -67,14 +67,17 @@ bool save(const QString& path, const QList<Line>& lines) {
     return f.commit();
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index range [begin, end) of the section's lines after its header; begin = -1 when missing.
 std::pair<qsizetype, qsizetype> findSection(const QList<Line>& lines, const QString& section) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].isHeader && same(lines[i].section, section)) {
             qsizetype j = i + 1;
-            while (j < lines.size() && !lines[j].isHeader) ++j;
+            while (j < lines.size() && !lines[j].isHeader)
+                ++j;
             return {i + 1, j};
         }
     }
@@ -139,7 +142,8 @@ bool IniFile::writeText(const QString& section, const QString& key, const QStrin
     } else if (range.first >= 0) {
         // after the section's last key, before the blank lines that separate it from the next
         qsizetype at = range.second;
-        while (at > range.first && lines[at - 1].text.trimmed().isEmpty()) --at;
+        while (at > range.first && lines[at - 1].text.trimmed().isEmpty())
+            --at;
         lines.insert(at, keyLine(key, value));
     } else {
         if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty()) lines.append(Line{});
@@ -184,7 +188,8 @@ qint64 IniFile::parseNumber(const QString& text, bool* ok) {
     if (ok) *ok = false;
     qsizetype i = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) negative = t[i++] == QLatin1Char('-');
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
     qint64 whole = 0;
     int digits = 0;
     while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
@@ -228,7 +233,8 @@ QString IniFile::formatNumber(qint64 tenThousandths) {
     quint64 frac = a % 10000;
     if (frac) {
         QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0'))) f.chop(1);
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
         s += QLatin1Char('.') + f;
     }
     return negative ? QLatin1Char('-') + s : s;

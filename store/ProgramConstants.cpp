@@ -4,7 +4,9 @@
 
 namespace fx::program {
 
-QString versionText() { return IniFile::formatNumber(kVersion); }
+QString versionText() {
+    return IniFile::formatNumber(kVersion);
+}
 
 QString versionFourDecimals() {
     return QString::number(kVersion / 10000) + QLatin1Char('.') +

@@ -5,11 +5,11 @@
 
 namespace fx::program {
 
-inline constexpr int kId = 93;                       // section of the machine settings file; agent's first value
+inline constexpr int kId = 93; // section of the machine settings file; agent's first value
 inline const QString kIdText = QStringLiteral("93");
-inline constexpr qint64 kVersion = 10061;            // 1.0061 in ten-thousandths
-inline const QString kTitle = QStringLiteral("Fornixa");        // application title (single instance)
-inline const QString kDisplayName = QStringLiteral("Fornixa");  // main window caption
+inline constexpr qint64 kVersion = 10061;                      // 1.0061 in ten-thousandths
+inline const QString kTitle = QStringLiteral("Fornixa");       // application title (single instance)
+inline const QString kDisplayName = QStringLiteral("Fornixa"); // main window caption
 inline const QString kSaveExtension = QStringLiteral("G21");
 
 // The version as settings numbers are written: "1.0061" (a version 1.0060 would read "1.006").

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 
 // the resources are compiled into the static core library; make sure the linker keeps them
-static void initFornixaResources() { Q_INIT_RESOURCE(resources); }
+static void initFornixaResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace fx {
 
@@ -80,6 +82,8 @@ bool extractResource(const QString& type, const QString& name, const QString& ta
     return out.write(bytes) == bytes.size() && out.flush();
 }
 
-QString operatorText() { return platform::computerName() + QStringLiteral(" - ") + platform::userName(); }
+QString operatorText() {
+    return platform::computerName() + QStringLiteral(" - ") + platform::userName();
+}
 
 } // namespace fx

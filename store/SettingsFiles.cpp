@@ -6,17 +6,26 @@
 
 namespace fx {
 
-SettingsFiles::SettingsFiles(const QString& machineFolder, const QString& dataFolder, const QString& programFolder) {
+SettingsFiles::SettingsFiles(const QString& machineFolder, const QString& dataFolder,
+                             const QString& programFolder) {
     setMachineFolder(machineFolder);
     setDataFolder(dataFolder);
     setProgramFolder(programFolder);
 }
 
-void SettingsFiles::setMachineFolder(const QString& folder) { machine_.setPath(folder + QLatin1Char('/') + kMachineFileName); }
-void SettingsFiles::setDataFolder(const QString& folder) { dataSet_.setPath(folder + QLatin1Char('/') + kDataSetFileName); }
-void SettingsFiles::setProgramFolder(const QString& folder) { local_.setPath(folder + QLatin1Char('/') + kLocalFileName); }
+void SettingsFiles::setMachineFolder(const QString& folder) {
+    machine_.setPath(folder + QLatin1Char('/') + kMachineFileName);
+}
+void SettingsFiles::setDataFolder(const QString& folder) {
+    dataSet_.setPath(folder + QLatin1Char('/') + kDataSetFileName);
+}
+void SettingsFiles::setProgramFolder(const QString& folder) {
+    local_.setPath(folder + QLatin1Char('/') + kLocalFileName);
+}
 
-QString SettingsFiles::readMachineText(const QString& key) const { return machine_.readText(program::kIdText, key); }
+QString SettingsFiles::readMachineText(const QString& key) const {
+    return machine_.readText(program::kIdText, key);
+}
 bool SettingsFiles::writeMachineText(const QString& key, const QString& text) {
     return machine_.writeText(program::kIdText, key, text);
 }
@@ -42,7 +51,8 @@ bool SettingsFiles::writeLocalText(const QString& section, const QString& key, c
 QString SettingsFiles::chooseMachineFolder(const QString& windowsFolder, const QString& programFilesFolder) {
     QDir().mkpath(windowsFolder);
     IniFile test(windowsFolder + QLatin1Char('/') + kMachineFileName);
-    if (!test.writeText(QStringLiteral("TESTUS"), QStringLiteral("Test"), QStringLiteral("0"))) return programFilesFolder;
+    if (!test.writeText(QStringLiteral("TESTUS"), QStringLiteral("Test"), QStringLiteral("0")))
+        return programFilesFolder;
     test.eraseSection(QStringLiteral("TESTUS"));
     return windowsFolder;
 }

@@ -5,7 +5,9 @@
 
 namespace fx {
 
-int AppContext::workingMonthCode() const { return workingMonth_.size() < 7 ? 0 : monthCode(workingMonth_); }
+int AppContext::workingMonthCode() const {
+    return workingMonth_.size() < 7 ? 0 : monthCode(workingMonth_);
+}
 
 void AppContext::setWorkingMonth(const QString& monthText) {
     workingMonth_ = monthText;
@@ -18,7 +20,9 @@ void AppContext::loadWorkingMonth() {
     if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_);
 }
 
-QString AppContext::tablePath(const QString& name) const { return fx::tablePath(folders.data, name); }
+QString AppContext::tablePath(const QString& name) const {
+    return fx::tablePath(folders.data, name);
+}
 
 DataStore AppContext::dataStore() const {
     DataStore store(folders.program, folders.data, db.get());

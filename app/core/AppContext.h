@@ -30,16 +30,16 @@ struct Folders {
 class AppContext {
 public:
     Folders folders;
-    QString operatorText;            // "computer - user", written with every action
-    SettingsFiles files;             // GMT.dII, Fornixa.set of the data folder, Local.set
+    QString operatorText; // "computer - user", written with every action
+    SettingsFiles files;  // GMT.dII, Fornixa.set of the data folder, Local.set
     std::unique_ptr<sql::Database> db;
-    SettingsRecord settings;         // the administration values every part reads
-    Prompts* prompts = nullptr;      // the one seam to the clerk and the desktop
+    SettingsRecord settings;    // the administration values every part reads
+    Prompts* prompts = nullptr; // the one seam to the clerk and the desktop
 
-    bool saveFileMode = false;       // working inside an opened save (.G21)
-    QString saveFile;                // its path
-    bool networkMode = false;        // the data folder is a server folder
-    bool unlocked = false;           // the administrator password was given in this run
+    bool saveFileMode = false; // working inside an opened save (.G21)
+    QString saveFile;          // its path
+    bool networkMode = false;  // the data folder is a server folder
+    bool unlocked = false;     // the administrator password was given in this run
 
     // The clock of every date and time the logic writes ("today", the week of the pack, the
     // current year of the month dialogs); tests set it.

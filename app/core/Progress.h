@@ -23,11 +23,16 @@ public:
 // For callers without a window (fornixa-cli, tests).
 class NullProgress final : public Progress {
 public:
-    void begin(const QString&, int maximum) override { max_ = maximum; pos_ = 0; }
+    void begin(const QString&, int maximum) override {
+        max_ = maximum;
+        pos_ = 0;
+    }
     void setText(const QString&) override {}
     void setMaximum(int maximum) override { max_ = maximum; }
     void setPosition(int position) override { pos_ = position; }
-    void step() override { if (pos_ < max_) ++pos_; }
+    void step() override {
+        if (pos_ < max_) ++pos_;
+    }
     void end() override {}
     int position() const { return pos_; }
     int maximum() const { return max_; }

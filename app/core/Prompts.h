@@ -52,8 +52,8 @@ public:
     virtual QString saveFile(const QString& caption, const QString& startPath, const QString& filter) = 0;
 
     // A one-line question; nullopt when cancelled. With password set the text is hidden.
-    virtual std::optional<QString> inputBox(const QString& title, const QString& label, const QString& initial,
-                                            bool password = false) = 0;
+    virtual std::optional<QString> inputBox(const QString& title, const QString& label,
+                                            const QString& initial, bool password = false) = 0;
 
     // The desktop's "open" action on a file, folder or program; false when it could not be started.
     virtual bool openInDesktop(const QString& path) = 0;
@@ -63,8 +63,12 @@ public:
         return message(title, text, button::Yes | button::No, kindOfMessage) == result::Yes;
     }
     void error(const QString& title, const QString& text) { message(title, text, button::Ok, kind::Error); }
-    void info(const QString& title, const QString& text) { message(title, text, button::Ok, kind::Information); }
-    void warning(const QString& title, const QString& text) { message(title, text, button::Ok, kind::Warning); }
+    void info(const QString& title, const QString& text) {
+        message(title, text, button::Ok, kind::Information);
+    }
+    void warning(const QString& title, const QString& text) {
+        message(title, text, button::Ok, kind::Warning);
+    }
 };
 
 } // namespace fx

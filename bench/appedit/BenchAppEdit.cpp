@@ -216,10 +216,11 @@ int main(int argc, char** argv) {
             const QList<Member> ms = household(a, offset + i);
             QElapsedTimer m;
             m.start();
-            native.scalar(QStringLiteral(
-                              "SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
-                              "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
-                          {ms[1].cnp, month, 0});
+            native.scalar(
+                QStringLiteral(
+                    "SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
+                    "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
+                {ms[1].cnp, month, 0});
             nmember.push_back(msSince(m));
             QElapsedTimer t;
             t.start();

@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
     qint64 apps = 0, members = 0;
     AfterRollOver after;
     for (int i = 0; i < runs; ++i) {
-        rolls.push_back(rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, i == 0 ? &after : nullptr));
+        rolls.push_back(
+            rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, i == 0 ? &after : nullptr));
         nativeRolls.push_back(nativeRollOver(native, month, target, &apps, &members));
     }
     if (r.outcome != RollOverResult::Outcome::Copied) std::printf("  !! the roll-over was refused\n");

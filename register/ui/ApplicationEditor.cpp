@@ -32,7 +32,8 @@ std::optional<qint64> AddCerereEditor::add() {
         bool rowWritten = false;
         QString why;
         try {
-            return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(), &rowWritten);
+            return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(),
+                                     &rowWritten);
         } catch (const sql::Error& e) {
             why = e.message();
         } catch (const dbf::Error& e) {
@@ -45,9 +46,9 @@ std::optional<qint64> AddCerereEditor::add() {
         }
         if (rowWritten) {
             // the application is in; only its members are not: they wait in the scratch table
-            ctx_.ask().error(kWriteFailedTitle,
-                             QStringLiteral("\rMembrii cererii NU au fost memorati!\r") + why +
-                                 QStringLiteral("\rEi au ramas in ") + window_->scratchMembersPath() + u'.');
+            ctx_.ask().error(kWriteFailedTitle, QStringLiteral("\rMembrii cererii NU au fost memorati!\r") +
+                                                    why + QStringLiteral("\rEi au ramas in ") +
+                                                    window_->scratchMembersPath() + u'.');
             return std::nullopt;
         }
         ctx_.ask().error(kWriteFailedTitle, writeFailedText(why));

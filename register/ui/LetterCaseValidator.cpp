@@ -10,9 +10,12 @@ namespace fx {
 namespace {
 QString inCase(const QString& text, LetterCaseValidator::Case c) {
     switch (c) {
-    case LetterCaseValidator::Upper: return text.toUpper();
-    case LetterCaseValidator::Lower: return text.toLower();
-    case LetterCaseValidator::AsTyped: break;
+    case LetterCaseValidator::Upper:
+        return text.toUpper();
+    case LetterCaseValidator::Lower:
+        return text.toLower();
+    case LetterCaseValidator::AsTyped:
+        break;
     }
     return text;
 }

@@ -1,7 +1,7 @@
 #include "register/ui/TAddCerereF.h"
 
-#include "app/EnterMovesOn.h"
 #include "app/ComboLists.h"
+#include "app/EnterMovesOn.h"
 #include "app/TCNPEdit.h"
 #include "app/TNumericF.h"
 #include "app/core/AppContext.h"

@@ -68,6 +68,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void buildControls();
     void buildLayout();

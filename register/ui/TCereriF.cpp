@@ -32,14 +32,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace fx {
 
 namespace {
 
-const QString kLaterVersion = QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+const QString kLaterVersion =
+    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
 
 // The search field takes capitals: what is typed is shown in capitals (Romanian letters too).
 class CapitalsValidator final : public QValidator {
@@ -54,15 +55,15 @@ public:
 // Typical widths of the columns' contents, in characters.
 int contentChars(const QString& field) {
     static const QHash<QString, int> chars{
-        {QStringLiteral("NR_CERE"), 6},   {QStringLiteral("DATACERE"), 10}, {QStringLiteral("LUNADECLS"), 8},
-        {QStringLiteral("NR_LUNI"), 3},   {QStringLiteral("SUBSEMN"), 26},  {QStringLiteral("CNP"), 13},
-        {QStringLiteral("TITG"), 24},     {QStringLiteral("LOCALIT"), 16},  {QStringLiteral("ADRESA"), 33},
-        {QStringLiteral("NR_DISP"), 6},   {QStringLiteral("DATADISP"), 10}, {QStringLiteral("CUMODIF"), 2},
-        {QStringLiteral("STATUT"), 10},   {QStringLiteral("CUAJUT"), 2},    {QStringLiteral("NR_MEMBRI"), 3},
-        {QStringLiteral("TVENIT"), 9},    {QStringLiteral("VENITM"), 9},    {QStringLiteral("CUANTUM"), 8},
-        {QStringLiteral("TOTAL"), 8},     {QStringLiteral("SUMAL"), 6},     {QStringLiteral("SUMAG"), 6},
-        {QStringLiteral("SUMAT"), 6},     {QStringLiteral("SUMAE"), 6},     {QStringLiteral("FURNG"), 22},
-        {QStringLiteral("CODCLG"), 13},   {QStringLiteral("PODG"), 14},     {QStringLiteral("SITPROF"), 16},
+        {QStringLiteral("NR_CERE"), 6}, {QStringLiteral("DATACERE"), 10}, {QStringLiteral("LUNADECLS"), 8},
+        {QStringLiteral("NR_LUNI"), 3}, {QStringLiteral("SUBSEMN"), 26},  {QStringLiteral("CNP"), 13},
+        {QStringLiteral("TITG"), 24},   {QStringLiteral("LOCALIT"), 16},  {QStringLiteral("ADRESA"), 33},
+        {QStringLiteral("NR_DISP"), 6}, {QStringLiteral("DATADISP"), 10}, {QStringLiteral("CUMODIF"), 2},
+        {QStringLiteral("STATUT"), 10}, {QStringLiteral("CUAJUT"), 2},    {QStringLiteral("NR_MEMBRI"), 3},
+        {QStringLiteral("TVENIT"), 9},  {QStringLiteral("VENITM"), 9},    {QStringLiteral("CUANTUM"), 8},
+        {QStringLiteral("TOTAL"), 8},   {QStringLiteral("SUMAL"), 6},     {QStringLiteral("SUMAG"), 6},
+        {QStringLiteral("SUMAT"), 6},   {QStringLiteral("SUMAE"), 6},     {QStringLiteral("FURNG"), 22},
+        {QStringLiteral("CODCLG"), 13}, {QStringLiteral("PODG"), 14},     {QStringLiteral("SITPROF"), 16},
     };
     return chars.value(field, 3);
 }
@@ -95,7 +96,9 @@ TCereriF::TCereriF(AppContext& ctx, QWidget* parent, TContor* contor)
 
 TCereriF::~TCereriF() = default;
 
-void TCereriF::setEditor(std::unique_ptr<ApplicationEditor> editor) { editor_ = std::move(editor); }
+void TCereriF::setEditor(std::unique_ptr<ApplicationEditor> editor) {
+    editor_ = std::move(editor);
+}
 
 QPushButton* TCereriF::button(const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
@@ -136,7 +139,8 @@ void TCereriF::buildControls() {
     installBandedHeader(grid_);
     grid_->setModel(model_);
     addBands(grid_, *model_);
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateButtons(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { updateButtons(); });
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -184,8 +188,8 @@ void TCereriF::buildControls() {
     dispMenu->setObjectName(QStringLiteral("DispMenu"));
     const QString single = QStringLiteral("Dispozitie Unica de Stabilire");
     dispMenu->addAction(single, this, [this, single] { laterVersion(single); });
-    for (const DecisionStatus status :
-         {DecisionStatus::Approved, DecisionStatus::Modified, DecisionStatus::Ceased, DecisionStatus::Rejected})
+    for (const DecisionStatus status : {DecisionStatus::Approved, DecisionStatus::Modified,
+                                        DecisionStatus::Ceased, DecisionStatus::Rejected})
         dispMenu->addAction(decisionKind(status).menuText, this, [this, status] { decisionsClick(status); });
     dispAp->setMenu(dispMenu);
     auto* formMenu = new QMenu(listCerere_);
@@ -238,7 +242,8 @@ void TCereriF::buildControls() {
     row1->addWidget(group(QStringLiteral("Cereri din alta luna"), {rollOver, unroll}));
     row1->addStretch();
     auto* row2 = new QHBoxLayout;
-    row2->addWidget(group(QStringLiteral("Dispozitii si documente"), {number, dispAp, listCerere_, referate, payments}));
+    row2->addWidget(
+        group(QStringLiteral("Dispozitii si documente"), {number, dispAp, listCerere_, referate, payments}));
     row2->addWidget(group(QStringLiteral("Anchete"), {anchAdd_, anchShow_, anchDel_}));
     row2->addWidget(group(QStringLiteral("Export"), {exportB, persons}));
     row2->addStretch();
@@ -318,7 +323,9 @@ void TCereriF::rereadToLast() {
     showCount();
 }
 
-void TCereriF::showCount() { count_->setText(QString::number(list_.count())); }
+void TCereriF::showCount() {
+    count_->setText(QString::number(list_.count()));
+}
 
 void TCereriF::updateButtons() {
     const bool rows = list_.isOpen() && list_.count() > 0;
@@ -326,7 +333,9 @@ void TCereriF::updateButtons() {
         b->setEnabled(rows);
 }
 
-void TCereriF::laterVersion(const QString& title) { ctx_.ask().info(title, kLaterVersion); }
+void TCereriF::laterVersion(const QString& title) {
+    ctx_.ask().info(title, kLaterVersion);
+}
 
 void TCereriF::modifyIfEnabled() {
     if (edit_->isEnabled()) EditCerereBClick();
@@ -386,8 +395,8 @@ void TCereriF::DelCerereBClick() {
     if (row < 0) return;
     const qint64 n = list_.nrcrt(row);
     const QString name = list_.value(row, u"SUBSEMN").toString();
-    if (!ctx_.ask().ask(QStringLiteral("Stergere cerere"), QStringLiteral("\rDoriti sa stergem cererea lui ") + name +
-                                                                  QStringLiteral("?"),
+    if (!ctx_.ask().ask(QStringLiteral("Stergere cerere"),
+                        QStringLiteral("\rDoriti sa stergem cererea lui ") + name + QStringLiteral("?"),
                         kind::Warning))
         return;
     const qint64 above = row > 0 ? list_.nrcrt(row - 1) : 0;
@@ -407,17 +416,22 @@ void TCereriF::BitBtn8Click() {
 
 void TCereriF::BitBtn5Click() {
     const qint64 selected = selectedNrcrt();
-    if (documents::numberDecisions(ctx_, *nrDispozDialog_, numberButton_, list_.isOpen() && list_.count() > 0))
+    if (documents::numberDecisions(ctx_, *nrDispozDialog_, numberButton_,
+                                   list_.isOpen() && list_.count() > 0))
         reread(selected);
 }
 
-void TCereriF::decisionsClick(DecisionStatus status) { documents::listDecisions(ctx_, *listDispDialog_, status); }
+void TCereriF::decisionsClick(DecisionStatus status) {
+    documents::listDecisions(ctx_, *listDispDialog_, status);
+}
 
 void TCereriF::paperClick(ApplicationPaper paper) {
     if (const qint64 n = selectedNrcrt()) documents::showPaper(ctx_, paper, n);
 }
 
-void TCereriF::AnchAddClick() { paperClick(ApplicationPaper::Inquiry); }
+void TCereriF::AnchAddClick() {
+    paperClick(ApplicationPaper::Inquiry);
+}
 
 void TCereriF::AnchShowClick() {
     if (const qint64 n = selectedNrcrt()) documents::showInquiry(ctx_, n);
@@ -427,7 +441,9 @@ void TCereriF::AnchDelClick() {
     if (const qint64 n = selectedNrcrt()) documents::deleteInquiry(ctx_, n);
 }
 
-void TCereriF::BitBtn10Click() { documents::listReferate(ctx_, *alegeCereDialog_); }
+void TCereriF::BitBtn10Click() {
+    documents::listReferate(ctx_, *alegeCereDialog_);
+}
 
 void TCereriF::BitBtn4Click() {
     if (ctx_.workingMonth().size() < 7) {
@@ -437,10 +453,13 @@ void TCereriF::BitBtn4Click() {
     if (!monthsDialog_->execute()) return;
     const qint64 selected = selectedNrcrt();
     ContorProgress progress(*contor_);
-    const bool done = runGuarded(ctx_.ask(), [&] { changeMonthsOfAid(ctx_, monthsDialog_->months(), progress); });
+    const bool done =
+        runGuarded(ctx_.ask(), [&] { changeMonthsOfAid(ctx_, monthsDialog_->months(), progress); });
     progress.end();
     reread(selected);
-    if (done) ctx_.ask().info(QStringLiteral("Modificare Numar luni"), QStringLiteral("Recalcularea s-a incheiat cu succes!"));
+    if (done)
+        ctx_.ask().info(QStringLiteral("Modificare Numar luni"),
+                        QStringLiteral("Recalcularea s-a incheiat cu succes!"));
 }
 
 GridExportData TCereriF::exportData() const {
@@ -468,8 +487,9 @@ GridExportData TCereriF::exportData() const {
 
 void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
-    exportGridInteractive(*exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
-                          QStringLiteral("Cereri"));
+    exportGridInteractive(
+        *exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
+        QStringLiteral("Cereri"));
 }
 
 void TCereriF::BitBtn12Click() {
@@ -500,7 +520,8 @@ void TCereriF::BitBtn13Click() {
 }
 
 void TCereriF::BitBtn14Click() {
-    QString path = ctx_.ask().saveFile(QStringLiteral("Unde salvam DBF-ul?"), QDir::home().filePath(QStringLiteral("Persoane.dbf")),
+    QString path = ctx_.ask().saveFile(QStringLiteral("Unde salvam DBF-ul?"),
+                                       QDir::home().filePath(QStringLiteral("Persoane.dbf")),
                                        QStringLiteral("Fisier DBF (*.dbf)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
@@ -511,7 +532,8 @@ void TCereriF::BitBtn14Click() {
         ctx_.ask().error(title, QStringLiteral("\rFisierul ales este in utilizare!"));
         return;
     }
-    ctx_.ask().info(title, QStringLiteral("\rFisierul ") + QDir::toNativeSeparators(path) + QStringLiteral(" a fost creat!"));
+    ctx_.ask().info(title, QStringLiteral("\rFisierul ") + QDir::toNativeSeparators(path) +
+                               QStringLiteral(" a fost creat!"));
 }
 
 } // namespace fx

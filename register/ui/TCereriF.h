@@ -83,22 +83,22 @@ public:
     TAlegeCere& referateDialog() { return *alegeCereDialog_; }
 
     // The handlers of the buttons, by the controls' names.
-    void BitBtn1Click();     // "&Adauga cerere"
-    void EditCerereBClick(); // "&Modifica cerere"
-    void DelCerereBClick();  // "&Sterge cerere"
-    void BitBtn8Click();     // "Modifica &Data cereri"
-    void BitBtn4Click();     // "Modifica Nr.luni ajutor"
-    void BitBtn5Click();     // "&Numeroteaza dispozitiile"
+    void BitBtn1Click();                        // "&Adauga cerere"
+    void EditCerereBClick();                    // "&Modifica cerere"
+    void DelCerereBClick();                     // "&Sterge cerere"
+    void BitBtn8Click();                        // "Modifica &Data cereri"
+    void BitBtn4Click();                        // "Modifica Nr.luni ajutor"
+    void BitBtn5Click();                        // "&Numeroteaza dispozitiile"
     void decisionsClick(DecisionStatus status); // the separate decisions of "Listeaza Dispozitii"
-    void paperClick(ApplicationPaper paper);    // "Listeaza cerere": "Anexa 26", "Anexa 2 - Forma prescurtata"
-    void AnchAddClick();     // "Anchete": "Adauga"
-    void AnchShowClick();    // "Arata"
-    void AnchDelClick();     // "Sterge"
-    void BitBtn10Click();    // "Listeaza Re&ferate"
-    void BitBtn9Click();     // "E&xporta tabel"
-    void BitBtn12Click();    // "Adau&ga cereri din alta luna"
-    void BitBtn13Click();    // "Sterge cereri din alta luna"
-    void BitBtn14Click();    // "Export DBF persoane"
+    void paperClick(ApplicationPaper paper); // "Listeaza cerere": "Anexa 26", "Anexa 2 - Forma prescurtata"
+    void AnchAddClick();                     // "Anchete": "Adauga"
+    void AnchShowClick();                    // "Arata"
+    void AnchDelClick();                     // "Sterge"
+    void BitBtn10Click();                    // "Listeaza Re&ferate"
+    void BitBtn9Click();                     // "E&xporta tabel"
+    void BitBtn12Click();                    // "Adau&ga cereri din alta luna"
+    void BitBtn13Click();                    // "Sterge cereri din alta luna"
+    void BitBtn14Click();                    // "Export DBF persoane"
     void titleClicked(int section);
     void searchChanged(const QString& text);
 

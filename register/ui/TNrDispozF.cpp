@@ -1,7 +1,7 @@
 #include "register/ui/TNrDispozF.h"
 
-#include "app/EnterMovesOn.h"
 #include "app/ContorProgress.h"
+#include "app/EnterMovesOn.h"
 #include "app/TContor.h"
 #include "app/TNumericF.h"
 #include "app/core/AppContext.h"

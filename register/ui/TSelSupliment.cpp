@@ -1,7 +1,7 @@
 #include "register/ui/TSelSupliment.h"
 
-#include "app/EnterMovesOn.h"
 #include "app/ComboLists.h"
+#include "app/EnterMovesOn.h"
 #include "app/TCNPEdit.h"
 #include "app/core/Prompts.h"
 #include "register/ui/GuardedAction.h"

@@ -30,7 +30,8 @@ QString outFolder() {
 void save(QWidget& w, const char* name) {
     w.adjustSize();
     w.show();
-    QVERIFY(ScreenshotTour::picture(w).save(outFolder() + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    QVERIFY(ScreenshotTour::picture(w).save(outFolder() + u'/' + QString::fromLatin1(name) +
+                                            QStringLiteral(".png")));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // for a look at them: set FORNIXA_SCREENSHOTS to a folder (tools/appedit-shots does). Without it
 // every case is skipped.
 
-#include "app/ScreenshotTour.h"
 #include "Desk.h"
 #include "WindowDriver.h"
+#include "app/ScreenshotTour.h"
 
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"

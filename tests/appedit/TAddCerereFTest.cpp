@@ -528,7 +528,8 @@ private Q_SLOTS:
             dbf::DbfTable::restructureFile(cereri, fields);
             d.ctx.db->attach(QStringLiteral("Cereri"), cereri);
         };
-        d.prompts.expectMessage(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU a fost memorata!"))
+        d.prompts
+            .expectMessage(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU a fost memorata!"))
             .containing()
             .kind(kind::Error);
         whenModal(&w, [&] {
@@ -548,9 +549,12 @@ private Q_SLOTS:
         });
         const std::optional<qint64> nrcrt = editor.add();
         QVERIFY(nrcrt);
-        QCOMPARE(d.ctx.db->scalar(QStringLiteral("SELECT ADRESA FROM Cereri WHERE NRCRT = ?"), {*nrcrt}).toString(),
+        QCOMPARE(d.ctx.db->scalar(QStringLiteral("SELECT ADRESA FROM Cereri WHERE NRCRT = ?"), {*nrcrt})
+                     .toString(),
                  QStringLiteral("STR. MORII 3"));
-        QCOMPARE(d.ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {*nrcrt}).toInt(), 1);
+        QCOMPARE(
+            d.ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {*nrcrt}).toInt(),
+            1);
     }
 
     void giveUpLeavesNoRow() {

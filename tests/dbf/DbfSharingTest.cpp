@@ -1,7 +1,7 @@
 // Several programs on one table: forked processes stand for the other computers of the network.
 
-#include "support/ChildProcess.h"
 #include "DbfTestUtil.h"
+#include "support/ChildProcess.h"
 
 #include "platform/Platform.h"
 #include "platform/SharedFile.h"

@@ -56,13 +56,20 @@ private Q_SLOTS:
     void textCleanup_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("blanks and a quoted word") << "  Ion   \"Pop\"  " << "Ion Pop";
-        QTest::newRow("quote between words") << "SC\"Gaz\"SA" << "SC Gaz SA";
-        QTest::newRow("quote next to a blank") << "Str. \" Lunga\"" << "Str. Lunga";
-        QTest::newRow("only quotes and blanks") << " \"\" " << "";
-        QTest::newRow("tab at the end") << "Bacau\t" << "Bacau";
-        QTest::newRow("letters kept") << "Răcăciuni  Ştefan" << "Răcăciuni Ştefan";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks and a quoted word") << "  Ion   \"Pop\"  "
+                                                  << "Ion Pop";
+        QTest::newRow("quote between words") << "SC\"Gaz\"SA"
+                                             << "SC Gaz SA";
+        QTest::newRow("quote next to a blank") << "Str. \" Lunga\""
+                                               << "Str. Lunga";
+        QTest::newRow("only quotes and blanks") << " \"\" "
+                                                << "";
+        QTest::newRow("tab at the end") << "Bacau\t"
+                                        << "Bacau";
+        QTest::newRow("letters kept") << "Răcăciuni  Ştefan"
+                                      << "Răcăciuni Ştefan";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void textCleanup() {
         QFETCH(QString, text);
@@ -75,14 +82,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("searched");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("result");
-        QTest::newRow("at sign") << "ion.pop@mail.ro" << "@" << "%40" << "ion.pop%40mail.ro";
-        QTest::newRow("every occurrence") << "a b c" << " " << "%20" << "a%20b%20c";
-        QTest::newRow("not there") << "abc" << "x" << "y" << "abc";
-        QTest::newRow("empty searched text") << "abc" << "" << "y" << "abc";
-        QTest::newRow("to nothing") << "1.234.567" << "." << "" << "1234567";
+        QTest::newRow("at sign") << "ion.pop@mail.ro"
+                                 << "@"
+                                 << "%40"
+                                 << "ion.pop%40mail.ro";
+        QTest::newRow("every occurrence") << "a b c"
+                                          << " "
+                                          << "%20"
+                                          << "a%20b%20c";
+        QTest::newRow("not there") << "abc"
+                                   << "x"
+                                   << "y"
+                                   << "abc";
+        QTest::newRow("empty searched text") << "abc"
+                                             << ""
+                                             << "y"
+                                             << "abc";
+        QTest::newRow("to nothing") << "1.234.567"
+                                    << "."
+                                    << ""
+                                    << "1234567";
         // a replacement holding the searched text must not be searched again (it would never end)
-        QTest::newRow("replacement holds it") << "1.2.3" << "." << ".." << "1..2..3";
-        QTest::newRow("replacement is it") << "aXa" << "a" << "a" << "aXa";
+        QTest::newRow("replacement holds it") << "1.2.3"
+                                              << "."
+                                              << ".."
+                                              << "1..2..3";
+        QTest::newRow("replacement is it") << "aXa"
+                                           << "a"
+                                           << "a"
+                                           << "aXa";
     }
     void replacing() {
         QFETCH(QString, text);
@@ -202,8 +230,8 @@ private Q_SLOTS:
     void cnpCorrect_data() {
         QTest::addColumn<QString>("cnp");
         QTest::addColumn<bool>("ok");
-        for (const char* c : {"1070504429315", "2700116065277", "1920822296090", "1790917411179", "2850315120013",
-                              "6010224700019", "5010101701235", "1851231400018"})
+        for (const char* c : {"1070504429315", "2700116065277", "1920822296090", "1790917411179",
+                              "2850315120013", "6010224700019", "5010101701235", "1851231400018"})
             QTest::newRow(c) << QString::fromLatin1(c) << true;
         QTest::newRow("wrong control digit") << "2701116065271" << false;
         QTest::newRow("29.02.1986 does not exist") << "2860229400101" << false;

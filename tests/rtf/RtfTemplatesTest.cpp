@@ -181,7 +181,8 @@ const QList<Template>& templates() {
         "CNP 1790917411179",
         u("STR. MIHAI EMINESCU NR. 12, RĂCĂCIUNI"),
         u(LONG_ADDRESS),
-        u("Legii nr. 226/2021 privind stabilirea măsurilor de protecție socială pentru consumatorul vulnerabil "
+        u("Legii nr. 226/2021 privind stabilirea măsurilor de protecție socială pentru consumatorul "
+          "vulnerabil "
           "de energie, publicată în Monitorul Oficial al României, Partea I, nr. 891 din 16 septembrie 2021"),
         u("Hotărârea Guvernului nr. 1073/2021, publicată în Monitorul Oficial al României, Partea I, "
           "nr. 968 din 11 octombrie 2021"),

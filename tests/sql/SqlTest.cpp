@@ -1,8 +1,8 @@
 // SQL over the dBase tables: values as SQL sees them, the module's own filtering, ordering and
 // index against SQLite's answers on native copies of the same rows, writes, and other programs.
 
-#include "support/ChildProcess.h"
 #include "../dbf/DbfTestUtil.h"
+#include "support/ChildProcess.h"
 
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 using namespace fx;
-using fx::test::spawn;
-using fx::test::waitFor;
 using dbf::DbfTable;
 using dbf::FieldDef;
+using fx::test::spawn;
+using fx::test::waitFor;
 using sql::Database;
 
 namespace {

@@ -1,6 +1,6 @@
+#include "store/SettingsFiles.h"
 #include "store/Cp1250.h"
 #include "store/IniFile.h"
-#include "store/SettingsFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +14,8 @@ private Q_SLOTS:
     void missingFileReadsDefaultsAndFirstWriteCreatesIt() {
         QTemporaryDir dir;
         IniFile ini(dir.filePath(QStringLiteral("Fornixa.set")));
-        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT"), QStringLiteral("x")), QStringLiteral("x"));
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT"), QStringLiteral("x")),
+                 QStringLiteral("x"));
         QCOMPARE(ini.readNumber(QStringLiteral("INDEX"), QStringLiteral("NRCRT")), 0);
         QVERIFY(!QFile::exists(ini.path()));
         QVERIFY(ini.writeText(QStringLiteral("SETARI"), QStringLiteral("UAT"), QStringLiteral("Răcăciuni")));
@@ -33,7 +34,8 @@ private Q_SLOTS:
         QCOMPARE(ini.readText(QStringLiteral("const"), QStringLiteral("LANSAT")), QStringLiteral("NU"));
         // an empty value keeps its key
         QVERIFY(ini.hasKey(QStringLiteral("SETARI"), QStringLiteral("uat")));
-        QCOMPARE(ini.keys(QStringLiteral("SETARI")), QStringList({QStringLiteral("PRIMAR"), QStringLiteral("UAT")}));
+        QCOMPARE(ini.keys(QStringLiteral("SETARI")),
+                 QStringList({QStringLiteral("PRIMAR"), QStringLiteral("UAT")}));
         QFile f(ini.path());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("[SETARI]\r\nPRIMAR=Maria\r\nUAT=\r\n\r\n[CONST]\r\nLansat=NU\r\n"));
@@ -81,7 +83,8 @@ private Q_SLOTS:
         const QString programFiles = dir.filePath(QStringLiteral("pf"));
         QCOMPARE(SettingsFiles::chooseMachineFolder(windows, programFiles), windows);
         // the probe leaves no trace of itself
-        QVERIFY(!IniFile(windows + QStringLiteral("/GMT.dII")).hasKey(QStringLiteral("TESTUS"), QStringLiteral("Test")));
+        QVERIFY(!IniFile(windows + QStringLiteral("/GMT.dII"))
+                     .hasKey(QStringLiteral("TESTUS"), QStringLiteral("Test")));
         SettingsFiles earlier(windows, dir.path(), dir.path());
         earlier.writeMachineText(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
 
@@ -95,19 +98,23 @@ private Q_SLOTS:
 
     void startValuesGoToMachineAndLocalDataFiles() {
         QTemporaryDir dir;
-        SettingsFiles files(dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("srv")), dir.path());
+        SettingsFiles files(dir.filePath(QStringLiteral("m")), dir.filePath(QStringLiteral("srv")),
+                            dir.path());
         QDir().mkpath(dir.filePath(QStringLiteral("m")));
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
         files.writeStartValues(dir.path(), dir.filePath(QStringLiteral("Data")));
-        QCOMPARE(files.machine().readText(QStringLiteral("93"), QStringLiteral("VER")), QStringLiteral("1.0061"));
-        QCOMPARE(IniFile(dir.filePath(QStringLiteral("Data/Fornixa.set"))).readNumber(QStringLiteral("93"), QStringLiteral("VER")),
+        QCOMPARE(files.machine().readText(QStringLiteral("93"), QStringLiteral("VER")),
+                 QStringLiteral("1.0061"));
+        QCOMPARE(IniFile(dir.filePath(QStringLiteral("Data/Fornixa.set")))
+                     .readNumber(QStringLiteral("93"), QStringLiteral("VER")),
                  qint64(10061));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("srv/Fornixa.set"))));
     }
 
     void codePageRoundTripKeepsEveryByte() {
         QByteArray all;
-        for (int b = 1; b < 256; ++b) all.append(char(b));
+        for (int b = 1; b < 256; ++b)
+            all.append(char(b));
         bool lossless = false;
         QCOMPARE(cp1250::encode(cp1250::decode(all), &lossless), all);
         QVERIFY(lossless);

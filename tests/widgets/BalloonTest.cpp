@@ -48,7 +48,8 @@ private Q_SLOTS:
         QCOMPARE(b->control(), edit);
         QCOMPARE(b->tailTip(), edit->mapToGlobal(QPoint(10, 10)));
         QCOMPARE(b->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), QStringLiteral("Problema !"));
-        QCOMPARE(b->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(), QStringLiteral("CNP-ul nu este corect!"));
+        QCOMPARE(b->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
+                 QStringLiteral("CNP-ul nu este corect!"));
         QVERIFY(b->width() >= 300 && b->width() <= 340);
         QVERIFY2(screen.contains(b->geometry()), "the balloon stays on the screen");
     }
@@ -56,9 +57,10 @@ private Q_SLOTS:
     void longTextWrapsInThePanel() {
         QLineEdit edit;
         edit.show();
-        BalloonHint* b = BalloonHint::showAt(QStringLiteral("Completati la Administrare denumirea UAT, judetul, "
-                                                            "codul fiscal si numele primarului inainte de raport!"),
-                                             &edit);
+        BalloonHint* b =
+            BalloonHint::showAt(QStringLiteral("Completati la Administrare denumirea UAT, judetul, "
+                                               "codul fiscal si numele primarului inainte de raport!"),
+                                &edit);
         auto* text = b->findChild<QLabel*>(QStringLiteral("BalloonText"));
         QCOMPARE(text->width(), 300);
         QVERIFY(text->height() > 2 * text->fontMetrics().height() - 2);

@@ -21,17 +21,38 @@ namespace {
 void typeInto(QLineEdit* edit, const QString& keys) {
     for (QChar k : keys) {
         switch (k.unicode()) {
-        case '<': QTest::keyClick(edit, Qt::Key_Backspace); break;
-        case '>': QTest::keyClick(edit, Qt::Key_Delete); break;
-        case '{': QTest::keyClick(edit, Qt::Key_Home); break;
-        case '}': QTest::keyClick(edit, Qt::Key_End); break;
-        case '[': QTest::keyClick(edit, Qt::Key_Left); break;
-        case ']': QTest::keyClick(edit, Qt::Key_Right); break;
-        case '*': QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); break;
-        case '#': QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier); break;
-        case '^': QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Comma, QStringLiteral(","), Qt::KeypadModifier); break;
-        case 'V': QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); break;
-        default: QTest::keyClick(edit, char(k.unicode()));
+        case '<':
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            break;
+        case '>':
+            QTest::keyClick(edit, Qt::Key_Delete);
+            break;
+        case '{':
+            QTest::keyClick(edit, Qt::Key_Home);
+            break;
+        case '}':
+            QTest::keyClick(edit, Qt::Key_End);
+            break;
+        case '[':
+            QTest::keyClick(edit, Qt::Key_Left);
+            break;
+        case ']':
+            QTest::keyClick(edit, Qt::Key_Right);
+            break;
+        case '*':
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case '#':
+            QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier);
+            break;
+        case '^':
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Comma, QStringLiteral(","), Qt::KeypadModifier);
+            break;
+        case 'V':
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        default:
+            QTest::keyClick(edit, char(k.unicode()));
         }
     }
 }
@@ -51,50 +72,126 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("beeps");
         // masks 4 / 0
-        QTest::newRow("digits replace the lone 0") << 4 << 0 << "0" << "12" << "12" << 0;
-        QTest::newRow("fifth digit refused") << 4 << 0 << "0" << "12345" << "1234" << 1;
-        QTest::newRow("separator refused") << 4 << 0 << "12" << "." << "12" << 1;
-        QTest::newRow("minus refused") << 4 << 0 << "0" << "-" << "0" << 1;
-        QTest::newRow("letters, blank, comma refused") << 4 << 0 << "12" << "a ," << "12" << 3;
-        QTest::newRow("keypad digit") << 4 << 0 << "0" << "1#" << "15" << 0;
-        QTest::newRow("digit at the caret") << 4 << 0 << "12" << "[9" << "192" << 0;
+        QTest::newRow("digits replace the lone 0") << 4 << 0 << "0"
+                                                   << "12"
+                                                   << "12" << 0;
+        QTest::newRow("fifth digit refused") << 4 << 0 << "0"
+                                             << "12345"
+                                             << "1234" << 1;
+        QTest::newRow("separator refused") << 4 << 0 << "12"
+                                           << "."
+                                           << "12" << 1;
+        QTest::newRow("minus refused") << 4 << 0 << "0"
+                                       << "-"
+                                       << "0" << 1;
+        QTest::newRow("letters, blank, comma refused") << 4 << 0 << "12"
+                                                       << "a ,"
+                                                       << "12" << 3;
+        QTest::newRow("keypad digit") << 4 << 0 << "0"
+                                      << "1#"
+                                      << "15" << 0;
+        QTest::newRow("digit at the caret") << 4 << 0 << "12"
+                                            << "[9"
+                                            << "192" << 0;
         // minus sign
-        QTest::newRow("-6: minus after a lone 0") << -6 << 0 << "0" << "-12" << "-12" << 0;
-        QTest::newRow("-6: minus at the start") << -6 << 0 << "12" << "{-" << "-12" << 0;
-        QTest::newRow("-6: minus only at the start") << -6 << 0 << "12" << "-" << "12" << 1;
-        QTest::newRow("-6: one minus") << -6 << 0 << "-12" << "{]-" << "-12" << 1;
-        QTest::newRow("-6: six digits without the sign") << -6 << 0 << "0" << "-1234567" << "-123456" << 1;
-        QTest::newRow("nothing in front of a leading minus") << -6 << 0 << "-12" << "{5" << "-12" << 1;
-        QTest::newRow("0 / 0: minus allowed") << 0 << 0 << "0" << "-5" << "-5" << 0;
+        QTest::newRow("-6: minus after a lone 0") << -6 << 0 << "0"
+                                                  << "-12"
+                                                  << "-12" << 0;
+        QTest::newRow("-6: minus at the start") << -6 << 0 << "12"
+                                                << "{-"
+                                                << "-12" << 0;
+        QTest::newRow("-6: minus only at the start") << -6 << 0 << "12"
+                                                     << "-"
+                                                     << "12" << 1;
+        QTest::newRow("-6: one minus") << -6 << 0 << "-12"
+                                       << "{]-"
+                                       << "-12" << 1;
+        QTest::newRow("-6: six digits without the sign") << -6 << 0 << "0"
+                                                         << "-1234567"
+                                                         << "-123456" << 1;
+        QTest::newRow("nothing in front of a leading minus") << -6 << 0 << "-12"
+                                                             << "{5"
+                                                             << "-12" << 1;
+        QTest::newRow("0 / 0: minus allowed") << 0 << 0 << "0"
+                                              << "-5"
+                                              << "-5" << 0;
         // decimals
-        QTest::newRow("4 / 2: two decimals") << 4 << 2 << "0" << "1.234" << "1.23" << 1;
-        QTest::newRow("4 / 2: one separator") << 4 << 2 << "0" << "1.2." << "1.2" << 1;
-        QTest::newRow("4 / 2: four whole digits") << 4 << 2 << "0" << "12345.5" << "1234.5" << 1;
-        QTest::newRow("4 / 2: separator first") << 4 << 2 << "*" << ".5" << ".5" << 0;
-        QTest::newRow("separator may not push decimals past the mask") << 4 << 2 << "1234" << "{]." << "1234" << 1;
-        QTest::newRow("0 / 0: no separator") << 0 << 0 << "0" << "-12.5" << "-125" << 1;
-        QTest::newRow("keypad separator key") << 4 << 2 << "1" << "^5" << "1.5" << 0;
+        QTest::newRow("4 / 2: two decimals") << 4 << 2 << "0"
+                                             << "1.234"
+                                             << "1.23" << 1;
+        QTest::newRow("4 / 2: one separator") << 4 << 2 << "0"
+                                              << "1.2."
+                                              << "1.2" << 1;
+        QTest::newRow("4 / 2: four whole digits") << 4 << 2 << "0"
+                                                  << "12345.5"
+                                                  << "1234.5" << 1;
+        QTest::newRow("4 / 2: separator first") << 4 << 2 << "*"
+                                                << ".5"
+                                                << ".5" << 0;
+        QTest::newRow("separator may not push decimals past the mask") << 4 << 2 << "1234"
+                                                                       << "{]."
+                                                                       << "1234" << 1;
+        QTest::newRow("0 / 0: no separator") << 0 << 0 << "0"
+                                             << "-12.5"
+                                             << "-125" << 1;
+        QTest::newRow("keypad separator key") << 4 << 2 << "1"
+                                              << "^5"
+                                              << "1.5" << 0;
         // leading zeros
-        QTest::newRow("0 in front of a digit") << 4 << 0 << "5" << "{0" << "5" << 1;
-        QTest::newRow("0 after the minus, in front of a digit") << -6 << 0 << "-5" << "{]0" << "-5" << 1;
-        QTest::newRow("00 refused") << 4 << 2 << "0.5" << "{0" << "0.5" << 1;
-        QTest::newRow("0 then decimals") << 4 << 2 << "0" << "0.05" << "0.05" << 0;
-        QTest::newRow("0 typed on the lone 0") << 4 << 0 << "0" << "00" << "0" << 0;
+        QTest::newRow("0 in front of a digit") << 4 << 0 << "5"
+                                               << "{0"
+                                               << "5" << 1;
+        QTest::newRow("0 after the minus, in front of a digit") << -6 << 0 << "-5"
+                                                                << "{]0"
+                                                                << "-5" << 1;
+        QTest::newRow("00 refused") << 4 << 2 << "0.5"
+                                    << "{0"
+                                    << "0.5" << 1;
+        QTest::newRow("0 then decimals") << 4 << 2 << "0"
+                                         << "0.05"
+                                         << "0.05" << 0;
+        QTest::newRow("0 typed on the lone 0") << 4 << 0 << "0"
+                                               << "00"
+                                               << "0" << 0;
         // Backspace and Delete
-        QTest::newRow("Backspace deletes") << 4 << 0 << "123" << "<" << "12" << 0;
-        QTest::newRow("Backspace to 0") << 4 << 0 << "7" << "<" << "0" << 1;
-        QTest::newRow("Backspace of a lone minus") << -6 << 0 << "-" << "<" << "0" << 1;
-        QTest::newRow("Backspace would leave 00") << 4 << 0 << "100" << "{]<" << "100" << 1;
-        QTest::newRow("Backspace would join past the mask") << 1 << 1 << "1.5" << "[<" << "1.5" << 1;
-        QTest::newRow("Backspace at the start") << 4 << 0 << "12" << "{<" << "12" << 0;
-        QTest::newRow("Delete does nothing") << 4 << 0 << "123" << "{>}>" << "123" << 0;
+        QTest::newRow("Backspace deletes") << 4 << 0 << "123"
+                                           << "<"
+                                           << "12" << 0;
+        QTest::newRow("Backspace to 0") << 4 << 0 << "7"
+                                        << "<"
+                                        << "0" << 1;
+        QTest::newRow("Backspace of a lone minus") << -6 << 0 << "-"
+                                                   << "<"
+                                                   << "0" << 1;
+        QTest::newRow("Backspace would leave 00") << 4 << 0 << "100"
+                                                  << "{]<"
+                                                  << "100" << 1;
+        QTest::newRow("Backspace would join past the mask") << 1 << 1 << "1.5"
+                                                            << "[<"
+                                                            << "1.5" << 1;
+        QTest::newRow("Backspace at the start") << 4 << 0 << "12"
+                                                << "{<"
+                                                << "12" << 0;
+        QTest::newRow("Delete does nothing") << 4 << 0 << "123"
+                                             << "{>}>"
+                                             << "123" << 0;
         // selections
-        QTest::newRow("typing replaces the selection") << 4 << 0 << "1234" << "*5" << "5" << 0;
-        QTest::newRow("Backspace on everything leaves 0") << 4 << 0 << "1234" << "*<" << "0" << 1;
-        QTest::newRow("refused key keeps the selection") << 4 << 0 << "1234" << "*a5" << "5" << 1;
+        QTest::newRow("typing replaces the selection") << 4 << 0 << "1234"
+                                                       << "*5"
+                                                       << "5" << 0;
+        QTest::newRow("Backspace on everything leaves 0") << 4 << 0 << "1234"
+                                                          << "*<"
+                                                          << "0" << 1;
+        QTest::newRow("refused key keeps the selection") << 4 << 0 << "1234"
+                                                         << "*a5"
+                                                         << "5" << 1;
         // length and paste
-        QTest::newRow("at most 10 characters") << 0 << 0 << "0" << "12345678901" << "1234567890" << 1;
-        QTest::newRow("paste refused") << 4 << 0 << "1" << "V" << "1" << 1;
+        QTest::newRow("at most 10 characters") << 0 << 0 << "0"
+                                               << "12345678901"
+                                               << "1234567890" << 1;
+        QTest::newRow("paste refused") << 4 << 0 << "1"
+                                       << "V"
+                                       << "1" << 1;
     }
     void numericTyping() {
         QFETCH(int, maskInt);
@@ -159,20 +256,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("result");
-        QTest::newRow("digits") << "" << "1800229400012" << "1800229400012";
-        QTest::newRow("a 14th digit does nothing") << "" << "18002294000123" << "1800229400012";
-        QTest::newRow("other keys ignored") << "" << "1a-8 ,.V" << "18";
-        QTest::newRow("keypad digit") << "" << "1#" << "15";
-        QTest::newRow("a lone 0 is emptied") << "0" << "5" << "5";
-        QTest::newRow("inserted at the caret") << "123" << "{]9" << "1923";
-        QTest::newRow("Backspace") << "123" << "<" << "12";
-        QTest::newRow("Backspace before the caret") << "123" << "[<" << "13";
-        QTest::newRow("Backspace at the start") << "123" << "{<" << "123";
-        QTest::newRow("Delete after the caret") << "123" << "{>" << "23";
-        QTest::newRow("Delete at the end") << "123" << ">" << "123";
-        QTest::newRow("Backspace on a selection") << "12345" << "*<" << "";
-        QTest::newRow("Delete on a selection") << "12345" << "*>" << "";
-        QTest::newRow("a digit replaces the selection, even when full") << "1800229400012" << "*5" << "5";
+        QTest::newRow("digits") << ""
+                                << "1800229400012"
+                                << "1800229400012";
+        QTest::newRow("a 14th digit does nothing") << ""
+                                                   << "18002294000123"
+                                                   << "1800229400012";
+        QTest::newRow("other keys ignored") << ""
+                                            << "1a-8 ,.V"
+                                            << "18";
+        QTest::newRow("keypad digit") << ""
+                                      << "1#"
+                                      << "15";
+        QTest::newRow("a lone 0 is emptied") << "0"
+                                             << "5"
+                                             << "5";
+        QTest::newRow("inserted at the caret") << "123"
+                                               << "{]9"
+                                               << "1923";
+        QTest::newRow("Backspace") << "123"
+                                   << "<"
+                                   << "12";
+        QTest::newRow("Backspace before the caret") << "123"
+                                                    << "[<"
+                                                    << "13";
+        QTest::newRow("Backspace at the start") << "123"
+                                                << "{<"
+                                                << "123";
+        QTest::newRow("Delete after the caret") << "123"
+                                                << "{>"
+                                                << "23";
+        QTest::newRow("Delete at the end") << "123"
+                                           << ">"
+                                           << "123";
+        QTest::newRow("Backspace on a selection") << "12345"
+                                                  << "*<"
+                                                  << "";
+        QTest::newRow("Delete on a selection") << "12345"
+                                               << "*>"
+                                               << "";
+        QTest::newRow("a digit replaces the selection, even when full") << "1800229400012"
+                                                                        << "*5"
+                                                                        << "5";
     }
     void cnpTyping() {
         QFETCH(QString, start);
@@ -205,8 +330,8 @@ private Q_SLOTS:
     void dropDowns() {
         QComboBox combo;
         combo.addItem(QStringLiteral("(toate)"));
-        fillWithDistinct(&combo, {QStringLiteral("Bacau"), QStringLiteral("  "), QString(), QStringLiteral("Onesti"),
-                                  QStringLiteral("Bacau")});
+        fillWithDistinct(&combo, {QStringLiteral("Bacau"), QStringLiteral("  "), QString(),
+                                  QStringLiteral("Onesti"), QStringLiteral("Bacau")});
         QCOMPARE(combo.count(), 3);
         QCOMPARE(combo.itemText(1), QStringLiteral("Bacau"));
         QCOMPARE(combo.itemText(2), QStringLiteral("Onesti"));
@@ -223,9 +348,10 @@ private Q_SLOTS:
     void dropDownFromATable() {
         sql::Database db;
         db.exec(QStringLiteral("CREATE TABLE Cereri (LOCALIT TEXT, LUNACRT INTEGER)"));
-        const QList<QVariantList> rows = {{"Onesti", 1}, {"Bacau", 1}, {"Bacau", 1}, {"", 1},
-                                          {QVariant(), 1}, {"  ", 1}, {"Zemes", 2}, {"O'Neill", 3}};
-        for (const QVariantList& r : rows) db.exec(QStringLiteral("INSERT INTO Cereri VALUES (?, ?)"), r);
+        const QList<QVariantList> rows = {{"Onesti", 1},   {"Bacau", 1}, {"Bacau", 1}, {"", 1},
+                                          {QVariant(), 1}, {"  ", 1},    {"Zemes", 2}, {"O'Neill", 3}};
+        for (const QVariantList& r : rows)
+            db.exec(QStringLiteral("INSERT INTO Cereri VALUES (?, ?)"), r);
 
         QComboBox combo;
         fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("LUNACRT = ?"),
@@ -236,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(combo.currentIndex(), 0);
 
         combo.clear();
-        fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("  "), QStringLiteral("LOCALIT"));
+        fillWithDistinct(&combo, db, QStringLiteral("Cereri"), QStringLiteral("  "),
+                         QStringLiteral("LOCALIT"));
         QCOMPARE(combo.count(), 4);
         QCOMPARE(combo.itemText(3), QStringLiteral("Zemes"));
 

@@ -51,12 +51,12 @@ private Q_SLOTS:
                                    << QList<int>{65, 203} << 65;
         QTest::newRow("all four, fixed order") << 15 << QStringList{"BtnDa", "BtnNu", "BtnRenunt", "BtnOK"}
                                                << QList<int>{10, 93, 176, 259} << 10;
-        QTest::newRow("three, fraction dropped") << (button::No | button::Cancel | button::Ok)
-                                                 << QStringList{"BtnNu", "BtnRenunt", "BtnOK"}
-                                                 << QList<int>{30, 133, 236} << 30;
-        QTest::newRow("OK and Renunt: Renunt first") << (button::Ok | button::Cancel)
-                                                     << QStringList{"BtnRenunt", "BtnOK"} << QList<int>{65, 203}
-                                                     << 65;
+        QTest::newRow("three, fraction dropped")
+            << (button::No | button::Cancel | button::Ok) << QStringList{"BtnNu", "BtnRenunt", "BtnOK"}
+            << QList<int>{30, 133, 236} << 30;
+        QTest::newRow("OK and Renunt: Renunt first")
+            << (button::Ok | button::Cancel) << QStringList{"BtnRenunt", "BtnOK"} << QList<int>{65, 203}
+            << 65;
         QTest::newRow("Da alone") << button::Yes << QStringList{"BtnDa"} << QList<int>{134} << 134;
     }
     void buttonsAreLaidOutByTheGapRule() {
@@ -66,7 +66,8 @@ private Q_SLOTS:
         QFETCH(int, gap);
         TErori d;
         QCOMPARE(d.size(), QSize(339, 171));
-        QCOMPARE(d.prepare(QStringLiteral("T"), QStringLiteral("x"), buttons, kind::Information), int(names.size()));
+        QCOMPARE(d.prepare(QStringLiteral("T"), QStringLiteral("x"), buttons, kind::Information),
+                 int(names.size()));
         QCOMPARE(TErori::buttonGap(int(names.size())), gap);
         QStringList shown;
         QCOMPARE(visibleButtonLefts(d, &shown), lefts);
@@ -117,12 +118,14 @@ private Q_SLOTS:
             const QImage img = w->grab().toImage();
             const int y = img.height() / 2;
             QVERIFY2(near(img.pixelColor(0, y), from), qPrintable(img.pixelColor(0, y).name()));
-            QVERIFY2(near(img.pixelColor(img.width() - 1, y), to), qPrintable(img.pixelColor(img.width() - 1, y).name()));
+            QVERIFY2(near(img.pixelColor(img.width() - 1, y), to),
+                     qPrintable(img.pixelColor(img.width() - 1, y).name()));
         }
         const QImage shown = d.findChild<QLabel*>(QStringLiteral("Icoana"))->pixmap().toImage();
         const QImage expected =
             d.style()->standardIcon(QStyle::StandardPixmap(icon), nullptr, &d).pixmap(32, 32).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
     }
 
     void titleBoldAndCarriageReturnsBreakLines() {
@@ -165,7 +168,8 @@ private Q_SLOTS:
         QFETCH(int, result);
         TErori d;
         whenModal(&d, [&] { QTest::mouseClick(d.findChild<QPushButton*>(press), Qt::LeftButton); });
-        QCOMPARE(d.showMessage(QStringLiteral("T"), QStringLiteral("x"), buttons, kind::Confirmation), result);
+        QCOMPARE(d.showMessage(QStringLiteral("T"), QStringLiteral("x"), buttons, kind::Confirmation),
+                 result);
         QVERIFY(!d.isVisible());
     }
 
@@ -183,10 +187,13 @@ private Q_SLOTS:
     void noButtonsGiveTwoWithoutShowing() {
         TErori d;
         bool shown = false;
-        whenModal(&d, [&] {
-            shown = true;
-            d.done(1);
-        }, 1000);
+        whenModal(
+            &d,
+            [&] {
+                shown = true;
+                d.done(1);
+            },
+            1000);
         QCOMPARE(d.showMessage(QStringLiteral("T"), QStringLiteral("x"), 0, kind::Information), 2);
         QVERIFY(!shown);
         QVERIFY(!d.isVisible());

@@ -27,7 +27,9 @@ struct Window {
     }
 };
 
-QString barText(TContor& c) { return c.findChild<QProgressBar*>(QStringLiteral("Bar"))->text(); }
+QString barText(TContor& c) {
+    return c.findChild<QProgressBar*>(QStringLiteral("Bar"))->text();
+}
 
 } // namespace
 
@@ -49,7 +51,8 @@ private Q_SLOTS:
         QCOMPARE(c.rememberedWindow(), &win.w);
         QVERIFY(!win.w.isEnabled());
         QCOMPARE(win.w.cursor().shape(), Qt::WaitCursor);
-        QCOMPARE(c.findChild<QLabel*>(QStringLiteral("Descr"))->text(), QStringLiteral("Recalculez cererile..."));
+        QCOMPARE(c.findChild<QLabel*>(QStringLiteral("Descr"))->text(),
+                 QStringLiteral("Recalculez cererile..."));
         QVERIFY((c.frameGeometry().center() - win.w.frameGeometry().center()).manhattanLength() <= 2);
 
         c.hideProgress();
@@ -87,7 +90,8 @@ private Q_SLOTS:
         QCOMPARE(barText(c), QStringLiteral("0%"));
         c.step();
         QCOMPARE(barText(c), QStringLiteral("25%"));
-        for (int i = 0; i < 6; ++i) c.step();
+        for (int i = 0; i < 6; ++i)
+            c.step();
         QCOMPARE(c.position(), 4);
         QCOMPARE(barText(c), QStringLiteral("100%"));
         // nothing to do is 0 %, not a busy bar

@@ -10,8 +10,9 @@ namespace {
 
 // The source without its comments and string literals, so that a remark naming a class is no use.
 QString codeOnly(const QString& src) {
-    static const QRegularExpression noise(QStringLiteral("//[^\\n]*|/\\*.*?\\*/|'(?:\\\\.|[^'\\\\\\n])*'|\"(?:\\\\.|[^\"\\\\\\n])*\""),
-                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression noise(
+        QStringLiteral("//[^\\n]*|/\\*.*?\\*/|'(?:\\\\.|[^'\\\\\\n])*'|\"(?:\\\\.|[^\"\\\\\\n])*\""),
+        QRegularExpression::DotMatchesEverythingOption);
     QString out = src;
     out.replace(noise, QStringLiteral(" "));
     return out;
@@ -27,19 +28,21 @@ class PromptsGuardTest : public QObject {
 private Q_SLOTS:
     void noDirectDialogsOutsideThePrompts() {
         const QString root = QStringLiteral(FORNIXA_SOURCE_DIR);
-        static const QRegularExpression forbidden(QStringLiteral("\\b(QMessageBox|QFileDialog|QDesktopServices)\\b"));
+        static const QRegularExpression forbidden(
+            QStringLiteral("\\b(QMessageBox|QFileDialog|QDesktopServices)\\b"));
         QStringList offenders;
         int scanned = 0;
-        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.hpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.hpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = path.mid(root.size() + 1);
             const QString top = rel.section(u'/', 0, 0);
-            if (skippedFolders.contains(top) || top.startsWith(u'.') || top.startsWith(QLatin1String("build")) ||
-                allowed.contains(rel))
+            if (skippedFolders.contains(top) || top.startsWith(u'.') ||
+                top.startsWith(QLatin1String("build")) || allowed.contains(rel))
                 continue;
-            if (QFile::exists(root + u'/' + top + QStringLiteral("/CMakeCache.txt"))) continue; // a build folder
+            if (QFile::exists(root + u'/' + top + QStringLiteral("/CMakeCache.txt")))
+                continue; // a build folder
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             ++scanned;

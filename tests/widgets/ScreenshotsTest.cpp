@@ -1,8 +1,8 @@
 // Renders the shared windows to PNG files for a look at them: set FORNIXA_SCREENSHOTS to a folder
 // (tools/widget-shots does). Without it every case is skipped.
 
-#include "app/ScreenshotTour.h"
 #include "app/BalloonHint.h"
+#include "app/ScreenshotTour.h"
 #include "app/TContor.h"
 #include "app/TErori.h"
 #include "app/core/Prompts.h"
@@ -17,7 +17,9 @@ using namespace fx;
 
 namespace {
 
-QString outFolder() { return qEnvironmentVariable("FORNIXA_SCREENSHOTS"); }
+QString outFolder() {
+    return qEnvironmentVariable("FORNIXA_SCREENSHOTS");
+}
 
 } // namespace
 
@@ -34,15 +36,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("buttons");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("warning") << 0 << 3 << "Raport AJPIS"
-                                 << "\rDirectorul /home/primaria/Rapoarte/GAZ_AJPIS exista deja!\rIl inlocuim?";
-        QTest::newRow("error") << 1 << 4 << "Conectare server"
-                               << "Baza de date //server/date/Fornixa\rNU este accesibila sau este incompleta!\r"
-                                  "Verificati conexiunea si baza si reporniti programul!";
-        QTest::newRow("information") << 2 << 4 << "Modificare Numar luni" << "Recalcularea s-a incheiat cu succes!";
-        QTest::newRow("confirmation") << 3 << 3 << "CNP existent"
-                                      << "Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?";
-        QTest::newRow("four-buttons") << 3 << 15 << "Salvare" << "\rSalvam modificarile?";
+        QTest::newRow("warning")
+            << 0 << 3 << "Raport AJPIS"
+            << "\rDirectorul /home/primaria/Rapoarte/GAZ_AJPIS exista deja!\rIl inlocuim?";
+        QTest::newRow("error")
+            << 1 << 4 << "Conectare server"
+            << "Baza de date //server/date/Fornixa\rNU este accesibila sau este incompleta!\r"
+               "Verificati conexiunea si baza si reporniti programul!";
+        QTest::newRow("information") << 2 << 4 << "Modificare Numar luni"
+                                     << "Recalcularea s-a incheiat cu succes!";
+        QTest::newRow("confirmation")
+            << 3 << 3 << "CNP existent"
+            << "Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?";
+        QTest::newRow("four-buttons") << 3 << 15 << "Salvare"
+                                      << "\rSalvam modificarile?";
     }
     void messageDialog() {
         QFETCH(int, kindOfMessage);
@@ -51,7 +58,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TErori d;
         d.prepare(title, text, buttons, kindOfMessage);
-        QVERIFY(ScreenshotTour::picture(d).save(outFolder() + QStringLiteral("/TErori-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY(ScreenshotTour::picture(d).save(
+            outFolder() +
+            QStringLiteral("/TErori-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void progressWindow() {
@@ -87,7 +96,9 @@ private Q_SLOTS:
         QVERIFY(img.save(outFolder() + QStringLiteral("/Balloon.png")));
         // the tail, four times as large
         const QPoint tip = b->tailTip() - both.topLeft();
-        QVERIFY(img.copy(tip.x() - 30, tip.y() - 20, 120, 60).scaled(480, 240).save(outFolder() + QStringLiteral("/Balloon-tail.png")));
+        QVERIFY(img.copy(tip.x() - 30, tip.y() - 20, 120, 60)
+                    .scaled(480, 240)
+                    .save(outFolder() + QStringLiteral("/Balloon-tail.png")));
         b->close();
     }
 };

@@ -26,7 +26,9 @@ private Q_SLOTS:
         Watched w;
         QLineEdit luna;
         luna.setObjectName(QStringLiteral("Luna"));
-        w.prompts.expectMessage(QStringLiteral("Raport AJPIS"), QStringLiteral("\rCompletati la Administrare denumirea UAT!"))
+        w.prompts
+            .expectMessage(QStringLiteral("Raport AJPIS"),
+                           QStringLiteral("\rCompletati la Administrare denumirea UAT!"))
             .answer(1);
         w.prompts.expectMessage(QStringLiteral("CNP existent"), QStringLiteral("Exista deja"))
             .containing()
@@ -34,19 +36,23 @@ private Q_SLOTS:
             .kind(kind::Warning)
             .answer(result::Yes);
         w.prompts.expectBalloon(QStringLiteral("Luna aleasa exista deja!"), QStringLiteral("Luna"));
-        w.prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem Raportul")).answer("/tmp/rapoarte");
+        w.prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem Raportul"))
+            .answer("/tmp/rapoarte");
         w.prompts.expectInput(QStringLiteral("Transmitere salvare")).cancel();
         w.prompts.expectOpenInDesktop().refuse();
 
         Prompts& p = w.prompts;
-        p.error(QStringLiteral("Raport AJPIS"), QStringLiteral("\rCompletati la Administrare denumirea UAT!"));
-        QVERIFY(p.ask(QStringLiteral("CNP existent"),
-                      QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?"),
-                      kind::Warning));
+        p.error(QStringLiteral("Raport AJPIS"),
+                QStringLiteral("\rCompletati la Administrare denumirea UAT!"));
+        QVERIFY(p.ask(
+            QStringLiteral("CNP existent"),
+            QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?"),
+            kind::Warning));
         p.balloon(QStringLiteral("Luna aleasa exista deja!"), &luna);
         QCOMPARE(p.chooseFolder(QStringLiteral("Alegeti directorul unde punem Raportul"), QString()),
                  QStringLiteral("/tmp/rapoarte"));
-        QCOMPARE(p.inputBox(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"), QString()), std::nullopt);
+        QCOMPARE(p.inputBox(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"), QString()),
+                 std::nullopt);
         QVERIFY(!p.openInDesktop(QStringLiteral("/tmp/rapoarte/GAZ_AJPIS")));
 
         QCOMPARE(w.failures, QStringList());
@@ -64,8 +70,11 @@ private Q_SLOTS:
         Watched w;
         w.prompts.expectMessage(QStringLiteral("A"), QStringLiteral("ok only"));
         w.prompts.expectMessage(QStringLiteral("B"), QStringLiteral("a question"));
-        QCOMPARE(w.prompts.message(QStringLiteral("A"), QStringLiteral("ok only"), button::Ok, kind::Information), 1);
-        QCOMPARE(w.prompts.message(QStringLiteral("B"), QStringLiteral("a question"), 3, kind::Confirmation), 2);
+        QCOMPARE(
+            w.prompts.message(QStringLiteral("A"), QStringLiteral("ok only"), button::Ok, kind::Information),
+            1);
+        QCOMPARE(w.prompts.message(QStringLiteral("B"), QStringLiteral("a question"), 3, kind::Confirmation),
+                 2);
         QCOMPARE(w.failures, QStringList());
     }
 
@@ -74,9 +83,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("buttons");
         QTest::addColumn<QString>("why");
-        QTest::newRow("other title") << "Raport E-ON" << "\rGata!" << 4 << "another title";
-        QTest::newRow("other text") << "Raport AJPIS" << "Gata!" << 4 << "another text";
-        QTest::newRow("other buttons") << "Raport AJPIS" << "\rGata!" << 3 << "other buttons";
+        QTest::newRow("other title") << "Raport E-ON"
+                                     << "\rGata!" << 4 << "another title";
+        QTest::newRow("other text") << "Raport AJPIS"
+                                    << "Gata!" << 4 << "another text";
+        QTest::newRow("other buttons") << "Raport AJPIS"
+                                       << "\rGata!" << 3 << "other buttons";
     }
     void failsOnWhatItWasNotTold() {
         QFETCH(QString, title);
@@ -84,13 +96,16 @@ private Q_SLOTS:
         QFETCH(int, buttons);
         QFETCH(QString, why);
         Watched w;
-        w.prompts.expectMessage(QStringLiteral("Raport AJPIS"), QStringLiteral("\rGata!")).buttons(button::Ok).answer(1);
+        w.prompts.expectMessage(QStringLiteral("Raport AJPIS"), QStringLiteral("\rGata!"))
+            .buttons(button::Ok)
+            .answer(1);
         QCOMPARE(w.prompts.message(title, text, buttons, kind::Information), result::Cancel);
         QCOMPARE(w.failures.size(), 1);
         QVERIFY2(w.failures[0].contains(why), qPrintable(w.failures[0]));
         QVERIFY(w.failures[0].contains(QStringLiteral("ScriptedPromptsTest.cpp")));
         // the expected step is still waiting and is met by the right message
-        QCOMPARE(w.prompts.message(QStringLiteral("Raport AJPIS"), QStringLiteral("\rGata!"), 4, 2), result::Ok);
+        QCOMPARE(w.prompts.message(QStringLiteral("Raport AJPIS"), QStringLiteral("\rGata!"), 4, 2),
+                 result::Ok);
         QCOMPARE(w.failures.size(), 1);
         QCOMPARE(w.prompts.messages().size(), 2);
     }
@@ -132,7 +147,8 @@ private Q_SLOTS:
             prompts.expectFolder();
         }
         QCOMPARE(failures.size(), 2);
-        QVERIFY(failures[0].startsWith(QStringLiteral("never shown: message \"Raport AJPIS\" / \"\\rGata!\"")));
+        QVERIFY(
+            failures[0].startsWith(QStringLiteral("never shown: message \"Raport AJPIS\" / \"\\rGata!\"")));
         QVERIFY(failures[1].startsWith(QStringLiteral("never shown: folder choice")));
     }
 };
