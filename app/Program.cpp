@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
-#include "app/GridExportDialog.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/GridExportDialog.h"
+#include "context/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "register/Members.h"

@@ -1,10 +1,10 @@
 #include "register/Application.h"
 
-#include "app/core/AppContext.h"
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/Members.h"
-#include "register/TextTools.h"
 #include "store/Counters.h"
-#include "store/Cp1250.h"
 #include "store/DataFolders.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
