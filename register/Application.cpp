@@ -369,4 +369,18 @@ QStringList deleteDocuments(const QStringList& paths) {
     return left;
 }
 
+qint64 fullApplicationOf(sql::Database& db, int monthCode) {
+    try {
+        return db
+            .scalar(
+                QStringLiteral("SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
+                               "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
+                               ">= 3 LIMIT 1"),
+                {monthCode})
+            .toLongLong();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 } // namespace fx
