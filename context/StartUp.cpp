@@ -178,7 +178,8 @@ void StartUp::loadSettings() {
 }
 
 void StartUp::checkDataStore(Progress& bar) {
-    ctx_.dataStore().checkAtStartup(bar);
+    const StartupCheck check = ctx_.dataStore().checkAtStartup(bar);
+    if (check.pack.inUse) statusNote_ = packLeftForLaterText();
     ctx_.db->attachFolder(ctx_.folders.data);
 }
 
@@ -203,6 +204,11 @@ QString startWindowVersion() {
     QString v = program::versionText();
     if (!v.contains(QLatin1Char('.'))) v += QLatin1Char('.');
     return QStringLiteral("ver. ") + v.leftJustified(6, QLatin1Char('0'));
+}
+
+QString packLeftForLaterText() {
+    return QStringLiteral("Tabelele sunt deschise si pe alt calculator: compactarea saptamanala se va face "
+                          "la o pornire urmatoare.");
 }
 
 QString workModeText(const AppContext& ctx) {

@@ -28,7 +28,7 @@ struct TestContextOptions {
     };
     QString programFolder = QStringLiteral("prog"); // below the root; empty: the root itself
     Tables tables = Tables::None;
-    QString workingMonth; // stored at once when given; otherwise read from the data-set file
+    QString workingMonth{}; // stored at once when given; otherwise read from the data-set file
     QDateTime now = QDateTime(QDate(2026, 11, 20), QTime(10, 0)); // the clock of the logic
     QString operatorText = QStringLiteral("TEST - clerk");
 };
