@@ -12,7 +12,7 @@
 #include "cli/CommandOptions.h"
 
 #include "store/ProgramConstants.h"
-#include "upgrade/UpdateList.h"
+#include "upgrade/agent/UpdateList.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
-#include "upgrade/UpdateAgent.h"
+#include "upgrade/agent/UpdateAgent.h"
 #include "upgrade/ui/AgentWindows.h"
 
 #include <QApplication>

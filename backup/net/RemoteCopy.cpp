@@ -1,10 +1,10 @@
 #include "backup/net/RemoteCopy.h"
 
-#include "app/core/AppContext.h"
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "platform/UserSecret.h"
 #include "platform/WebDownload.h"
-#include "register/TextTools.h"
-#include "store/Cp1250.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfTable.h"

@@ -1,6 +1,6 @@
 #include "backup/net/RemoteExchange.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "store/ProgramFolders.h"
 
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "backup/net/RemoteFiles.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QDir>
 #include <QFile>

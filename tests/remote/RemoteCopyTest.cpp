@@ -4,8 +4,8 @@
 
 #include "RemoteFixture.h"
 
+#include "base/Cp1250.h"
 #include "platform/UserSecret.h"
-#include "store/Cp1250.h"
 
 #include <QRandomGenerator>
 #include <QTest>

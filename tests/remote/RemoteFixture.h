@@ -5,8 +5,8 @@
 
 #include "BackupAccounts.h"
 #include "BackupServer.h"
-#include "app/core/Progress.h"
 #include "backup/net/RemoteCopy.h"
+#include "base/Progress.h"
 #include "store/NetworkSettings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"

@@ -2,7 +2,7 @@
 // into the program folder, the failures, and the agent's own end (its file removed); then the
 // agent program itself: its self-removal, too few values, and a second copy that ends at once.
 
-#include "upgrade/UpdateAgent.h"
+#include "upgrade/agent/UpdateAgent.h"
 #include "platform/Platform.h"
 #include "store/IniFile.h"
 #include "store/NetworkSettings.h"

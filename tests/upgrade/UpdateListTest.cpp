@@ -1,7 +1,7 @@
 // The update agent's reading of the update list, its numbers and names, and fornixa-cli
 // update-list printing the same conclusions.
 
-#include "upgrade/UpdateList.h"
+#include "upgrade/agent/UpdateList.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "BackupAccounts.h"
 
 #include "backup/net/RemoteFiles.h"
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 #include "store/IniFile.h"
 #include "store/dbf/DbfTable.h"
 

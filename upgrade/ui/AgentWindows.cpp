@@ -1,6 +1,6 @@
 #include "upgrade/ui/AgentWindows.h"
 
-#include "app/TErori.h"
+#include "app/widgets/TErori.h"
 
 #include <QApplication>
 #include <QMenu>

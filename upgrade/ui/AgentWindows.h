@@ -5,7 +5,7 @@
 // Where the desktop has no notification area the notification window stands for the icon: it is
 // shown from the start with the tip text and the same menu.
 
-#include "upgrade/UpdateAgent.h"
+#include "upgrade/agent/UpdateAgent.h"
 #include "upgrade/ui/TDownload.h"
 #include "upgrade/ui/TViewUp.h"
 

@@ -1,6 +1,6 @@
 #include "upgrade/ui/TDownload.h"
 
-#include "upgrade/UpdateList.h"
+#include "upgrade/agent/UpdateList.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

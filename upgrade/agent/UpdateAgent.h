@@ -8,7 +8,7 @@
 // "Inchide." (close()) ends it from any state.
 
 #include "platform/WebDownload.h"
-#include "upgrade/UpdateList.h"
+#include "upgrade/agent/UpdateList.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "upgrade/UpdateAgent.h"
+#include "upgrade/agent/UpdateAgent.h"
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 #include "platform/Platform.h"
 
 #include <QFile>

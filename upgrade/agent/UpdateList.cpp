@@ -1,6 +1,6 @@
-#include "upgrade/UpdateList.h"
+#include "upgrade/agent/UpdateList.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QLocale>
 
