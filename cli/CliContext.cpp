@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfError.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/SqlError.h"
 
 #include <QDateTime>
@@ -79,12 +80,17 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.prompts = &c->prompts_;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
+        // an interrupted change is undone before anything is read
+        dbf::Transaction::recover(ctx.folders.data);
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);
         for (const QString& f : failures)
             env.err << "warning: " << f << Qt::endl;
     } catch (const sql::Error& e) {
+        refuse(env, e.message());
+        return nullptr;
+    } catch (const dbf::Error& e) {
         refuse(env, e.message());
         return nullptr;
     }

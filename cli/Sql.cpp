@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DataFolderInUse.h"
 
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <sqlite3.h>
@@ -94,6 +95,7 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
 
     const DataFolderChoice choice = dataFolderInUse(env);
     try {
+        dbf::Transaction::recover(choice.folder); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(choice.folder, &failures);

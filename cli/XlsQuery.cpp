@@ -2,11 +2,13 @@
 
 #include "cli/CliCommand.h"
 #include "reports/xls/QueryRows.h"
+#include "store/dbf/Transaction.h"
 
 namespace fx::cli {
 
 int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
     try {
+        dbf::Transaction::recover(env.dataDir); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(env.dataDir, &failures);
@@ -15,6 +17,8 @@ int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
         rows = xls::queryRows(db, query);
         return 0;
     } catch (const sql::Error& e) {
+        return refuse(env, e.message());
+    } catch (const dbf::Error& e) {
         return refuse(env, e.message());
     }
 }
