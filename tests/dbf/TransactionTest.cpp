@@ -285,21 +285,21 @@ private slots:
         Transaction tx(f.dir.path());
         DbfTable& a = tx.table(f.a);
         QCOMPARE(&tx.table(f.a), &a);
-        QVERIFY_THROWS_EXCEPTION(Error, Transaction(f.dir.path())); // one change of a folder at a time
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, Transaction(f.dir.path())); // one change of a folder at a time
         QTemporaryDir elsewhere;
         DbfTable::create(elsewhere.filePath(QStringLiteral("C.dbf")), fields());
-        QVERIFY_THROWS_EXCEPTION(Error, tx.table(elsewhere.filePath(QStringLiteral("C.dbf"))));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, tx.table(elsewhere.filePath(QStringLiteral("C.dbf"))));
         tx.commit();
         QVERIFY(!tx.isActive());
-        QVERIFY_THROWS_EXCEPTION(Error, tx.table(f.a));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, tx.table(f.a));
         // packing a table of a change under way would renumber the records the journal keeps
         Transaction tx2(f.dir.path());
         tx2.table(f.b);
         try {
             DbfTable::packFile(f.b);
             QFAIL("pack inside a change");
-        } catch (const Error& e) {
-            QVERIFY(e.reason() == Error::Reason::BadCall || e.reason() == Error::Reason::InUse);
+        } catch (const dbf::Error& e) {
+            QVERIFY(e.reason() == dbf::Error::Reason::BadCall || e.reason() == dbf::Error::Reason::InUse);
         }
     }
 };
