@@ -162,7 +162,8 @@ private Q_SLOTS:
     void placeholderCaseDecidesCapitals() {
         QCOMPARE(body("[NUME] / [Nume] / [nume] / [NR] / [Nr]",
                       {{"[NUME]", QString::fromUtf8("ştefan pop")}, {"[NR]", "12a"}}),
-                 QByteArray("\\'aaTEFAN POP / \\'batefan pop / \\'batefan pop / 12a / 12a"));
+                 QByteArray("{\\uc1 \\u350\\'aaTEFAN POP} / {\\uc1 \\u351\\'batefan pop} / "
+                            "{\\uc1 \\u351\\'batefan pop} / 12a / 12a"));
         QCOMPARE(body("[DLUI] [Dlui]", {{"[DLUI]", QString::fromUtf8("doamnei")}}),
                  QByteArray("DOAMNEI doamnei"));
     }
@@ -172,14 +173,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("braces become parentheses") << "a{b}c {\\par}" << QByteArray("a(b)c (\\\\par)");
         QTest::newRow("a backslash starts no control word") << "Bl. 3\\2" << QByteArray("Bl. 3\\\\2");
+        // each letter beyond ASCII as its Unicode escape and the code page's byte after it, in a group
+        // that makes every reader skip exactly that one byte
         QTest::newRow("S and T cedilla")
-            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU") << QByteArray("\\'aaTEF\\'c3NESCU \\'deU\\'deU");
+            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU")
+            << QByteArray("{\\uc1 \\u350\\'aaTEF\\u258\\'c3NESCU \\u354\\'deU\\u354\\'deU}");
         QTest::newRow("small letters")
-            << QString::fromUtf8("şţăâî") << QByteArray("\\'ba\\'fe\\'e3\\'e2\\'ee");
-        QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ") << QByteArray("\\'c3\\'c2\\'ce");
+            << QString::fromUtf8("şţăâî")
+            << QByteArray("{\\uc1 \\u351\\'ba\\u355\\'fe\\u259\\'e3\\u226\\'e2\\u238\\'ee}");
+        QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ")
+                                  << QByteArray("{\\uc1 \\u258\\'c3\\u194\\'c2\\u206\\'ce}");
         QTest::newRow("comma-below letters as the code page's")
-            << QString::fromUtf8("ȘșȚț") << QByteArray("\\'aa\\'ba\\'de\\'fe");
-        QTest::newRow("outside the code page") << QString::fromUtf8("São") << QByteArray("S\\u227 ao");
+            << QString::fromUtf8("ȘșȚț")
+            << QByteArray("{\\uc1 \\u536\\'aa\\u537\\'ba\\u538\\'de\\u539\\'fe}");
+        QTest::newRow("outside the code page")
+            << QString::fromUtf8("São") << QByteArray("{\\uc1 S\\u227\\'61o}");
         QTest::newRow("empty value gives ten dots") << QString() << QByteArray("..........");
         QTest::newRow("a blank is a value") << " " << QByteArray(" ");
         QTest::newRow("line breaks stay on the line") << "a\r\nb" << QByteArray("a  b");
