@@ -99,7 +99,7 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
     sheet_ = 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw xls::XlsError(QStringLiteral("The file %1 cannot be read.").arg(path));
+        throw xls::XlsError(QStringLiteral("Fisierul %1 nu poate fi citit.").arg(path));
     const QByteArray head = f.peek(8);
     if (xls::XlsxPackage::looksLikeXlsx(head)) {
         f.close();
@@ -112,14 +112,14 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
 }
 
 void TExpXLSOLE::requireOpen() const {
-    if (!isOpen()) throw xls::XlsError(QStringLiteral("No workbook is open."));
+    if (!isOpen()) throw xls::XlsError(QStringLiteral("Nu este deschis nici un registru de calcul."));
 }
 
 void TExpXLSOLE::requireXls(const char* what) const {
     requireOpen();
     if (!book_)
         throw xls::XlsError(
-            QStringLiteral("%1 is not available for .xlsx workbooks.").arg(QLatin1String(what)));
+            QStringLiteral("%1 nu este disponibil pentru registrele .xlsx.").arg(QLatin1String(what)));
 }
 
 void TExpXLSOLE::SelectSheet(int number) {
@@ -280,7 +280,8 @@ bool TExpXLSOLE::Finish() {
     std::unique_ptr<xls::Workbook> book = std::move(book_);
     std::unique_ptr<xls::XlsxPackage> package = std::move(package_);
     if (output_.isEmpty())
-        throw xls::XlsError(QStringLiteral("No free scratch file name is left for the workbook."));
+        throw xls::XlsError(
+            QStringLiteral("Nu mai este liber nici un nume de fisier temporar pentru registru."));
     if (book) {
         if (book->isModified()) book->recalculate();
         book->save(output_);

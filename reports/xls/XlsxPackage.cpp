@@ -33,7 +33,7 @@ QByteArray readEntry(zip_t* z, const char* name) {
     const zip_int64_t n = zip_fread(f, data.data(), st.size);
     zip_fclose(f);
     if (n < 0 || quint64(n) != st.size)
-        throw XlsError(QStringLiteral("The workbook package is damaged (%1).").arg(QString::fromUtf8(name)));
+        throw XlsError(QStringLiteral("Registrul .xlsx este deteriorat (%1).").arg(QString::fromUtf8(name)));
     return data;
 }
 
@@ -126,7 +126,7 @@ SheetData parseSheetData(const QString& xml) {
     SheetData sd;
     static const QRegularExpression open(QStringLiteral("<((?:\\w+:)?)sheetData(\\s[^>]*)?(/?)>"));
     const auto m = open.match(xml);
-    if (!m.hasMatch()) throw XlsError(QStringLiteral("The workbook package has a sheet without cells part."));
+    if (!m.hasMatch()) throw XlsError(QStringLiteral("Registrul .xlsx are o foaie fara celule."));
     sd.prefix = m.captured(1);
     sd.begin = int(m.capturedEnd());
     if (m.captured(3) == QLatin1String("/")) {
@@ -136,7 +136,7 @@ SheetData parseSheetData(const QString& xml) {
     }
     const QString close = QStringLiteral("</%1sheetData>").arg(sd.prefix);
     sd.end = int(xml.indexOf(close, sd.begin));
-    if (sd.end < 0) throw XlsError(QStringLiteral("The workbook package has a damaged sheet."));
+    if (sd.end < 0) throw XlsError(QStringLiteral("Registrul .xlsx are o foaie deteriorata."));
     const QString body = xml.mid(sd.begin, sd.end - sd.begin);
     static const QRegularExpression tag(QStringLiteral("<(/?)((?:\\w+:)?)(\\w+)([^>]*?)(/?)>"));
     auto it = tag.globalMatch(body);
@@ -211,7 +211,9 @@ QString XlsxPackage::cellName(int row, int col) {
 XlsxPackage XlsxPackage::load(const QString& path) {
     int err = 0;
     std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err));
-    if (!z) throw XlsError(QStringLiteral("The file %1 is not a readable .xlsx workbook.").arg(path));
+    if (!z)
+        throw XlsError(
+            QStringLiteral("Fisierul %1 nu este un registru .xlsx care poate fi citit.").arg(path));
     XlsxPackage p;
     p.source_ = path;
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
@@ -224,7 +226,7 @@ XlsxPackage XlsxPackage::load(const QString& path) {
     }
     const QString workbook = QStringLiteral("xl/workbook.xml");
     if (!p.original_.contains(workbook))
-        throw XlsError(QStringLiteral("The file %1 is not an .xlsx workbook.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu este un registru .xlsx.").arg(path));
     const QString wb = QString::fromUtf8(p.original_.value(workbook));
     const QString rels = QString::fromUtf8(p.original_.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
     QMap<QString, QString> targets;
@@ -245,7 +247,8 @@ XlsxPackage XlsxPackage::load(const QString& path) {
         if (target.isEmpty() || !p.original_.contains(target)) continue;
         p.sheets_.append({attr(tag, QStringLiteral("name")), target});
     }
-    if (p.sheets_.isEmpty()) throw XlsError(QStringLiteral("The file %1 has no worksheet.").arg(path));
+    if (p.sheets_.isEmpty())
+        throw XlsError(QStringLiteral("Fisierul %1 nu are nici o foaie de calcul.").arg(path));
     if (!p.original_.contains(p.sharedStringsPath_)) p.sharedStringsPath_.clear();
     return p;
 }
@@ -267,9 +270,10 @@ XlsxPackage::XlsxPackage() : edits_(std::make_shared<Edits>()) {}
 
 void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, const QString& inner) {
     if (sheet < 0 || sheet >= sheets_.size())
-        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+        throw XlsError(QStringLiteral("Registrul nu are foaia %1.").arg(sheet + 1));
     if (row < 0 || row > 1048575 || col < 0 || col > 16383)
-        throw XlsError(QStringLiteral("The cell (%1, %2) is outside the sheet.").arg(row + 1).arg(col + 1));
+        throw XlsError(
+            QStringLiteral("Celula (%1, %2) este in afara foii de calcul.").arg(row + 1).arg(col + 1));
     auto found = edits_->sheets.find(sheet);
     if (found == edits_->sheets.end()) {
         const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
@@ -423,8 +427,7 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
         QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
         static const QRegularExpression close(QStringLiteral("</((?:\\w+:)?)sst>"));
         const auto m = close.match(sst);
-        if (!m.hasMatch())
-            throw XlsError(QStringLiteral("The workbook package has a damaged shared strings part."));
+        if (!m.hasMatch()) throw XlsError(QStringLiteral("Registrul .xlsx are lista de texte deteriorata."));
         const QString p = m.captured(1);
         QString add;
         for (const QString& t : e.newStrings)
@@ -473,11 +476,11 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
 void XlsxPackage::save(const QString& path) const {
     QFile::remove(path);
     if (!QFile::copy(source_, path))
-        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
-    if (!z) throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    if (!z) throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     const QMap<QString, QByteArray> changed = changedParts();
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const QByteArray name = it.key().toUtf8();
@@ -488,13 +491,13 @@ void XlsxPackage::save(const QString& path) const {
         if (!ok) {
             if (src) zip_source_free(src);
             zip_discard(z);
-            throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+            throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
         }
         zip_set_file_compression(z, zip_uint64_t(zip_name_locate(z, name.constData(), 0)), ZIP_CM_DEFLATE, 9);
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
-        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     }
 }
 

@@ -277,7 +277,7 @@ private Q_SLOTS:
                                      "2,1,1,formula,,=Date!B2+SUM(Date!B1:B2)\n"
                                      "2,2,1,formula,,=B2\n"));
         QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("password.xls"))}, nullptr, &err), 1);
-        QCOMPARE(err, QStringLiteral("The workbook is protected with a password and cannot be opened.\n"));
+        QCOMPARE(err, QStringLiteral("Registrul este protejat cu parola si nu poate fi deschis.\n"));
         QCOMPARE(run({"xls", "dump"}), 2);
         QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--zero", "maybe", "--out", "x.xls"}), 2);
 
