@@ -4,7 +4,7 @@
 
 #include "cli/CliContext.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/Recalculation.h"
 
 namespace fx::cli {

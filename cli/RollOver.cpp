@@ -10,8 +10,8 @@
 
 #include "cli/CliContext.h"
 
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "register/RollOver.h"
 
 namespace fx::cli {

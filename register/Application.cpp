@@ -1,10 +1,10 @@
 #include "register/Application.h"
 
-#include "app/core/AppContext.h"
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/Members.h"
-#include "register/TextTools.h"
 #include "store/Counters.h"
-#include "store/Cp1250.h"
 #include "store/DataFolders.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
@@ -367,6 +367,20 @@ QStringList deleteDocuments(const QStringList& paths) {
     for (const QString& p : paths)
         if (!QFile::remove(p) && QFileInfo::exists(p)) left << p;
     return left;
+}
+
+qint64 fullApplicationOf(sql::Database& db, int monthCode) {
+    try {
+        return db
+            .scalar(
+                QStringLiteral("SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
+                               "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
+                               ">= 3 LIMIT 1"),
+                {monthCode})
+            .toLongLong();
+    } catch (const Error&) {
+        return 0;
+    }
 }
 
 } // namespace fx

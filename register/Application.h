@@ -102,6 +102,9 @@ Application withAmounts(Application app, const SettingsRecord& settings);
 
 // The row NRCRT = nrcrt of Cereri.dbf; nullopt when there is none.
 std::optional<Application> loadApplication(sql::Database& db, qint64 nrcrt);
+// An application of the month with aid, a supplier and at least three members, the one that fills
+// every part of the window (for its pictures); 0 when there is none or the tables cannot be read.
+qint64 fullApplicationOf(sql::Database& db, int monthCode);
 
 // The new application: NRCRT from its counter, the row (cleaned, with its amounts, LUNACRT = the
 // working month, no decision number or date) into Cereri.dbf, the members of the scratch table

@@ -1,7 +1,7 @@
 #include "register/MonthList.h"
 
-#include "register/Months.h"
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
+#include "base/Months.h"
 #include "store/DataFolders.h"
 #include "store/sql/Database.h"
 

@@ -1,7 +1,7 @@
 #include "register/Recalculation.h"
 
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "store/SettingsRecord.h"
 #include "store/sql/Database.h"
 
@@ -10,12 +10,6 @@
 namespace fx {
 
 namespace {
-
-// Ends the progress however the walk ends.
-struct ProgressScope {
-    Progress& progress;
-    ~ProgressScope() { progress.end(); }
-};
 
 int wholeNumber(const QVariant& v) {
     return v.isNull() ? 0 : int(std::trunc(v.toDouble()));
@@ -49,9 +43,9 @@ RecalculationOutcome recalculateApplications(const SettingsRecord& settings, con
                        "FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
         {monthCode(workingMonth)});
 
-    progress.begin(QStringLiteral("Recalculez cererile..."), int(rows.rows.size() / 100));
     {
-        const ProgressScope scope{progress};
+        const ProgressScope scope(progress, QStringLiteral("Recalculez cererile..."),
+                                  int(rows.rows.size() / 100));
         qint64 position = 0;
         for (const QVariantList& v : rows.rows) {
             StoredApplication row;

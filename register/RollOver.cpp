@@ -1,9 +1,9 @@
 #include "register/RollOver.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
-#include "register/Months.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
@@ -88,11 +88,7 @@ RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progr
         out.outcome = RollOverResult::Outcome::NoMonth;
         return out;
     }
-    progress.begin(QStringLiteral("Copii cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Copii cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
@@ -191,11 +187,7 @@ UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress&
         out.noMonth = true;
         return out;
     }
-    progress.begin(QStringLiteral("Sterg cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));

@@ -106,4 +106,14 @@ bool createMembersTable(const QString& path) {
     return true;
 }
 
+int columnWidthIn(const QString& tablePath, const QString& column, int fallback) {
+    try {
+        const dbf::DbfTable t = dbf::DbfTable::open(tablePath);
+        const int i = t.fieldIndex(column);
+        if (i >= 0) return t.field(i).width;
+    } catch (const dbf::Error&) {
+    }
+    return fallback;
+}
+
 } // namespace fx

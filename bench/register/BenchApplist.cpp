@@ -13,11 +13,11 @@
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
-#include "register/Months.h"
 #include "register/RollOver.h"
 #include "register/ui/ApplicationListModel.h"
 #include "store/DataSetGenerator.h"

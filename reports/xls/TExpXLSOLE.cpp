@@ -1,6 +1,6 @@
 #include "reports/xls/TExpXLSOLE.h"
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 #include "reports/xls/XlsxPackage.h"
@@ -146,33 +146,33 @@ void TExpXLSOLE::DeleteSheet(int number) {
 }
 
 void TExpXLSOLE::ReplacePlaceholder(const QString& placeholder, const QVariant& value) {
-    requireXls("ReplacePlaceholder");
+    requireOpen();
     if (placeholder.isEmpty()) return;
-    xls::Sheet& sh = book_->sheet(sheet_);
-    QList<QPair<int, int>> cells;
-    for (const auto& [row, rw] : sh.rows())
-        for (const auto& [col, c] : rw.cells)
-            if (c.type == xls::CellType::Text && c.text.contains(placeholder, Qt::CaseInsensitive))
-                cells.append({row, col});
+    QList<xls::TextCell> cells;
+    if (package_) {
+        cells = package_->textCells(sheet_);
+    } else {
+        const xls::Sheet& sh = book_->sheet(sheet_);
+        for (const auto& [row, rw] : sh.rows())
+            for (const auto& [col, c] : rw.cells)
+                if (c.type == xls::CellType::Text) cells.append({row, col, c.text});
+    }
     const QString valueText = asText(value);
-    for (const auto& [row, col] : cells) {
-        const QString text = sh.cell(row, col)->text;
-        if (text.trimmed().compare(placeholder, Qt::CaseInsensitive) == 0) {
-            writeValue(sh, row, col, value);
+    for (const xls::TextCell& c : std::as_const(cells)) {
+        if (!c.text.contains(placeholder, Qt::CaseInsensitive)) continue;
+        if (c.text.trimmed().compare(placeholder, Qt::CaseInsensitive) == 0) {
+            SetCell(c.row + 1, c.col + 1, isText(value) && value.toString().isEmpty() ? QVariant() : value);
             continue;
         }
         QString out;
         int from = 0;
-        for (int at; (at = int(text.indexOf(placeholder, from, Qt::CaseInsensitive))) >= 0;) {
-            out += QStringView(text).mid(from, at - from);
+        for (int at; (at = int(c.text.indexOf(placeholder, from, Qt::CaseInsensitive))) >= 0;) {
+            out += QStringView(c.text).mid(from, at - from);
             out += valueText;
             from = at + int(placeholder.size());
         }
-        out += QStringView(text).mid(from);
-        if (out.isEmpty())
-            sh.setBlank(row, col);
-        else
-            sh.setText(row, col, out);
+        out += QStringView(c.text).mid(from);
+        SetCell(c.row + 1, c.col + 1, out.isEmpty() ? QVariant() : QVariant(out));
     }
 }
 

@@ -108,6 +108,8 @@ QString resolveTarget(const QString& base, const QString& target) {
     return parts.join(QLatin1Char('/'));
 }
 
+} // namespace
+
 // The rows of a sheetData section: start tag and the cells' raw XML by column.
 struct SheetRow {
     QString startTag;
@@ -121,6 +123,57 @@ struct SheetData {
     std::map<int, SheetRow> rows;
     bool selfClosing = false;
 };
+
+namespace {
+
+QString unescapeXml(QStringView s) {
+    if (!s.contains(QLatin1Char('&'))) return s.toString();
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != QLatin1Char('&')) {
+            out += s[i];
+            continue;
+        }
+        const qsizetype end = s.indexOf(QLatin1Char(';'), i);
+        if (end < 0 || end - i > 10) {
+            out += s[i];
+            continue;
+        }
+        const QStringView e = s.mid(i + 1, end - i - 1);
+        if (e == u"amp")
+            out += QLatin1Char('&');
+        else if (e == u"lt")
+            out += QLatin1Char('<');
+        else if (e == u"gt")
+            out += QLatin1Char('>');
+        else if (e == u"quot")
+            out += QLatin1Char('"');
+        else if (e == u"apos")
+            out += QLatin1Char('\'');
+        else if (e.startsWith(u"#x"))
+            out += QChar(char16_t(e.mid(2).toUInt(nullptr, 16)));
+        else if (e.startsWith(u"#"))
+            out += QChar(char16_t(e.mid(1).toUInt()));
+        else
+            out += s.mid(i, end - i + 1);
+        i = end;
+    }
+    return out;
+}
+
+// The text of a string item (<si> or <is>): every <t> of it, rich runs included, phonetic ones not.
+QString itemText(QStringView xml) {
+    static const QRegularExpression t(
+        QStringLiteral("<((?:\\w+:)?)(t|rPh)(?:\\s[^>]*)?(?:/>|>(.*?)</\\1\\2>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    for (auto it = t.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2) == QLatin1String("t")) out += unescapeXml(m.capturedView(3));
+    }
+    return out;
+}
 
 SheetData parseSheetData(const QString& xml) {
     SheetData sd;
@@ -261,6 +314,8 @@ struct XlsxPackage::Edits {
     std::map<int, SheetData> sheets; // parsed on the first edit of each sheet
     std::map<int, QString> texts;    // the parts' text
     QStringList newStrings;
+    QStringList shared; // the texts of the shared-strings part, read on the first need
+    bool sharedRead = false;
     int sharedCount = -1;
     int addedReferences = 0;
     QMap<QString, int> added;
@@ -274,13 +329,7 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     if (row < 0 || row > 1048575 || col < 0 || col > 16383)
         throw XlsError(
             QStringLiteral("Celula (%1, %2) este in afara foii de calcul.").arg(row + 1).arg(col + 1));
-    auto found = edits_->sheets.find(sheet);
-    if (found == edits_->sheets.end()) {
-        const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
-        found = edits_->sheets.emplace(sheet, parseSheetData(xml)).first;
-        edits_->texts[sheet] = xml;
-    }
-    SheetData& sd = found->second;
+    SheetData& sd = sheetData(sheet);
     const QString& p = sd.prefix;
     const QString ref = cellName(row, col);
     SheetRow& r = sd.rows[row];
@@ -298,6 +347,59 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     r.cells[col] = inner.isEmpty()
                        ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
                        : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
+}
+
+SheetData& XlsxPackage::sheetData(int sheet) const {
+    auto found = edits_->sheets.find(sheet);
+    if (found == edits_->sheets.end()) {
+        const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
+        found = edits_->sheets.emplace(sheet, parseSheetData(xml)).first;
+        edits_->texts[sheet] = xml;
+    }
+    return found->second;
+}
+
+const QStringList& XlsxPackage::sharedStrings() const {
+    Edits& e = *edits_;
+    if (!e.sharedRead) {
+        e.sharedRead = true;
+        const QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
+        static const QRegularExpression si(
+            QStringLiteral("<((?:\\w+:)?)si(?:\\s[^>]*)?(?:/>|>(.*?)</\\1si>)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = si.globalMatch(sst); it.hasNext();)
+            e.shared.append(itemText(it.next().capturedView(2)));
+    }
+    return e.shared;
+}
+
+QList<TextCell> XlsxPackage::textCells(int sheet) const {
+    QList<TextCell> out;
+    if (sheet < 0 || sheet >= sheets_.size()) return out;
+    const SheetData& sd = sheetData(sheet);
+    for (const auto& [row, rw] : sd.rows)
+        for (const auto& [col, raw] : rw.cells) {
+            const int tagEnd = int(raw.indexOf(QLatin1Char('>')));
+            const QString type = attr(raw.left(tagEnd + 1), QStringLiteral("t"));
+            if (raw.contains(QLatin1String("<f")) &&
+                raw.contains(QRegularExpression(QStringLiteral("<(\\w+:)?f[\\s>/]"))))
+                continue; // a formula's result is no text of the template
+            if (type == QLatin1String("inlineStr")) {
+                out.append({row, col, itemText(QStringView(raw).mid(tagEnd + 1))});
+            } else if (type == QLatin1String("s")) {
+                static const QRegularExpression v(QStringLiteral("<(?:\\w+:)?v>\\s*(\\d+)\\s*<"));
+                const auto m = v.match(raw);
+                if (!m.hasMatch()) continue;
+                const int index = m.captured(1).toInt();
+                const QStringList& shared = sharedStrings();
+                const Edits& e = *edits_;
+                if (index < shared.size())
+                    out.append({row, col, shared.at(index)});
+                else if (e.sharedCount >= 0 && index - e.sharedCount < e.newStrings.size())
+                    out.append({row, col, e.newStrings.at(index - e.sharedCount)});
+            }
+        }
+    return out;
 }
 
 void XlsxPackage::setNumber(int sheet, int row, int col, double value) {

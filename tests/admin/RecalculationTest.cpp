@@ -2,8 +2,8 @@
 // walk (other months untouched, progress, the action log) and a failure part-way.
 
 #include "register/Recalculation.h"
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "store/CoreTables.h"
 #include "store/DataStore.h"
 #include "store/SettingsRecord.h"

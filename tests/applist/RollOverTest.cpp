@@ -3,7 +3,7 @@
 
 #include "ListFixture.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/RollOver.h"
 
 #include <QTest>

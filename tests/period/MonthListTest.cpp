@@ -2,7 +2,7 @@
 // with its applications and their members.
 
 #include "register/MonthList.h"
-#include "register/Months.h"
+#include "base/Months.h"
 #include "store/CoreTables.h"
 #include "store/DataStore.h"
 #include "store/dbf/DbfTable.h"

@@ -300,6 +300,21 @@ private Q_SLOTS:
         QCOMPARE(book.sheet(0).number(4, 3), std::optional<double>(0));
         QCOMPARE(book.sheet(0).number(5, 3), std::optional<double>(2.5));
         QCOMPARE(book.formulaText(0, 1, 1), QStringLiteral("A6"));
+
+        // an .xlsx template takes its --set placeholders as well, read back by LibreOffice
+        const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+        QCOMPARE(run({"xls", "fill", oracle::fixture(QStringLiteral("xlsx_template.xlsx")), "--out", xlsx,
+                      "--set", "client=Judetul ALBA", "--set", "[none]=x"},
+                     nullptr, &err),
+                 0);
+        const auto csvs = oracle::libreOfficeCsv({xlsx});
+        QVERIFY2(csvs.value(xlsx).value(QStringLiteral("Gaz")).startsWith(QStringLiteral("Judetul ALBA,")),
+                 qPrintable(csvs.value(xlsx).value(QStringLiteral("Gaz"))));
+        // a destination that cannot be written: refused, and nothing stays in the scratch folder
+        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--out", dir.filePath("missing/out.xls")},
+                     nullptr, &err),
+                 1);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Temp/TmpFornixa"))).entryList(QDir::Files), QStringList());
     }
 
     void queryDatesBecomeDates() {
