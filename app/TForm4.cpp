@@ -510,7 +510,7 @@ void TForm4::RecalcBClick() {
     try {
         ContorProgress progress(*contor_);
         const RecalculationOutcome r =
-            recalculateApplications(ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress,
+            recalculateApplications(ctx_.settings, ctx_.month(), *ctx_.db, progress,
                                     [this](const QString& t) { ctx_.writeAction(t); });
         if (r.status == RecalculationOutcome::Status::NoWorkingMonth)
             ask.error(recalculationTitle(), recalculationNoMonthText());

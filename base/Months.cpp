@@ -29,6 +29,12 @@ int monthCode(const QString& text) {
     return month + year * 12 - 1;
 }
 
+Month Month::parse(const QString& text) {
+    if (text.size() != 7 || text.at(2) != u'.') return {};
+    const int code = monthCode(text);
+    return code > 0 && monthText(code) == text ? Month(code) : Month();
+}
+
 QString monthText(int code) {
     return QStringLiteral("%1.%2").arg(code % 12 + 1, 2, 10, QLatin1Char('0')).arg(code / 12);
 }

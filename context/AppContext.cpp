@@ -1,23 +1,19 @@
 #include "context/AppContext.h"
 
-#include "base/Months.h"
 #include "store/DataFolders.h"
 
 namespace fx {
 
-int AppContext::workingMonthCode() const {
-    return workingMonth_.size() < 7 ? 0 : monthCode(workingMonth_);
-}
-
 void AppContext::setWorkingMonth(const QString& monthText) {
-    workingMonth_ = monthText;
-    files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), monthText);
-    if (onWorkingMonthChanged) onWorkingMonthChanged(monthText);
+    workingMonth_ = Month::parse(monthText);
+    files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), workingMonth_.text());
+    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_.text());
 }
 
 void AppContext::loadWorkingMonth() {
-    workingMonth_ = files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"));
-    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_);
+    workingMonth_ =
+        Month::parse(files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")));
+    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_.text());
 }
 
 QString AppContext::tablePath(const QString& name) const {

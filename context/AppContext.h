@@ -4,6 +4,7 @@
 // the settings record, the working month and the Prompts. There are no globals besides it.
 // fornixa-cli and the tests make one of their own (cli/CliContext.h, tests/support/TestContext.h).
 
+#include "base/Months.h"
 #include "base/Prompts.h"
 #include "store/DataStore.h"
 #include "store/SettingsFiles.h"
@@ -46,11 +47,15 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     QDate today() const { return now().date(); }
 
-    // The working month "MM.YYYY" (VARIABILE/LUNA_LUCRU of the data-set file), empty when none.
-    QString workingMonth() const { return workingMonth_; }
+    // The working month (VARIABILE/LUNA_LUCRU of the data-set file, read as a month text
+    // "MM.YYYY"; anything else there is no month).
+    Month month() const { return workingMonth_; }
+    // Its text "MM.YYYY", empty when none.
+    QString workingMonth() const { return workingMonth_.text(); }
     // Its month code; 0 when no month is chosen.
-    int workingMonthCode() const;
-    // Stores the working month at once and tells the listener (the main window's LunaLucru).
+    int workingMonthCode() const { return workingMonth_.code(); }
+    // Stores the working month at once (a text that is not a month text stores no month) and tells
+    // the listener (the main window's LunaLucru).
     void setWorkingMonth(const QString& monthText);
     // Reads it again from the settings file (start-up, after a restore).
     void loadWorkingMonth();
@@ -70,7 +75,7 @@ public:
     Counters counters() const { return dataStore().counters(); }
 
 private:
-    QString workingMonth_;
+    Month workingMonth_;
 };
 
 } // namespace fx

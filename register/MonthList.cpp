@@ -37,11 +37,6 @@ bool writeMonthList(const QString& dataFolder, const QStringList& months) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-bool isMonthText(const QString& text) {
-    return text.size() == 7 && text.at(2) == u'.' && monthCode(text) != 0 && text.at(0).isDigit() &&
-           text.at(1).isDigit() && monthText(monthCode(text)) == text;
-}
-
 bool isNewMonthYear(int year, int currentYear) {
     return year >= 2006 && year <= currentYear + 1;
 }

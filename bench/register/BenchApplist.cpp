@@ -136,10 +136,11 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     ctx.counters().set(Counters::kNrOm, 5000000);
     ctx.setWorkingMonth(QStringLiteral("01.2027"));
     NullProgress progress;
-    const double ms = timed([&] { *result = rollOver(ctx, QStringLiteral("12.2026"), progress); });
+    const double ms =
+        timed([&] { *result = rollOver(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     if (after) {
         after->months = timed([&] { changeMonthsOfAid(ctx, 3, progress); });
-        after->unroll = timed([&] { unroll(ctx, QStringLiteral("12.2026"), progress); });
+        after->unroll = timed([&] { unroll(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     }
     return ms;
 }
