@@ -53,6 +53,7 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
+        ctx_.dataStore().recoverInterruptedChange(); // before the settings and tables are read
         loadSettings();
 
         view.setStep(kCheckingStep);
