@@ -93,6 +93,8 @@ void Program::createWindows() {
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
+    netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
 }
 
 void Program::connectWindows() {
@@ -101,6 +103,7 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("Condicadesugestii1"), [this] { sugestii_->execute(); });
 }
 
 void Program::startUp() {
