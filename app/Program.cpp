@@ -10,6 +10,7 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/GovernmentExports.h"
 #include "store/ProgramConstants.h"
 #include "store/sql/Database.h"
 
@@ -102,6 +103,10 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("ExportDateANPISXML1"),
+                       [this] { exports::exportAnpis(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
+                       [this] { exports::exportF2201(ctx_, *contor_); });
 }
 
 void Program::startUp() {

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -128,6 +130,10 @@ bool removeFile(const QString& path) {
     if (!fi.exists() && !fi.isSymLink()) return true;
     if (isFileInUse(path)) return false;
     return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool deleteTree(const QString& folder) {

@@ -1,0 +1,22 @@
+#pragma once
+// The failure of an export that could not write its files: the text says which file and why
+// ("Fisierul /x/Date_123v2.xml nu poate fi scris: No space left on device"). Shown by the
+// program's general error handling; an export that throws it has left no file of its own behind.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace fx {
+
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+} // namespace fx

@@ -1,0 +1,78 @@
+#include "reports/ui/GovernmentExports.h"
+
+#include "app/ContorProgress.h"
+#include "app/core/AppContext.h"
+#include "register/ui/OperationGuard.h"
+#include "reports/AnpisExport.h"
+#include "reports/ExportCheck.h"
+#include "reports/F2201Export.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fx::exports {
+
+namespace {
+
+bool settingsAllow(AppContext& ctx) {
+    const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
+    if (failed.isEmpty()) return true;
+    ctx.ask().error(SettingsRecord::checkTitle(), failed);
+    return false;
+}
+
+// The applications an agency would refuse, after a file was written.
+void showCheck(AppContext& ctx) {
+    runGuarded(ctx.ask(), [&] {
+        const QString text = ExportCheckMessage::text(checkBeforeSending(ctx));
+        if (!text.isEmpty()) ctx.ask().info(ExportCheckMessage::title(), text);
+    });
+}
+
+} // namespace
+
+void exportAnpis(AppContext& ctx, TContor& contor) {
+    if (!settingsAllow(ctx)) return;
+    const QString folder = ctx.ask().chooseFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), {});
+    if (folder.isEmpty()) return;
+    const QString code = ctx.settings.codFiscal;
+    if (QFileInfo::exists(QDir(folder).filePath(AnpisExport::fileName(code))) &&
+        ctx.ask().message(AnpisExport::replaceTitle(), AnpisExport::replaceQuestion(code),
+                          button::Yes | button::No, kind::Warning) != result::Yes)
+        return;
+    AnpisExport outcome;
+    bool done = false;
+    {
+        ContorProgress progress(contor);
+        done = runGuarded(ctx.ask(), [&] { outcome = writeAnpisXml(ctx, folder, progress); });
+    }
+    if (!done) return;
+    if (outcome.outcome == AnpisExport::Outcome::NoApplications) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(), AnpisExport::noApplicationsText());
+        return;
+    }
+    ctx.ask().info(AnpisExport::doneTitle(), AnpisExport::doneText(code));
+    showCheck(ctx);
+}
+
+void exportF2201(AppContext& ctx, TContor& contor) {
+    if (!settingsAllow(ctx)) return;
+    QList<F2201Person> persons;
+    if (!runGuarded(ctx.ask(), [&] { persons = f2201Persons(ctx); })) return;
+    if (persons.isEmpty()) {
+        ctx.ask().error(F2201Export::noPersonsTitle(), F2201Export::noPersonsText());
+        return;
+    }
+    const QString folder = ctx.ask().chooseFolder(F2201Export::folderPrompt(), {});
+    if (folder.isEmpty()) return;
+    bool done = false;
+    {
+        ContorProgress progress(contor);
+        done = runGuarded(ctx.ask(), [&] { writeF2201Xml(ctx, persons, folder, progress); });
+    }
+    if (!done) return;
+    ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());
+    showCheck(ctx);
+}
+
+} // namespace fx::exports
