@@ -45,7 +45,7 @@ int exportAnpis(Env& env, const QStringList& args) {
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
     if (const auto refused = refusedSettings(env, ctx)) return *refused;
-    const QString folder = o.text("--out");
+    const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
     const QString code = ctx.settings.codFiscal;
     if (QFileInfo::exists(QDir(folder).filePath(AnpisExport::fileName(code))) && !o.has("--replace"))
         return refuse(env, AnpisExport::replaceQuestion(code));
@@ -71,7 +71,8 @@ int exportF2201(Env& env, const QStringList& args) {
         const QList<F2201Person> persons = f2201Persons(ctx);
         if (persons.isEmpty()) return refuse(env, F2201Export::noPersonsText());
         NullProgress progress;
-        const F2201Export done = writeF2201Xml(ctx, persons, o.text("--out"), progress);
+        const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
+        const F2201Export done = writeF2201Xml(ctx, persons, folder, progress);
         for (const QString& f : done.files)
             env.out << f << Qt::endl;
         env.out << "persoane: " << done.written << Qt::endl;

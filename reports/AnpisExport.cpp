@@ -4,9 +4,11 @@
 #include "app/core/Progress.h"
 #include "register/Months.h"
 #include "register/TextTools.h"
+#include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamWriter>
@@ -66,17 +68,13 @@ enum Col {
     SITPROF
 };
 
-const QString kInForce = QStringLiteral("LUNACRT = ? AND STATUT <> 'RESPINS' AND STATUT <> 'INCETAT'");
-
-struct Member {
-    QString cnp, titular, calitate;
-    QVariant venit;
-};
-
+// The document is made in memory and handed to the file in parts of about a megabyte.
 class Writer {
 public:
-    explicit Writer(QIODevice& device) : xml_(&device) {
-        device.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    explicit Writer(StagedFiles& file) : file_(file), buffer_(&bytes_) {
+        buffer_.open(QIODevice::WriteOnly);
+        buffer_.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        xml_.setDevice(&buffer_);
         xml_.setAutoFormatting(true);
         xml_.setAutoFormattingIndent(2);
     }
@@ -85,9 +83,22 @@ public:
     void end() { xml_.writeEndElement(); }
     void attr(const QString& name, const QString& value) { xml_.writeAttribute(name, value); }
     void attr(const QString& name, const QVariant& text) { xml_.writeAttribute(name, xmlText(text)); }
-    void finish() { xml_.writeEndDocument(); }
+    // Hands what is made to the file once it is large enough (or always, at the end).
+    void pass(bool always = false) {
+        if (!always && bytes_.size() < (1 << 20)) return;
+        file_.append(bytes_);
+        bytes_.clear();
+        buffer_.seek(0);
+    }
+    void finish() {
+        xml_.writeEndDocument();
+        pass(true);
+    }
 
 private:
+    StagedFiles& file_;
+    QByteArray bytes_;
+    QBuffer buffer_;
     QXmlStreamWriter xml_;
 };
 
@@ -106,7 +117,7 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
                        "ADRESA, NRCAM, TVENIT, VENITM, FURNG, PODG, CODCLG, TOTAL, NR_DISP, DATADISP, SUMAL, "
                        "SUMAE, CNPE, FURNE, PODE, CODCLE, SUMAG, CNPG, SUMAT, CNPT, FURNT, CODCLT, STCIV, "
                        "SITPROF FROM Cereri WHERE ") +
-            kInForce + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
+            inForceCondition() + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
         {month});
     if (apps.rows.isEmpty()) {
         out.outcome = AnpisExport::Outcome::NoApplications;
@@ -114,15 +125,7 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
     }
     progress.begin(AnpisExport::progressText(), 0);
 
-    QHash<qint64, QList<Member>> members;
-    ctx.db->forEach(QStringLiteral("SELECT NRCRT, CNP, TITULAR, CALITATE, VENIT FROM Oameni WHERE NRCRT IN "
-                                   "(SELECT NRCRT FROM Cereri WHERE ") +
-                        kInForce + QStringLiteral(") ORDER BY NRCRT, NROM"),
-                    {month}, [&](const sql::Row& r) {
-                        members[r.value(0).toLongLong()].append(
-                            {xmlText(r.value(1)), xmlText(r.value(2)), r.value(3).toString(), r.value(4)});
-                        return true;
-                    });
+    const QHash<qint64, QList<MemberRow>> members = membersInForce(*ctx.db, month);
 
     const QString working = monthText(month);
     const QString previousMonth = monthText(month - 1).left(2);
@@ -132,7 +135,8 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
     out.path = QDir(folder).filePath(AnpisExport::fileName(s.codFiscal));
     StagedFiles files;
     {
-        Writer w(files.open(out.path));
+        files.open(out.path);
+        Writer w(files);
         w.start(QStringLiteral("date"));
         w.attr(QStringLiteral("judet"), xmlText(s.judetName()));
         w.attr(QStringLiteral("cifuat"), xmlText(s.codFiscal));
@@ -216,20 +220,21 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
             }
             w.end(); // drepturi
 
-            const QList<Member> household = members.value(a[NRCRT].toLongLong());
+            const QList<MemberRow> household = members.value(a[NRCRT].toLongLong());
             qint64 income = 0;
-            for (const Member& m : household)
+            for (const MemberRow& m : household)
                 income += qint64(roundHalfUp(m.venit.toDouble()));
             w.start(QStringLiteral("persoane"));
             w.attr(QStringLiteral("nrpersoane"), QString::number(household.size()));
             w.attr(QStringLiteral("venitpers"), QString::number(income));
-            for (const Member& m : household) {
+            for (const MemberRow& m : household) {
                 const bool applicant = m.calitate == beneficiar;
-                const qsizetype blank = m.titular.indexOf(QLatin1Char(' '));
+                const QString titular = xmlText(m.titular);
+                const qsizetype blank = titular.indexOf(QLatin1Char(' '));
                 w.empty(QStringLiteral("persoaneM"));
-                w.attr(QStringLiteral("cnp"), m.cnp);
-                w.attr(QStringLiteral("nume"), blank < 0 ? QString() : m.titular.left(blank));
-                w.attr(QStringLiteral("prenume"), blank < 0 ? m.titular : m.titular.mid(blank + 1));
+                w.attr(QStringLiteral("cnp"), xmlText(m.cnp));
+                w.attr(QStringLiteral("nume"), blank < 0 ? QString() : titular.left(blank));
+                w.attr(QStringLiteral("prenume"), blank < 0 ? titular : titular.mid(blank + 1));
                 w.attr(QStringLiteral("tipci"), QStringLiteral("CI"));
                 w.attr(QStringLiteral("serie"), QStringLiteral("."));
                 w.attr(QStringLiteral("nrci"), QStringLiteral("."));
@@ -252,6 +257,7 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
             w.attr(QStringLiteral("sumav"), generalNumber(a[TVENIT]));
             w.end(); // venituri
             w.end(); // cereri
+            w.pass();
         }
         w.end(); // date
         w.finish();

@@ -32,15 +32,40 @@ QString wholeNumber(const QVariant& value) {
                                                                       : value.toLongLong());
 }
 
+namespace {
+// 'YYYY-MM-DD' read digit by digit (QDate::fromString costs more than the rest of an export)
+QDate isoDate(const QString& s) {
+    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-') return {};
+    int part[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+    for (int p = 0; p < 3; ++p)
+        for (int i = from[p]; i < to[p]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9') return {};
+            part[p] = part[p] * 10 + (c - u'0');
+        }
+    return QDate(part[0], part[1], part[2]);
+}
+} // namespace
+
 QDate tableDate(const QVariant& value) {
     if (value.isNull()) return {};
     if (value.metaType().id() == QMetaType::QDate) return value.toDate();
-    return QDate::fromString(value.toString(), QStringLiteral("yyyy-MM-dd"));
+    return isoDate(value.toString());
 }
 
 QString exportDate(const QVariant& value) {
     const QDate d = tableDate(value);
-    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    if (!d.isValid()) return {};
+    QString out(10, u'.');
+    auto put = [&](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            out[at + i] = QChar(u'0' + number % 10);
+    };
+    put(0, d.day(), 2);
+    put(3, d.month(), 2);
+    put(6, d.year(), 4);
+    return out;
 }
 
 QString xmlText(const QString& text) {

@@ -70,7 +70,9 @@ QList<F2201Person> f2201Persons(const AppContext& ctx) {
               QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON "
                              "o.NRCRT = c.NRCRT WHERE ") +
                   inForce}) {
-            const sql::Result rows = db.query(source, month);
+            sql::Result rows = db.query(source, month);
+            for (QVariantList& r : rows.rows)
+                r[3] = tableDate(r[3]); // as a date: the table need not read the text again
             if (!rows.rows.isEmpty()) table.appendRows(rows.rows);
         }
     }

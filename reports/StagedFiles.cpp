@@ -21,7 +21,7 @@ StagedFiles::~StagedFiles() {
         QFile::remove(s);
 }
 
-QIODevice& StagedFiles::open(const QString& target) {
+void StagedFiles::open(const QString& target) {
     if (current_) close();
     const QFileInfo info(target);
     // a new file (the folder's usual permissions, unlike a temporary file's), never an existing one
@@ -29,28 +29,37 @@ QIODevice& StagedFiles::open(const QString& target) {
     for (int attempt = 0;; ++attempt) {
         file->setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
                           QString::number(QRandomGenerator::global()->generate(), 36));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
         if (attempt == 20 || !file->exists()) cannotWrite(target, file->errorString());
     }
     scratch_.append(file->fileName());
     targets_.append(target);
     current_ = std::move(file);
-    return *current_;
+}
+
+void StagedFiles::append(const QByteArray& bytes) {
+    // unbuffered: a write the disk refuses fails here; after a short write the next attempt
+    // writes nothing and so carries the system's reason (a full disk, a size limit)
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = current_->write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) cannotWrite(targets_.last(), current_->errorString());
+        done += n;
+    }
 }
 
 void StagedFiles::close() {
     if (!current_) return;
     const std::unique_ptr<QFile> file = std::move(current_);
     const QString& target = targets_.last();
-    // a refused write or flush leaves the scratch file to the destructor
-    if (file->error() != QFileDevice::NoError || !file->flush()) cannotWrite(target, file->errorString());
+    // a refused write leaves the scratch file to the destructor
     file->close();
     if (file->error() != QFileDevice::NoError) cannotWrite(target, file->errorString());
 }
 
 void StagedFiles::write(const QString& target, const QByteArray& bytes) {
-    QIODevice& out = open(target);
-    if (out.write(bytes) != bytes.size()) cannotWrite(target, out.errorString());
+    open(target);
+    append(bytes);
     close();
 }
 

@@ -6,9 +6,10 @@
 //
 //   StagedFiles out;
 //   out.write(folder + "/F2201_1.xml", bytes1);   // throws ExportError when it cannot
-//   QXmlStreamWriter xml(&out.open(folder + "/F2201_2.xml"));
-//   ...;
-//   out.close();                                  // ExportError when the disk refused a byte
+//   out.open(folder + "/Date_1v2.xml");           // a file written in parts
+//   out.append(part1);                            // ExportError when the disk refused a byte
+//   out.append(part2);
+//   out.close();
 //   out.commit();                                 // both in place, or ExportError
 
 #include <QByteArray>
@@ -18,7 +19,6 @@
 #include <memory>
 
 class QFile;
-class QIODevice;
 
 namespace fx {
 
@@ -29,11 +29,13 @@ public:
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
-    // The scratch file for target, open for writing (the one opened before is closed first);
-    // ExportError naming target when it cannot be made.
-    QIODevice& open(const QString& target);
-    // Closes the file opened last; ExportError naming its target when a write or the flush
-    // failed.
+    // Makes the scratch file for target and opens it for writing (the one opened before is
+    // closed first); ExportError naming target when it cannot be made.
+    void open(const QString& target);
+    // Writes the bytes at the end of the file opened last; ExportError naming its target, with
+    // the system's reason, when the disk refuses them.
+    void append(const QByteArray& bytes);
+    // Closes the file opened last; ExportError naming its target when that fails.
     void close();
     // open(), the bytes, close().
     void write(const QString& target, const QByteArray& bytes);

@@ -2,7 +2,7 @@
 
 #include "app/ContorProgress.h"
 #include "app/core/AppContext.h"
-#include "register/ui/OperationGuard.h"
+#include "register/ui/GuardedAction.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
