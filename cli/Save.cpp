@@ -12,8 +12,8 @@
 #include "cli/CliContext.h"
 #include "cli/DataFolderInUse.h"
 
-#include "app/core/Progress.h"
 #include "backup/DataSetSave.h"
+#include "base/Progress.h"
 
 #include <QDir>
 
