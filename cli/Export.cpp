@@ -14,7 +14,7 @@
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"

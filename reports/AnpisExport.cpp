@@ -1,9 +1,9 @@
 #include "reports/AnpisExport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
-#include "register/Months.h"
-#include "register/TextTools.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"

@@ -1,8 +1,8 @@
 #include "reports/ExportCheck.h"
 
-#include "app/core/AppContext.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/InputChecks.h"
-#include "register/TextTools.h"
 #include "reports/ExportRows.h"
 
 namespace fx {

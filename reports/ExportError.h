@@ -3,20 +3,13 @@
 // ("Fisierul /x/Date_123v2.xml nu poate fi scris: No space left on device"). Shown by the
 // program's general error handling; an export that throws it has left no file of its own behind.
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace fx {
 
-class ExportError : public std::runtime_error {
+class ExportError : public Error {
 public:
-    explicit ExportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using Error::Error;
 };
 
 } // namespace fx

@@ -1,7 +1,7 @@
 #include "reports/F2201Export.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "register/InputChecks.h"
 #include "register/RomanianOrder.h"

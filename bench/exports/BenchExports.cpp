@@ -11,9 +11,9 @@
 // DIR holds the month (written there by the generator when missing; default
 // /tmp/fornixa-bench-exports-20k). Its tables are only read.
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"

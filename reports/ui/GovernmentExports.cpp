@@ -1,8 +1,8 @@
 #include "reports/ui/GovernmentExports.h"
 
-#include "app/ContorProgress.h"
-#include "app/core/AppContext.h"
-#include "register/ui/GuardedAction.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/GuardedAction.h"
+#include "context/AppContext.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"

@@ -5,13 +5,14 @@
 // F2201 schema location is compared as "OUT". Every XML file must also validate against the
 // program's schema.
 //
-// FORNIXA_GOLDEN_UPDATE=1 writes what comes out into expected/ instead (read it line by line
+// FORNIXA_UPDATE_GOLDEN=1 writes what comes out into expected/ instead (read it line by line
 // before committing it: the expected files are the reference, not a record of the program).
 
 #include "ExportsFixture.h"
 #include "XmlLint.h"
+#include "support/GoldenFolder.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
@@ -80,35 +81,14 @@ private Q_SLOTS:
             QVERIFY2(lint.valid, qPrintable(it.key() + QStringLiteral(": ") + lint.output));
         }
 
-        const QString expected = folder + QStringLiteral("/expected");
-        if (qEnvironmentVariableIntValue("FORNIXA_GOLDEN_UPDATE")) {
-            QDir(expected).removeRecursively();
-            QDir().mkpath(expected);
-            for (auto it = made.begin(); it != made.end(); ++it) {
-                QFile out(expected + QLatin1Char('/') + it.key());
-                QVERIFY(out.open(QIODevice::WriteOnly));
-                out.write(it.value());
-            }
-            return;
-        }
-        QStringList names = QDir(expected).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        QCOMPARE(QStringList(made.keys()), names);
-        for (const QString& name : names) {
-            QFile in(expected + QLatin1Char('/') + name);
-            QVERIFY(in.open(QIODevice::ReadOnly));
-            const QByteArray want = in.readAll();
-            const QByteArray got = made.value(name);
-            if (got == want) continue;
-            // the first line that differs, to find it without a diff tool
-            const QList<QByteArray> a = got.split('\n'), b = want.split('\n');
-            qsizetype line = 0;
-            while (line < a.size() && line < b.size() && a[line] == b[line])
-                ++line;
-            QFAIL(qPrintable(QStringLiteral("%1 line %2:\n  made     %3\n  expected %4")
-                                 .arg(name)
-                                 .arg(line + 1)
-                                 .arg(QString::fromUtf8(a.value(line)), QString::fromUtf8(b.value(line)))));
-        }
+        const test::GoldenFolder golden(QStringLiteral("exports"), QFileInfo(folder).fileName());
+        for (auto it = made.begin(); it != made.end(); ++it)
+            FX_COMPARE_GOLDEN(golden, QStringLiteral("expected/") + it.key(), it.value());
+        // and nothing expected that was not made
+        if (!test::GoldenFolder::updating())
+            QCOMPARE(QDir(golden.path(QStringLiteral("expected")))
+                         .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                     QStringList(made.keys()));
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "ExportsFixture.h"
 
-#include "app/TContor.h"
+#include "app/widgets/TContor.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"

@@ -10,8 +10,8 @@
 //   Oameni.csv  an empty value is left blank, dates are written yyyy-MM-dd; in Cereri.csv a column
 //               LUNA (MM.YYYY) gives LUNACRT, which is the working month's otherwise
 
-#include "app/core/AppContext.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"

@@ -7,7 +7,7 @@
 #include "XmlLint.h"
 #include "support/ChildProcess.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
