@@ -18,6 +18,7 @@
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,8 @@ int exportAnpis(Env& env, const QStringList& args) {
     if (const auto refused = refusedSettings(env, ctx)) return *refused;
     const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
     const QString code = ctx.settings.codFiscal;
+    if (isDataSetFile(ctx.folders.data, QDir(folder).filePath(AnpisExport::fileName(code))))
+        return refuse(env, kDataSetDestination);
     if (QFileInfo::exists(QDir(folder).filePath(AnpisExport::fileName(code))) && !o.has("--replace"))
         return refuse(env, AnpisExport::replaceQuestion(code));
     return guarded(env, [&] {
@@ -54,6 +57,7 @@ int exportAnpis(Env& env, const QStringList& args) {
         const AnpisExport done = writeAnpisXml(ctx, folder, progress);
         if (done.outcome == AnpisExport::Outcome::NoApplications)
             return refuse(env, AnpisExport::noApplicationsText());
+        if (done.outcome == AnpisExport::Outcome::DataSetDestination) return refuse(env, kDataSetDestination);
         env.out << done.path << Qt::endl << "cereri: " << done.applications << Qt::endl;
         reportProblems(ctx);
         return 0;
@@ -73,6 +77,7 @@ int exportF2201(Env& env, const QStringList& args) {
         NullProgress progress;
         const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
         const F2201Export done = writeF2201Xml(ctx, persons, folder, progress);
+        if (done.outcome == F2201Export::Outcome::DataSetDestination) return refuse(env, kDataSetDestination);
         for (const QString& f : done.files)
             env.out << f << Qt::endl;
         env.out << "persoane: " << done.written << Qt::endl;

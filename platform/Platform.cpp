@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -136,10 +135,6 @@ bool removeFile(const QString& path) {
     if (!fi.exists() && !fi.isSymLink()) return true;
     if (isFileInUse(path)) return false;
     return QFile::remove(path) || !QFileInfo::exists(path);
-}
-
-bool replaceFile(const QString& from, const QString& to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool deleteTree(const QString& folder) {

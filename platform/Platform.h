@@ -33,10 +33,6 @@ bool isFileInUse(const QString& path);
 // Deletes a file unless it is in use; true when the file is gone (or was never there).
 bool removeFile(const QString& path);
 
-// Puts the file `from` in the place of `to` (both in one folder) in one step, replacing a file of
-// that name; false (and both as they were) when it cannot.
-bool replaceFile(const QString& from, const QString& to);
-
 // Deletes the folder with everything in it, silently; refused (nothing deleted, false) when a
 // file inside it is in use, as on Windows. True when nothing of it is left.
 bool deleteTree(const QString& folder);

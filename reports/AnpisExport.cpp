@@ -7,6 +7,7 @@
 #include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
+#include "store/OutputFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -112,6 +113,11 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
     AnpisExport out;
     const SettingsRecord& s = ctx.settings;
     const int month = ctx.workingMonthCode();
+    out.path = QDir(folder).filePath(AnpisExport::fileName(s.codFiscal));
+    if (isDataSetFile(ctx.folders.data, out.path)) {
+        out.outcome = AnpisExport::Outcome::DataSetDestination;
+        return out;
+    }
     const sql::Result apps = ctx.db->query(
         QStringLiteral("SELECT NRCRT, NR_CERE, DATACERE, CNP, SUBSEMN, COPII14, COPII18, NR_MEMBRI, LOCALIT, "
                        "ADRESA, NRCAM, TVENIT, VENITM, FURNG, PODG, CODCLG, TOTAL, NR_DISP, DATADISP, SUMAL, "
@@ -132,7 +138,6 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
     const QString beneficiar = QStringLiteral("beneficiar");
     const QString empty;
 
-    out.path = QDir(folder).filePath(AnpisExport::fileName(s.codFiscal));
     StagedFiles files;
     {
         files.open(out.path);

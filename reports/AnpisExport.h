@@ -15,7 +15,7 @@ class AppContext;
 class Progress;
 
 struct AnpisExport {
-    enum class Outcome { Written, NoApplications };
+    enum class Outcome { Written, NoApplications, DataSetDestination };
     Outcome outcome = Outcome::Written;
     QString path; // the file written
     int applications = 0;
@@ -36,8 +36,9 @@ struct AnpisExport {
 
 // Writes the file into folder (replacing one of that name) with the settings record's county,
 // fiscal code, UAT name and first bracket amount, for the working month. Nothing is written when
-// no application is in force. Throws fx::sql::Error when the tables cannot be read and
-// ExportError when the file cannot be written.
+// no application is in force, nor over a file of the data set (DataSetDestination: the message
+// kDataSetDestination, titled noApplicationsTitle()). Throws fx::sql::Error when the tables cannot be read
+// and ExportError when the file cannot be written.
 AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress& progress);
 
 } // namespace fx

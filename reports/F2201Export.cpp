@@ -8,6 +8,7 @@
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfError.h"
 #include "store/dbf/DbfTable.h"
@@ -159,11 +160,18 @@ private:
 F2201Export writeF2201Xml(const AppContext& ctx, const QList<F2201Person>& persons, const QString& folder,
                           Progress& progress) {
     F2201Export out;
+    // a file of the data set is never written over, nor removed as a file of an earlier request
+    auto target = [&](int n) { return folder + QLatin1Char('/') + F2201Export::fileName(n); };
+    const int count = int(persons.size() / F2201Export::kSplit) + 1;
+    for (int n = 1; n <= count || QFileInfo::exists(target(n)); ++n)
+        if (isDataSetFile(ctx.folders.data, target(n))) {
+            out.outcome = F2201Export::Outcome::DataSetDestination;
+            return out;
+        }
     const QDate today = ctx.today();
     progress.begin(F2201Export::progressText(), int(persons.size() / 10));
     qint64 requestId = f2201RequestBase(ctx.now());
     StagedFiles files;
-    auto target = [&](int n) { return folder + QLatin1Char('/') + F2201Export::fileName(n); };
     auto document = std::make_unique<Document>(ctx, folder, ++requestId);
     int counter = 0;
     for (qsizetype i = 0; i < persons.size(); ++i) {

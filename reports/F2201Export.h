@@ -32,6 +32,8 @@ struct F2201Person {
 };
 
 struct F2201Export {
+    enum class Outcome { Written, DataSetDestination };
+    Outcome outcome = Outcome::Written;
     QStringList files; // in their order
     int written = 0;   // persons written (the adults)
 
@@ -65,7 +67,9 @@ qint64 f2201RequestBase(const QDateTime& now);
 // Writes the files into folder (replacing files of those names; files "F2201_<n>.xml" of an
 // earlier, longer request after the last one written are removed, so that the folder holds one
 // request). The folder is written into the schema location as given (as the folder chooser
-// returned it). Throws ExportError when a file cannot be written.
+// returned it). Nothing is written when one of the files would be a file of the data set
+// (DataSetDestination: the message kDataSetDestination, titled noPersonsTitle()). Throws
+// ExportError when a file cannot be written.
 F2201Export writeF2201Xml(const AppContext& ctx, const QList<F2201Person>& persons, const QString& folder,
                           Progress& progress);
 

@@ -1,6 +1,6 @@
 #include "reports/StagedFiles.h"
 
-#include "platform/Platform.h"
+#include "platform/FileReplace.h"
 #include "reports/ExportError.h"
 
 #include <QFile>
@@ -52,7 +52,10 @@ void StagedFiles::close() {
     if (!current_) return;
     const std::unique_ptr<QFile> file = std::move(current_);
     const QString& target = targets_.last();
+    // on the disk before it takes the place of a file, so that a power cut leaves one of the two;
     // a refused write leaves the scratch file to the destructor
+    if (!platform::syncFile(int(file->handle())))
+        cannotWrite(target, QStringLiteral("discul nu a primit tot fisierul"));
     file->close();
     if (file->error() != QFileDevice::NoError) cannotWrite(target, file->errorString());
 }

@@ -6,6 +6,7 @@
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,12 @@ void exportAnpis(AppContext& ctx, TContor& contor) {
     const QString folder = ctx.ask().chooseFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), {});
     if (folder.isEmpty()) return;
     const QString code = ctx.settings.codFiscal;
-    if (QFileInfo::exists(QDir(folder).filePath(AnpisExport::fileName(code))) &&
+    const QString target = QDir(folder).filePath(AnpisExport::fileName(code));
+    if (isDataSetFile(ctx.folders.data, target)) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(), kDataSetDestination);
+        return;
+    }
+    if (QFileInfo::exists(target) &&
         ctx.ask().message(AnpisExport::replaceTitle(), AnpisExport::replaceQuestion(code),
                           button::Yes | button::No, kind::Warning) != result::Yes)
         return;
@@ -47,8 +53,11 @@ void exportAnpis(AppContext& ctx, TContor& contor) {
         done = runGuarded(ctx.ask(), [&] { outcome = writeAnpisXml(ctx, folder, progress); });
     }
     if (!done) return;
-    if (outcome.outcome == AnpisExport::Outcome::NoApplications) {
-        ctx.ask().error(AnpisExport::noApplicationsTitle(), AnpisExport::noApplicationsText());
+    if (outcome.outcome != AnpisExport::Outcome::Written) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(),
+                        outcome.outcome == AnpisExport::Outcome::NoApplications
+                            ? AnpisExport::noApplicationsText()
+                            : kDataSetDestination);
         return;
     }
     ctx.ask().info(AnpisExport::doneTitle(), AnpisExport::doneText(code));
@@ -65,12 +74,17 @@ void exportF2201(AppContext& ctx, TContor& contor) {
     }
     const QString folder = ctx.ask().chooseFolder(F2201Export::folderPrompt(), {});
     if (folder.isEmpty()) return;
+    F2201Export outcome;
     bool done = false;
     {
         ContorProgress progress(contor);
-        done = runGuarded(ctx.ask(), [&] { writeF2201Xml(ctx, persons, folder, progress); });
+        done = runGuarded(ctx.ask(), [&] { outcome = writeF2201Xml(ctx, persons, folder, progress); });
     }
     if (!done) return;
+    if (outcome.outcome == F2201Export::Outcome::DataSetDestination) {
+        ctx.ask().error(F2201Export::noPersonsTitle(), kDataSetDestination);
+        return;
+    }
     ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());
     showCheck(ctx);
 }

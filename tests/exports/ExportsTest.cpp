@@ -278,6 +278,44 @@ private Q_SLOTS:
         QCOMPARE(readAll(out + QStringLiteral("/Altceva.xml")), QByteArray("old"));
     }
 
+    // A file of the data set is never written over, nor removed as part of an earlier request:
+    // the data folder holding an earlier export, or a link to a table under the export's name.
+    void dataSetDestination_data() {
+        QTest::addColumn<bool>("f2201");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("ANPIS into the data folder") << false << false;
+        QTest::newRow("F2201 into the data folder") << true << false;
+        QTest::newRow("ANPIS over a link to Cereri.dbf") << false << true;
+        QTest::newRow("F2201 over a link to Cereri.dbf") << true << true;
+    }
+    void dataSetDestination() {
+        QFETCH(bool, f2201);
+        QFETCH(bool, link);
+        test::ExportsFixture f;
+        addHouseholds(f, 2);
+        const QString name =
+            f2201 ? F2201Export::fileName(link ? 1 : 2) : AnpisExport::fileName(f.ctx.settings.codFiscal);
+        QString folder = f.ctx.folders.data;
+        if (link) {
+            folder = f.dir.filePath(QStringLiteral("out"));
+            QDir().mkpath(folder);
+            QVERIFY(QFile::link(f.ctx.tablePath(QStringLiteral("Cereri")), folder + QLatin1Char('/') + name));
+        } else
+            writeFile(folder + QLatin1Char('/') + name, "earlier");
+        const QStringList before = filesIn(folder);
+        const QByteArray table = readAll(f.ctx.tablePath(QStringLiteral("Cereri")));
+        NullProgress progress;
+        if (f2201)
+            QCOMPARE(writeF2201Xml(f.ctx, f2201Persons(f.ctx), folder, progress).outcome,
+                     F2201Export::Outcome::DataSetDestination);
+        else
+            QCOMPARE(writeAnpisXml(f.ctx, folder, progress).outcome,
+                     AnpisExport::Outcome::DataSetDestination);
+        QCOMPARE(filesIn(folder), before);
+        QCOMPARE(readAll(f.ctx.tablePath(QStringLiteral("Cereri"))), table);
+        if (!link) QCOMPARE(readAll(folder + QLatin1Char('/') + name), QByteArray("earlier"));
+    }
+
     // The schemas check something: each refuses a file broken in one place.
     void schemasRefuse_data() {
         QTest::addColumn<QString>("schema");
