@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/SaveFileType.h"
 #include "store/DataFolders.h"
+#include "store/DataSetSwap.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
@@ -51,6 +52,7 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
+        DataSetSwap::recover(ctx_.folders.data); // a restore stopped half-way, before anything reads
         loadSettings();
 
         view.setStep(kCheckingStep);
