@@ -1,7 +1,9 @@
 #include "app/Program.h"
 
+#include "app/ContorProgress.h"
 #include "app/GridExportDialog.h"
 #include "app/core/AppContext.h"
+#include "backup/SaveFileMode.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "register/Members.h"
@@ -94,6 +96,8 @@ void Program::createWindows() {
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
+    exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
 
 void Program::connectWindows() {
@@ -102,10 +106,23 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("SaveB"), [this] {
+        if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
+    });
+    form3_->setExitSaves([this] { return exitSaves_->ask(); }, [this] { exitSaves_->run(); });
 }
 
 void Program::startUp() {
-    StartUp start(ctx_, StartUpOptions::forProgram(programFolder_, programPath_, arguments_));
+    StartUpOptions options = StartUpOptions::forProgram(programFolder_, programPath_, arguments_);
+    options.openSave = [this](AppContext& ctx, const QString& saveFile) {
+        form3_->setStatusText(openingSaveStatus(saveFile));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ContorProgress progress(*contor_);
+        const bool opened = openSaveFile(ctx, saveFile, progress);
+        QApplication::restoreOverrideCursor();
+        return opened;
+    };
+    StartUp start(ctx_, std::move(options));
     const StartUp::Outcome outcome = start.run(*form1_);
     if (outcome != StartUp::Outcome::ShowMainWindow || endRequested_) {
         if (outcome == StartUp::Outcome::ShowMainWindow) start.finish();
@@ -187,6 +204,10 @@ void Program::registerScreenshots() {
         form4_->showRecord(ctx_.settings);
         form4_->show();
         return form4_.get();
+    });
+    tour_.add(QStringLiteral("TForm21"), [this] {
+        form21_->show();
+        return form21_.get();
     });
     tour_.add(QStringLiteral("TPerioadaF"), [this] {
         perioada_->loadMonths();
