@@ -1,6 +1,6 @@
 #include "backup/DataSetSave.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,11 +8,6 @@
 namespace fx {
 
 namespace {
-
-struct ProgressEnd {
-    Progress& p;
-    ~ProgressEnd() { p.end(); }
-};
 
 QString comparable(const QString& folder) {
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -22,8 +17,7 @@ QString comparable(const QString& folder) {
 
 DataSetSaveResult saveDataSet(const QString& dataFolder, const QString& target, Progress& progress) {
     DataSetSaveResult r;
-    ProgressEnd end{progress};
-    progress.begin(kPreparingText, 0);
+    const ProgressScope shown(progress, kPreparingText, 0);
     const QStringList files = dataSetFiles(dataFolder);
     if (files.isEmpty()) {
         r.outcome = DataSetSaveResult::Outcome::NothingToSave;

@@ -1,7 +1,8 @@
 #include "backup/Restore.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Error.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "platform/SharedFile.h"
 #include "store/DataSetSwap.h"
@@ -19,7 +20,7 @@ namespace {
 using platform::SharedFile;
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
-    throw std::runtime_error((QDir::toNativeSeparators(path) + QStringLiteral(": ") + what).toStdString());
+    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
 }
 
 // A copy flushed to disk, written beside the target and renamed over it.

@@ -12,7 +12,7 @@
 // (DataSetSwap): stopped at any moment, the data folder holds the old data set or the save's, and
 // once any file of it is replaced every replaced file is in DataBAK. Afterwards the data folder
 // holds exactly the saved files (plus the empty files and sub-folders that were there), and
-// DataBAK exactly the files the restore replaced. Failures of files throw std::runtime_error
+// DataBAK exactly the files the restore replaced. Failures of files throw fx::Error
 // (SaveError for the save itself) with the data folder as it was, or, past the swap's commit, as
 // the save has it.
 

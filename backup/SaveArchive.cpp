@@ -1,8 +1,8 @@
 #include "backup/SaveArchive.h"
 
-#include "app/core/Progress.h"
+#include "base/Cp1250.h"
+#include "base/Progress.h"
 #include "platform/SharedFile.h"
-#include "store/Cp1250.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "backup/SaveFileMode.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
 #include "backup/SaveArchive.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 

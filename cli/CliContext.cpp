@@ -1,10 +1,9 @@
 #include "cli/CliContext.h"
 
+#include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 #include "platform/Platform.h"
 #include "store/ProgramFolders.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,8 +83,8 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
         ctx.db->attachFolder(ctx.folders.data, &failures);
         for (const QString& f : failures)
             env.err << "warning: " << f << Qt::endl;
-    } catch (const sql::Error& e) {
-        refuse(env, e.message());
+    } catch (const Error& e) {
+        refuse(env, errorText(e));
         return nullptr;
     }
     ctx.settings = SettingsRecord::load(ctx.files);
@@ -96,12 +95,8 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
 int guarded(Env& env, const std::function<int()>& body) {
     try {
         return body();
-    } catch (const dbf::Error& e) {
-        return refuse(env, e.message());
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
     } catch (const std::exception& e) {
-        return refuse(env, QString::fromUtf8(e.what()));
+        return refuse(env, errorText(e));
     }
 }
 

@@ -14,9 +14,9 @@
 #include "cli/CliContext.h"
 #include "cli/DataFolderInUse.h"
 
-#include "app/core/Progress.h"
 #include "backup/DataSetSave.h"
 #include "backup/Restore.h"
+#include "base/Progress.h"
 
 #include <QDir>
 

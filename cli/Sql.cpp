@@ -4,6 +4,8 @@
 // --write only statements that change nothing are run.
 
 #include "cli/CliCommand.h"
+
+#include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 
 #include "store/sql/Database.h"
@@ -115,10 +117,8 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
             return true;
         });
         env.out.flush();
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
-    } catch (const dbf::Error& e) {
-        return refuse(env, e.message());
+    } catch (const Error& e) {
+        return refuse(env, errorText(e));
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // The rows of one SQL query over the data folder's tables, for "xls fill --sql".
 
 #include "cli/CliCommand.h"
+
+#include "base/Error.h"
 #include "reports/xls/QueryRows.h"
 
 namespace fx::cli {
@@ -14,8 +16,8 @@ int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
             env.err << f << Qt::endl;
         rows = xls::queryRows(db, query);
         return 0;
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
+    } catch (const Error& e) {
+        return refuse(env, errorText(e));
     }
 }
 

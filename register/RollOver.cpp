@@ -1,9 +1,9 @@
 #include "register/RollOver.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
-#include "register/Months.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
@@ -17,10 +17,6 @@ namespace fx {
 using dbf::DbfTable;
 
 namespace {
-
-int monthOf(const QString& text) {
-    return text.size() == 7 ? monthCode(text) : 0;
-}
 
 QString scratchPath(const AppContext& ctx, const QString& base) {
     const QString path = scratchFile(ctx.folders.scratchRoot, base, QStringLiteral(".dbf"));
@@ -80,19 +76,15 @@ QString RollOverResult::message() const {
            QStringLiteral(" CNP: ") + exampleCnp + QStringLiteral(" !!");
 }
 
-RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progress& progress) {
+RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progress& progress) {
     RollOverResult out;
     const int target = ctx.workingMonthCode();
-    const int source = monthOf(sourceMonth);
+    const int source = sourceMonth.code();
     if (target == 0 || source == 0) {
         out.outcome = RollOverResult::Outcome::NoMonth;
         return out;
     }
-    progress.begin(QStringLiteral("Copii cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Copii cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
@@ -179,23 +171,19 @@ RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progr
     if (!members.isEmpty()) people.appendRows(members);
     if (!rows.isEmpty()) DbfTable::open(cereriPath, DbfTable::Mode::ReadWrite).appendRows(rows);
     if (!members.isEmpty()) DbfTable::open(oameniPath, DbfTable::Mode::ReadWrite).appendRows(members);
-    ctx.writeAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth);
+    ctx.writeAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
     return out;
 }
 
-UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress& progress) {
+UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& progress) {
     UnrollResult out;
     const int target = ctx.workingMonthCode();
-    const int chosen = monthOf(chosenMonth);
+    const int chosen = chosenMonth.code();
     if (target == 0 || chosen == 0) {
         out.noMonth = true;
         return out;
     }
-    progress.begin(QStringLiteral("Sterg cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
@@ -230,7 +218,7 @@ UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress&
         out.members += db.exec(QStringLiteral("DELETE FROM Oameni WHERE rowid = ?"), {o[0]});
         progress.step();
     }
-    ctx.writeAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth);
+    ctx.writeAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
     return out;
 }
 

@@ -1,12 +1,11 @@
 #include "store/DataSetSwap.h"
 
+#include "base/Error.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <stdexcept>
 
 namespace fx {
 
@@ -18,7 +17,7 @@ const QString kPlanName = QStringLiteral("plan");
 const QByteArray kPlanHeader = "FORNIXA-SWAP 1\n";
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
-    throw std::runtime_error((QDir::toNativeSeparators(path) + QStringLiteral(": ") + what).toStdString());
+    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
 }
 
 // Carries out a plan: each step is done again harmlessly when it was done already.

@@ -11,7 +11,7 @@
 //   swap.commit(newNames, oldNamesToDrop);        // the folder now holds the new data set
 //
 // Files of the folder that are neither put nor dropped stay as they are, and so do sub-folders.
-// Failures throw std::runtime_error naming the file.
+// Failures throw fx::Error naming the file.
 
 #include <QString>
 #include <QStringList>

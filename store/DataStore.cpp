@@ -1,6 +1,6 @@
 #include "store/DataStore.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "store/CoreTables.h"
 #include "store/DataFolders.h"
 #include "store/ProgramFolders.h"

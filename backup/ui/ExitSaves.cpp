@@ -1,10 +1,10 @@
 #include "backup/ui/ExitSaves.h"
 
-#include "app/ContorProgress.h"
-#include "app/TForm3.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/ContorProgress.h"
 #include "backup/DataSetSave.h"
 #include "backup/ExitSave.h"
+#include "context/AppContext.h"
+#include "store/ProgramConstants.h"
 
 #include <QDir>
 
@@ -48,7 +48,7 @@ void ExitSaves::run() {
         if (remoteCopy_)
             remoteCopy_(target_);
         else
-            ctx_.ask().info(kSendToServerTitle, TForm3::notAvailableText());
+            ctx_.ask().info(kSendToServerTitle, program::kNotAvailableText);
     }
 }
 

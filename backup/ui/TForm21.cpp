@@ -1,12 +1,12 @@
 #include "backup/ui/TForm21.h"
 
-#include "app/ContorProgress.h"
-#include "app/TContor.h"
-#include "app/TForm3.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/TContor.h"
 #include "backup/DataSetSave.h"
 #include "backup/ExitSave.h"
 #include "backup/Restore.h"
+#include "context/AppContext.h"
 #include "store/ProgramConstants.h"
 
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <memory>
 
 namespace fx {
@@ -93,20 +92,17 @@ void TForm21::SaveDate() {
                                                    kind::Warning))
         return;
     hide();
-    try {
+    bool written = false;
+    const bool ran = runGuarded(ctx_.ask(), [&] {
         const auto progress = progressOf(contor_);
-        const DataSetSaveResult r = saveDataSet(ctx_.folders.data, path, *progress);
-        if (!r.written()) {
-            ctx_.ask().error(kSaveTitle, QLatin1Char('\r') + kNothingToSaveText);
-            reject();
-            return;
-        }
-    } catch (const std::exception& e) {
-        reject();
-        ctx_.ask().error(program::kTitle, QString::fromUtf8(e.what()));
+        written = saveDataSet(ctx_.folders.data, path, *progress).written();
+    });
+    reject();
+    if (!ran) return;
+    if (!written) {
+        ctx_.ask().error(kSaveTitle, QLatin1Char('\r') + kNothingToSaveText);
         return;
     }
-    reject();
     ctx_.ask().info(kInformationTitle, kSavedText);
     if (ctx_.ask().ask(kSendToServerTitle, kSendToServerQuestion)) openRemoteCopy(path);
 }
@@ -116,7 +112,7 @@ void TForm21::LoadDate() {
     const QString path = ctx_.ask().openFile(kOpenDialogTitle, QDir::homePath(), saveFilter());
     if (path.isEmpty()) return;
     hide();
-    try {
+    runGuarded(ctx_.ask(), [&] {
         const auto progress = progressOf(contor_);
         const RestoreResult r = restoreSave(path, ctx_.folders, *progress);
         switch (r.outcome) {
@@ -131,9 +127,7 @@ void TForm21::LoadDate() {
             restored_ = true;
             break;
         }
-    } catch (const std::exception& e) {
-        ctx_.ask().error(program::kTitle, QString::fromUtf8(e.what()));
-    }
+    });
     reject();
 }
 
@@ -148,7 +142,7 @@ void TForm21::openRemoteCopy(const QString& fileToSend) {
         remoteCopy_(fileToSend);
         return;
     }
-    ctx_.ask().info(servBut_->text(), TForm3::notAvailableText());
+    ctx_.ask().info(servBut_->text(), program::kNotAvailableText);
 }
 
 } // namespace fx

@@ -1,7 +1,7 @@
 #include "store/dbf/DbfTable.h"
 
+#include "base/Cp1250.h"
 #include "platform/SharedFile.h"
-#include "store/Cp1250.h"
 #include "store/dbf/DbfLocks.h"
 
 #include <QDir>

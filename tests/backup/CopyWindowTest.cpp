@@ -5,13 +5,13 @@
 #include "support/TestContext.h"
 
 #include "app/TForm3.h"
-#include "app/core/Progress.h"
 #include "backup/DataSetSave.h"
 #include "backup/ExitSave.h"
 #include "backup/Restore.h"
 #include "backup/SaveFileMode.h"
 #include "backup/ui/ExitSaves.h"
 #include "backup/ui/TForm21.h"
+#include "base/Progress.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 
 #include "support/ChildProcess.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
 #include "backup/DataSetSave.h"
 #include "backup/Restore.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "store/DataSetSwap.h"
 
 #include <QDirIterator>

@@ -4,9 +4,9 @@
 
 #include "support/ChildProcess.h"
 
-#include "app/core/Progress.h"
 #include "backup/DataSetSave.h"
 #include "backup/SaveArchive.h"
+#include "base/Progress.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // unpacked through a file into a folder of its own. Any input must end in a failed entry or in
 // sound entries; never a crash, and never a file anywhere but in the target folder.
 
-#include "app/core/Progress.h"
 #include "backup/SaveArchive.h"
+#include "base/Progress.h"
 
 #include <QByteArray>
 #include <QDir>
