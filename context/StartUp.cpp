@@ -54,7 +54,10 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
-        DataSetSwap::recover(ctx_.folders.data); // a restore stopped half-way, before anything reads
+        // before the settings and tables are read: a restore stopped half-way is finished, then
+        // a change of the tables stopped half-way undone
+        DataSetSwap::recover(ctx_.folders.data);
+        ctx_.dataStore().recoverInterruptedChange();
         loadSettings();
 
         view.setStep(kCheckingStep);
