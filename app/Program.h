@@ -16,6 +16,8 @@
 #include "app/widgets/RealPrompts.h"
 #include "app/widgets/TContor.h"
 #include "app/widgets/TErori.h"
+#include "backup/ui/ExitSaves.h"
+#include "backup/ui/TForm21.h"
 #include "backup/ui/TNetF.h"
 #include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<TCereriF> cereri_;
     std::unique_ptr<TSugestii> sugestii_;
     std::unique_ptr<TNetF> netF_; // the remote copy, opened from the copy window and the exit saves
+    std::unique_ptr<TForm21> form21_;
+    std::unique_ptr<ExitSaves> exitSaves_;
 };
 
 } // namespace fx

@@ -7,6 +7,7 @@
 #include "platform/SaveFileType.h"
 #include "platform/UpdateSignature.h"
 #include "store/DataFolders.h"
+#include "store/DataSetSwap.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
@@ -74,7 +75,10 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
-        ctx_.dataStore().recoverInterruptedChange(); // before the settings and tables are read
+        // before the settings and tables are read: a restore stopped half-way is finished, then
+        // a change of the tables stopped half-way undone
+        DataSetSwap::recover(ctx_.folders.data);
+        ctx_.dataStore().recoverInterruptedChange();
         loadSettings();
 
         view.setStep(kCheckingStep);
