@@ -12,6 +12,7 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/GovernmentExports.h"
 #include "store/ProgramConstants.h"
 
 #include <QApplication>
@@ -106,6 +107,10 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("ExportDateANPISXML1"),
+                       [this] { exports::exportAnpis(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
+                       [this] { exports::exportF2201(ctx_, *contor_); });
     form3_->setHandler(QStringLiteral("SaveB"), [this] {
         if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
     });
