@@ -95,6 +95,7 @@ void Program::createWindows() {
     logView_ = std::make_unique<TLogView>(ctx_);
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
+    perioada_->setContor(contor_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
     sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
     netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
