@@ -52,6 +52,12 @@ int check(Env& env, const QStringList& args) {
     DataStore store(env.programDir, choice.folder);
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) store.setClock(clock);
     try {
+        const dbf::Transaction::Recovery recovery = store.recoverInterruptedChange();
+        if (recovery.undone || recovery.finished)
+            out << "interrupted change " << (recovery.undone ? "undone" : "finished") << ": " << recovery.what
+                << " (" << joined(recovery.files) << ")" << Qt::endl;
+        for (const QString& p : recovery.problems)
+            out << "warning: " << p << Qt::endl;
         const QStringList created = store.ensureCoreTables();
         for (const QString& f : created)
             out << "created " << f << Qt::endl;

@@ -4,6 +4,7 @@
 #include "cli/DataFolderInUse.h"
 #include "platform/Platform.h"
 #include "store/ProgramFolders.h"
+#include "store/dbf/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -78,6 +79,8 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.prompts = &c->prompts_;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
+        // an interrupted change is undone before anything is read
+        dbf::Transaction::recover(ctx.folders.data);
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);

@@ -148,9 +148,9 @@ private Q_SLOTS:
             QStringLiteral("Exista 1 CNP-uri care exista deja!\rDe exemplu: BOGDAN CNP: 1800101000002 !!"));
         QVERIFY(fileBytes(f.table("Cereri")) == cereri);
         QVERIFY(fileBytes(f.table("Oameni")) == oameni);
-        // the numbers taken are not given back
-        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt + 3);
-        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom + 4);
+        // the check comes before any number is taken
+        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt);
+        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom);
         QVERIFY(f.actions().isEmpty());
         QVERIFY(f.scratchFiles().isEmpty());
     }
