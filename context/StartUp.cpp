@@ -49,7 +49,9 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
         return platform::hasValidUpdateSignature(path,
                                                  NetworkSettings::forProgramFolder(folder).publisherKey());
     };
-    if (fx_update_agent_begin && fx_update_agent_end && fx_update_agent_end > fx_update_agent_begin &&
+    const char* agentBegin = fx_update_agent_begin;
+    const char* agentEnd = fx_update_agent_end;
+    if (agentBegin && agentEnd && agentEnd > agentBegin &&
         qEnvironmentVariable("FORNIXA_UPDATE_AGENT") != QLatin1String("0"))
         o.updateAgentImage = [] {
             return QByteArray::fromRawData(fx_update_agent_begin,
