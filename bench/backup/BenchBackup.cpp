@@ -1,6 +1,7 @@
 // bench_backup: the save of the data set, its verification and its restore, each against zlib
 // level 9 (deflate) or inflate alone on the same files in the same run, with the save's size
-// against the bare streams' size, and the peak memory of each operation.
+// against the bare streams' size, and the most memory each operation adds to what the program
+// held before it.
 //
 //   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N]
 // DIR is the data folder (written there by the generator when it holds no Cereri.dbf); the save,
@@ -31,23 +32,25 @@ namespace {
 
 constexpr qint64 kBlock = 256 * 1024;
 
-// The peak resident memory since the last reset, in megabytes (Linux: VmHWM, reset through
-// clear_refs).
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-double peakMb() {
+// Resident memory in megabytes (Linux /proc/self/status): VmRSS now, or VmHWM, the peak since
+// the last reset through clear_refs.
+double statusMb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key)) return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+// The peak is reset to the memory in use now, which is returned.
+double resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    return statusMb("VmRSS:");
 }
 
 struct Measured {
     std::vector<double> ms;
-    double peak = 0;
+    double peak = 0; // the most memory an operation added to what was in use before it
     double median() const {
         std::vector<double> v = ms;
         std::sort(v.begin(), v.end());
@@ -56,12 +59,12 @@ struct Measured {
 };
 
 void measure(Measured& m, const std::function<void()>& f) {
-    resetPeak();
+    const double before = resetPeak();
     QElapsedTimer t;
     t.start();
     f();
     m.ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    m.peak = std::max(m.peak, peakMb());
+    m.peak = std::max(m.peak, statusMb("VmHWM:") - before);
 }
 
 // zlib alone: each file deflated at level 9 as one stream, the streams written one after the other.
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
         });
     }
     const auto line = [](const char* what, const Measured& m, const Measured* base) {
-        std::printf("%-34s %9.0f ms  peak %6.1f MB", what, m.median(), m.peak);
+        std::printf("%-34s %9.0f ms  peak +%5.1f MB", what, m.median(), m.peak);
         if (base) std::printf("  %.3fx", m.median() / base->median());
         std::printf("\n");
     };
