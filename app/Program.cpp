@@ -97,6 +97,8 @@ void Program::createWindows() {
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     perioada_->setContor(contor_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
+    netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
     form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
     exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
@@ -107,6 +109,7 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("Condicadesugestii1"), [this] { sugestii_->execute(); });
     form3_->setHandler(QStringLiteral("ExportDateANPISXML1"),
                        [this] { exports::exportAnpis(ctx_, *contor_); });
     form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
@@ -115,6 +118,13 @@ void Program::connectWindows() {
         if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
     });
     form3_->setExitSaves([this] { return exitSaves_->ask(); }, [this] { exitSaves_->run(); });
+    const auto remoteCopy = [this](const QString& fileToSend) { netF_->execute(fileToSend); };
+    form21_->setRemoteCopy(remoteCopy);
+    exitSaves_->setRemoteCopy(remoteCopy);
+    netF_->setRestore(
+        [this](const QString& save) { return TForm21::restoreFrom(ctx_, contor_.get(), save); });
+    // a save fetched from the server replaced the data set: the program ends without the exit questions
+    netF_->setEndProgram([this] { form3_->closeWithoutQuestions(); });
 }
 
 void Program::startUp() {

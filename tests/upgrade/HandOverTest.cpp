@@ -147,6 +147,50 @@ private slots:
         QVERIFY(!actions(pf.path(QStringLiteral("Data"))).contains(StartUp::kUnsignedUpdateLog));
     }
 
+    void theUpdateAgentIsWrittenOutAndStarted() {
+        ProgramFolder pf;
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        const QString agent = pf.path(platform::updateAgentFileName());
+        StartUpOptions o = options(pf);
+        const QByteArray image = "#!/bin/sh\nsleep 3\n";
+        o.updateAgentImage = [&] { return image; };
+        QList<QStringList> started;
+        o.startProgram = [&](const QString& program, const QStringList& args, const QString& folder) {
+            started << (QStringList{program, folder} + args);
+            return true;
+        };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        {
+            StartUp s(ctx, o);
+            RecordingView view;
+            QCOMPARE(s.run(view), StartUp::Outcome::ShowMainWindow);
+            s.finish();
+        }
+        QCOMPARE(readAll(agent), image);
+        QVERIFY(QFileInfo(agent).isExecutable());
+        // the name without the quotes of a Windows command line: each value is one argument here
+        QCOMPARE(started.value(0), (QStringList{agent, pf.program, "93", "1.0061", "-1", "nespecificata"}));
+
+        // an agent still running holds its file (here another process keeps it open): nothing is
+        // written or started
+        QProcess hold;
+        hold.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec 3<'%1'; sleep 3").arg(agent)});
+        QVERIFY(hold.waitForStarted());
+        QTest::qWait(200);
+        {
+            StartUp s(ctx, o);
+            RecordingView view;
+            QCOMPARE(s.run(view), StartUp::Outcome::ShowMainWindow);
+            s.finish();
+        }
+        QCOMPARE(started.size(), 1);
+        hold.kill();
+        hold.waitForFinished();
+    }
+
     void signatureCheckEdges() {
         QTemporaryDir d;
         unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
