@@ -11,6 +11,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -273,13 +274,19 @@ private slots:
     void failuresOfTheLine_data() {
         using F = server::ServerOptions::Fault;
         QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("clerkStops");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not let in") << int(F::StallBeforeLetIn) << "Timp de asteptare prea mare!";
-        QTest::newRow("silent after the request") << int(F::StallAfterRequest) << "Serverul nu raspunde!";
-        QTest::newRow("dropped during the reply") << int(F::DropDuringReply) << "Eroare la transmisie.";
+        QTest::newRow("not let in") << int(F::StallBeforeLetIn) << false << "Timp de asteptare prea mare!";
+        QTest::newRow("silent after the request")
+            << int(F::StallAfterRequest) << false << "Serverul nu raspunde!";
+        QTest::newRow("dropped during the reply")
+            << int(F::DropDuringReply) << false << "Eroare la transmisie.";
+        QTest::newRow("the window closed while waiting")
+            << int(F::StallAfterRequest) << true << "Oprire fortata.";
     }
     void failuresOfTheLine() {
         QFETCH(int, fault);
+        QFETCH(bool, clerkStops);
         QFETCH(QString, reason);
         RemoteBench b;
         QStringList log;
@@ -305,6 +312,7 @@ private slots:
         QFile::remove(b.ctx().folders.scratchRoot + QLatin1Char('/') + QString::number(id));
 
         s->setFault(server::ServerOptions::Fault(fault));
+        if (clerkStops) QTimer::singleShot(300, [&] { copy.stop(); });
         QElapsedTimer t;
         t.start();
         RemoteOutcome o = copy.fetchSave(account, id);
