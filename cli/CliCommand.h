@@ -2,6 +2,9 @@
 // fornixa-cli's commands. Each command lives in its own cli/<Name>.cpp and registers itself with
 // FX_CLI_COMMAND; main.cpp parses the global options and dispatches.
 //
+// A command's name may be two words ("report suppliers", "report treasury"): each is registered on
+// its own, and the two words are matched before a command of one word.
+//
 // Exit codes: 0 success; 1 a refusal (the program's message on stderr, its "\r" as line breaks);
 // 2 a usage error.
 
