@@ -6,16 +6,16 @@
 // A later window is created here (a member, in the order of the others), gets its opening through
 // form3().setHandler(...) in connectWindows(), and its picture in registerScreenshots().
 
-#include "app/RealPrompts.h"
 #include "app/ScreenshotTour.h"
-#include "app/TContor.h"
-#include "app/TErori.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TLogView.h"
-#include "app/core/StartUp.h"
+#include "app/widgets/RealPrompts.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TErori.h"
+#include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
 

@@ -1,6 +1,6 @@
 #include "reports/Decisions.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "reports/DocumentTexts.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"

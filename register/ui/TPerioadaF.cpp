@@ -1,10 +1,9 @@
 #include "register/ui/TPerioadaF.h"
 
-#include "app/core/AppContext.h"
+#include "base/Error.h"
+#include "context/AppContext.h"
 #include "register/MonthList.h"
 #include "register/ui/TAdaugaF.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,12 +127,9 @@ void TPerioadaF::BitBtn2Click() {
         d = deleteMonth(months(), month, ctx_.folders.data, *ctx_.db,
                         [this](const QString& t) { ctx_.writeAction(t); });
         QApplication::restoreOverrideCursor();
-    } catch (const sql::Error& e) {
+    } catch (const Error& e) {
         QApplication::restoreOverrideCursor();
-        return ask.error(kTitle, e.message());
-    } catch (const dbf::Error& e) {
-        QApplication::restoreOverrideCursor();
-        return ask.error(kTitle, e.message());
+        return ask.error(kTitle, errorText(e));
     }
     showMonths(d.months, d.workingMonth);
     ctx_.setWorkingMonth(d.workingMonth);

@@ -1,8 +1,8 @@
 #include "reports/rtf/TRTFReplace.h"
 
-#include "app/core/Prompts.h"
+#include "base/Cp1250.h"
+#include "base/Prompts.h"
 #include "platform/Platform.h"
-#include "store/Cp1250.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "reports/xls/TExpXLSOLE.h"
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 #include "reports/xls/XlsxPackage.h"

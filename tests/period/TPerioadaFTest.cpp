@@ -2,10 +2,10 @@
 // set of two months.
 
 #include "register/ui/TPerioadaF.h"
-#include "app/TNumericF.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Months.h"
 #include "period/WindowSteps.h"
 #include "register/MonthList.h"
-#include "register/Months.h"
 #include "register/ui/TAdaugaF.h"
 #include "register/ui/TAddLuna.h"
 #include "register/ui/TSelLuna.h"

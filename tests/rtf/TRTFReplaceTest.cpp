@@ -1,5 +1,5 @@
 #include "reports/rtf/TRTFReplace.h"
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 #include "platform/Platform.h"
 
 #include <QDir>
