@@ -1,6 +1,6 @@
 #include "cli/ReportOutput.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "store/DataFolders.h"
 
 #include <QDir>

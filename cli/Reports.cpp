@@ -21,8 +21,8 @@
 #include "cli/CommandOptions.h"
 #include "cli/ReportOutput.h"
 
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "reports/BacauReport.h"
 #include "reports/EonReport.h"
 #include "reports/PaymentSituation.h"

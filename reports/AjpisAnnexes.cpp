@@ -1,6 +1,6 @@
 #include "reports/AjpisAnnexes.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "reports/ReportRows.h"
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"

@@ -1,9 +1,9 @@
 #include "reports/BacauReport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/DecisionNumberTable.h"
-#include "register/TextTools.h"
 #include "reports/AjpisAnnexes.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
@@ -163,11 +163,7 @@ DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int y
     const QString textFolder = folder.path() + QLatin1Char('/') + textFolderName(s.localit, monthName, year);
     if (!QDir().mkpath(textFolder)) throw xls::XlsError(kCannotWriteText.mid(1));
 
-    struct ProgressEnd {
-        Progress& p;
-        ~ProgressEnd() { p.end(); }
-    } progressEnd{progress};
-    progress.begin(kProgressText, 8);
+    const ProgressScope shown(progress, kProgressText, 8);
     DecisionNumberTable numbers(*ctx.db, ctx.folders.scratchRoot);
     const QString monthText = ctx.workingMonth();
     const auto files = [&](int annex) {

@@ -1,7 +1,7 @@
 #include "reports/EonReport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "register/DistinctValues.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
@@ -88,11 +88,7 @@ DocumentOutcome makeEonReport(AppContext& ctx, const QString& supplier, const QL
         codeOf.insert(c.locality, c.code);
     const QString month = ctx.workingMonth();
     const QString ajutorMonth = month.mid(3, 4) + month.left(2);
-    struct ProgressEnd {
-        Progress& p;
-        ~ProgressEnd() { p.end(); }
-    } progressEnd{progress};
-    progress.begin(files().first().progressText, 1);
+    const ProgressScope shown(progress, files().first().progressText, 1);
 
     // amount, supplier column, its client code, consumption place and holder, client type
     struct Kind {

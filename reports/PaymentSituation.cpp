@@ -1,6 +1,6 @@
 #include "reports/PaymentSituation.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/DistinctValues.h"
 #include "register/RomanianOrder.h"
 #include "reports/xls/QueryRows.h"

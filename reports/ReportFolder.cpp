@@ -1,6 +1,6 @@
 #include "reports/ReportFolder.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
 
 #include <QDir>

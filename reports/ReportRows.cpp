@@ -1,6 +1,6 @@
 #include "reports/ReportRows.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/RomanianOrder.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "store/DataFolders.h"

@@ -1,7 +1,7 @@
 #include "reports/SingleDecision.h"
 
-#include "app/core/AppContext.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "context/AppContext.h"
 #include "reports/ReportRows.h"
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"

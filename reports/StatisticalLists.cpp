@@ -1,8 +1,8 @@
 #include "reports/StatisticalLists.h"
 
-#include "app/core/AppContext.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/RomanianOrder.h"
-#include "register/TextTools.h"
 #include "reports/ReportRows.h"
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"

@@ -1,7 +1,7 @@
 #include "reports/SupplierReport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "register/DecisionNumberTable.h"
 #include "reports/AjpisAnnexes.h"
 #include "reports/ReportFolder.h"
@@ -96,11 +96,7 @@ DocumentOutcome makeSupplierReport(AppContext& ctx, const QString& chosenFolder,
         if (!QFileInfo::exists(t)) return DocumentOutcome::refused(kTitle, missingTemplateText(t));
     if (!folder.make()) return DocumentOutcome::refused(kTitle, cannotReplaceText(folder.shownPath()));
 
-    struct ProgressEnd {
-        Progress& p;
-        ~ProgressEnd() { p.end(); }
-    } progressEnd{progress};
-    progress.begin(kProgressText, 3);
+    const ProgressScope shown(progress, kProgressText, 3);
     DecisionNumberTable numbers(*ctx.db, ctx.folders.scratchRoot);
     SupplierFolders subFolders(folder.path());
     const int month = ctx.workingMonthCode();

@@ -1,14 +1,14 @@
 #include "reports/TreasuryReport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Cp1250.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "reports/xls/XlsError.h"
-#include "store/Cp1250.h"
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/dbf/DbfTable.h"
@@ -126,11 +126,7 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
                   QStringLiteral("SUBSEMN"), in.selection.names);
     sortByName(paid, QStringLiteral("SUBSEMN"));
     {
-        struct ProgressEnd {
-            Progress& p;
-            ~ProgressEnd() { p.end(); }
-        } progressEnd{progress};
-        progress.begin(kProgressText, (paid.rowCount() + 49) / 50);
+        const ProgressScope shown(progress, kProgressText, (paid.rowCount() + 49) / 50);
         dbf::DbfTable table = dbf::DbfTable::open(paymentPath, dbf::DbfTable::Mode::ReadWrite);
         QList<QVariantList> block;
         for (int i = 0; i < paid.rowCount(); ++i) {
