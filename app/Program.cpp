@@ -10,6 +10,7 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/ReportActions.h"
 #include "store/ProgramConstants.h"
 
 #include <QApplication>
@@ -93,6 +94,10 @@ void Program::createWindows() {
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    selLuna_ = std::make_unique<TSelLuna>(ctx_, form3_.get());
+    selEon_ = std::make_unique<TSelEON>(ctx_, form3_.get());
+    rTrez_ = std::make_unique<TRTrez>(ctx_, cereri_->selectionDialog(), *contor_, form3_.get());
+    plusAnexe_ = std::make_unique<TPlusAnexe>(ctx_, form3_.get());
 }
 
 void Program::connectWindows() {
@@ -101,6 +106,39 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    connectReports();
+}
+
+// The monthly reports of the menus "Liste/ Formulare" and "Utilitare".
+void Program::connectReports() {
+    using namespace reportactions;
+    form3_->setHandler(QStringLiteral("RapFurnAJPISB"), [this] { supplierReport(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormatEOnGazTgMures1"),
+                       [this] { eonReport(ctx_, *selEon_, *contor_); });
+    form3_->setHandler(QStringLiteral("RaportTrezorerie1"), [this] {
+        // incomplete settings lead to the administration window instead
+        if (!settingsAllowReports(ctx_)) {
+            form3_->administrare();
+            return;
+        }
+        rTrez_->execute();
+    });
+    form3_->setHandler(QStringLiteral("Listapersoanelorsivarsta1"), [this] { personsList(ctx_); });
+    form3_->setHandler(QStringLiteral("Situatiamembrilor1"), [this] { membersSituation(ctx_); });
+    form3_->setHandler(QStringLiteral("Controlbazatpeprofilulderisc1"), [this] {
+        controlList(ctx_, [this]() -> std::optional<ChosenMonth> {
+            if (!selLuna_->choose(true, false)) return std::nullopt;
+            return ChosenMonth{selLuna_->monthNumber(), selLuna_->year()};
+        });
+    });
+    form3_->setHandler(QStringLiteral("RaportAJPISBACAU1"), [this] {
+        bacauReport(ctx_, *contor_, [this]() -> std::optional<ChosenMonth> {
+            if (!selLuna_->choose(true, true)) return std::nullopt;
+            return ChosenMonth{selLuna_->monthName(), selLuna_->year()};
+        });
+    });
+    form3_->setHandler(QStringLiteral("Anexa231"), [this] { plusAnexe_->execute(23); });
+    form3_->setHandler(QStringLiteral("Anexa241"), [this] { plusAnexe_->execute(24); });
 }
 
 void Program::startUp() {
