@@ -258,7 +258,7 @@ DECISION = [
     ("privind stabilirea dreptului la ajutorul pentru incalzirea locuintei cu gaze naturale si la "
      "suplimentul pentru energie, pentru luna [LUNA] [ANUL]", "sub", 1.0),
     ("", "n", None),
-    ("Primarul [TIPLOC] [LOC], judetul [JUDET],", "p", None),
+    ("Primarul localitatii [LOC], judetul [JUDET],", "p", None),
     ("Avand in vedere cererile si declaratiile pe propria raspundere inregistrate cu numerele de la [NR1] "
      "la [NR0], in numar de [NRCERERI] pentru ajutorul de incalzire a locuintei cu gaze naturale, "
      "precum si cele [NRSUP] cereri pentru suplimentul pentru energie;", "p", 1.4),
