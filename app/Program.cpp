@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
+#include "app/widgets/ContorProgress.h"
 #include "app/widgets/GridExportDialog.h"
+#include "backup/SaveFileMode.h"
 #include "context/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -10,6 +12,7 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/GovernmentExports.h"
 #include "reports/ui/ReportActions.h"
 #include "store/ProgramConstants.h"
 
@@ -93,11 +96,16 @@ void Program::createWindows() {
     logView_ = std::make_unique<TLogView>(ctx_);
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
+    perioada_->setContor(contor_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
     selLuna_ = std::make_unique<TSelLuna>(ctx_, form3_.get());
     selEon_ = std::make_unique<TSelEON>(ctx_, form3_.get());
     rTrez_ = std::make_unique<TRTrez>(ctx_, cereri_->selectionDialog(), *contor_, form3_.get());
     plusAnexe_ = std::make_unique<TPlusAnexe>(ctx_, form3_.get());
+    sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
+    netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
+    form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
+    exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
 
 void Program::connectWindows() {
@@ -106,6 +114,22 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("Condicadesugestii1"), [this] { sugestii_->execute(); });
+    form3_->setHandler(QStringLiteral("ExportDateANPISXML1"),
+                       [this] { exports::exportAnpis(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
+                       [this] { exports::exportF2201(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("SaveB"), [this] {
+        if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
+    });
+    form3_->setExitSaves([this] { return exitSaves_->ask(); }, [this] { exitSaves_->run(); });
+    const auto remoteCopy = [this](const QString& fileToSend) { netF_->execute(fileToSend); };
+    form21_->setRemoteCopy(remoteCopy);
+    exitSaves_->setRemoteCopy(remoteCopy);
+    netF_->setRestore(
+        [this](const QString& save) { return TForm21::restoreFrom(ctx_, contor_.get(), save); });
+    // a save fetched from the server replaced the data set: the program ends without the exit questions
+    netF_->setEndProgram([this] { form3_->closeWithoutQuestions(); });
     connectReports();
 }
 
@@ -142,7 +166,16 @@ void Program::connectReports() {
 }
 
 void Program::startUp() {
-    StartUp start(ctx_, StartUpOptions::forProgram(programFolder_, programPath_, arguments_));
+    StartUpOptions options = StartUpOptions::forProgram(programFolder_, programPath_, arguments_);
+    options.openSave = [this](AppContext& ctx, const QString& saveFile) {
+        form3_->setStatusText(openingSaveStatus(saveFile));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ContorProgress progress(*contor_);
+        const bool opened = openSaveFile(ctx, saveFile, progress);
+        QApplication::restoreOverrideCursor();
+        return opened;
+    };
+    StartUp start(ctx_, std::move(options));
     const StartUp::Outcome outcome = start.run(*form1_);
     if (outcome != StartUp::Outcome::ShowMainWindow || endRequested_) {
         if (outcome == StartUp::Outcome::ShowMainWindow) start.finish();

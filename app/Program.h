@@ -12,9 +12,13 @@
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TLogView.h"
+#include "app/TSugestii.h"
 #include "app/widgets/RealPrompts.h"
 #include "app/widgets/TContor.h"
 #include "app/widgets/TErori.h"
+#include "backup/ui/ExitSaves.h"
+#include "backup/ui/TForm21.h"
+#include "backup/ui/TNetF.h"
 #include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
@@ -55,6 +59,7 @@ private:
     void registerListScreenshots();
     void registerReportScreenshots();
     void connectReports();
+    void registerNetworkScreenshots();
     void startUp();
     void endOnRequest();
 
@@ -80,6 +85,10 @@ private:
     std::unique_ptr<TSelEON> selEon_;
     std::unique_ptr<TRTrez> rTrez_;
     std::unique_ptr<TPlusAnexe> plusAnexe_;
+    std::unique_ptr<TSugestii> sugestii_;
+    std::unique_ptr<TNetF> netF_; // the remote copy, opened from the copy window and the exit saves
+    std::unique_ptr<TForm21> form21_;
+    std::unique_ptr<ExitSaves> exitSaves_;
 };
 
 } // namespace fx

@@ -4,6 +4,12 @@
 
 #include "app/Program.h"
 
+#include "backup/ui/TEditPassF.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+
 #include "app/widgets/GridExportDialog.h"
 #include "context/AppContext.h"
 #include "register/Application.h"
@@ -71,6 +77,10 @@ void Program::registerScreenshots() {
         form4_->showRecord(ctx_.settings);
         form4_->show();
         return form4_.get();
+    });
+    tour_.add(QStringLiteral("TForm21"), [this] {
+        form21_->show();
+        return form21_.get();
     });
     tour_.add(QStringLiteral("TPerioadaF"), [this] {
         perioada_->loadMonths();
@@ -142,6 +152,7 @@ void Program::registerScreenshots() {
             },
             putAway);
     }
+    registerNetworkScreenshots();
     tour_.add(QStringLiteral("TErori"), [this] {
         erori_->prepare(QStringLiteral("Raport AJPIS"),
                         QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
@@ -250,6 +261,80 @@ void Program::registerReportScreenshots() {
         [this, showDialog] {
             plusAnexe_->prepare(23);
             return showDialog(*plusAnexe_);
+        },
+        putAway);
+}
+
+// The remote copy in each of its states, its password dialog, and the suggestion sender.
+void Program::registerNetworkScreenshots() {
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    const struct {
+        const char* name;
+        const char* panels;
+        bool progress;
+    } states[] = {{"TNetF", "10000", false},
+                  {"TNetF-cod", "01100", false},
+                  {"TNetF-cont", "00110", false},
+                  {"TNetF-lista", "00101", false},
+                  {"TNetF-transfer", "00110", true}};
+    for (const auto& st : states) {
+        tour_.add(
+            QString::fromLatin1(st.name),
+            [this, st]() -> QWidget* {
+                netF_->prepare();
+                if (st.panels[1] == '1' || st.panels[2] == '1') {
+                    netF_->findChild<QLineEdit*>(QStringLiteral("Email"))
+                        ->setText(QStringLiteral("primaria@valea.ro"));
+                    netF_->findChild<QLabel*>(QStringLiteral("EmailL"))
+                        ->setText(QStringLiteral("primaria@valea.ro"));
+                    netF_->findChild<QLabel*>(QStringLiteral("DataL"))->setText(QStringLiteral("12.10.2025"));
+                }
+                if (st.panels[4] == '1') {
+                    QStandardItemModel* m = netF_->listModel();
+                    const char* rows[][3] = {{"03.11.2026", "16:02:11", "Salvare la inchiderea programului."},
+                                             {"18.11.2026", "09:41:57", "Inainte de raportul AJPIS"},
+                                             {"20.11.2026", "10:05:03", "***"}};
+                    for (const auto& r : rows)
+                        m->appendRow({new QStandardItem(QString::fromLatin1(r[0])),
+                                      new QStandardItem(QString::fromLatin1(r[1])),
+                                      new QStandardItem(QString::fromLatin1(r[2]))});
+                    netF_->grid()->selectRow(1);
+                }
+                netF_->setPanels(QString::fromLatin1(st.panels));
+                if (st.progress) netF_->showTransferForPicture(QStringLiteral("Primesc raspunsul..."), 60);
+                netF_->show();
+                return netF_.get();
+            },
+            [](QWidget* w) {
+                auto* n = static_cast<TNetF*>(w);
+                n->listModel()->removeRows(0, n->listModel()->rowCount());
+                n->hideTransferForPicture();
+                n->reject();
+            });
+    }
+    tour_.add(
+        QStringLiteral("TEditPassF"),
+        [this] {
+            TEditPassF& d = netF_->passwordDialog();
+            d.passN()->setText(QStringLiteral("PAROLANOUA"));
+            d.show();
+            return &d;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TSugestii"),
+        [this] {
+            sugestii_->prepare();
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("nume"))->setText(QStringLiteral("Ana Popescu"));
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("telefon_fax"))
+                ->setText(QStringLiteral("0722123456"));
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("mail"))
+                ->setText(QStringLiteral("asistenta@valea.ro"));
+            sugestii_->findChild<QPlainTextEdit*>(QStringLiteral("produs"))
+                ->setPlainText(
+                    QStringLiteral("As dori ca lista cererilor sa poata fi sortata\ndupa data depunerii."));
+            sugestii_->show();
+            return sugestii_.get();
         },
         putAway);
 }

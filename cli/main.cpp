@@ -89,12 +89,10 @@ int main(int argc, char** argv) {
         err.flush();
         return 2;
     }
-    // a command of two words ("report suppliers") before one of one word
-    if (args.size() >= 2) {
-        const QString two = args.at(0) + QLatin1Char(' ') + args.at(1);
+    // a command of two words ("export anpis") before one of the first word alone
+    if (args.size() >= 2)
         for (const auto& c : list)
-            if (c.name == two) return c.handler(env, args.mid(2));
-    }
+            if (c.name == args[0] + QLatin1Char(' ') + args[1]) return c.handler(env, args.mid(2));
     const QString name = args.takeFirst();
     for (const auto& c : list)
         if (c.name == name) return c.handler(env, args);

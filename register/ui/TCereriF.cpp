@@ -497,7 +497,7 @@ void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
     exportGridInteractive(
         *exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
-        QStringLiteral("Cereri"));
+        QStringLiteral("Cereri"), ctx_.folders.data);
 }
 
 void TCereriF::BitBtn12Click() {
