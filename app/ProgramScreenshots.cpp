@@ -11,6 +11,8 @@
 #include <QStandardItemModel>
 
 #include "app/widgets/GridExportDialog.h"
+#include "backup/RegisterImport.h"
+#include "backup/Restore.h"
 #include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/Members.h"
@@ -87,6 +89,35 @@ void Program::registerScreenshots() {
         perioada_->show();
         return perioada_.get();
     });
+    tour_.add(
+        QStringLiteral("ImportMenu"),
+        [this]() -> QWidget* {
+            perioada_->loadMonths();
+            perioada_->show();
+            auto* b = perioada_->findChild<QPushButton*>(QStringLiteral("ImportB"));
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return b->menu();
+        },
+        [this](QWidget* w) {
+            w->hide();
+            perioada_->hide();
+        });
+    // the questions and messages of the copy window and the imports, as the clerk reads them
+    const std::pair<const char*, std::tuple<QString, QString, int, int>> messages[] = {
+        {"TErori-incarcare", {kLoadTitle, kLoadQuestion, button::Yes | button::No, kind::Warning}},
+        {"TErori-restaurare", {QStringLiteral("Informatie"), kRestoredText, button::Ok, kind::Information}},
+        {"TErori-import",
+         {importTexts(ImportSource::Vmg).doneTitle, kImportedText, button::Ok, kind::Information}},
+        {"TErori-import-defect",
+         {importTexts(ImportSource::Asf).title, kNoCaseText, button::Ok, kind::Error}},
+    };
+    for (const auto& [name, m] : messages)
+        tour_.add(QString::fromLatin1(name), [this, m] {
+            const auto& [title, text, buttons, kindOf] = m;
+            erori_->prepare(title, text, buttons, kindOf);
+            erori_->show();
+            return erori_.get();
+        });
     registerListScreenshots();
     registerReportScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its

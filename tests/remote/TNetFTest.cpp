@@ -5,9 +5,12 @@
 
 #include "RemoteFixture.h"
 
+#include "backup/Restore.h"
 #include "backup/ui/TEditPassF.h"
+#include "backup/ui/TForm21.h"
 #include "backup/ui/TNetF.h"
 #include "store/DataSetGenerator.h"
+#include "store/dbf/DbfTable.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -184,6 +187,34 @@ private slots:
         b.w->SendPassBClick();
         QVERIFY(b.child<QPushButton>("SendPassB")->isHidden());
         QVERIFY(!b.log.filter(QStringLiteral("parola noua")).isEmpty());
+    }
+
+    // The data set goes to the server, is lost here, and comes back through the copy window's
+    // restore.
+    void aFetchedSaveRestoresTheDataSet() {
+        WindowBench b;
+        b.loggedIn();
+        const QString cereri = b.ctx().folders.data + QStringLiteral("/Cereri.dbf");
+        const qint64 rows = dbf::DbfTable::open(cereri).recordCount();
+        QVERIFY(rows > 0);
+        b.prompts.expectInput(QStringLiteral("Transmitere salvare")).answer("Inainte de stergere");
+        b.w->SaveButClick();
+        b.t->ctx.db.reset();
+        QVERIFY(QFile::remove(cereri));
+
+        b.w->setRestore([&](const QString& save) { return TForm21::restoreFrom(b.ctx(), nullptr, save); });
+        bool ended = false;
+        b.w->setEndProgram([&] { ended = true; });
+        b.w->LoadButClick();
+        QCOMPARE(b.w->listModel()->item(0, 2)->text(), QStringLiteral("Inainte de stergere"));
+        b.prompts
+            .expectMessage(QStringLiteral("Incarcare date"),
+                           QStringLiteral("\rDoriti sa inlocuim datele cu cele din Salvarea selectata?"))
+            .answer(result::Yes);
+        b.prompts.expectMessage(QStringLiteral("Informatie"), kRestoredText);
+        b.w->LoadSBClick();
+        QVERIFY(ended);
+        QCOMPARE(dbf::DbfTable::open(cereri).recordCount(), rows);
     }
 
     void aSaveToSendGoesAtTheLogin() {
