@@ -11,9 +11,17 @@
 // memory and rebuilt when the file changes; with them the module also delivers the rows in the
 // ORDER BY's order itself.
 
+#include "store/dbf/DbfError.h"
+
+#include <memory>
+
 struct sqlite3;
 
 namespace fx::sql {
+
+// The dBase error behind the last failed call of the module on this thread (SQLite keeps only
+// its text), taken once: the SQL layer hands it on with its own error.
+std::shared_ptr<const dbf::Error> takeTableError();
 
 class DbfModule {
 public:
