@@ -30,6 +30,7 @@ using platform::SharedFile;
 namespace codec = dbf::codec;
 
 constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kWindowBytes = 128 << 10;      // records of a list read together, checked while in the cache
 constexpr qint64 kMaterializeBudget = 64 << 20; // bytes of records a cursor keeps in memory
 
 // How SQL sees a column: also what the module can compare and order by itself.
@@ -279,7 +280,8 @@ bool equalsValue(const MatchValue& m, const Column& c, Dialect dialect, const ch
     }
 }
 
-constexpr size_t kFewValues = 4; // up to this many values are compared one by one
+constexpr size_t kFewValues = 4;      // up to this many values are compared one by one
+constexpr size_t kProjectFrom = 1024; // rows a narrow statement reads through an index to earn a projection
 
 bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec, int nullFlags) {
     if (isNullBit(c.def, rec, nullFlags)) return false;
@@ -338,6 +340,47 @@ struct ColumnIndex {
     }
 };
 
+// The fields that narrow queries read (the list's row numbers and sort key, say), kept for every
+// record in a compact copy, flag byte first: such a query through an index is answered from
+// memory instead of reading whole records. A dBase record holds every field at its full width,
+// several times what the few fields take.
+struct Projection {
+    static constexpr int kMaxWidth = 128;
+
+    quint64 mask = 0;                       // the columns kept (each below 63)
+    std::vector<Column> columns;            // every column; the kept ones with their offsets in the copy
+    std::vector<std::pair<int, int>> parts; // (offset in the record, width) of each kept field
+    int width = 1;
+    QByteArray bytes; // records 1.., width bytes each
+
+    Projection(const std::vector<Column>& all, quint64 kept) : mask(kept), columns(all) {
+        for (size_t i = 0; i < all.size() && i < 63; ++i)
+            if (kept & (quint64(1) << i)) {
+                parts.emplace_back(all[i].def.offset, all[i].def.width);
+                columns[i].def.offset = width;
+                width += all[i].def.width;
+            }
+    }
+    qint64 records() const { return bytes.size() / width; }
+    const char* at(qint64 recNo) const { return bytes.constData() + (recNo - 1) * width; }
+    void narrow(const char* rec, char* out) const {
+        out[0] = rec[0];
+        char* to = out + 1;
+        for (const auto& [offset, w] : parts) {
+            std::memcpy(to, rec + offset, size_t(w));
+            to += w;
+        }
+    }
+    void add(const char* rec) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + width);
+        narrow(rec, bytes.data() + at);
+    }
+    void set(qint64 recNo, const char* rec) {
+        if (recNo >= 1 && recNo <= records()) narrow(rec, bytes.data() + (recNo - 1) * width);
+    }
+};
+
 // The indexes of one table file and the state of the file they describe: its stamp, its count of
 // changes in place and its records 1..records. This connection's own writes keep them up to date
 // (they are told under the write lock); records other programs appended are added from the grown
@@ -347,11 +390,22 @@ struct TableIndexes {
     quint16 changes = 0;
     qint64 records = -1; // -1: they describe no state of the file
     std::map<int, ColumnIndex> columns;
+    std::shared_ptr<Projection> projection; // shared with the cursors reading it
     std::map<int, quint64> distinct; // as last counted, kept when the indexes are dropped: for the planner
 
-    void drop() {
+    bool empty() const { return columns.empty() && !projection; }
+    void forget() {
         columns.clear();
+        projection.reset();
+    }
+    void drop() {
+        forget();
         records = -1;
+    }
+    // The projection, about to change: a cursor reading it keeps its copy, the table lets it go.
+    Projection* changingProjection() {
+        if (projection && projection.use_count() > 1) projection.reset();
+        return projection.get();
     }
 };
 
@@ -395,6 +449,10 @@ struct DbfVtab : sqlite3_vtab {
     int recordLength = 0;
     std::shared_ptr<TableIndexes> indexes;
 
+    // the buffers of the last cursor closed, so that the next one finds its memory ready
+    QByteArray spareStore, spareBuffer, spareChunk, spareWindow;
+    bool spareTaken = false;
+
     bool inTransaction = false;
     std::vector<UndoStep> undo;
     std::vector<std::pair<int, size_t>> savepoints; // (savepoint, undo steps before it), ascending
@@ -427,7 +485,11 @@ struct DbfCursor : sqlite3_vtab_cursor {
     qint64 windowFirst = 0;
     qint64 windowCount = 0;
 
-    QByteArray text; // scratch for xColumn
+    std::vector<Matcher> check;                   // list entries that may not match, checked as they are read
+    std::shared_ptr<const Projection> projection; // when set, the list is read from it
+    QByteArray buffer;                            // scratch for reading
+    QByteArray text;                              // scratch for xColumn
+    bool ownsSpare = false;
 };
 
 void setError(sqlite3_vtab* vt, const QString& message) {
@@ -518,8 +580,16 @@ template <typename F> void scanRows(DbfVtab* vt, const std::vector<quint32>& row
 
 // ---- the indexes and the undo log ------------------------------------------------------------
 
-// Adds the keys of records first.. (count of them, raw, one after another) to every index.
-void addKeys(DbfVtab* vt, TableIndexes& t, qint64 first, qint64 count, const char* records) {
+// Adds records first.. (count of them, raw, one after another) to every index and the projection.
+void addRecords(DbfVtab* vt, TableIndexes& t, qint64 first, qint64 count, const char* records) {
+    if (Projection* p = t.changingProjection()) {
+        if (p->records() != first - 1) {
+            t.projection.reset();
+        } else {
+            for (qint64 i = 0; i < count; ++i)
+                p->add(records + i * vt->recordLength);
+        }
+    }
     for (auto& [column, index] : t.columns) {
         const Column& col = vt->columns[size_t(column)];
         for (qint64 i = 0; i < count; ++i) {
@@ -540,7 +610,7 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
     const bool appendedOnly = t.records >= 0 && now.size >= 0 && t.stamp.device == now.device &&
                               t.stamp.inode == now.inode && t.changes == changes && count > t.records &&
                               now.size >= t.stamp.size;
-    if (appendedOnly && !t.columns.empty()) {
+    if (appendedOnly && !t.empty()) {
         QByteArray buf;
         const qint64 len = vt->recordLength;
         const qint64 per = qMax<qint64>(1, kChunkBytes / len);
@@ -548,14 +618,14 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
             const qint64 n = qMin(per, count - first + 1);
             buf.resize(n * len);
             const qint64 got = vt->table.readRecords(first, n, buf.data());
-            addKeys(vt, t, first, got, buf.constData());
+            addRecords(vt, t, first, got, buf.constData());
             if (got < n) {
                 count = first + got - 1; // cut short under us
                 break;
             }
         }
     } else if (!appendedOnly) {
-        t.columns.clear();
+        t.forget();
     }
     t.stamp = now;
     t.changes = changes;
@@ -609,9 +679,12 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
         (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= w.first);
     if (!known) return; // the next statement sees what else changed
     if (w.kind == DbfTable::Write::Kind::Append) {
-        addKeys(vt, t, w.first, w.count, w.records);
+        addRecords(vt, t, w.first, w.count, w.records);
         t.records = w.first + w.count - 1;
-    } else if (w.kind == DbfTable::Write::Kind::Update) {
+    } else {
+        if (Projection* p = t.changingProjection()) p->set(w.first, w.records);
+    }
+    if (w.kind == DbfTable::Write::Kind::Update) {
         for (auto it = t.columns.begin(); it != t.columns.end();) {
             const Column& col = vt->columns[size_t(it->first)];
             quint64 was = 0, is = 0;
@@ -727,6 +800,14 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         const auto& c = info->aConstraint[i];
         if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
             info->aConstraintUsage[i].argvIndex = 1;
+            if (sqlite3_vtab_in(info, i, -1)) {
+                // a list of record numbers, read in one pass
+                sqlite3_vtab_in(info, i, 1);
+                info->idxNum = 3;
+                info->estimatedCost = 10;
+                info->estimatedRows = 10;
+                return SQLITE_OK;
+            }
             info->idxNum = 1;
             info->estimatedCost = 1;
             info->estimatedRows = 1;
@@ -781,6 +862,7 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
                         (info->aOrderBy[i].desc ? 'd' : 'a') + ',';
         }
     }
+    if (argv > 0) plan += ";u" + QByteArray::number(quint64(info->colUsed), 16);
     info->orderByConsumed = consumed ? 1 : 0;
     info->idxNum = argv > 0 ? 2 : 0;
     info->idxStr = sqlite3_mprintf("%s", plan.constData());
@@ -795,13 +877,36 @@ int xOpen(sqlite3_vtab* tab, sqlite3_vtab_cursor** out) {
     auto* c = new (std::nothrow) DbfCursor;
     if (!c) return SQLITE_NOMEM;
     c->vt = static_cast<DbfVtab*>(tab);
+    if (!c->vt->spareTaken) {
+        c->vt->spareTaken = c->ownsSpare = true;
+        c->store.swap(c->vt->spareStore);
+        c->buffer.swap(c->vt->spareBuffer);
+        c->chunk.swap(c->vt->spareChunk);
+        c->window.swap(c->vt->spareWindow);
+    }
     *out = c;
     return SQLITE_OK;
 }
 
 int xClose(sqlite3_vtab_cursor* cur) {
-    delete static_cast<DbfCursor*>(cur);
+    auto* c = static_cast<DbfCursor*>(cur);
+    if (c->ownsSpare && c->store.capacity() <= kMaterializeBudget / 4) {
+        c->vt->spareStore.swap(c->store);
+        c->vt->spareBuffer.swap(c->buffer);
+        c->vt->spareChunk.swap(c->chunk);
+        c->vt->spareWindow.swap(c->window);
+    }
+    if (c->ownsSpare) c->vt->spareTaken = false;
+    delete c;
     return SQLITE_OK;
+}
+
+bool passesAll(const std::vector<Matcher>& matchers, const DbfVtab* vt, const std::vector<Column>& columns,
+               const char* rec) {
+    if (rec[0] == '*') return false;
+    for (const Matcher& m : matchers)
+        if (!matches(m, columns[size_t(m.column)], vt->dialect, rec, vt->nullFlags)) return false;
+    return true;
 }
 
 // Reads the next record of the file into the chunk; false at the end.
@@ -832,7 +937,11 @@ bool listAt(DbfCursor* c) {
     const qint64 len = vt->recordLength;
     for (; c->pos < c->rows.size(); ++c->pos) {
         const qint64 r = c->rows[c->pos];
-        if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
+        if (const Projection* p = c->projection.get()) {
+            if (r > p->records()) continue;
+            c->current = p->at(r);
+            if (!passesAll(c->check, vt, p->columns, c->current)) continue;
+        } else if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
             c->current = c->store.constData() + c->offsets[c->pos];
         } else {
             if (r < c->windowFirst || r >= c->windowFirst + c->windowCount) {
@@ -840,7 +949,7 @@ bool listAt(DbfCursor* c) {
                 qint64 end = r;
                 for (size_t j = c->pos + 1; j < c->rows.size() && j < c->pos + 4096; ++j) {
                     const qint64 n = c->rows[j];
-                    if (n <= end || n - end > 16 || (n - r + 1) * len > kChunkBytes) break;
+                    if (n <= end || n - end > 16 || (n - r + 1) * len > kWindowBytes) break;
                     end = n;
                 }
                 c->window.resize((end - r + 1) * len);
@@ -850,6 +959,7 @@ bool listAt(DbfCursor* c) {
             }
             c->current = c->window.constData() + (r - c->windowFirst) * len;
             if (c->current[0] == '*') continue; // deleted since the filter ran
+            if (!c->check.empty() && !passesAll(c->check, vt, vt->columns, c->current)) continue;
         }
         c->rowid = r;
         return true;
@@ -971,7 +1081,7 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
     c->rows.push_back(quint32(recNo));
     if (materialize && c->store.size() + len > kMaterializeBudget) {
         materialize = false;
-        c->store.clear();
+        c->store.resize(0);
         c->offsets.clear();
     }
     if (materialize) {
@@ -980,13 +1090,50 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
     }
 }
 
+// Keeps the given records (ascending) that pass the filter, reading neighbours together straight
+// into the cursor's store while the budget allows.
+template <typename Passes>
+void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize) {
+    DbfVtab* vt = c->vt;
+    const qint64 len = vt->recordLength;
+    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t j = i + 1;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
+            ++j;
+        const qint64 first = rows[i];
+        const qint64 n = qint64(rows[j - 1]) - first + 1;
+        if (materialize && c->store.size() + n * len > kMaterializeBudget) {
+            materialize = false;
+            c->store.resize(0);
+            c->offsets.clear();
+        }
+        QByteArray& into = materialize ? c->store : c->buffer;
+        const qint64 at = materialize ? c->store.size() : 0;
+        into.resize(at + n * len);
+        const qint64 got = vt->table.readRecords(first, n, into.data() + at);
+        for (size_t k = i; k < j; ++k) {
+            const qint64 offset = at + (qint64(rows[k]) - first) * len;
+            if (qint64(rows[k]) - first < got && passes(into.constData() + offset)) {
+                c->rows.push_back(rows[k]);
+                if (materialize) c->offsets.push_back(offset);
+            }
+        }
+        i = j;
+    }
+}
+
 // Builds the indexes of the given columns in one pass over the file, and keeps the records that
 // pass the filter on the way.
 template <typename Passes>
 void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, Passes passes,
-                  bool& materialize) {
+                  bool& materialize, quint64 projected) {
     DbfVtab* vt = c->vt;
     TableIndexes& t = *vt->indexes;
+    std::shared_ptr<Projection> p =
+        projected ? std::make_shared<Projection>(vt->columns, projected) : nullptr;
+    if (p) p->bytes.reserve(count * p->width);
     std::vector<ColumnIndex*> built;
     for (int column : columns) {
         ColumnIndex& index = t.columns[column];
@@ -994,8 +1141,8 @@ void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, P
         index.entries.reserve(size_t(count));
         built.push_back(&index);
     }
-    QByteArray buf;
-    scanAll(vt, count, buf, [&](qint64 recNo, const char* rec) {
+    scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
+        if (p) p->add(rec);
         if (rec[0] == '*') return;
         for (size_t k = 0; k < columns.size(); ++k) {
             quint64 key;
@@ -1013,6 +1160,34 @@ void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, P
         index.distinct = qMax<quint64>(1, distinct);
         t.distinct[columns[k]] = index.distinct;
     }
+    if (p && p->records() == count) t.projection = std::move(p);
+}
+
+// A projection of the given columns made by one pass over the file.
+void project(DbfCursor* c, quint64 mask, qint64 count) {
+    DbfVtab* vt = c->vt;
+    auto p = std::make_shared<Projection>(vt->columns, mask);
+    p->bytes.reserve(count * p->width);
+    scanAll(vt, count, c->buffer, [&](qint64, const char* rec) { p->add(rec); });
+    if (p->records() == count) vt->indexes->projection = std::move(p);
+}
+
+// Whether a projection can hold the columns (a bit per column, the last for all from 63 on).
+bool projectable(const DbfVtab* vt, quint64 mask) {
+    if (vt->nullFlags || (mask >> 63)) return false;
+    int width = 1;
+    for (size_t i = 0; i < vt->columns.size() && i < 63; ++i)
+        if (mask & (quint64(1) << i)) {
+            if (vt->columns[i].cat == Cat::Other) return false;
+            width += vt->columns[i].def.width;
+        }
+    return width <= Projection::kMaxWidth;
+}
+
+// The columns of a new projection: those asked for, with the present projection's when all fit.
+quint64 widened(const DbfVtab* vt, const TableIndexes& t, quint64 want) {
+    const quint64 both = want | (t.projection ? t.projection->mask : 0);
+    return projectable(vt, both) ? both : want;
 }
 
 int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
@@ -1023,7 +1198,9 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         c->streaming = false;
         c->rows.clear();
         c->offsets.clear();
-        c->store.clear();
+        c->check.clear();
+        c->projection.reset();
+        c->store.resize(0);
         c->pos = 0;
         c->windowFirst = c->windowCount = 0;
         c->chunkFirst = c->chunkCount = 0;
@@ -1033,27 +1210,47 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         vt->table.refresh(); // rows appended elsewhere are seen; a changed layout fails here
         const qint64 count = vt->table.knownRecordCount();
 
-        if (idxNum == 1) {
-            sqlite3_value* v = argv[0];
-            qint64 r = 0;
-            if (sqlite3_value_type(v) == SQLITE_INTEGER)
-                r = sqlite3_value_int64(v);
-            else if (const double d = sqlite3_value_double(v);
-                     sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
-                r = qint64(d);
-            else if (sqlite3_value_type(v) == SQLITE_TEXT)
-                r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toLongLong();
-            if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
+        if (idxNum == 1 || idxNum == 3) {
+            auto take = [&](sqlite3_value* v) {
+                qint64 r = 0;
+                if (sqlite3_value_type(v) == SQLITE_INTEGER)
+                    r = sqlite3_value_int64(v);
+                else if (const double d = sqlite3_value_double(v);
+                         sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
+                    r = qint64(d);
+                else if (sqlite3_value_type(v) == SQLITE_TEXT)
+                    r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)))
+                            .trimmed()
+                            .toLongLong();
+                if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
+            };
+            if (idxNum == 1) {
+                take(argv[0]);
+            } else {
+                sqlite3_value* v = nullptr;
+                int rc = sqlite3_vtab_in_first(argv[0], &v);
+                for (; rc == SQLITE_OK && v; rc = sqlite3_vtab_in_next(argv[0], &v))
+                    take(v);
+                if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
+                std::sort(c->rows.begin(), c->rows.end());
+                c->rows.erase(std::unique(c->rows.begin(), c->rows.end()), c->rows.end());
+            }
             c->eof = !listAt(c);
             return SQLITE_OK;
         }
 
         std::vector<std::pair<int, bool>> eqColumns; // (column, a whole IN list)
+        quint64 used = ~quint64(0);                  // the columns the statement reads
         std::vector<OrderTerm> order;
         for (const char* p = idxStr ? idxStr : ""; *p;) {
             const char tag = *p++;
             if (tag == ';' || tag == ',') continue;
             char* end = nullptr;
+            if (tag == 'u') {
+                used = std::strtoull(p, &end, 16);
+                p = end;
+                continue;
+            }
             const long col = std::strtol(p, &end, 10);
             p = end;
             if (tag == 'e' || tag == 'i') eqColumns.emplace_back(int(col), tag == 'i');
@@ -1103,14 +1300,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             return SQLITE_OK;
         }
 
-        auto passes = [&](const char* rec) {
-            if (rec[0] == '*') return false;
-            for (const Matcher& m : matchers)
-                if (!matches(m, vt->columns[size_t(m.column)], vt->dialect, rec, vt->nullFlags)) return false;
-            return true;
-        };
+        auto passes = [&](const char* rec) { return passesAll(matchers, vt, vt->columns, rec); };
         bool materialize = true;
-        QByteArray buf;
         if (!matchers.empty()) {
             bringUpToDate(vt, now, vt->table.changeCount(), count);
             TableIndexes& t = *vt->indexes;
@@ -1131,10 +1322,15 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                     fewest = n;
                 }
             }
+            // the columns of a narrow statement, which a projection can hold
+            quint64 want = used;
+            for (const Matcher& m : matchers)
+                want |= quint64(1) << qMin(m.column, 63);
+            const bool narrow = !sorted && projectable(vt, want);
             // an index the others lack is built when the known ones leave too much to read
             const size_t enough = size_t(qMax<qint64>(256, count / 64));
             if (!missing.empty() && (!best || fewest > enough)) {
-                buildIndexes(c, missing, count, passes, materialize);
+                buildIndexes(c, missing, count, passes, materialize, narrow ? widened(vt, t, want) : 0);
             } else {
                 const ColumnIndex& index = t.columns.at(best->column);
                 std::vector<quint32> candidates;
@@ -1145,12 +1341,25 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                     });
                 std::sort(candidates.begin(), candidates.end());
                 candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-                scanRows(vt, candidates, buf, [&](qint64 recNo, const char* rec) {
-                    if (passes(rec)) keep(c, recNo, rec, materialize);
-                });
+                if (sorted) {
+                    keepCandidates(c, candidates, passes, materialize);
+                } else {
+                    const auto covers = [&] {
+                        return t.projection && (want & ~t.projection->mask) == 0 &&
+                               t.projection->records() == count;
+                    };
+                    if (narrow && !covers() && candidates.size() >= kProjectFrom)
+                        project(c, widened(vt, t, want), count);
+                    if (narrow && covers()) c->projection = t.projection;
+                    // checked as they are delivered, each while its bytes are fresh in the cache
+                    c->rows = std::move(candidates);
+                    c->check = std::move(matchers);
+                    c->eof = !listAt(c);
+                    return SQLITE_OK;
+                }
             }
         } else {
-            scanAll(vt, count, buf, [&](qint64 recNo, const char* rec) {
+            scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
                 if (passes(rec)) keep(c, recNo, rec, materialize);
             });
         }
@@ -1228,7 +1437,7 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    const Column& col = vt->columns[size_t(i)];
+    const Column& col = c->projection ? c->projection->columns[size_t(i)] : vt->columns[size_t(i)];
     const char* rec = c->current;
     if (isNullBit(col.def, rec, vt->nullFlags)) {
         sqlite3_result_null(ctx);

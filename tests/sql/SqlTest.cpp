@@ -494,19 +494,21 @@ private Q_SLOTS:
             }
             return p;
         };
+        // every column, and a few (which the module may answer from a copy of them kept in memory)
+        const QStringList selects{QStringLiteral("SELECT @rowid, NRCRT, SUBSEMN FROM Cereri WHERE "),
+                                  QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ")};
         const auto check = [&](int step) {
-            for (const QString& where : queries) {
-                const QVariantList params = paramsFor(where);
-                const QString order =
-                    where.contains(QLatin1String("ORDER")) ? QString() : QStringLiteral(" ORDER BY @rowid");
-                const QString indexed =
-                    virt(QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ") + where + order);
-                const QString scan = virt(QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ") +
-                                          withoutPushDown(where) + order);
-                const QStringList expected = rendered(db.query(scan, params));
-                QVERIFY2(rendered(db.query(indexed, params)) == expected,
-                         qPrintable(QStringLiteral("step %1: %2").arg(step).arg(where)));
-            }
+            for (const QString& select : selects)
+                for (const QString& where : queries) {
+                    const QVariantList params = paramsFor(where);
+                    const QString order = where.contains(QLatin1String("ORDER"))
+                                              ? QString()
+                                              : QStringLiteral(" ORDER BY @rowid");
+                    const QStringList expected =
+                        rendered(db.query(virt(select + withoutPushDown(where) + order), params));
+                    QVERIFY2(rendered(db.query(virt(select + where + order), params)) == expected,
+                             qPrintable(QStringLiteral("step %1: %2%3").arg(step).arg(select, where)));
+                }
         };
         qint64 nrcrt = 1000;
         for (int step = 0; step < 300; ++step) {
