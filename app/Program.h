@@ -6,16 +6,18 @@
 // A later window is created here (a member, in the order of the others), gets its opening through
 // form3().setHandler(...) in connectWindows(), and its picture in registerScreenshots().
 
-#include "app/RealPrompts.h"
 #include "app/ScreenshotTour.h"
-#include "app/TContor.h"
-#include "app/TErori.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TLogView.h"
-#include "app/core/StartUp.h"
+#include "app/widgets/RealPrompts.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TErori.h"
+#include "backup/ui/ExitSaves.h"
+#include "backup/ui/TForm21.h"
+#include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
 
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<TForm4> form4_; // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
     std::unique_ptr<TCereriF> cereri_;
+    std::unique_ptr<TForm21> form21_;
+    std::unique_ptr<ExitSaves> exitSaves_;
 };
 
 } // namespace fx

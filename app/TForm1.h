@@ -3,8 +3,8 @@
 // ("Ver1"), the step in words ("Label5") and the bar "Bar1". When it is shown it starts "Timer1",
 // whose first tick runs the start-up sequence (started(), once).
 
-#include "app/core/Progress.h"
-#include "app/core/StartUp.h"
+#include "base/Progress.h"
+#include "context/StartUp.h"
 
 #include <QWidget>
 

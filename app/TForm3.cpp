@@ -1,10 +1,12 @@
 #include "app/TForm3.h"
 
-#include "app/PictureButton.h"
-#include "app/TCNPEdit.h"
+#include "base/Error.h"
+
 #include "app/TForm4.h"
-#include "app/core/AppContext.h"
-#include "app/core/Login.h"
+#include "app/widgets/PictureButton.h"
+#include "app/widgets/TCNPEdit.h"
+#include "context/AppContext.h"
+#include "context/Login.h"
 #include "platform/Platform.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
@@ -241,7 +243,7 @@ void TForm3::setExitSaves(std::function<bool()> ask, std::function<void()> run) 
 }
 
 QString TForm3::notAvailableText() {
-    return QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+    return program::kNotAvailableText;
 }
 
 void TForm3::run(const QString& name, const QString& caption) {
@@ -358,7 +360,7 @@ void TForm3::logAction(const QString& text) {
     try {
         ctx_.writeAction(text);
     } catch (const std::exception& e) {
-        ctx_.ask().error(program::kTitle, QString::fromUtf8(e.what()));
+        ctx_.ask().error(program::kTitle, errorText(e));
     }
 }
 

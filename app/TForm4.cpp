@@ -1,20 +1,19 @@
 #include "app/TForm4.h"
 
-#include "app/ContorProgress.h"
-#include "app/EnterMovesOn.h"
-#include "app/TContor.h"
-#include "app/TNumericF.h"
-#include "app/core/AppContext.h"
-#include "app/core/Login.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Error.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
+#include "context/Login.h"
 #include "platform/Platform.h"
 #include "register/InputChecks.h"
 #include "register/Recalculation.h"
-#include "register/TextTools.h"
 #include "store/DataFolders.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -511,16 +510,14 @@ void TForm4::RecalcBClick() {
     try {
         ContorProgress progress(*contor_);
         const RecalculationOutcome r =
-            recalculateApplications(ctx_.settings, ctx_.workingMonth(), *ctx_.db, progress,
+            recalculateApplications(ctx_.settings, ctx_.month(), *ctx_.db, progress,
                                     [this](const QString& t) { ctx_.writeAction(t); });
         if (r.status == RecalculationOutcome::Status::NoWorkingMonth)
             ask.error(recalculationTitle(), recalculationNoMonthText());
         else
             ask.info(recalculationTitle(), recalculationDoneText());
-    } catch (const sql::Error& e) {
-        ask.error(recalculationTitle(), e.message());
-    } catch (const dbf::Error& e) {
-        ask.error(recalculationTitle(), e.message());
+    } catch (const Error& e) {
+        ask.error(recalculationTitle(), errorText(e));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/TLogView.h"
 
-#include "app/BandedHeaderView.h"
-#include "app/core/AppContext.h"
+#include "base/Error.h"
+
+#include "app/widgets/BandedHeaderView.h"
+#include "context/AppContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +73,7 @@ bool TLogView::loadRows() {
     try {
         model_.load(*ctx_.db, ctx_.tablePath(QStringLiteral("Log")));
     } catch (const std::exception& e) {
-        ctx_.ask().error(windowTitle(), QString::fromUtf8(e.what()));
+        ctx_.ask().error(windowTitle(), errorText(e));
         return false;
     }
     if (model_.rowCount() > 0) {

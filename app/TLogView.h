@@ -3,7 +3,7 @@
 // action selected. Children by objectName: "Label1" (the heading), "DBGrid1" (the grid, a
 // QTableView with a BandedHeaderView), "BitBtn1" ("&Inchide").
 
-#include "app/core/ActionLogModel.h"
+#include "context/ActionLogModel.h"
 
 #include <QDialog>
 

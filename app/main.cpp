@@ -1,7 +1,7 @@
 // The program's entry: the context and the program object; Program::run does the rest.
 
 #include "app/Program.h"
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 
 #include <QApplication>
 

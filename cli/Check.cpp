@@ -6,12 +6,11 @@
 #include "cli/CliCommand.h"
 #include "cli/DataFolderInUse.h"
 
-#include "app/core/Progress.h"
+#include "base/Error.h"
+#include "base/Progress.h"
 #include "store/DataFolders.h"
 #include "store/DataStore.h"
 #include "store/IniFile.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
 
 #include <QDateTime>
 
@@ -53,6 +52,12 @@ int check(Env& env, const QStringList& args) {
     DataStore store(env.programDir, choice.folder);
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) store.setClock(clock);
     try {
+        const dbf::Transaction::Recovery recovery = store.recoverInterruptedChange();
+        if (recovery.undone || recovery.finished)
+            out << "interrupted change " << (recovery.undone ? "undone" : "finished") << ": " << recovery.what
+                << " (" << joined(recovery.files) << ")" << Qt::endl;
+        for (const QString& p : recovery.problems)
+            out << "warning: " << p << Qt::endl;
         const QStringList created = store.ensureCoreTables();
         for (const QString& f : created)
             out << "created " << f << Qt::endl;
@@ -88,12 +93,8 @@ int check(Env& env, const QStringList& args) {
             out << "templates: none missing" << Qt::endl;
         else
             out << "templates written: " << joined(templates) << Qt::endl;
-    } catch (const dbf::Error& e) {
-        return refuse(env, e.message());
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
     } catch (const std::exception& e) {
-        return refuse(env, QString::fromUtf8(e.what()));
+        return refuse(env, errorText(e));
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "cli/CliContext.h"
 
+#include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 #include "platform/Platform.h"
 #include "store/ProgramFolders.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
+#include "store/dbf/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,13 +79,15 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.prompts = &c->prompts_;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
+        // an interrupted change is undone before anything is read
+        dbf::Transaction::recover(ctx.folders.data);
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);
         for (const QString& f : failures)
             env.err << "warning: " << f << Qt::endl;
-    } catch (const sql::Error& e) {
-        refuse(env, e.message());
+    } catch (const Error& e) {
+        refuse(env, errorText(e));
         return nullptr;
     }
     ctx.settings = SettingsRecord::load(ctx.files);
@@ -96,12 +98,8 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
 int guarded(Env& env, const std::function<int()>& body) {
     try {
         return body();
-    } catch (const dbf::Error& e) {
-        return refuse(env, e.message());
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
     } catch (const std::exception& e) {
-        return refuse(env, QString::fromUtf8(e.what()));
+        return refuse(env, errorText(e));
     }
 }
 

@@ -14,8 +14,8 @@
 // A command turns each question of the window into an option; its prompts never answer "&Da".
 // FORNIXA_NOW (yyyy-MM-ddTHH:mm:ss) stands for the clock, so that tests can fix "today".
 
-#include "app/core/AppContext.h"
 #include "cli/CliCommand.h"
+#include "context/AppContext.h"
 
 #include <functional>
 #include <memory>

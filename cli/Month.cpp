@@ -74,7 +74,7 @@ int month(Env& env, const QStringList& arguments) {
     const QString what = args.takeFirst();
     const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
     if (what != QLatin1String("list")) {
-        if (args.size() != 1 || !isMonthText(args.first()) || (yes && what != QLatin1String("delete")))
+        if (args.size() != 1 || !Month::parse(args.first()) || (yes && what != QLatin1String("delete")))
             return usage(env, QStringLiteral("month"));
         if (what == QLatin1String("delete") && !yes) {
             env.err

@@ -18,7 +18,7 @@
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/DecisionNumbering.h"
 #include "store/sql/Database.h"
 

@@ -4,7 +4,7 @@
 
 #include "cli/CliContext.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/Recalculation.h"
 
 namespace fx::cli {
@@ -18,9 +18,8 @@ int recalc(Env& env, const QStringList& args) {
     AppContext& ctx = cli->ctx;
     return guarded(env, [&] {
         NullProgress progress;
-        const RecalculationOutcome r =
-            recalculateApplications(ctx.settings, ctx.workingMonth(), *ctx.db, progress,
-                                    [&](const QString& t) { ctx.writeAction(t); });
+        const RecalculationOutcome r = recalculateApplications(ctx.settings, ctx.month(), *ctx.db, progress,
+                                                               [&](const QString& t) { ctx.writeAction(t); });
         if (r.status == RecalculationOutcome::Status::NoWorkingMonth)
             return refuse(env, recalculationNoMonthText());
         QString done = recalculationDoneText();

@@ -10,53 +10,52 @@
 
 #include "cli/CliContext.h"
 
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "register/RollOver.h"
 
 namespace fx::cli {
 
 namespace {
 
-// The month of "--from MM.YYYY"; empty when the arguments are not that.
-QString fromMonth(const QStringList& args) {
+// The month of "--from MM.YYYY"; no month when the arguments are not that.
+Month fromMonth(const QStringList& args) {
     if (args.size() != 2 || args[0] != QLatin1String("--from")) return {};
-    const QString month = args[1];
-    return month.size() == 7 && monthCode(month) != 0 ? month : QString();
+    return Month::parse(args[1]);
 }
 
 int withMonths(Env& env, const QStringList& args, const QString& command,
-               const std::function<int(AppContext&, const QString&)>& body) {
-    const QString month = fromMonth(args);
-    if (month.isEmpty()) return usage(env, command);
+               const std::function<int(AppContext&, const Month&)>& body) {
+    const Month month = fromMonth(args);
+    if (!month) return usage(env, command);
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
     if (ctx.workingMonthCode() == 0) return refuse(env, kNoMonthText);
-    if (month == ctx.workingMonth())
-        return refuse(env, QStringLiteral("the month given is the working month ") + month);
+    if (month == ctx.month())
+        return refuse(env, QStringLiteral("the month given is the working month ") + month.text());
     return guarded(env, [&] { return body(ctx, month); });
 }
 
 int rollover(Env& env, const QStringList& args) {
-    return withMonths(env, args, QStringLiteral("rollover"), [&](AppContext& ctx, const QString& month) {
+    return withMonths(env, args, QStringLiteral("rollover"), [&](AppContext& ctx, const Month& month) {
         NullProgress progress;
         const RollOverResult r = rollOver(ctx, month, progress);
         if (r.outcome == RollOverResult::Outcome::Duplicates) return refuse(env, r.message());
         if (r.outcome == RollOverResult::Outcome::NoMonth) return refuse(env, kNoMonthText);
         env.out << "copied " << r.applications << " applications with " << r.members << " members from "
-                << month << " into " << ctx.workingMonth() << Qt::endl;
+                << month.text() << " into " << ctx.workingMonth() << Qt::endl;
         return 0;
     });
 }
 
 int unrollCommand(Env& env, const QStringList& args) {
-    return withMonths(env, args, QStringLiteral("unroll"), [&](AppContext& ctx, const QString& month) {
+    return withMonths(env, args, QStringLiteral("unroll"), [&](AppContext& ctx, const Month& month) {
         NullProgress progress;
         const UnrollResult r = unroll(ctx, month, progress);
         if (r.noMonth) return refuse(env, kNoMonthText);
         env.out << "deleted " << r.applications << " applications of " << ctx.workingMonth() << " also in "
-                << month << " and " << r.members << " members without an application" << Qt::endl;
+                << month.text() << " and " << r.members << " members without an application" << Qt::endl;
         return 0;
     });
 }

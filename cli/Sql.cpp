@@ -4,8 +4,11 @@
 // --write only statements that change nothing are run.
 
 #include "cli/CliCommand.h"
+
+#include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <sqlite3.h>
@@ -94,6 +97,7 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
 
     const DataFolderChoice choice = dataFolderInUse(env);
     try {
+        dbf::Transaction::recover(choice.folder); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(choice.folder, &failures);
@@ -115,10 +119,8 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
             return true;
         });
         env.out.flush();
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
-    } catch (const dbf::Error& e) {
-        return refuse(env, e.message());
+    } catch (const Error& e) {
+        return refuse(env, errorText(e));
     }
     return 0;
 }

@@ -1,12 +1,16 @@
 // The rows of one SQL query over the data folder's tables, for "xls fill --sql".
 
 #include "cli/CliCommand.h"
+
+#include "base/Error.h"
 #include "reports/xls/QueryRows.h"
+#include "store/dbf/Transaction.h"
 
 namespace fx::cli {
 
 int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
     try {
+        dbf::Transaction::recover(env.dataDir); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(env.dataDir, &failures);
@@ -14,8 +18,8 @@ int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
             env.err << f << Qt::endl;
         rows = xls::queryRows(db, query);
         return 0;
-    } catch (const sql::Error& e) {
-        return refuse(env, e.message());
+    } catch (const Error& e) {
+        return refuse(env, errorText(e));
     }
 }
 

@@ -71,13 +71,14 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
     path_ = path;
     int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
+    if (create == Create::OrExisting) flags |= O_CREAT;
     const QByteArray p = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(p.constData(), flags, 0666);
+        fd = ::open(p.constData(), flags, 0660);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        setError(create == Create::New ? "cannot create" : "cannot open");
+        setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
     }
     struct stat st {};

@@ -14,7 +14,11 @@ namespace fx::platform {
 class SharedFile {
 public:
     enum class Access { Read, ReadWrite };
-    enum class Create { OpenExisting, New /* fails when the file exists */ };
+    enum class Create {
+        OpenExisting,
+        New,        // fails when the file exists
+        OrExisting, // creates the file when missing, opens it when present
+    };
     enum class LockKind { Shared, Exclusive };
 
     struct Stamp { // what identifies one state of the file's contents
@@ -32,6 +36,8 @@ public:
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
 
+    // A file this creates is readable and writable by its owner and group only (the shared
+    // folder's group; the umask may take more away), never by everyone: tables hold personal codes.
     bool open(const QString& path, Access access, Create create = Create::OpenExisting);
     void close();
     bool isOpen() const { return fd_ >= 0; }

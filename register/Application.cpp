@@ -1,10 +1,10 @@
 #include "register/Application.h"
 
-#include "app/core/AppContext.h"
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/Members.h"
-#include "register/TextTools.h"
 #include "store/Counters.h"
-#include "store/Cp1250.h"
 #include "store/DataFolders.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
@@ -19,17 +19,6 @@ namespace fx {
 
 namespace {
 
-const QString kX = QStringLiteral("X");
-
-QString tick(bool on) {
-    return on ? kX : QString();
-}
-bool ticked(const QVariant& v) {
-    return v.toString().trimmed().compare(kX, Qt::CaseInsensitive) == 0;
-}
-QString text(const QVariant& v) {
-    return v.toString().trimmed();
-}
 // the stored form: Windows-1250 has the cedilla letters for the comma-below ones, so typed text
 // is compared with stored text in that form
 QString capitals(const QString& s) {
@@ -37,29 +26,6 @@ QString capitals(const QString& s) {
 }
 QString cleaned(const QString& s) {
     return cp1250::foldCommaBelow(cleanText(s));
-}
-
-// The columns the two writes set, in the order of the table.
-const QStringList& writtenColumns() {
-    static const QStringList c{
-        QStringLiteral("NRCRT"),    QStringLiteral("LUNADEC"),   QStringLiteral("LUNACRT"),
-        QStringLiteral("SUBSEMN"),  QStringLiteral("CNP"),       QStringLiteral("LOCALIT"),
-        QStringLiteral("ADRESA"),   QStringLiteral("NR_MEMBRI"), QStringLiteral("TVENIT"),
-        QStringLiteral("VENITM"),   QStringLiteral("L416"),      QStringLiteral("ASF"),
-        QStringLiteral("CUAJUT"),   QStringLiteral("SUMAL"),     QStringLiteral("TITG"),
-        QStringLiteral("CNPG"),     QStringLiteral("FURNG"),     QStringLiteral("CODCLG"),
-        QStringLiteral("PODG"),     QStringLiteral("SUMAG"),     QStringLiteral("TITE"),
-        QStringLiteral("CNPE"),     QStringLiteral("FURNE"),     QStringLiteral("CODCLE"),
-        QStringLiteral("PODE"),     QStringLiteral("SUMAE"),     QStringLiteral("TITT"),
-        QStringLiteral("CNPT"),     QStringLiteral("FURNT"),     QStringLiteral("CODCLT"),
-        QStringLiteral("SUMAT"),    QStringLiteral("CUANTUM"),   QStringLiteral("NR_LUNI"),
-        QStringLiteral("TOTAL"),    QStringLiteral("NR_DISP"),   QStringLiteral("NR_CERE"),
-        QStringLiteral("DATACERE"), QStringLiteral("DATADISP"),  QStringLiteral("STATUT"),
-        QStringLiteral("CUMODIF"),  QStringLiteral("MOTIVR"),    QStringLiteral("STCIV"),
-        QStringLiteral("SITSCOL"),  QStringLiteral("NRCAM"),     QStringLiteral("ASIG"),
-        QStringLiteral("COPII14"),  QStringLiteral("COPII18"),   QStringLiteral("SITPROF"),
-    };
-    return c;
 }
 
 // Refuses, before anything is written, a value the table would refuse (a text too wide for its
@@ -77,129 +43,7 @@ void requireFits(const QString& tablePath, const QVariantMap& values) {
     }
 }
 
-QVariant dateValue(const QDate& d) {
-    return d.isValid() ? QVariant(d) : QVariant();
-}
-
 } // namespace
-
-Application Application::fromRow(const sql::Row& row) {
-    QVariantMap m;
-    for (int i = 0; i < row.count(); ++i)
-        m.insert(row.columns().at(i).toUpper(), row.value(i));
-    return fromValues(m);
-}
-
-Application Application::fromValues(const QVariantMap& v) {
-    auto at = [&](const char* name) { return v.value(QString::fromLatin1(name)); };
-    Application a;
-    a.nrcrt = at("NRCRT").toLongLong();
-    a.lunadec = at("LUNADEC").toInt();
-    a.lunacrt = at("LUNACRT").toInt();
-    a.subsemn = text(at("SUBSEMN"));
-    a.cnp = text(at("CNP"));
-    a.localit = text(at("LOCALIT"));
-    a.adresa = text(at("ADRESA"));
-    a.nrMembri = at("NR_MEMBRI").toInt();
-    a.tvenit = at("TVENIT").toDouble();
-    a.venitm = at("VENITM").toDouble();
-    a.l416 = ticked(at("L416"));
-    a.asf = ticked(at("ASF"));
-    a.cuajut = ticked(at("CUAJUT"));
-    a.sumal = at("SUMAL").toDouble();
-    a.titg = text(at("TITG"));
-    a.cnpg = text(at("CNPG"));
-    a.furng = text(at("FURNG"));
-    a.codclg = text(at("CODCLG"));
-    a.podg = text(at("PODG"));
-    a.sumag = at("SUMAG").toDouble();
-    a.tite = text(at("TITE"));
-    a.cnpe = text(at("CNPE"));
-    a.furne = text(at("FURNE"));
-    a.codcle = text(at("CODCLE"));
-    a.pode = text(at("PODE"));
-    a.sumae = at("SUMAE").toDouble();
-    a.titt = text(at("TITT"));
-    a.cnpt = text(at("CNPT"));
-    a.furnt = text(at("FURNT"));
-    a.codclt = text(at("CODCLT"));
-    a.sumat = at("SUMAT").toDouble();
-    a.cuantum = at("CUANTUM").toDouble();
-    a.nrLuni = at("NR_LUNI").toInt();
-    a.total = at("TOTAL").toDouble();
-    a.nrDisp = text(at("NR_DISP"));
-    a.nrCere = at("NR_CERE").toLongLong();
-    const QVariant dc = at("DATACERE"), dd = at("DATADISP");
-    a.dataCere =
-        dc.typeId() == QMetaType::QDate ? dc.toDate() : QDate::fromString(dc.toString(), Qt::ISODate);
-    a.dataDisp =
-        dd.typeId() == QMetaType::QDate ? dd.toDate() : QDate::fromString(dd.toString(), Qt::ISODate);
-    a.statut = text(at("STATUT"));
-    a.cumodif = ticked(at("CUMODIF"));
-    a.motivr = text(at("MOTIVR"));
-    a.stciv = text(at("STCIV"));
-    a.sitscol = text(at("SITSCOL"));
-    a.nrcam = at("NRCAM").toInt();
-    a.asig = ticked(at("ASIG"));
-    a.copii14 = at("COPII14").toInt();
-    a.copii18 = at("COPII18").toInt();
-    a.sitprof = text(at("SITPROF"));
-    return a;
-}
-
-QVariantMap Application::toValues() const {
-    QVariantMap m;
-    auto put = [&](const char* name, const QVariant& value) { m.insert(QString::fromLatin1(name), value); };
-    put("NRCRT", nrcrt);
-    put("LUNADEC", lunadec);
-    put("LUNACRT", lunacrt);
-    put("SUBSEMN", subsemn);
-    put("CNP", cnp);
-    put("LOCALIT", localit);
-    put("ADRESA", adresa);
-    put("NR_MEMBRI", nrMembri);
-    put("TVENIT", tvenit);
-    put("VENITM", venitm);
-    put("L416", tick(l416));
-    put("ASF", tick(asf));
-    put("CUAJUT", tick(cuajut));
-    put("SUMAL", sumal);
-    put("TITG", titg);
-    put("CNPG", cnpg);
-    put("FURNG", furng);
-    put("CODCLG", codclg);
-    put("PODG", podg);
-    put("SUMAG", sumag);
-    put("TITE", tite);
-    put("CNPE", cnpe);
-    put("FURNE", furne);
-    put("CODCLE", codcle);
-    put("PODE", pode);
-    put("SUMAE", sumae);
-    put("TITT", titt);
-    put("CNPT", cnpt);
-    put("FURNT", furnt);
-    put("CODCLT", codclt);
-    put("SUMAT", sumat);
-    put("CUANTUM", cuantum);
-    put("NR_LUNI", nrLuni);
-    put("TOTAL", total);
-    put("NR_DISP", nrDisp);
-    put("NR_CERE", nrCere);
-    put("DATACERE", dateValue(dataCere));
-    put("DATADISP", dateValue(dataDisp));
-    put("STATUT", statut);
-    put("CUMODIF", tick(cumodif));
-    put("MOTIVR", motivr);
-    put("STCIV", stciv);
-    put("SITSCOL", sitscol);
-    put("NRCAM", nrcam);
-    put("ASIG", tick(asig));
-    put("COPII14", copii14);
-    put("COPII18", copii18);
-    put("SITPROF", sitprof);
-    return m;
-}
 
 Application cleanedApplication(Application a) {
     for (QString* s : {&a.subsemn, &a.localit, &a.adresa, &a.titg, &a.furng, &a.codclg, &a.podg, &a.tite,
@@ -290,10 +134,10 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
     const QVariantMap values = a.toValues();
     QStringList names, marks;
     QVariantList params;
-    for (const QString& c : writtenColumns()) {
-        names << c;
+    for (const ApplicationColumn& c : applicationColumns()) {
+        names << c.field.name;
         marks << QStringLiteral("?");
-        params << values.value(c);
+        params << values.value(c.field.name);
     }
     ctx.db->exec(QStringLiteral("INSERT INTO Cereri (") + names.join(u',') + QStringLiteral(") VALUES (") +
                      marks.join(u',') + u')',
@@ -331,10 +175,10 @@ bool updateApplication(const AppContext& ctx, const Application& typed, const QS
                                   QStringLiteral("NR_DISP"), QStringLiteral("DATADISP")};
     QStringList sets;
     QVariantList params;
-    for (const QString& c : writtenColumns()) {
-        if (kept.contains(c)) continue;
-        sets << c + QStringLiteral(" = ?");
-        params << values.value(c);
+    for (const ApplicationColumn& c : applicationColumns()) {
+        if (kept.contains(c.field.name)) continue;
+        sets << c.field.name + QStringLiteral(" = ?");
+        params << values.value(c.field.name);
     }
     params << a.nrcrt;
     ctx.db->exec(QStringLiteral("UPDATE Cereri SET ") + sets.join(u',') + QStringLiteral(" WHERE NRCRT = ?"),
@@ -367,6 +211,20 @@ QStringList deleteDocuments(const QStringList& paths) {
     for (const QString& p : paths)
         if (!QFile::remove(p) && QFileInfo::exists(p)) left << p;
     return left;
+}
+
+qint64 fullApplicationOf(sql::Database& db, int monthCode) {
+    try {
+        return db
+            .scalar(
+                QStringLiteral("SELECT c.NRCRT FROM Cereri c WHERE c.LUNACRT = ? AND c.SUMAE > 0 AND "
+                               "c.FURNG <> '' AND (SELECT COUNT(*) FROM Oameni o WHERE o.NRCRT = c.NRCRT) "
+                               ">= 3 LIMIT 1"),
+                {monthCode})
+            .toLongLong();
+    } catch (const Error&) {
+        return 0;
+    }
 }
 
 } // namespace fx

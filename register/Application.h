@@ -16,6 +16,7 @@
 // Every value typed by the clerk reaches the statements as a bound value.
 
 #include "register/Entitlement.h"
+#include "store/ApplicationRecord.h"
 
 #include <QDate>
 #include <QString>
@@ -34,60 +35,6 @@ class Database;
 class Row;
 } // namespace sql
 
-struct Application {
-    qint64 nrcrt = 0;    // NRCRT: the row's number; -2 while a new application is typed
-    int lunadec = 0;     // LUNADEC: first month of aid, month code
-    int lunacrt = 0;     // LUNACRT: working month of the row, month code
-    QString subsemn;     // SUBSEMN: the applicant's name, cleaned, capitals
-    QString cnp;         // CNP: the applicant's personal code
-    QString localit;     // LOCALIT, cleaned, capitals
-    QString adresa;      // ADRESA, cleaned, capitals
-    int nrMembri = 0;    // NR_MEMBRI
-    double tvenit = 0;   // TVENIT: the household's monthly income
-    double venitm = 0;   // VENITM: TVENIT / NR_MEMBRI (computed with the amounts)
-    bool l416 = false;   // L416 "X": social aid (minimum guaranteed income)
-    bool asf = false;    // ASF "X": family support allowance
-    bool cuajut = false; // CUAJUT "X": the heating aid for natural gas is granted
-    double sumal = 0;    // SUMAL: solid fuel / petroleum products supplement
-
-    QString titg, cnpg, furng, codclg, podg; // the gas contract: holder, code, supplier, client code, POD
-    double sumag = 0;                        // SUMAG
-    QString tite, cnpe, furne, codcle, pode; // the electricity contract
-    double sumae = 0;                        // SUMAE: 0, IndE or IndE2
-    QString titt, cnpt, furnt, codclt;       // the thermal energy contract (no POD)
-    double sumat = 0;                        // SUMAT
-
-    double cuantum = 0;   // CUANTUM: monthly heating aid (computed with the amounts)
-    int nrLuni = 0;       // NR_LUNI: months of aid
-    double total = 0;     // TOTAL = NR_LUNI x CUANTUM (computed with the amounts)
-    QString nrDisp;       // NR_DISP: decision number; set by decision numbering only
-    qint64 nrCere = 0;    // NR_CERE: registration number, unique within the working month
-    QDate dataCere;       // DATACERE
-    QDate dataDisp;       // DATADISP: set by decision numbering only
-    QString statut;       // STATUT: "APROBAT", "MODIFICAT", "INCETAT" or "RESPINS"
-    bool cumodif = false; // CUMODIF "X": approved with modification (only with "APROBAT")
-    QString motivr;       // MOTIVR: reason of cessation or rejection (only with "INCETAT"/"RESPINS")
-    QString stciv;        // STCIV: civil status code ("C", "N", "UC", "DF", "V", "D")
-    QString sitscol;      // SITSCOL: schooling code ("FS", "G", "M", "S", "C")
-    int nrcam = 0;        // NRCAM: rooms occupied
-    bool asig = false;    // ASIG "X": the home is insured
-    int copii14 = 0;      // COPII14: children up to 14
-    int copii18 = 0;      // COPII18: children from 14 to 18
-    QString sitprof;      // SITPROF: professional situation, small letters
-
-    // The supplements as a group.
-    Supplements supplements() const { return {sumal, sumag, sumae, sumat}; }
-
-    // A Cereri.dbf row read by column name (an "X" column ticks, anything else does not).
-    static Application fromRow(const sql::Row& row);
-    static Application fromValues(const QVariantMap& byColumn);
-    // Every column of Cereri.dbf by name: "X" or "" for the ticks, QDate (null when empty) for the
-    // dates, numbers as numbers.
-    QVariantMap toValues() const;
-
-    bool operator==(const Application&) const = default;
-};
-
 // The stored form of the values: typed texts cleaned (trimmed, double quotes to blanks, runs of
 // blanks to one), in capitals where the record keeps capitals (Romanian letters included), the
 // reason in the letter case typed, the professional situation in small letters; CUMODIF only
@@ -102,6 +49,9 @@ Application withAmounts(Application app, const SettingsRecord& settings);
 
 // The row NRCRT = nrcrt of Cereri.dbf; nullopt when there is none.
 std::optional<Application> loadApplication(sql::Database& db, qint64 nrcrt);
+// An application of the month with aid, a supplier and at least three members, the one that fills
+// every part of the window (for its pictures); 0 when there is none or the tables cannot be read.
+qint64 fullApplicationOf(sql::Database& db, int monthCode);
 
 // The new application: NRCRT from its counter, the row (cleaned, with its amounts, LUNACRT = the
 // working month, no decision number or date) into Cereri.dbf, the members of the scratch table

@@ -1,9 +1,9 @@
 #include "register/ApplicationList.h"
 
-#include "register/Months.h"
+#include "base/Cp1250.h"
+#include "base/Months.h"
+#include "base/TextTools.h"
 #include "register/RomanianOrder.h"
-#include "register/TextTools.h"
-#include "store/Cp1250.h"
 #include "store/sql/Database.h"
 
 #include <algorithm>

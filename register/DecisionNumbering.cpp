@@ -1,6 +1,6 @@
 #include "register/DecisionNumbering.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "store/sql/Database.h"
 
 namespace fx {
@@ -58,7 +58,7 @@ QString statusCondition(DecisionNumbering::Only only) {
 } // namespace
 
 int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress) const {
-    progress.begin(progressText(), 0);
+    const ProgressScope shown(progress, progressText(), 0);
     if (clearOthers)
         db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"),
                 {monthCode});
@@ -79,7 +79,6 @@ int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress)
         if (!sameNumber) ++number;
         progress.step();
     }
-    progress.end();
     return int(rows.size());
 }
 

@@ -3,6 +3,8 @@
 // monthly aid from the bracket table, the total for the period and the monthly supplements.
 // Plain computations over the settings record; nothing here reads or writes a table.
 
+#include "store/Supplements.h"
+
 #include <QString>
 
 namespace fx {
@@ -25,17 +27,6 @@ int CuantumDupaVenit(int members, bool eligible, double totalIncome, const Setti
 
 // VENITM: total income / members rounded half away from zero to 4 decimals; 0 without members.
 double incomePerMember(double totalIncome, int members);
-
-// The four monthly supplements of an application, lei.
-struct Supplements {
-    double sumaL = 0; // solid fuel / petroleum products (SUMAL)
-    double sumaG = 0; // natural gas (SUMAG)
-    double sumaE = 0; // electricity (SUMAE)
-    double sumaT = 0; // thermal energy (SUMAT)
-
-    double sum() const { return sumaL + sumaG + sumaE + sumaT; }
-    bool operator==(const Supplements&) const = default;
-};
 
 // Stored supplements brought to the current amounts of the settings, as the recalculation of the
 // working month does: a supplement above 0 takes its current amount, one at 0 stays 0; the

@@ -1,7 +1,7 @@
 #include "register/ListOperations.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
@@ -88,7 +88,7 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
     sql::Database& db = *ctx.db;
     const sql::Result rows =
         db.query(QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ?"), {month});
-    progress.begin(QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
+    const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
     const QString aid = months != 0 ? QStringLiteral("X") : QString();
     qint64 changed = 0;
     for (const QVariantList& row : rows.rows) {
@@ -105,7 +105,6 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
                 {months, months, row[0]});
         progress.step();
     }
-    progress.end();
     ctx.writeAction(QStringLiteral("Modificare Numar luni."));
     return changed;
 }

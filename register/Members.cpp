@@ -1,10 +1,10 @@
 #include "register/Members.h"
 
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
 #include "register/InputChecks.h"
-#include "register/TextTools.h"
 #include "store/CoreTables.h"
 #include "store/Counters.h"
-#include "store/Cp1250.h"
 #include "store/sql/Database.h"
 
 #include <QFileInfo>

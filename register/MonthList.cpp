@@ -1,7 +1,7 @@
 #include "register/MonthList.h"
 
-#include "register/Months.h"
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
+#include "base/Months.h"
 #include "store/DataFolders.h"
 #include "store/sql/Database.h"
 
@@ -35,11 +35,6 @@ bool writeMonthList(const QString& dataFolder, const QStringList& months) {
         bytes += cp1250::encode(month) + "\r\n";
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-bool isMonthText(const QString& text) {
-    return text.size() == 7 && text.at(2) == u'.' && monthCode(text) != 0 && text.at(0).isDigit() &&
-           text.at(1).isDigit() && monthText(monthCode(text)) == text;
 }
 
 bool isNewMonthYear(int year, int currentYear) {

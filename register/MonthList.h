@@ -36,9 +36,6 @@ std::optional<QStringList> readMonthList(const QString& dataFolder);
 // one), or deletes the file when the list is empty. False when that failed.
 bool writeMonthList(const QString& dataFolder, const QStringList& months);
 
-// Whether a text is a month text: "MM.YYYY", month 01..12.
-bool isMonthText(const QString& text);
-
 // The years a new month may have: 2006 to the year after the current one.
 bool isNewMonthYear(int year, int currentYear);
 // The years of the payment-month chooser: 2010 to the current one.

@@ -1,6 +1,6 @@
 #include "register/PersonsFile.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfTable.h"

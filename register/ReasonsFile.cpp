@@ -1,6 +1,6 @@
 #include "register/ReasonsFile.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 #include "store/DataFolders.h"
 
 #include <QDir>

@@ -1,27 +1,12 @@
 #include "register/Recalculation.h"
 
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "store/ApplicationRecord.h"
 #include "store/SettingsRecord.h"
 #include "store/sql/Database.h"
 
-#include <cmath>
-
 namespace fx {
-
-namespace {
-
-// Ends the progress however the walk ends.
-struct ProgressScope {
-    Progress& progress;
-    ~ProgressScope() { progress.end(); }
-};
-
-int wholeNumber(const QVariant& v) {
-    return v.isNull() ? 0 : int(std::trunc(v.toDouble()));
-}
-
-} // namespace
 
 RecalculatedAmounts recalculatedAmounts(const StoredApplication& row, const SettingsRecord& settings) {
     RecalculatedAmounts r;
@@ -35,32 +20,34 @@ RecalculatedAmounts recalculatedAmounts(const StoredApplication& row, const Sett
     return r;
 }
 
-RecalculationOutcome recalculateApplications(const SettingsRecord& settings, const QString& workingMonth,
+RecalculationOutcome recalculateApplications(const SettingsRecord& settings, const Month& workingMonth,
                                              sql::Database& db, Progress& progress,
                                              const std::function<void(const QString&)>& writeAction) {
     RecalculationOutcome outcome;
-    if (workingMonth.size() < 7) {
+    if (!workingMonth) {
         outcome.status = RecalculationOutcome::Status::NoWorkingMonth;
         return outcome;
     }
 
+    // the columns by name, through the application record
     const sql::Result rows = db.query(
         QStringLiteral("SELECT rowid, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, CUAJUT, SUMAL, SUMAG, SUMAE, SUMAT "
                        "FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
-        {monthCode(workingMonth)});
+        {workingMonth.code()});
 
-    progress.begin(QStringLiteral("Recalculez cererile..."), int(rows.rows.size() / 100));
     {
-        const ProgressScope scope{progress};
+        const ProgressScope scope(progress, QStringLiteral("Recalculez cererile..."),
+                                  int(rows.rows.size() / 100));
         qint64 position = 0;
         for (const QVariantList& v : rows.rows) {
+            const Application a = Application::fromRow(sql::Row(rows.columns, v));
             StoredApplication row;
-            row.statut = v[1].toString().trimmed();
-            row.nrMembri = wholeNumber(v[2]);
-            row.tvenit = v[3].toDouble();
-            row.nrLuni = wholeNumber(v[4]);
-            row.cuAjut = v[5].toString().trimmed() == QLatin1String("X");
-            row.supplements = {v[6].toDouble(), v[7].toDouble(), v[8].toDouble(), v[9].toDouble()};
+            row.statut = a.statut;
+            row.nrMembri = a.nrMembri;
+            row.tvenit = a.tvenit;
+            row.nrLuni = a.nrLuni;
+            row.cuAjut = a.cuajut;
+            row.supplements = a.supplements();
             const RecalculatedAmounts r = recalculatedAmounts(row, settings);
             db.exec(
                 QStringLiteral("UPDATE Cereri SET CUAJUT = ?, CUANTUM = ?, TOTAL = ?, SUMAL = ?, SUMAG = ?, "

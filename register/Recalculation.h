@@ -2,7 +2,7 @@
 // "&Recalculeaza cererile": the amounts of every application of the working month computed again
 // with the current bracket table and supplement amounts, after the town hall changed them.
 //
-//   RecalculationOutcome r = recalculateApplications(ctx.settings, ctx.workingMonth(), *ctx.db,
+//   RecalculationOutcome r = recalculateApplications(ctx.settings, ctx.month(), *ctx.db,
 //                                                    progress, writeAction);
 //   if (r.status == RecalculationOutcome::Status::NoWorkingMonth) refuse(noMonthText());
 //
@@ -10,6 +10,7 @@
 // data folder see each row as soon as it is stored, and a failure part-way (an exception of the
 // SQL layer) leaves the rows already stored with their new values.
 
+#include "base/Months.h"
 #include "register/Entitlement.h"
 
 #include <QString>
@@ -75,7 +76,7 @@ inline QString recalculationAction() {
 // "Recalculez cererile..." with one step per hundred rows, then writes the action
 // "Recalculare cereri." through writeAction (the action log). Throws fx::sql::Error (or fx::dbf::Error)
 // when a row cannot be read or stored; the progress is ended in every case.
-RecalculationOutcome recalculateApplications(const SettingsRecord& settings, const QString& workingMonth,
+RecalculationOutcome recalculateApplications(const SettingsRecord& settings, const Month& workingMonth,
                                              sql::Database& db, Progress& progress,
                                              const std::function<void(const QString&)>& writeAction);
 

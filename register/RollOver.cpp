@@ -1,13 +1,16 @@
 #include "register/RollOver.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "platform/Platform.h"
-#include "register/Months.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/RecordScanner.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -17,10 +20,6 @@ namespace fx {
 using dbf::DbfTable;
 
 namespace {
-
-int monthOf(const QString& text) {
-    return text.size() == 7 ? monthCode(text) : 0;
-}
 
 QString scratchPath(const AppContext& ctx, const QString& base) {
     const QString path = scratchFile(ctx.folders.scratchRoot, base, QStringLiteral(".dbf"));
@@ -61,11 +60,20 @@ dbf::FieldList liveFields(const QString& path) {
     return DbfTable::open(path).fields();
 }
 
-int indexOf(const dbf::FieldList& fields, const char* name) {
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return i;
-    throw dbf::Error(dbf::Error::Reason::BadCall, QString(),
-                     QStringLiteral("no column %1").arg(QLatin1String(name)));
+// The raw records of a table, in the order given; runs of consecutive numbers read at once.
+QByteArray readRecords(DbfTable& t, const QList<qint64>& recNos) {
+    const qint64 len = t.recordLength();
+    QByteArray out(recNos.size() * len, Qt::Uninitialized);
+    for (qsizetype i = 0; i < recNos.size();) {
+        qsizetype j = i + 1;
+        while (j < recNos.size() && recNos[j] == recNos[j - 1] + 1)
+            ++j;
+        if (t.readRecords(recNos[i], j - i, out.data() + i * len) != j - i)
+            throw dbf::Error(dbf::Error::Reason::BadFile, t.path(),
+                             QStringLiteral("record %1 cannot be read").arg(recNos[i]));
+        i = j;
+    }
+    return out;
 }
 
 bool isClosed(const QString& statut) {
@@ -80,122 +88,127 @@ QString RollOverResult::message() const {
            QStringLiteral(" CNP: ") + exampleCnp + QStringLiteral(" !!");
 }
 
-RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progress& progress) {
+RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progress& progress) {
     RollOverResult out;
     const int target = ctx.workingMonthCode();
-    const int source = monthOf(sourceMonth);
+    const int source = sourceMonth.code();
     if (target == 0 || source == 0) {
         out.outcome = RollOverResult::Outcome::NoMonth;
         return out;
     }
-    progress.begin(QStringLiteral("Copii cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Copii cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
     const QString oameniPath = ctx.tablePath(QStringLiteral("Oameni"));
-    const dbf::FieldList cereriFields = liveFields(cereriPath);
-    const dbf::FieldList oameniFields = liveFields(oameniPath);
-    Scratch scratch(db);
-    DbfTable apps = scratch.create(scratchPath(ctx, QStringLiteral("Temp")), cereriFields);
-    DbfTable people = scratch.create(scratchPath(ctx, QStringLiteral("TempOm")), oameniFields);
+    DbfTable cereri = DbfTable::open(cereriPath);
+    DbfTable oameni = DbfTable::open(oameniPath);
 
     // the applications still in force, in their stored order
-    sql::Result copied =
-        db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ? AND STATUT <> 'INCETAT' "
-                                "AND STATUT <> 'RESPINS' ORDER BY rowid"),
+    const sql::Result copied =
+        db.query(QStringLiteral("SELECT rowid, NRCRT, CNP, SUBSEMN FROM Cereri WHERE LUNACRT = ? AND "
+                                "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
                  {source});
-    QList<QVariantList>& rows = copied.rows;
+    const QList<QVariantList>& rows = copied.rows;
     out.applications = rows.size();
-    progress.setMaximum(int(rows.size()));
-    const int nrcrt = indexOf(cereriFields, "NRCRT"), lunacrt = indexOf(cereriFields, "LUNACRT"),
-              cnp = indexOf(cereriFields, "CNP"), subsemn = indexOf(cereriFields, "SUBSEMN"),
-              statut = indexOf(cereriFields, "STATUT"), nrLuni = indexOf(cereriFields, "NR_LUNI"),
-              cuajut = indexOf(cereriFields, "CUAJUT"), cuantum = indexOf(cereriFields, "CUANTUM"),
-              total = indexOf(cereriFields, "TOTAL");
 
-    // new numbers in the stored order; the members follow their application
-    Counters counters = ctx.counters();
-    const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), rows.size());
-    const int omNrom = indexOf(oameniFields, "NROM"), omNrcrt = indexOf(oameniFields, "NRCRT");
-    const int copiedColumns[] = {omNrom, indexOf(oameniFields, "TITULAR"), indexOf(oameniFields, "CNP"),
-                                 indexOf(oameniFields, "VENIT"), indexOf(oameniFields, "CALITATE")};
-    QList<QVariantList> members;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QVariantList& row = rows[i];
-        const QVariant old = row[nrcrt];
-        const qint64 fresh = firstNrcrt + i;
-        row[nrcrt] = fresh;
-        row[lunacrt] = target;
-        db.forEach(QStringLiteral("SELECT * FROM Oameni WHERE NRCRT = ? ORDER BY rowid"), {old},
-                   [&](const sql::Row& m) {
-                       QVariantList member(oameniFields.size());
-                       for (int c : copiedColumns)
-                           member[c] = m.value(c);
-                       member[omNrcrt] = fresh;
-                       members.append(std::move(member));
-                       return true;
-                   });
-        progress.step();
-    }
-    const qint64 firstNrom = counters.take(QStringLiteral("NROM"), members.size());
-    for (qsizetype i = 0; i < members.size(); ++i)
-        members[i][omNrom] = firstNrom + i;
-    out.members = members.size();
-
-    // an applicant may have one application a month
+    // an applicant may have one application a month: checked before any number is taken
     QSet<QString> present;
     db.forEach(QStringLiteral("SELECT CNP FROM Cereri WHERE LUNACRT = ?"), {target}, [&](const sql::Row& r) {
         present.insert(r.value(0).toString());
         return true;
     });
     for (const QVariantList& row : rows) {
-        if (!present.contains(row[cnp].toString())) continue;
+        if (!present.contains(row[2].toString())) continue;
         if (out.duplicates++ == 0) {
-            out.exampleName = row[subsemn].toString();
-            out.exampleCnp = row[cnp].toString();
+            out.exampleName = row[3].toString();
+            out.exampleCnp = row[2].toString();
         }
     }
+
+    // the members of the copied applications, in one pass over the members' numbers
+    QHash<qint64, QList<qint64>> membersOf; // old NRCRT -> member records, in stored order
+    for (const QVariantList& row : rows)
+        if (!row[1].isNull()) membersOf.insert(row[1].toLongLong(), {});
+    const int omNrcrt = oameni.requireField(u"NRCRT"), omNrom = oameni.requireField(u"NROM");
+    if (!membersOf.isEmpty()) {
+        const dbf::FieldDef& f = oameni.field(omNrcrt);
+        dbf::RecordScanner s(oameni);
+        while (s.nextLive()) {
+            const dbf::codec::Number n = dbf::codec::parseNumber(s.raw() + f.offset, f.width);
+            const qint64 key = n.kind == dbf::codec::Number::Integer ? n.i : std::llround(n.d);
+            if (n.kind == dbf::codec::Number::Null) continue;
+            const auto it = membersOf.find(key);
+            if (it != membersOf.end()) it->append(s.recNo());
+        }
+    }
+    for (const QVariantList& row : rows)
+        out.members += row[1].isNull() ? 0 : membersOf.value(row[1].toLongLong()).size();
     if (out.duplicates > 0) {
         out.outcome = RollOverResult::Outcome::Duplicates;
         return out;
     }
 
-    // one month of entitlement used up
-    for (QVariantList& row : rows) {
-        if (isClosed(row[statut].toString())) continue;
-        const qint64 left = qMax<qint64>(0, std::llround(row[nrLuni].toDouble()) - 1);
-        row[nrLuni] = left;
-        if (left == 0) row[cuajut] = QString();
-        row[total] = double(left) * row[cuantum].toDouble();
+    // the copies: the source records as they are, with the changed fields written over them
+    QList<qint64> recNos;
+    recNos.reserve(rows.size());
+    for (const QVariantList& row : rows)
+        recNos.append(row[0].toLongLong());
+    QByteArray apps = readRecords(cereri, recNos);
+    QList<qint64> memberRecNos;
+    for (const QVariantList& row : rows)
+        if (!row[1].isNull()) memberRecNos.append(membersOf.value(row[1].toLongLong()));
+    QByteArray people = readRecords(oameni, memberRecNos);
+
+    Counters counters = ctx.counters();
+    const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), rows.size());
+    const qint64 firstNrom = counters.take(QStringLiteral("NROM"), memberRecNos.size());
+    const int nrcrt = cereri.requireField(u"NRCRT"), lunacrt = cereri.requireField(u"LUNACRT"),
+              statut = cereri.requireField(u"STATUT"), nrLuni = cereri.requireField(u"NR_LUNI"),
+              cuajut = cereri.requireField(u"CUAJUT"), cuantum = cereri.requireField(u"CUANTUM"),
+              total = cereri.requireField(u"TOTAL");
+    progress.setMaximum(int(rows.size()));
+    const qint64 appLength = cereri.recordLength(), memberLength = oameni.recordLength();
+    qint64 member = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        char* rec = apps.data() + i * appLength;
+        const qint64 fresh = firstNrcrt + i;
+        cereri.encode(rec, nrcrt, fresh);
+        cereri.encode(rec, lunacrt, target);
+        // one month of entitlement used up
+        if (!isClosed(cereri.decode(rec, statut).toString())) {
+            const qint64 left = qMax<qint64>(0, std::llround(cereri.decode(rec, nrLuni).toDouble()) - 1);
+            cereri.encode(rec, nrLuni, left);
+            if (left == 0) cereri.encode(rec, cuajut, QString());
+            cereri.encode(rec, total, double(left) * cereri.decode(rec, cuantum).toDouble());
+        }
+        const qint64 count = rows[i][1].isNull() ? 0 : membersOf.value(rows[i][1].toLongLong()).size();
+        for (qint64 k = 0; k < count; ++k, ++member) {
+            char* m = people.data() + member * memberLength;
+            oameni.encode(m, omNrom, firstNrom + member);
+            oameni.encode(m, omNrcrt, fresh);
+        }
+        progress.step();
     }
 
-    // the copy is staged in the scratch tables, in the live layout, so that a value the live
-    // tables would refuse stops the copy before they are touched
-    if (!rows.isEmpty()) apps.appendRows(rows);
-    if (!members.isEmpty()) people.appendRows(members);
-    if (!rows.isEmpty()) DbfTable::open(cereriPath, DbfTable::Mode::ReadWrite).appendRows(rows);
-    if (!members.isEmpty()) DbfTable::open(oameniPath, DbfTable::Mode::ReadWrite).appendRows(members);
-    ctx.writeAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth);
+    // both tables or neither
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
+    tx.table(cereriPath).appendRecords(apps.constData(), rows.size());
+    tx.table(oameniPath).appendRecords(people.constData(), memberRecNos.size());
+    tx.commit();
+    ctx.writeAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
     return out;
 }
 
-UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress& progress) {
+UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& progress) {
     UnrollResult out;
     const int target = ctx.workingMonthCode();
-    const int chosen = monthOf(chosenMonth);
+    const int chosen = chosenMonth.code();
     if (target == 0 || chosen == 0) {
         out.noMonth = true;
         return out;
     }
-    progress.begin(QStringLiteral("Sterg cererile..."), 0);
-    struct End {
-        Progress& p;
-        ~End() { p.end(); }
-    } end{progress};
+    const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
@@ -230,7 +243,7 @@ UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress&
         out.members += db.exec(QStringLiteral("DELETE FROM Oameni WHERE rowid = ?"), {o[0]});
         progress.step();
     }
-    ctx.writeAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth);
+    ctx.writeAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
     return out;
 }
 

@@ -8,10 +8,12 @@
 //   if (r.outcome == RollOverResult::Outcome::Duplicates) prompts.error(kRollOverTitle, r.message());
 //   UnrollResult u = unroll(ctx, QStringLiteral("11.2026"), progress);
 //
-// The copy is prepared in scratch tables of the scratch folder ("Temp<n>.dbf", "TempOm<n>.dbf",
-// the live tables' columns); the live tables change only in the last step, and the scratch
-// tables are deleted whatever the outcome. Failures of the tables throw fx::dbf::Error /
-// fx::sql::Error.
+// The copy is prepared in memory from the source's records as stored (only the changed fields are
+// written over them) and appended to both live tables in one all-or-nothing change
+// (dbf::Transaction): an error, a kill or a power cut leaves both tables as before or both with the
+// whole copy. Failures of the tables throw fx::dbf::Error / fx::sql::Error.
+
+#include "base/Months.h"
 
 #include <QString>
 
@@ -40,19 +42,19 @@ struct RollOverResult {
     QString message() const;
 };
 
-// Copies the applications of sourceMonth ("MM.YYYY") into the working month:
+// Copies the applications of sourceMonth into the working month:
 //  - each copy gets LUNACRT of the working month and a new NRCRT from its counter, in the stored
 //    order; its members get the new NRCRT and new NROM numbers from their counter;
-//  - when any copied CNP has an application in the working month already, nothing is written to
-//    the live tables (the numbers taken stay taken) and the outcome is Duplicates;
+//  - when any copied CNP has an application in the working month already, nothing is written
+//    (no number is taken either) and the outcome is Duplicates;
 //  - otherwise NR_LUNI is lowered by one (not below 0), CUAJUT is emptied where NR_LUNI is 0 and
 //    TOTAL = NR_LUNI x CUANTUM; everything else keeps its value. The rows are appended to
 //    Cereri.dbf and Oameni.dbf and the action "Adaugare Cereri din luna <source>" is written.
 // Progress: "Copii cererile...", a step per application.
-RollOverResult rollOver(const AppContext& ctx, const QString& sourceMonth, Progress& progress);
+RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progress& progress);
 
 struct UnrollResult {
-    bool noMonth = false;    // no working month, or the chosen one is not a month text
+    bool noMonth = false;    // no working month, or no month chosen
     qint64 applications = 0; // deleted from the working month
     qint64 members = 0;      // member rows deleted (those of the deleted applications and any orphan)
 };
@@ -61,6 +63,6 @@ struct UnrollResult {
 // chosenMonth, then every member row of Oameni.dbf whose application is gone, and writes the
 // action "Stergere Cereri care sunt si in luna <chosen>". No question is asked.
 // Progress: "Sterg cererile...".
-UnrollResult unroll(const AppContext& ctx, const QString& chosenMonth, Progress& progress);
+UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& progress);
 
 } // namespace fx

@@ -1,8 +1,8 @@
 #include "register/SaveCheck.h"
 
+#include "base/TextTools.h"
 #include "register/Entitlement.h"
 #include "register/InputChecks.h"
-#include "register/TextTools.h"
 #include "store/sql/Database.h"
 
 namespace fx {

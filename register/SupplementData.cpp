@@ -1,8 +1,8 @@
 #include "register/SupplementData.h"
 
+#include "base/Cp1250.h"
+#include "base/TextTools.h"
 #include "register/InputChecks.h"
-#include "register/TextTools.h"
-#include "store/Cp1250.h"
 #include "store/sql/Database.h"
 
 namespace fx {

@@ -1,6 +1,6 @@
 #include "reports/DocumentTexts.h"
 
-#include "register/TextTools.h"
+#include "base/TextTools.h"
 
 #include <QLocale>
 

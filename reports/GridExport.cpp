@@ -1,8 +1,8 @@
 #include "reports/GridExport.h"
 
+#include "base/Cp1250.h"
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
-#include "store/Cp1250.h"
 #include "store/ProgramFolders.h"
 
 #include <QLocale>

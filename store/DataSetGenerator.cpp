@@ -1,5 +1,7 @@
 #include "store/DataSetGenerator.h"
 
+#include "store/ApplicationRecord.h"
+#include "store/CoreTables.h"
 #include "store/IniFile.h"
 #include "store/dbf/DbfTable.h"
 
@@ -229,59 +231,66 @@ QVariantList applicationRow(const Household& h, qint64 nrcrt, int firstMonth, in
         if (p.role == QLatin1String("copil")) (p.age < 14 ? copii14 : copii18)++;
     const Person& head = h.members.first();
     const QDate requested = dateOfMonth(firstMonth - 1, 5 + int(nrCere % 20));
-    const QVariant decided = decision > 0 ? QVariant(requested.addDays(10 + nrCere % 7)) : QVariant();
     const int months = aid ? h.months : 0;
     Q_UNUSED(rng);
-    return {
-        nrcrt,
-        firstMonth,
-        month,
-        head.name,
-        head.cnp,
-        h.locality,
-        h.address,
-        m,
-        income,
-        perMember,
-        h.l416 ? QStringLiteral("X") : QString(),
-        h.asf ? QStringLiteral("X") : QString(),
-        aid ? QStringLiteral("X") : QString(),
-        sumal,
-        gas ? head.name : QString(),
-        gas ? head.cnp : QString(),
-        gas ? QString::fromUtf8(h.gasSupplier) : QString(),
-        gas ? h.gasClient : QString(),
-        gas ? h.gasPod : QString(),
-        sumag,
-        h.power ? head.name : QString(),
-        h.power ? head.cnp : QString(),
-        h.power ? QString::fromUtf8(h.powerSupplier) : QString(),
-        h.power ? h.powerClient : QString(),
-        h.power ? h.powerPod : QString(),
-        sumae,
-        h.heating == Thermal ? head.name : QString(),
-        h.heating == Thermal ? head.cnp : QString(),
-        h.heating == Thermal ? QString::fromUtf8(kThermalSuppliers[0]) : QString(),
-        h.heating == Thermal ? h.thermalClient : QString(),
-        sumat,
-        cuantum,
-        months,
-        months * cuantum,
-        decision > 0 ? QString::number(decision) : QString(),
-        nrCere,
-        requested,
-        decided,
-        h.status,
-        h.status == QLatin1String("MODIFICAT") ? QStringLiteral("X") : QString(),
-        h.reason,
-        h.civil,
-        h.school,
-        h.rooms,
-        h.insured ? QStringLiteral("X") : QString(),
-        copii14,
-        copii18,
-        h.profession,
-    };
+    Application a;
+    a.nrcrt = nrcrt;
+    a.lunadec = firstMonth;
+    a.lunacrt = month;
+    a.subsemn = head.name;
+    a.cnp = head.cnp;
+    a.localit = h.locality;
+    a.adresa = h.address;
+    a.nrMembri = m;
+    a.tvenit = income;
+    a.venitm = perMember;
+    a.l416 = h.l416;
+    a.asf = h.asf;
+    a.cuajut = aid;
+    a.sumal = sumal;
+    if (gas) {
+        a.titg = head.name;
+        a.cnpg = head.cnp;
+        a.furng = QString::fromUtf8(h.gasSupplier);
+        a.codclg = h.gasClient;
+        a.podg = h.gasPod;
+    }
+    a.sumag = sumag;
+    if (h.power) {
+        a.tite = head.name;
+        a.cnpe = head.cnp;
+        a.furne = QString::fromUtf8(h.powerSupplier);
+        a.codcle = h.powerClient;
+        a.pode = h.powerPod;
+    }
+    a.sumae = sumae;
+    if (h.heating == Thermal) {
+        a.titt = head.name;
+        a.cnpt = head.cnp;
+        a.furnt = QString::fromUtf8(kThermalSuppliers[0]);
+        a.codclt = h.thermalClient;
+    }
+    a.sumat = sumat;
+    a.cuantum = cuantum;
+    a.nrLuni = months;
+    a.total = months * cuantum;
+    if (decision > 0) {
+        a.nrDisp = QString::number(decision);
+        a.dataDisp = requested.addDays(10 + nrCere % 7);
+    }
+    a.nrCere = nrCere;
+    a.dataCere = requested;
+    a.statut = h.status;
+    a.cumodif = h.status == QLatin1String("MODIFICAT");
+    a.motivr = h.reason;
+    a.stciv = h.civil;
+    a.sitscol = h.school;
+    a.nrcam = h.rooms;
+    a.asig = h.insured;
+    a.copii14 = copii14;
+    a.copii18 = copii18;
+    a.sitprof = h.profession;
+    return a.values();
 }
 
 QString monthText(int code) {
@@ -305,9 +314,9 @@ struct Writer {
         QDir().mkpath(folder);
         for (const char* n : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
             removeTable(folder, QString::fromLatin1(n));
-        log = DbfTable::create(folder + QStringLiteral("/Log.dbf"), DataSetGenerator::logColumns());
-        cereri = DbfTable::create(folder + QStringLiteral("/Cereri.dbf"), DataSetGenerator::cereriColumns());
-        oameni = DbfTable::create(folder + QStringLiteral("/Oameni.dbf"), DataSetGenerator::oameniColumns());
+        log = DbfTable::create(folder + QStringLiteral("/Log.dbf"), logFields());
+        cereri = DbfTable::create(folder + QStringLiteral("/Cereri.dbf"), cereriFields());
+        oameni = DbfTable::create(folder + QStringLiteral("/Oameni.dbf"), oameniFields());
     }
 
     void add(const Household& h, int firstMonth, int month, int nrCere, int decision, std::mt19937& rng) {
@@ -375,37 +384,6 @@ QString DataSetGenerator::cnp(int year, int month, int day, bool male, int count
     int check = sum % 11;
     if (check == 10) check = 1;
     return body + QString::number(check);
-}
-
-FieldList DataSetGenerator::cereriColumns() {
-    auto n = [](const char* name, int w, int d = 0) {
-        return FieldDef::numeric(QString::fromLatin1(name), w, d);
-    };
-    auto c = [](const char* name, int w) { return FieldDef::text(QString::fromLatin1(name), w); };
-    auto d = [](const char* name) { return FieldDef::date(QString::fromLatin1(name)); };
-    return {n("NRCRT", 12),    n("LUNADEC", 10),    n("LUNACRT", 10),  c("SUBSEMN", 32),   c("CNP", 13),
-            c("LOCALIT", 60),  c("ADRESA", 60),     n("NR_MEMBRI", 5), n("TVENIT", 10, 2), n("VENITM", 10, 2),
-            c("L416", 1),      c("ASF", 1),         c("CUAJUT", 1),    n("SUMAL", 10, 2),  c("TITG", 32),
-            c("CNPG", 13),     c("FURNG", 60),      c("CODCLG", 40),   c("PODG", 40),      n("SUMAG", 10, 2),
-            c("TITE", 32),     c("CNPE", 13),       c("FURNE", 60),    c("CODCLE", 40),    c("PODE", 40),
-            n("SUMAE", 10, 2), c("TITT", 32),       c("CNPT", 13),     c("FURNT", 60),     c("CODCLT", 40),
-            n("SUMAT", 10, 2), n("CUANTUM", 10, 2), n("NR_LUNI", 5),   n("TOTAL", 10, 2),  c("NR_DISP", 16),
-            n("NR_CERE", 10),  d("DATACERE"),       d("DATADISP"),     c("STATUT", 10),    c("CUMODIF", 1),
-            c("MOTIVR", 80),   c("STCIV", 2),       c("SITSCOL", 2),   n("NRCAM", 6),      c("ASIG", 1),
-            n("COPII14", 6),   n("COPII18", 6),     c("SITPROF", 24)};
-}
-
-FieldList DataSetGenerator::oameniColumns() {
-    return {
-        FieldDef::numeric(QStringLiteral("NROM"), 10),     FieldDef::numeric(QStringLiteral("NRCRT"), 12),
-        FieldDef::text(QStringLiteral("TITULAR"), 32),     FieldDef::text(QStringLiteral("CNP"), 13),
-        FieldDef::numeric(QStringLiteral("VENIT"), 10, 2), FieldDef::text(QStringLiteral("CALITATE"), 12)};
-}
-
-FieldList DataSetGenerator::logColumns() {
-    return {FieldDef::numeric(QStringLiteral("IDLOG"), 10), FieldDef::date(QStringLiteral("DATAL")),
-            FieldDef::text(QStringLiteral("ORA"), 12), FieldDef::text(QStringLiteral("ACTIUNE"), 120),
-            FieldDef::text(QStringLiteral("UTILIZATOR"), 16)};
 }
 
 DataSetGenerator::Counts DataSetGenerator::writeTables(const QString& folder, const Options& options) {

@@ -38,11 +38,6 @@ public:
     // and Luni.lst with the months.
     static Counts writeDemo(const QString& folder);
 
-    // The columns of the three tables, in creation order.
-    static dbf::FieldList cereriColumns();
-    static dbf::FieldList oameniColumns();
-    static dbf::FieldList logColumns();
-
     // A valid personal numeric code for the birth date, sex and county code (check digit by the
     // weights 279146358279).
     static QString cnp(int year, int month, int day, bool male, int county, int serial);

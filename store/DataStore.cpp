@@ -1,6 +1,6 @@
 #include "store/DataStore.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "store/CoreTables.h"
 #include "store/DataFolders.h"
 #include "store/ProgramFolders.h"
@@ -62,11 +62,16 @@ template <class F> auto DataStore::withTablesReleased(const QStringList& paths, 
 
 StartupCheck DataStore::checkAtStartup(Progress& progress) {
     StartupCheck c;
+    c.recovery = recoverInterruptedChange();
     c.created = ensureCoreTables();
     c.trim = trimActionLog();
     c.schema = upgradeSchema();
     c.pack = weeklyPack(progress);
     return c;
+}
+
+dbf::Transaction::Recovery DataStore::recoverInterruptedChange() {
+    return dbf::Transaction::recover(dataFolder_);
 }
 
 QStringList DataStore::ensureCoreTables() {

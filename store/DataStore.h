@@ -16,6 +16,7 @@
 #include "store/Counters.h"
 #include "store/Schema.h"
 #include "store/WeeklyPack.h"
+#include "store/dbf/Transaction.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,7 +33,8 @@ namespace fx {
 class Progress;
 
 struct StartupCheck {
-    QStringList created; // core tables created
+    dbf::Transaction::Recovery recovery; // an interrupted change undone
+    QStringList created;                 // core tables created
     LogTrim trim;
     SchemaUpgrade schema;
     WeeklyPack pack;
@@ -56,9 +58,14 @@ public:
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
     QDateTime now() const { return now_(); }
 
-    // The data store check of the start-up, in its order: ensure the core tables, trim the action
-    // log, upgrade the schema, the weekly pack. Throws what the failing step throws.
+    // The data store check of the start-up, in its order: an interrupted change undone, ensure the
+    // core tables, trim the action log, upgrade the schema, the weekly pack. Throws what the failing
+    // step throws.
     StartupCheck checkAtStartup(Progress& progress);
+
+    // Undoes a change of several writes that a program which died left in the data folder
+    // (dbf::Transaction::recover); every open of a data folder calls it before reading anything.
+    dbf::Transaction::Recovery recoverInterruptedChange();
 
     QStringList ensureCoreTables();
     LogTrim trimActionLog();

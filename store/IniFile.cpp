@@ -1,6 +1,6 @@
 #include "store/IniFile.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QFile>
 #include <QSaveFile>

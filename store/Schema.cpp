@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "store/ApplicationRecord.h"
 #include "store/DataFolders.h"
 #include "store/IniFile.h"
 #include "store/ProgramConstants.h"
@@ -85,8 +86,10 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
         hasSubsemn = t.fieldIndex(u"SUBSEMN") >= 0;
         titgMissing = t.fieldIndex(u"TITG") < 0;
         hasTitular = t.fieldIndex(u"TITULAR") >= 0;
-        statutNarrow = width(u"STATUT") >= 0 && width(u"STATUT") < 10;
-        codcleNarrow = width(u"CODCLE") >= 0 && width(u"CODCLE") < 40;
+        statutNarrow =
+            width(u"STATUT") >= 0 && width(u"STATUT") < applicationField(QStringLiteral("STATUT")).width;
+        codcleNarrow =
+            width(u"CODCLE") >= 0 && width(u"CODCLE") < applicationField(QStringLiteral("CODCLE")).width;
     }
 
     // a failed widening leaves the column as it was and the upgrade goes on
@@ -141,7 +144,7 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
 
     if (hasModplata) {
         dbf::FieldList add;
-        if (!hasSubsemn) add << FieldDef::text(QStringLiteral("SUBSEMN"), 32);
+        if (!hasSubsemn) add << applicationField(QStringLiteral("SUBSEMN"));
         DbfTable::alterColumns(cereri, add, {QStringLiteral("MODPLATA")});
         r.done << (hasSubsemn ? QStringLiteral("removed MODPLATA")
                               : QStringLiteral("added SUBSEMN, removed MODPLATA"));
@@ -156,15 +159,12 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
     }
 
     if (titgMissing) {
-        const dbf::FieldList holders{
-            FieldDef::text(QStringLiteral("TITG"), 32), FieldDef::text(QStringLiteral("CNPG"), 13),
-            FieldDef::text(QStringLiteral("TITE"), 32), FieldDef::text(QStringLiteral("CNPE"), 13),
-            FieldDef::text(QStringLiteral("TITT"), 32), FieldDef::text(QStringLiteral("CNPT"), 13)};
         dbf::FieldList add;
         {
             DbfTable t = DbfTable::open(cereri);
-            for (const FieldDef& f : holders)
-                if (t.fieldIndex(f.name) < 0) add << f;
+            for (const char* holder : {"TITG", "CNPG", "TITE", "CNPE", "TITT", "CNPT"})
+                if (t.fieldIndex(QString::fromLatin1(holder)) < 0)
+                    add << applicationField(QString::fromLatin1(holder));
         }
         DbfTable::alterColumns(cereri, add, {});
         QStringList names;
@@ -188,10 +188,10 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
         r.done << QStringLiteral("removed TITULAR");
     }
 
-    if (statutNarrow) widen(QStringLiteral("STATUT"), 10);
+    if (statutNarrow) widen(QStringLiteral("STATUT"), applicationField(QStringLiteral("STATUT")).width);
     if (codcleNarrow)
         for (const QString& c : supplierCodes)
-            widen(c, 40);
+            widen(c, applicationField(c).width);
     return r;
 }
 

@@ -1,6 +1,6 @@
 #include "store/WeeklyPack.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "store/DataFolders.h"
 #include "store/IniFile.h"
 #include "store/dbf/DbfTable.h"

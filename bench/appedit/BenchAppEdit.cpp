@@ -9,7 +9,7 @@
 // DIR holds Cereri.dbf, Oameni.dbf and Log.dbf (e.g. fornixa-gen --months 40 --per-month 5000 DIR);
 // they are copied into a scratch folder first, so DIR itself is never changed.
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/Members.h"
 #include "register/SaveCheck.h"

@@ -13,11 +13,11 @@
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Months.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
-#include "register/Months.h"
 #include "register/RollOver.h"
 #include "register/ui/ApplicationListModel.h"
 #include "store/DataSetGenerator.h"
@@ -146,10 +146,11 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     ctx.counters().set(Counters::kNrOm, 5000000);
     ctx.setWorkingMonth(QStringLiteral("01.2027"));
     NullProgress progress;
-    const double ms = timed([&] { *result = rollOver(ctx, QStringLiteral("12.2026"), progress); });
+    const double ms =
+        timed([&] { *result = rollOver(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     if (after) {
         after->months = timed([&] { changeMonthsOfAid(ctx, 3, progress); });
-        after->unroll = timed([&] { unroll(ctx, QStringLiteral("12.2026"), progress); });
+        after->unroll = timed([&] { unroll(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     }
     return ms;
 }

@@ -1,11 +1,11 @@
 #include "register/ui/ApplicationEditor.h"
 
-#include "app/core/AppContext.h"
+#include "base/Error.h"
+#include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/ui/DocumentQuestions.h"
 #include "register/ui/TAddCerereF.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
+#include "store/ProgramConstants.h"
 
 #include <QFileInfo>
 
@@ -34,14 +34,12 @@ std::optional<qint64> AddCerereEditor::add() {
         try {
             return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(),
                                      &rowWritten);
-        } catch (const sql::Error& e) {
-            why = e.message();
-        } catch (const dbf::Error& e) {
-            why = e.message();
+        } catch (const Error& e) {
+            why = errorText(e);
         }
         if (rowWritten && !QFileInfo::exists(window_->scratchMembersPath())) {
             // the application and its members are in; only the action log could not be written
-            ctx_.ask().error(QStringLiteral("Fornixa"), why);
+            ctx_.ask().error(program::kTitle, why);
             return std::nullopt;
         }
         if (rowWritten) {
@@ -63,10 +61,8 @@ bool AddCerereEditor::modify(qint64 nrcrt) {
         QString why;
         try {
             return updateApplication(ctx_, window_->application(), chosen);
-        } catch (const sql::Error& e) {
-            why = e.message();
-        } catch (const dbf::Error& e) {
-            why = e.message();
+        } catch (const Error& e) {
+            why = errorText(e);
         }
         ctx_.ask().error(kWriteFailedTitle, writeFailedText(why));
         if (!window_->resumeAfterFailedWrite()) return false;

@@ -1,6 +1,6 @@
 #include "register/ui/DocumentQuestions.h"
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 
 namespace fx {
 

@@ -1,6 +1,6 @@
 #include "register/ui/GridBands.h"
 
-#include "app/BandedHeaderView.h"
+#include "app/widgets/BandedHeaderView.h"
 #include "register/ui/ApplicationListModel.h"
 
 #include <QTableView>

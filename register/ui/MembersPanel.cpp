@@ -1,7 +1,7 @@
 #include "register/ui/MembersPanel.h"
 
-#include "app/core/AppContext.h"
-#include "register/ui/GuardedAction.h"
+#include "app/widgets/GuardedAction.h"
+#include "context/AppContext.h"
 #include "register/ui/TAddMembru.h"
 
 #include <QCheckBox>

@@ -1,28 +1,30 @@
 #include "register/ui/TAddCerereF.h"
 
-#include "app/ComboLists.h"
-#include "app/EnterMovesOn.h"
-#include "app/TCNPEdit.h"
-#include "app/TNumericF.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/ComboLists.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Error.h"
+#include "base/TextTools.h"
+#include "context/AppContext.h"
 #include "register/DistinctValues.h"
 #include "register/InputChecks.h"
 #include "register/ReasonsFile.h"
 #include "register/SaveCheck.h"
-#include "register/TextTools.h"
-#include "register/ui/GuardedAction.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddCerereFUi.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
+#include "store/CoreTables.h"
 #include "store/Counters.h"
 #include "store/ProgramFolders.h"
-#include "store/dbf/DbfTable.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,17 +84,6 @@ int wholeNumber(const TNumericF* n) {
 
 bool reasonShownFor(const QString& status) {
     return status == QLatin1String("INCETAT") || status == QLatin1String("RESPINS");
-}
-
-// The width of a text column of the table at path, or fallback when it cannot be read.
-int columnWidth(const QString& path, const QString& column, int fallback) {
-    try {
-        dbf::DbfTable t = dbf::DbfTable::open(path);
-        const int i = t.fieldIndex(column);
-        if (i >= 0) return t.field(i).width;
-    } catch (const dbf::Error&) {
-    }
-    return fallback;
 }
 
 } // namespace
@@ -227,8 +218,8 @@ bool TAddCerereF::beginAdding() {
     scratchTable_.clear();
     if (!runGuarded(ctx_.ask(), [&] {
             if (scratchPath_.isEmpty())
-                throw dbf::Error(dbf::Error::Reason::Io, ctx_.folders.scratchRoot,
-                                 QStringLiteral("no free scratch file name"));
+                throw Error(QStringLiteral("Nu se poate crea un fisier de lucru in %1.")
+                                .arg(QDir::toNativeSeparators(ctx_.folders.scratchRoot)));
             scratchTable_ = attachScratchMembers(*ctx_.db, scratchPath_);
         })) {
         scratchPath_.clear();
@@ -294,8 +285,8 @@ void TAddCerereF::resetControls() {
     Raised quiet(filling_);
     // the widths of the record's columns bound what can be typed
     const QString cereri = ctx_.tablePath(QStringLiteral("Cereri"));
-    u.subSemn->setMaxLength(std::min(60, columnWidth(cereri, QStringLiteral("SUBSEMN"), 32)));
-    u.titG->setMaxLength(std::min(60, columnWidth(cereri, QStringLiteral("TITG"), 32)));
+    u.subSemn->setMaxLength(std::min(60, columnWidthIn(cereri, QStringLiteral("SUBSEMN"), 32)));
+    u.titG->setMaxLength(std::min(60, columnWidthIn(cereri, QStringLiteral("TITG"), 32)));
 
     u.localit->clear();
     runGuarded(ctx_.ask(), [&] {

@@ -4,11 +4,11 @@
 
 #include "register/ui/TAddCerereFUi.h"
 
-#include "app/TCNPEdit.h"
-#include "app/TNumericF.h"
+#include "app/widgets/DateField.h"
+#include "app/widgets/LetterCaseValidator.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
 #include "register/Members.h"
-#include "register/ui/DateField.h"
-#include "register/ui/LetterCaseValidator.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"

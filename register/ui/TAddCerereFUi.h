@@ -2,8 +2,8 @@
 // The controls of TAddCerereF, made and laid out by TAddCerereFLayout.cpp; the window's
 // behaviour is in TAddCerereF.cpp.
 
-#include "app/core/AppContext.h"
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
+#include "context/AppContext.h"
 #include "register/ui/TAddCerereF.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
 #include "register/ui/TAddLuna.h"
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/MonthList.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "register/ui/TAddMembru.h"
 
-#include "app/EnterMovesOn.h"
-#include "app/TCNPEdit.h"
-#include "app/TNumericF.h"
-#include "app/core/Prompts.h"
-#include "register/TextTools.h"
-#include "register/ui/GuardedAction.h"
-#include "register/ui/LetterCaseValidator.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/LetterCaseValidator.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Prompts.h"
+#include "base/TextTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>

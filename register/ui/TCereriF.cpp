@@ -1,16 +1,16 @@
 #include "register/ui/TCereriF.h"
 
-#include "app/ContorProgress.h"
-#include "app/GridExportDialog.h"
-#include "app/TContor.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/GridExportDialog.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/TContor.h"
+#include "context/AppContext.h"
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
 #include "register/RollOver.h"
 #include "register/ui/ApplicationEditor.h"
 #include "register/ui/ApplicationListModel.h"
 #include "register/ui/GridBands.h"
-#include "register/ui/OperationGuard.h"
 #include "register/ui/TAddLuna.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
@@ -19,6 +19,7 @@
 #include "reports/ui/DocumentActions.h"
 #include "reports/ui/TAlegeCere.h"
 #include "reports/ui/TListDispF.h"
+#include "store/ProgramConstants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,8 +40,7 @@ namespace fx {
 
 namespace {
 
-const QString kLaterVersion =
-    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+const QString& kLaterVersion = program::kNotAvailableText;
 
 // The search field takes capitals: what is typed is shown in capitals (Romanian letters too).
 class CapitalsValidator final : public QValidator {
@@ -446,7 +446,7 @@ void TCereriF::BitBtn10Click() {
 }
 
 void TCereriF::BitBtn4Click() {
-    if (ctx_.workingMonth().size() < 7) {
+    if (!ctx_.month()) {
         ctx_.ask().error(QStringLiteral("Recalculare cereri"), kNoMonthText);
         return;
     }
@@ -489,7 +489,7 @@ void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
     exportGridInteractive(
         *exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
-        QStringLiteral("Cereri"));
+        QStringLiteral("Cereri"), ctx_.folders.data);
 }
 
 void TCereriF::BitBtn12Click() {
@@ -497,7 +497,7 @@ void TCereriF::BitBtn12Click() {
     if (!source) return;
     ContorProgress progress(*contor_);
     RollOverResult r;
-    const bool done = runGuarded(ctx_.ask(), [&] { r = rollOver(ctx_, *source, progress); });
+    const bool done = runGuarded(ctx_.ask(), [&] { r = rollOver(ctx_, Month::parse(*source), progress); });
     progress.end();
     if (done && r.outcome == RollOverResult::Outcome::Duplicates) {
         ctx_.ask().error(kRollOverTitle, r.message());
@@ -513,7 +513,7 @@ void TCereriF::BitBtn13Click() {
     if (!chosen) return;
     ContorProgress progress(*contor_);
     UnrollResult r;
-    const bool done = runGuarded(ctx_.ask(), [&] { r = unroll(ctx_, *chosen, progress); });
+    const bool done = runGuarded(ctx_.ask(), [&] { r = unroll(ctx_, Month::parse(*chosen), progress); });
     progress.end();
     if (done && r.noMonth) ctx_.ask().error(QStringLiteral("Stergere Cereri"), kNoMonthText);
     rereadToLast();

@@ -1,7 +1,7 @@
 #include "register/ui/TFNrLuni.h"
 
-#include "app/TNumericF.h"
-#include "app/core/Prompts.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Prompts.h"
 #include "register/ListOperations.h"
 
 #include <QHBoxLayout>

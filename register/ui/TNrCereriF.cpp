@@ -1,9 +1,9 @@
 #include "register/ui/TNrCereriF.h"
 
-#include "app/TNumericF.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/TNumericF.h"
+#include "context/AppContext.h"
 #include "register/ListOperations.h"
-#include "register/ui/OperationGuard.h"
 
 #include <QDateEdit>
 #include <QFont>

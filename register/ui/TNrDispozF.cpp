@@ -1,12 +1,11 @@
 #include "register/ui/TNrDispozF.h"
 
-#include "app/ContorProgress.h"
-#include "app/EnterMovesOn.h"
-#include "app/TContor.h"
-#include "app/TNumericF.h"
-#include "app/core/AppContext.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Error.h"
+#include "context/AppContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,12 +146,8 @@ void TNrDispozF::BitBtn1Click() {
     try {
         ContorProgress progress(*contor);
         n.run(*ctx_.db, ctx_.workingMonthCode(), progress);
-    } catch (const sql::Error& e) {
-        ctx_.ask().error(DecisionNumbering::doneTitle(), e.message());
-        reject();
-        return;
-    } catch (const dbf::Error& e) {
-        ctx_.ask().error(DecisionNumbering::doneTitle(), e.message());
+    } catch (const Error& e) {
+        ctx_.ask().error(DecisionNumbering::doneTitle(), errorText(e));
         reject();
         return;
     }
@@ -161,3 +156,16 @@ void TNrDispozF::BitBtn1Click() {
 }
 
 } // namespace fx
+
+namespace fx::documents {
+
+bool numberDecisions(AppContext& ctx, TNrDispozF& dialog, QWidget* button, bool listShowsRows) {
+    if (!listShowsRows) {
+        ctx.ask().balloon(QStringLiteral("Nu aveti afisata nici o cerere!"), button);
+        return false;
+    }
+    if (dialog.execute()) ctx.writeAction(DecisionNumbering::logText());
+    return true;
+}
+
+} // namespace fx::documents

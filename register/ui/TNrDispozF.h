@@ -51,4 +51,12 @@ private:
     bool numbered_ = false;
 };
 
+namespace documents {
+
+// "&Numeroteaza dispozitiile" of the application list. With no application shown, the balloon "Nu
+// aveti afisata nici o cerere!" at the button and false. Otherwise the numbering dialog; the action
+// log gets "Numerotare Dispozitii." when it numbered. True when the list is to be read again.
+bool numberDecisions(AppContext& ctx, TNrDispozF& dialog, QWidget* button, bool listShowsRows);
+
+} // namespace documents
 } // namespace fx

@@ -1,7 +1,7 @@
 #include "register/ui/TSelLuna.h"
 
-#include "app/TNumericF.h"
-#include "app/core/AppContext.h"
+#include "app/widgets/TNumericF.h"
+#include "context/AppContext.h"
 #include "register/MonthList.h"
 
 #include <QComboBox>

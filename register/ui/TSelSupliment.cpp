@@ -1,11 +1,11 @@
 #include "register/ui/TSelSupliment.h"
 
-#include "app/ComboLists.h"
-#include "app/EnterMovesOn.h"
-#include "app/TCNPEdit.h"
-#include "app/core/Prompts.h"
-#include "register/ui/GuardedAction.h"
-#include "register/ui/LetterCaseValidator.h"
+#include "app/widgets/ComboLists.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/GuardedAction.h"
+#include "app/widgets/LetterCaseValidator.h"
+#include "app/widgets/TCNPEdit.h"
+#include "base/Prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

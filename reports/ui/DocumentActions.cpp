@@ -1,12 +1,10 @@
 #include "reports/ui/DocumentActions.h"
 
-#include "app/core/AppContext.h"
-#include "register/ui/TNrDispozF.h"
+#include "base/Error.h"
+#include "context/AppContext.h"
 #include "reports/Referate.h"
 #include "reports/ui/TAlegeCere.h"
 #include "reports/ui/TListDispF.h"
-#include "store/dbf/DbfError.h"
-#include "store/sql/SqlError.h"
 
 #include <QFile>
 
@@ -18,10 +16,8 @@ namespace {
 template <class F> void guarded(AppContext& ctx, const QString& title, F&& make) {
     try {
         make();
-    } catch (const sql::Error& e) {
-        ctx.ask().error(title, e.message());
-    } catch (const dbf::Error& e) {
-        ctx.ask().error(title, e.message());
+    } catch (const Error& e) {
+        ctx.ask().error(title, errorText(e));
     }
 }
 
@@ -36,15 +32,6 @@ void deliver(AppContext& ctx, const DocumentOutcome& o) {
 }
 
 } // namespace
-
-bool numberDecisions(AppContext& ctx, TNrDispozF& dialog, QWidget* button, bool listShowsRows) {
-    if (!listShowsRows) {
-        ctx.ask().balloon(QStringLiteral("Nu aveti afisata nici o cerere!"), button);
-        return false;
-    }
-    if (dialog.execute()) ctx.writeAction(DecisionNumbering::logText());
-    return true;
-}
 
 void listDecisions(AppContext& ctx, TListDispF& dialog, DecisionStatus status) {
     if (!dialog.execute()) return;

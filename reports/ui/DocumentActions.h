@@ -3,7 +3,6 @@
 // operation, turns the outcome into the program's messages and opens the document on the desktop.
 // The list owns the dialogs (made once) and passes them in.
 //
-//   BitBtn5   "&Numeroteaza dispozitiile"         numberDecisions(ctx, nrDispoz, BitBtn5, rows > 0)
 //   DispAp    "Dispozitie de Stabilire Separata"  listDecisions(ctx, listDisp, DecisionStatus::Approved)
 //             ... Modificare, Incetare, Respingere
 //   ListCerere "Anexa 26", "Anexa 2 - Forma prescurtata"   showPaper(ctx, ApplicationPaper::Form, nrcrt)
@@ -20,14 +19,8 @@ namespace fx {
 class AppContext;
 class TAlegeCere;
 class TListDispF;
-class TNrDispozF;
 
 namespace documents {
-
-// With no application shown, the balloon "Nu aveti afisata nici o cerere!" at the button and false.
-// Otherwise the numbering dialog; the action log gets "Numerotare Dispozitii." when it numbered.
-// True when the list is to be read again.
-bool numberDecisions(AppContext& ctx, TNrDispozF& dialog, QWidget* button, bool listShowsRows);
 
 // The range dialog, then the decisions of that status opened on the desktop.
 void listDecisions(AppContext& ctx, TListDispF& dialog, DecisionStatus status);

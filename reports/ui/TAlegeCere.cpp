@@ -1,8 +1,8 @@
 #include "reports/ui/TAlegeCere.h"
 
-#include "app/EnterMovesOn.h"
-#include "app/TNumericF.h"
-#include "app/core/Prompts.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Prompts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

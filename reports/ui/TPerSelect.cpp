@@ -1,7 +1,7 @@
 #include "reports/ui/TPerSelect.h"
 
-#include "app/EnterMovesOn.h"
-#include "app/core/Prompts.h"
+#include "app/widgets/EnterMovesOn.h"
+#include "base/Prompts.h"
 #include "reports/ReportPeriod.h"
 
 #include <QDateEdit>

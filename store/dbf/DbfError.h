@@ -3,13 +3,11 @@
 // the file ("/data/Cereri.dbf: the file is truncated ..."). Nothing of fx::dbf reports failure
 // any other way, and no input file, however damaged, makes it crash.
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace fx::dbf {
 
-class Error : public std::runtime_error {
+class Error : public fx::Error {
 public:
     enum class Reason {
         BadFile,  // not a dBase table, truncated, damaged header
@@ -20,12 +18,10 @@ public:
     };
 
     Error(Reason reason, const QString& path, const QString& text)
-        : std::runtime_error(compose(path, text).toStdString()), reason_(reason), path_(path),
-          message_(compose(path, text)) {}
+        : fx::Error(compose(path, text)), reason_(reason), path_(path) {}
 
     Reason reason() const { return reason_; }
     const QString& path() const { return path_; }
-    const QString& message() const { return message_; } // "path: text"
 
 private:
     static QString compose(const QString& path, const QString& text) {
@@ -33,7 +29,6 @@ private:
     }
     Reason reason_;
     QString path_;
-    QString message_;
 };
 
 } // namespace fx::dbf

@@ -1,8 +1,9 @@
 #include "store/dbf/DbfTable.h"
 
+#include "base/Cp1250.h"
 #include "platform/SharedFile.h"
-#include "store/Cp1250.h"
 #include "store/dbf/DbfLocks.h"
+#include "store/dbf/JournalHooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,6 +290,7 @@ struct DbfTable::Impl {
     QString path;
     Mode mode = Mode::ReadOnly;
     SharedFile file;
+    QString journalPath; // the journal of the table's folder (Transaction.h); empty in memory
     bool inMemory = false;
     QByteArray memory;
 
@@ -467,6 +469,20 @@ struct DbfTable::Impl {
         if (!why.isEmpty()) throw error(Error::Reason::BadValue, why);
     }
 
+    // Writes whole records and the end mark (buf) after the last record, then the header's count:
+    // the count never disagrees with the file for longer than that one write.
+    qint64 appendBuffer(const QByteArray& buf, qint64 records) {
+        WriteGuard guard(*this);
+        const SharedFile::Stamp before = observer ? file.stamp() : SharedFile::Stamp();
+        const qint64 n = count;
+        writeAt(info.headerLength + n * info.recordLength, buf.constData(), buf.size());
+        count = n + records;
+        writeDateAndCount(count);
+        dropCache();
+        notify(Write::Kind::Append, n + 1, records, buf.constData(), nullptr, before, changeCount());
+        return n + 1;
+    }
+
     void blankRecord(char* rec) const {
         std::memset(rec, ' ', size_t(info.recordLength));
         for (const FieldDef& f : info.fields)
@@ -479,19 +495,14 @@ struct DbfTable::Impl {
         }
     }
 
-    // Holds the write lock (not needed in exclusive use) and re-reads the header under it.
+    // Holds the write lock (not needed in exclusive use, nor under a transaction of this program
+    // that holds it), settles an interrupted change of the folder first, and re-reads the header.
     struct WriteGuard {
         Impl& d;
         bool locked = false;
         explicit WriteGuard(Impl& impl) : d(impl) {
             d.requireWritable();
-            if (d.mode != Mode::Exclusive) {
-                if (!DbfLocks::lockWrite(d.file))
-                    throw d.error(
-                        Error::Reason::InUse,
-                        QStringLiteral("another program keeps the table locked for writing; try again"));
-                locked = true;
-            }
+            locked = journal::lockForWrite(d.file, d.path, d.journalPath, d.mode != Mode::Exclusive);
             d.refresh();
         }
         ~WriteGuard() {
@@ -502,6 +513,7 @@ struct DbfTable::Impl {
     // Writes a new file beside the table and renames it over the table. fill() writes everything
     // after the header into the new file (through append) and returns the record count.
     template <typename Fill> void rewrite(QByteArray newHeader, Fill fill) {
+        journal::beforeRewrite(file, path, journalPath);
         const QString tmp = path + QStringLiteral(".tmp");
         QFile::remove(tmp); // a left-over of a rewrite that was cut short
         SharedFile out;
@@ -606,6 +618,7 @@ DbfTable DbfTable::open(const QString& path, Mode mode) {
         if (d.file.stillAt(d.path) || attempt >= 3) break;
         d.file.close();
     }
+    d.journalPath = journal::journalFor(d.path);
     d.readHeader();
     return t;
 }
@@ -794,15 +807,23 @@ qint64 DbfTable::appendRows(const QList<QVariantList>& rows) {
             d->encodeInto(rec, i, row[i]);
     }
     buf[buf.size() - 1] = kEof;
-    Impl::WriteGuard guard(*d);
-    const SharedFile::Stamp before = d->observer ? d->file.stamp() : SharedFile::Stamp();
-    const qint64 n = d->count;
-    d->writeAt(d->info.headerLength + n * len, buf.constData(), buf.size());
-    d->count = n + rows.size();
-    d->writeDateAndCount(d->count);
-    d->dropCache();
-    d->notify(Write::Kind::Append, n + 1, rows.size(), buf.constData(), nullptr, before, d->changeCount());
-    return n + 1;
+    return d->appendBuffer(buf, rows.size());
+}
+
+qint64 DbfTable::appendRecords(const char* records, qint64 count) {
+    d->requireWritable();
+    if (count <= 0) return d->count + 1;
+    const qint64 len = d->info.recordLength;
+    QByteArray buf(count * len + 1, Qt::Uninitialized);
+    std::memcpy(buf.data(), records, size_t(count * len));
+    for (qint64 i = 0; i < count; ++i)
+        if (buf[i * len] != ' ') buf[i * len] = ' ';
+    buf[buf.size() - 1] = kEof;
+    return d->appendBuffer(buf, count);
+}
+
+void DbfTable::encode(char* record, int field, const QVariant& value) const {
+    d->encodeInto(record, field, value);
 }
 
 void DbfTable::update(qint64 recNo, const QVariantMap& byName) {
@@ -831,6 +852,7 @@ void DbfTable::update(qint64 recNo, const QList<std::pair<int, QVariant>>& byInd
     const QByteArray previous = d->observer ? rec : QByteArray();
     for (const auto& [i, v] : byIndex)
         d->encodeInto(rec.data(), i, v);
+    journal::beforeChange(d->file, d->path, at, len);
     d->writeAt(at, rec.constData(), len);
     d->writeInPlaceChange(d->count);
     d->dropCache();
@@ -853,6 +875,7 @@ void DbfTable::markDeleted(qint64 recNo) {
     }
     const QByteArray previous = rec;
     const char flag = '*';
+    journal::beforeChange(d->file, d->path, at, 1);
     d->writeAt(at, &flag, 1);
     d->writeInPlaceChange(d->count);
     d->dropCache();
@@ -865,8 +888,9 @@ void DbfTable::restoreBytes(qint64 recNo, int offset, const QByteArray& bytes) {
     if (recNo < 1 || recNo > d->count || offset < 0 || offset + bytes.size() > d->info.recordLength)
         throw d->error(Error::Reason::BadCall,
                        QStringLiteral("there is no such place in record %1").arg(recNo));
-    d->writeAt(d->info.headerLength + (recNo - 1) * d->info.recordLength + offset, bytes.constData(),
-               bytes.size());
+    const qint64 at = d->info.headerLength + (recNo - 1) * d->info.recordLength + offset;
+    journal::beforeChange(d->file, d->path, at, bytes.size());
+    d->writeAt(at, bytes.constData(), bytes.size());
     d->writeInPlaceChange(d->count);
     d->dropCache();
 }
@@ -890,8 +914,10 @@ void DbfTable::removeAppended(qint64 first, qint64 count) {
     } else {
         // others appended after them: the numbers stay taken
         const char flag = '*';
-        for (qint64 r = first; r <= last; ++r)
+        for (qint64 r = first; r <= last; ++r) {
+            journal::beforeChange(d->file, d->path, d->info.headerLength + (r - 1) * len, 1);
             d->writeAt(d->info.headerLength + (r - 1) * len, &flag, 1);
+        }
     }
     d->writeInPlaceChange(d->count);
     d->dropCache();

@@ -108,6 +108,9 @@ public:
     // count * recordLength() bytes; returns how many were read.
     qint64 readRecords(qint64 firstRecNo, qint64 count, char* buffer);
     QVariant decode(const char* record, int field) const;
+    // Writes value into the field's bytes of a raw record of this table; throws BadValue when it
+    // does not fit (nothing of the record changes then).
+    void encode(char* record, int field, const QVariant& value) const;
 
     // Appends one record; values in column order (fewer than the columns: the rest blank) or by
     // column name. Returns the new record's number.
@@ -116,6 +119,9 @@ public:
     // Appends many records under one lock and one write; nothing is written when a value is refused.
     // Returns the number of the first.
     qint64 appendRows(const QList<QVariantList>& rows);
+    // Appends count raw records of this table's layout (count * recordLength() bytes; the flag byte
+    // is written as not deleted) in one write, then the header's count. Returns the first's number.
+    qint64 appendRecords(const char* records, qint64 count);
     void update(qint64 recNo, const QVariantMap& byName);
     void update(qint64 recNo, const QList<std::pair<int, QVariant>>& byIndex);
     void markDeleted(qint64 recNo);

@@ -1,6 +1,6 @@
 #include "store/dbf/FieldCodec.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QDate>
 #include <QDateTime>

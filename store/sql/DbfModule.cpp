@@ -1,7 +1,7 @@
 #include "store/sql/DbfModule.h"
 
+#include "base/Cp1250.h"
 #include "platform/SharedFile.h"
-#include "store/Cp1250.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/FieldCodec.h"
 #include "store/sql/SqlError.h"

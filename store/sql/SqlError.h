@@ -2,24 +2,19 @@
 // The error of the SQL layer: a statement SQLite refused or that failed while it ran, carrying
 // SQLite's message (which names the table file when the dBase engine was the cause).
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace fx::sql {
 
-class Error : public std::runtime_error {
+class Error : public fx::Error {
 public:
-    Error(int code, const QString& message)
-        : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
+    Error(int code, const QString& message) : fx::Error(message), code_(code) {}
     int code() const {
         return code_;
     } // SQLite's result code (SQLITE_ERROR, SQLITE_BUSY, SQLITE_CONSTRAINT ...)
-    const QString& message() const { return message_; }
 
 private:
     int code_;
-    QString message_;
 };
 
 } // namespace fx::sql

@@ -2,8 +2,8 @@
 // walk (other months untouched, progress, the action log) and a failure part-way.
 
 #include "register/Recalculation.h"
-#include "app/core/Progress.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "base/Progress.h"
 #include "store/CoreTables.h"
 #include "store/DataStore.h"
 #include "store/SettingsRecord.h"
@@ -158,7 +158,7 @@ private Q_SLOTS:
         SettingsRecord s = currentSettings();
         s.cu[1] = bracketTwoAmount;
         NullProgress progress;
-        const auto r = recalculateApplications(s, kMonth, f.db, progress,
+        const auto r = recalculateApplications(s, Month::parse(kMonth), f.db, progress,
                                                [&](const QString& t) { f.store.writeAction(t); });
         QCOMPARE(r.status, RecalculationOutcome::Status::Done);
         QCOMPARE(r.rows, 1);
@@ -178,7 +178,7 @@ private Q_SLOTS:
             f.add(Row{"APROBAT", 4, 1200, 5, "X", 20});
         f.add(Row{"APROBAT", 4, 1200, 5, "X", 20}, QStringLiteral("12.2026"));
         CountingProgress progress;
-        const auto r = recalculateApplications(currentSettings(), kMonth, f.db, progress,
+        const auto r = recalculateApplications(currentSettings(), Month::parse(kMonth), f.db, progress,
                                                [&](const QString& t) { f.store.writeAction(t); });
         QCOMPARE(r.rows, 250);
         QCOMPARE(progress.text, QStringLiteral("Recalculez cererile..."));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         Folder f;
         f.add(Row{"APROBAT", 4, 1200, 5, "X"});
         CountingProgress progress;
-        const auto r = recalculateApplications(currentSettings(), month, f.db, progress,
+        const auto r = recalculateApplications(currentSettings(), Month::parse(month), f.db, progress,
                                                [&](const QString& t) { f.store.writeAction(t); });
         QCOMPARE(r.status, RecalculationOutcome::Status::NoWorkingMonth);
         QCOMPARE(progress.begun, 0);
@@ -220,9 +220,9 @@ private Q_SLOTS:
         f.add(Row{"APROBAT", 4, 1200, 99999, "X"}); // 99999 x 225 lei does not fit TOTAL (10,2)
         f.add(Row{"APROBAT", 4, 1200, 5, "X"});
         CountingProgress progress;
-        QVERIFY_THROWS_EXCEPTION(sql::Error,
-                                 recalculateApplications(currentSettings(), kMonth, f.db, progress,
-                                                         [&](const QString& t) { f.store.writeAction(t); }));
+        QVERIFY_THROWS_EXCEPTION(
+            sql::Error, recalculateApplications(currentSettings(), Month::parse(kMonth), f.db, progress,
+                                                [&](const QString& t) { f.store.writeAction(t); }));
         QCOMPARE(progress.ended, 1);
         QCOMPARE(f.values(1, {QStringLiteral("CUANTUM")}), QVariantList{225.0});
         QCOMPARE(f.values(3, {QStringLiteral("CUANTUM")}), QVariantList{999.0});

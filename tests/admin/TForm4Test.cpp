@@ -2,9 +2,9 @@
 // the save with its refusals, the two folders, the templates, the recalculation and the password.
 
 #include "app/TForm4.h"
-#include "app/TNumericF.h"
+#include "app/widgets/TNumericF.h"
+#include "base/Months.h"
 #include "register/InputChecks.h"
-#include "register/Months.h"
 #include "store/CoreTables.h"
 #include "store/Password.h"
 #include "store/ProgramFolders.h"

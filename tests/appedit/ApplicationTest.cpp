@@ -7,10 +7,13 @@
 
 #include "register/Application.h"
 #include "register/ui/DocumentQuestions.h"
+#include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
+#include "store/sql/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace fx;
@@ -88,6 +91,63 @@ for r in m:
                      .arg(2025 * 12 + 10));
         QCOMPARE(lines[1], QStringLiteral("1|41|POPESCU ION|beneficiar|320.0"));
         QCOMPARE(lines[2], QStringLiteral("2|41|POPESCU ANA|partener|320.0"));
+    }
+
+    // The record's one description of its columns: a distinct value in every column goes into a
+    // table created from it and comes back, through the SQL layer, in the same member (two columns
+    // on one member, or a member read with the wrong kind, would lose one of the values); another
+    // dBase reader sees the same columns in the same order.
+    void everyColumnRoundTrips() {
+        Application a;
+        QMap<QString, QString> expected; // each column's own value, as text
+        int i = 0;
+        for (const ApplicationColumn& col : applicationColumns()) {
+            ++i;
+            std::visit(
+                [&](auto member) {
+                    using T = std::remove_cvref_t<decltype(a.*member)>;
+                    if constexpr (std::is_same_v<T, QString>)
+                        a.*member = col.field.name.left(col.field.width);
+                    else if constexpr (std::is_same_v<T, bool>)
+                        a.*member = true;
+                    else if constexpr (std::is_same_v<T, QDate>)
+                        a.*member = QDate(2026, 1, 1).addDays(i);
+                    else if constexpr (std::is_same_v<T, double>)
+                        a.*member = i + 0.25;
+                    else
+                        a.*member = T(i);
+                    expected[col.field.name] = std::is_same_v<T, bool>
+                                                   ? QStringLiteral("X")
+                                                   : QVariant::fromValue(a.*member).toString();
+                },
+                col.member);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        dbf::DbfTable t = dbf::DbfTable::create(path, cereriFields());
+        t.append(a.values());
+        t = {};
+        sql::Database db(dir.path());
+        db.attach(QStringLiteral("Cereri"), path);
+        const std::optional<Application> back = loadApplication(db, a.nrcrt);
+        QVERIFY(back);
+        QMap<QString, QString> stored;
+        const QVariantMap values = back->toValues();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            stored[it.key()] = it.value().toString();
+        QCOMPARE(stored, expected);
+        QVERIFY(*back == a);
+
+        QString out, err;
+        QVERIFY2(runPython(QStringLiteral("import sys, dbf\n"
+                                          "t = dbf.Table(sys.argv[1]); t.open()\n"
+                                          "print(','.join(f.upper() for f in t.field_names))\n"),
+                           {path}, &out, &err),
+                 qPrintable(err));
+        QStringList names;
+        for (const ApplicationColumn& col : applicationColumns())
+            names << col.field.name;
+        QCOMPARE(out.trimmed(), names.join(u','));
     }
 
     // A value the table would refuse stops the insert before anything is written: no row, no

@@ -3,7 +3,7 @@
 // and Fornixa.set) in a temporary folder, an AppContext over it with a fixed clock, the working
 // month 01.2026 and the scripted Prompts; and a few ways of putting applications on it.
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/Members.h"
 #include "store/CoreTables.h"

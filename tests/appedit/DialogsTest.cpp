@@ -9,7 +9,7 @@
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,12 +5,12 @@
 #include "Desk.h"
 #include "WindowDriver.h"
 
+#include "base/Cp1250.h"
 #include "register/ReasonsFile.h"
 #include "register/ui/ApplicationEditor.h"
 #include "register/ui/MembersPanel.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"
-#include "store/Cp1250.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QApplication>

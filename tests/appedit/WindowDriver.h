@@ -2,8 +2,8 @@
 // Driving the add/modify window and its dialogs in a test: the clerk's part runs once the window
 // is the active modal one; whatever it leaves open is closed (not saved) so a test never hangs.
 
-#include "app/TCNPEdit.h"
-#include "app/TNumericF.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
 #include "register/ui/TAddCerereF.h"
 #include "widgets/DialogDriver.h"
 

@@ -5,7 +5,7 @@
 // characters (comma, quote, semicolon) intact.
 
 #include "reports/GridExport.h"
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 
 #include <QDir>
 #include <QFile>

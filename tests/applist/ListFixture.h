@@ -3,8 +3,8 @@
 // tests: the core tables, a working month, counters past the rows written, and the scripted
 // Prompts.
 
-#include "app/core/AppContext.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/RecordScanner.h"

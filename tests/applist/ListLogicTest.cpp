@@ -3,11 +3,11 @@
 
 #include "ListFixture.h"
 
-#include "app/core/Progress.h"
+#include "base/Cp1250.h"
+#include "base/Progress.h"
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
-#include "store/Cp1250.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 
 #include "ListFixture.h"
 
-#include "app/GridExportDialog.h"
-#include "app/TContor.h"
-#include "app/TNumericF.h"
+#include "app/widgets/GridExportDialog.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TNumericF.h"
 #include "register/Application.h"
 #include "register/ui/ApplicationEditor.h"
 #include "register/ui/ApplicationListModel.h"

@@ -3,7 +3,7 @@
 
 #include "ListFixture.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/RollOver.h"
 
 #include <QTest>
@@ -76,7 +76,7 @@ private Q_SLOTS:
         const qint64 nrom = f.ctx.counters().value(Counters::kNrOm);
 
         NullProgress progress;
-        const RollOverResult r = rollOver(f.ctx, kSource, progress);
+        const RollOverResult r = rollOver(f.ctx, Month::parse(kSource), progress);
         QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Copied));
         QCOMPARE(r.applications, qint64(3));
         QCOMPARE(r.members, qint64(4));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         const qint64 nrom = f.ctx.counters().value(Counters::kNrOm);
 
         NullProgress progress;
-        const RollOverResult r = rollOver(f.ctx, kSource, progress);
+        const RollOverResult r = rollOver(f.ctx, Month::parse(kSource), progress);
         QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Duplicates));
         QCOMPARE(r.duplicates, 1);
         QCOMPARE(
@@ -148,9 +148,9 @@ private Q_SLOTS:
             QStringLiteral("Exista 1 CNP-uri care exista deja!\rDe exemplu: BOGDAN CNP: 1800101000002 !!"));
         QVERIFY(fileBytes(f.table("Cereri")) == cereri);
         QVERIFY(fileBytes(f.table("Oameni")) == oameni);
-        // the numbers taken are not given back
-        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt + 3);
-        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom + 4);
+        // the check comes before any number is taken
+        QCOMPARE(f.ctx.counters().value(Counters::kNrCrt), nrcrt);
+        QCOMPARE(f.ctx.counters().value(Counters::kNrOm), nrom);
         QVERIFY(f.actions().isEmpty());
         QVERIFY(f.scratchFiles().isEmpty());
     }
@@ -160,8 +160,9 @@ private Q_SLOTS:
         f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
         f.add({.month = kSource, .name = QStringLiteral("BOGDAN"), .cnp = QStringLiteral("1800101000002")});
         NullProgress progress;
-        QCOMPARE(int(rollOver(f.ctx, kSource, progress).outcome), int(RollOverResult::Outcome::Copied));
-        const RollOverResult again = rollOver(f.ctx, kSource, progress);
+        QCOMPARE(int(rollOver(f.ctx, Month::parse(kSource), progress).outcome),
+                 int(RollOverResult::Outcome::Copied));
+        const RollOverResult again = rollOver(f.ctx, Month::parse(kSource), progress);
         QCOMPARE(int(again.outcome), int(RollOverResult::Outcome::Duplicates));
         QCOMPARE(again.duplicates, 2);
         QCOMPARE(again.exampleName, QStringLiteral("ANA"));
@@ -184,8 +185,9 @@ private Q_SLOTS:
         ListFixture f(working);
         f.add({.month = kSource, .name = QStringLiteral("ANA")});
         NullProgress progress;
-        QCOMPARE(int(rollOver(f.ctx, source, progress).outcome), int(RollOverResult::Outcome::NoMonth));
-        QVERIFY(unroll(f.ctx, source, progress).noMonth);
+        QCOMPARE(int(rollOver(f.ctx, Month::parse(source), progress).outcome),
+                 int(RollOverResult::Outcome::NoMonth));
+        QVERIFY(unroll(f.ctx, Month::parse(source), progress).noMonth);
         QCOMPARE(f.count(QStringLiteral("1")), 1);
     }
 
@@ -204,7 +206,7 @@ private Q_SLOTS:
                .cnp = QStringLiteral("2800101000003")});
         f.addOrphan(9999, QStringLiteral("FARA CERERE"));
         NullProgress progress;
-        const UnrollResult r = unroll(f.ctx, kSource, progress);
+        const UnrollResult r = unroll(f.ctx, Month::parse(kSource), progress);
         QCOMPARE(r.applications, qint64(1));
         QCOMPARE(r.members, qint64(3)); // ANA's two and the orphan
         QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {ana}), 0);

@@ -2,7 +2,7 @@
 // schema upgrade, weekly pack, action log, counters and the missing templates.
 
 #include "store/DataStore.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "datastore/DataStoreTestUtil.h"
 #include "dbf/DbfTestUtil.h"
 #include "store/ActionLog.h"

@@ -165,8 +165,8 @@ private Q_SLOTS:
         auto refusedInUse = [&](auto f) {
             try {
                 f();
-            } catch (const Error& e) {
-                return e.reason() == Error::Reason::InUse && e.message().startsWith(path);
+            } catch (const dbf::Error& e) {
+                return e.reason() == dbf::Error::Reason::InUse && e.message().startsWith(path);
             }
             return false;
         };

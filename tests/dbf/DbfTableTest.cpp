@@ -3,7 +3,7 @@
 
 #include "DbfTestUtil.h"
 
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/FieldCodec.h"
 #include "store/dbf/RecordScanner.h"
@@ -359,8 +359,8 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         auto refused = [&](auto f) {
             try {
                 f();
-            } catch (const Error& e) {
-                return e.reason() == Error::Reason::BadValue && e.message().contains(path);
+            } catch (const dbf::Error& e) {
+                return e.reason() == dbf::Error::Reason::BadValue && e.message().contains(path);
             }
             return false;
         };
@@ -371,10 +371,10 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         QVERIFY(refused([&] { t.update(1, {{QStringLiteral("DATACERE"), QStringLiteral("31.02.2026")}}); }));
         QCOMPARE(test::fileBytes(path), before);
         QCOMPARE(t.recordCount(), qint64(3));
-        QVERIFY_THROWS_EXCEPTION(Error, t.update(9, {{QStringLiteral("ACTIV"), true}}));
-        QVERIFY_THROWS_EXCEPTION(Error, t.update(1, {{QStringLiteral("NOPE"), true}}));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.update(9, {{QStringLiteral("ACTIV"), true}}));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.update(1, {{QStringLiteral("NOPE"), true}}));
         DbfTable ro = DbfTable::open(path);
-        QVERIFY_THROWS_EXCEPTION(Error, ro.append({7}));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, ro.append({7}));
     }
 
     void writesInPlaceAreCountedAndOwnWritesCanBeUndone() {
@@ -433,8 +433,8 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         QCOMPARE(r.recordCount(), qint64(5));
         QVERIFY(r.isDeleted(4));
         QCOMPARE(r.value(5, u"SUBSEMN").toString(), QStringLiteral("Al altuia"));
-        QVERIFY_THROWS_EXCEPTION(Error, t.removeAppended(5, 2));
-        QVERIFY_THROWS_EXCEPTION(Error, t.restoreBytes(1, t.recordLength() - 1, "ab"));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.removeAppended(5, 2));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.restoreBytes(1, t.recordLength() - 1, "ab"));
     }
 
     void packRemovesDeletedRowsLikePythonDbf() {
@@ -543,7 +543,7 @@ t.close()
                 }
                 DbfTable::alterColumns(path, add, drop);
             }
-        } catch (const Error& e) {
+        } catch (const dbf::Error& e) {
             QVERIFY2(rows.isEmpty(), qPrintable(e.message()));
             QVERIFY(e.message().startsWith(path));
             QCOMPARE(test::fileBytes(path), before);
@@ -566,7 +566,7 @@ t.close()
                  dir.filePath(QStringLiteral("CERERI.DBF")));
         QCOMPARE(DbfTable::open(dir.filePath(QStringLiteral("Cereri.dbf"))).recordCount(), qint64(3));
         QVERIFY_THROWS_EXCEPTION(
-            Error, DbfTable::create(dir.filePath(QStringLiteral("Cereri.dbf")), sampleFields()));
+            dbf::Error, DbfTable::create(dir.filePath(QStringLiteral("Cereri.dbf")), sampleFields()));
         QCOMPARE(DbfTable::resolvePath(dir.filePath(QStringLiteral("Oameni.dbf"))),
                  dir.filePath(QStringLiteral("Oameni.dbf")));
     }
@@ -623,8 +623,8 @@ t.close()
                 DbfTable t = inMemory ? DbfTable::fromBytes(bytes, path) : DbfTable::open(path);
                 test::liveRows(t);
                 QFAIL("a damaged file was accepted");
-            } catch (const Error& e) {
-                QCOMPARE(e.reason(), Error::Reason::BadFile);
+            } catch (const dbf::Error& e) {
+                QCOMPARE(e.reason(), dbf::Error::Reason::BadFile);
                 QVERIFY2(e.message().startsWith(path + QStringLiteral(": ")), qPrintable(e.message()));
                 QVERIFY2(e.message().contains(message), qPrintable(e.message()));
             }
@@ -641,12 +641,12 @@ t.close()
         try {
             DbfTable::packFile(path);
             QFAIL("pack while the table is open");
-        } catch (const Error& e) {
-            QCOMPARE(e.reason(), Error::Reason::InUse);
+        } catch (const dbf::Error& e) {
+            QCOMPARE(e.reason(), dbf::Error::Reason::InUse);
         }
         reader.close();
         QCOMPARE(DbfTable::packFile(path), qint64(0));
-        QVERIFY_THROWS_EXCEPTION(Error, DbfTable::open(path).pack()); // needs exclusive mode
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, DbfTable::open(path).pack()); // needs exclusive mode
     }
 };
 

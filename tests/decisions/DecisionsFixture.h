@@ -3,8 +3,8 @@
 // folders, the settings files, the SQL connection over the tables, the town hall's settings, the
 // working month 12.2026 and a fixed clock.
 
-#include "app/core/AppContext.h"
-#include "register/Months.h"
+#include "base/Months.h"
+#include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/sql/Database.h"
 

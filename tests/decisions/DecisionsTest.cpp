@@ -4,7 +4,7 @@
 
 #include "DecisionsFixture.h"
 
-#include "app/core/Progress.h"
+#include "base/Progress.h"
 #include "register/DecisionNumbering.h"
 #include "reports/ApplicationDocuments.h"
 #include "reports/Decisions.h"

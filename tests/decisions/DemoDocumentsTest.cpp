@@ -3,8 +3,8 @@
 // hold the names, numbers and dates of their applications, have no placeholder left and keep a
 // decision or a referat to one page.
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
 #include "register/DecisionNumbering.h"
 #include "reports/ApplicationDocuments.h"
 #include "reports/Decisions.h"

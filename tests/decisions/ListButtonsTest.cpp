@@ -3,7 +3,7 @@
 
 #include "DecisionsFixture.h"
 
-#include "app/TNumericF.h"
+#include "app/widgets/TNumericF.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TNrDispozF.h"
 #include "reports/ui/TAlegeCere.h"

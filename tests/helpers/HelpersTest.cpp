@@ -1,6 +1,6 @@
+#include "base/Months.h"
+#include "base/TextTools.h"
 #include "register/InputChecks.h"
-#include "register/Months.h"
-#include "register/TextTools.h"
 
 #include <QTest>
 

@@ -2,11 +2,13 @@
 // with its applications and their members.
 
 #include "register/MonthList.h"
-#include "register/Months.h"
+#include "base/Months.h"
 #include "store/CoreTables.h"
 #include "store/DataStore.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestContext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,12 +79,30 @@ private Q_SLOTS:
         QTest::newRow("11/2026") << "11/2026" << false;
         QTest::newRow("11.26") << "11.26" << false;
         QTest::newRow("+1.2026") << "+1.2026" << false;
+        QTest::newRow("11.20266") << "11.20266" << false;
         QTest::newRow("empty") << "" << false;
     }
     void monthTextsAndYears() {
         QFETCH(QString, text);
         QFETCH(bool, isMonth);
-        QCOMPARE(isMonthText(text), isMonth);
+        QCOMPARE(Month::parse(text).isValid(), isMonth);
+        QCOMPARE(Month::parse(text).text(), isMonth ? text : QString());
+    }
+
+    // The working month of the data-set file is read once: a text that is not a month text is no
+    // month for the label and for every operation alike.
+    void workingMonthReadOnce_data() { monthTextsAndYears_data(); }
+    void workingMonthReadOnce() {
+        QFETCH(QString, text);
+        QFETCH(bool, isMonth);
+        QTemporaryDir dir;
+        test::ScriptedPrompts prompts;
+        test::TestContext t(dir.path(), prompts);
+        t.ctx.files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), text);
+        t.ctx.loadWorkingMonth();
+        QCOMPARE(t.ctx.month().isValid(), isMonth);
+        QCOMPARE(t.ctx.workingMonth(), isMonth ? text : QString());
+        QCOMPARE(t.ctx.workingMonthCode(), isMonth ? monthCode(text) : 0);
     }
 
     void yearBounds() {

@@ -1,7 +1,7 @@
 #pragma once
 // Steps of the clerk in the month windows, each run once the modal window named is showing.
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 #include "register/ui/TPerioadaF.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "RecordingPrompts.h"
 
-#include "app/core/Login.h"
+#include "context/Login.h"
 #include "store/IniFile.h"
 #include "store/Password.h"
 #include "store/SettingsFiles.h"

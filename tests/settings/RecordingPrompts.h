@@ -2,7 +2,7 @@
 // A small stand-in for the prompts: answers every question with the next scripted answer and
 // records every message shown.
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 
 #include <QList>
 

@@ -2,8 +2,8 @@
 
 #include "ShellFixture.h"
 
-#include "app/BandedHeaderView.h"
 #include "app/TLogView.h"
+#include "app/widgets/BandedHeaderView.h"
 #include "store/dbf/DbfTable.h"
 #include "widgets/DialogDriver.h"
 

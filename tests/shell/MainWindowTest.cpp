@@ -5,7 +5,7 @@
 
 #include "app/TForm3.h"
 #include "app/TForm5.h"
-#include "app/core/Login.h"
+#include "context/Login.h"
 #include "store/Password.h"
 #include "store/ProgramFolders.h"
 #include "widgets/DialogDriver.h"

@@ -3,9 +3,9 @@
 // in), <tmp>/machine (the machine settings file), <tmp>/drives (where the folder of automatic
 // saves is looked for), and the start-up sequence run on it with scripted prompts.
 
-#include "app/core/AppContext.h"
-#include "app/core/Progress.h"
-#include "app/core/StartUp.h"
+#include "base/Progress.h"
+#include "context/AppContext.h"
+#include "context/StartUp.h"
 #include "platform/Platform.h"
 #include "support/ScriptedPrompts.h"
 

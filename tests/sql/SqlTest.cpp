@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -460,6 +463,48 @@ private Q_SLOTS:
         other([](DbfTable& t) { t.append({504, 24322, QStringLiteral("Zamfir")}); });
         QCOMPARE(rowids(month, 24322), (moved + QList<qint64>{303, 304}));
         QCOMPARE(rowids(name, QStringLiteral("Zamfir")), (named + QList<qint64>{301, 302, 303, 304}));
+    }
+
+    // Rows another program appended inside a change it did not finish are cut away again when the
+    // change is undone; rows appended later in their places are read, not taken for known ones.
+    void rowsOfAnUnfinishedChangeSeenAndCutAway() {
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        Database db;
+        db.attach(QStringLiteral("Cereri"), path);
+        const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
+        const auto rowids = [&](int m) {
+            QList<qint64> out;
+            for (const QVariantList& r : db.query(month, {m}).rows)
+                out << r[0].toLongLong();
+            return out;
+        };
+        const QList<qint64> before = rowids(24399);
+        QVERIFY(before.isEmpty());
+        int toParent[2], toChild[2];
+        QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
+        const pid_t child = spawn([&] {
+            dbf::Transaction tx(dir.path(), QStringLiteral("copy of a month"));
+            tx.table(path).appendRows({{401, 24398}, {402, 24398}, {403, 24398}});
+            char c = 'a';
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) return 2;
+            ::raise(SIGKILL);
+            return 0;
+        });
+        char c = 0;
+        QCOMPARE(::read(toParent[0], &c, 1), ssize_t(1));
+        QCOMPARE(rowids(24398), (QList<qint64>{301, 302, 303})); // seen while the change is under way
+        QCOMPARE(::write(toChild[1], &c, 1), ssize_t(1));
+        QCOMPARE(waitFor(child), 1000 + SIGKILL);
+        for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+        QVERIFY(dbf::Transaction::recover(dir.path()).undone);
+        // another program appends more rows than were cut away
+        DbfTable other = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        other.appendRows({{501, 24399}, {502, 24399}, {503, 24399}, {504, 24399}});
+        QCOMPARE(rowids(24398), QList<qint64>{});
+        QCOMPARE(rowids(24399), (QList<qint64>{301, 302, 303, 304}));
     }
 
     // Indexes kept up to date across this connection's writes answer as a plain scan does.

@@ -1,5 +1,5 @@
 #include "store/SettingsFiles.h"
-#include "store/Cp1250.h"
+#include "base/Cp1250.h"
 #include "store/IniFile.h"
 
 #include <QFile>

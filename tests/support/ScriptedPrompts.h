@@ -17,7 +17,7 @@
 // file choice with an empty path, an unexpected input box as cancelled, an unexpected "open" as
 // failed.
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 
 #include <QList>
 #include <QPointer>

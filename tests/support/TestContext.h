@@ -9,7 +9,7 @@
 //   t.reopen();                                          // tables attached, settings and month read
 //   TForm4 w(t.ctx);
 
-#include "app/core/AppContext.h"
+#include "context/AppContext.h"
 
 #include <QDateTime>
 #include <QDir>

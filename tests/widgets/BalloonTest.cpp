@@ -1,6 +1,6 @@
-#include "app/BalloonHint.h"
-#include "app/RealPrompts.h"
-#include "app/TErori.h"
+#include "app/widgets/BalloonHint.h"
+#include "app/widgets/RealPrompts.h"
+#include "app/widgets/TErori.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/ComboLists.h"
-#include "app/TCNPEdit.h"
-#include "app/TNumericF.h"
+#include "app/widgets/ComboLists.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
 
 #include "store/sql/Database.h"
 

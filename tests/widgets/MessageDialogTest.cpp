@@ -1,7 +1,7 @@
 #include "DialogDriver.h"
 
-#include "app/RealPrompts.h"
-#include "app/TErori.h"
+#include "app/widgets/RealPrompts.h"
+#include "app/widgets/TErori.h"
 
 #include <QLabel>
 #include <QPushButton>

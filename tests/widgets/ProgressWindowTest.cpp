@@ -1,5 +1,5 @@
-#include "app/ContorProgress.h"
-#include "app/TContor.h"
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/TContor.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -18,7 +18,8 @@ QString codeOnly(const QString& src) {
     return out;
 }
 
-const QStringList allowed = {QStringLiteral("app/RealPrompts.cpp"), QStringLiteral("app/RealPrompts.h")};
+const QStringList allowed = {QStringLiteral("app/widgets/RealPrompts.cpp"),
+                             QStringLiteral("app/widgets/RealPrompts.h")};
 const QStringList skippedFolders = {QStringLiteral("platform"), QStringLiteral("tests")};
 
 } // namespace

@@ -1,11 +1,11 @@
 // Renders the shared windows to PNG files for a look at them: set FORNIXA_SCREENSHOTS to a folder
 // (tools/widget-shots does). Without it every case is skipped.
 
-#include "app/BalloonHint.h"
 #include "app/ScreenshotTour.h"
-#include "app/TContor.h"
-#include "app/TErori.h"
-#include "app/core/Prompts.h"
+#include "app/widgets/BalloonHint.h"
+#include "app/widgets/TContor.h"
+#include "app/widgets/TErori.h"
+#include "base/Prompts.h"
 
 #include <QDir>
 #include <QFormLayout>

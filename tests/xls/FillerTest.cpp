@@ -277,7 +277,7 @@ private Q_SLOTS:
                                      "2,1,1,formula,,=Date!B2+SUM(Date!B1:B2)\n"
                                      "2,2,1,formula,,=B2\n"));
         QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("password.xls"))}, nullptr, &err), 1);
-        QCOMPARE(err, QStringLiteral("The workbook is protected with a password and cannot be opened.\n"));
+        QCOMPARE(err, QStringLiteral("Registrul este protejat cu parola si nu poate fi deschis.\n"));
         QCOMPARE(run({"xls", "dump"}), 2);
         QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--zero", "maybe", "--out", "x.xls"}), 2);
 
@@ -300,6 +300,21 @@ private Q_SLOTS:
         QCOMPARE(book.sheet(0).number(4, 3), std::optional<double>(0));
         QCOMPARE(book.sheet(0).number(5, 3), std::optional<double>(2.5));
         QCOMPARE(book.formulaText(0, 1, 1), QStringLiteral("A6"));
+
+        // an .xlsx template takes its --set placeholders as well, read back by LibreOffice
+        const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+        QCOMPARE(run({"xls", "fill", oracle::fixture(QStringLiteral("xlsx_template.xlsx")), "--out", xlsx,
+                      "--set", "client=Judetul ALBA", "--set", "[none]=x"},
+                     nullptr, &err),
+                 0);
+        const auto csvs = oracle::libreOfficeCsv({xlsx});
+        QVERIFY2(csvs.value(xlsx).value(QStringLiteral("Gaz")).startsWith(QStringLiteral("Judetul ALBA,")),
+                 qPrintable(csvs.value(xlsx).value(QStringLiteral("Gaz"))));
+        // a destination that cannot be written: refused, and nothing stays in the scratch folder
+        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--out", dir.filePath("missing/out.xls")},
+                     nullptr, &err),
+                 1);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Temp/TmpFornixa"))).entryList(QDir::Files), QStringList());
     }
 
     void queryDatesBecomeDates() {

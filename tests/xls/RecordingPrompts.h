@@ -1,7 +1,7 @@
 #pragma once
 // A Prompts that answers nothing and records what the code under test asked for.
 
-#include "app/core/Prompts.h"
+#include "base/Prompts.h"
 
 #include <QFileInfo>
 #include <QStringList>

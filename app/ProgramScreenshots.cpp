@@ -1,0 +1,211 @@
+// The program's screenshot tour (FORNIXA_SCREENSHOTS, tools/screenshots): each window the program
+// has, in the state a clerk first sees it, registered with one tour_.add(name, show[, putAway]).
+// A new window adds its line here.
+
+#include "app/Program.h"
+
+#include "app/widgets/GridExportDialog.h"
+#include "context/AppContext.h"
+#include "register/Application.h"
+#include "register/Members.h"
+#include "register/ui/TAddCerereF.h"
+#include "register/ui/TAddMembru.h"
+#include "register/ui/TFNrLuni.h"
+#include "register/ui/TNrCereriF.h"
+#include "register/ui/TSelSupliment.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace fx {
+
+void Program::registerScreenshots() {
+    tour_.add(QStringLiteral("TForm1"), [this] {
+        form1_->setStep(StartUp::kCheckingStep);
+        form1_->bar().setMaximum(6);
+        form1_->bar().setPosition(3);
+        form1_->show();
+        return form1_.get();
+    });
+    tour_.add(
+        QStringLiteral("TForm3"), [this] { return form3_.get(); }, [](QWidget*) {});
+    tour_.add(QStringLiteral("TForm5"), [this] {
+        form5_->show();
+        return form5_.get();
+    });
+    tour_.add(
+        QStringLiteral("TForm3-deblocat"),
+        [this] {
+            form3_->unlock();
+            return form3_.get();
+        },
+        [](QWidget*) {});
+    for (QMenu* menu : {form3_->popupMenu1(), form3_->popupMenu2()}) {
+        tour_.add(menu->objectName(), [this, menu] {
+            const QString button =
+                menu == form3_->popupMenu1() ? QStringLiteral("MBut3") : QStringLiteral("MBut4");
+            auto* b = form3_->findChild<QWidget*>(button);
+            menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return menu;
+        });
+    }
+    tour_.add(
+        QStringLiteral("TLogView"),
+        [this]() -> QWidget* {
+            if (!logView_->loadRows()) return nullptr;
+            logView_->show();
+            return logView_.get();
+        },
+        [this](QWidget*) {
+            logView_->hide();
+            logView_->model().clear();
+        });
+    tour_.add(QStringLiteral("TForm4"), [this] {
+        form4_->showRecord(ctx_.settings);
+        form4_->show();
+        return form4_.get();
+    });
+    tour_.add(QStringLiteral("TForm21"), [this] {
+        form21_->show();
+        return form21_.get();
+    });
+    tour_.add(QStringLiteral("TPerioadaF"), [this] {
+        perioada_->loadMonths();
+        perioada_->show();
+        return perioada_.get();
+    });
+    registerListScreenshots();
+    // the add/modify window and its two dialogs, on an application of the working month with its
+    // household and supplements (made for the tour; the application list holds the program's own)
+    auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
+    auto window = [this, addCerere]() -> TAddCerereF& {
+        // owned here, not by the main window
+        if (!*addCerere) *addCerere = std::make_unique<TAddCerereF>(ctx_);
+        return **addCerere;
+    };
+    auto sample = [this] { return fullApplicationOf(*ctx_.db, ctx_.workingMonthCode()); };
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    tour_.add(
+        QStringLiteral("TAddCerereF"),
+        [window]() -> QWidget* {
+            TAddCerereF& w = window();
+            return w.showForPicture(0) ? &w : nullptr;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAddCerereF-modificare"),
+        [window, sample]() -> QWidget* {
+            TAddCerereF& w = window();
+            const qint64 n = sample();
+            return n > 0 && w.showForPicture(n) ? &w : nullptr;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAddMembru"),
+        [this, window, sample]() -> QWidget* {
+            TAddMembru& m = window().memberDialog();
+            const QList<Member> ms = membersOf(*ctx_.db, QStringLiteral("Oameni"), sample());
+            if (ms.isEmpty()) return nullptr;
+            m.setMember(ms.last());
+            m.setWindowTitle(QStringLiteral("Modificare membru"));
+            m.show();
+            return &m;
+        },
+        putAway);
+    for (const bool electricity : {true, false}) {
+        tour_.add(
+            electricity ? QStringLiteral("TSelSupliment-E") : QStringLiteral("TSelSupliment-T"),
+            [this, window, sample, electricity]() -> QWidget* {
+                TSelSupliment& s = window().supplementDialog();
+                const std::optional<Application> a = loadApplication(*ctx_.db, sample());
+                if (!a) return nullptr;
+                s.prepare(electricity ? SupplementKind::Electricity : SupplementKind::Thermal);
+                if (electricity)
+                    s.setValues({a->tite, a->cnpe, a->furne, a->codcle, a->pode},
+                                a->sumae == ctx_.settings.indE2);
+                else
+                    s.setValues({a->titg,
+                                 a->cnpg,
+                                 QStringLiteral("TERMOFICARE LOCALA SA"),
+                                 QStringLiteral("T-1002"),
+                                 {}},
+                                false);
+                if (auto* title = s.findChild<QLabel*>(QStringLiteral("TitluC")))
+                    title->setText(electricity ? QStringLiteral("Supliment Electrica")
+                                               : QStringLiteral("Supliment Termica"));
+                s.show();
+                return &s;
+            },
+            putAway);
+    }
+    tour_.add(QStringLiteral("TErori"), [this] {
+        erori_->prepare(QStringLiteral("Raport AJPIS"),
+                        QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
+                        kind::Error);
+        erori_->show();
+        return erori_.get();
+    });
+    tour_.add(QStringLiteral("TContor"), [this] {
+        contor_->setText(QStringLiteral("Verific baza de date ..."));
+        contor_->setMaximum(10);
+        contor_->setPosition(4);
+        contor_->show();
+        return contor_.get();
+    });
+}
+
+// The application list on the working month, and its dialogs as the clerk opens them over it.
+void Program::registerListScreenshots() {
+    tour_.add(
+        QStringLiteral("TCereriF"),
+        [this] {
+            cereri_->prepare();
+            cereri_->showMaximized();
+            return cereri_.get();
+        },
+        [](QWidget*) {});
+    // the right half of the grid with the other bands
+    tour_.add(
+        QStringLiteral("TCereriF-dreapta"),
+        [this] {
+            QScrollBar* bar = cereri_->grid()->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+            return cereri_.get();
+        },
+        [this](QWidget*) { cereri_->grid()->horizontalScrollBar()->setValue(0); });
+    tour_.add(QStringLiteral("TNrCereriF"), [this] {
+        auto& d = cereri_->dateDialog();
+        d.reset();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("TFNrLuni"), [this] {
+        auto& d = cereri_->monthsDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(QStringLiteral("ExportGrila"), [this] {
+        auto& d = cereri_->exportDialog();
+        d.show();
+        return &d;
+    });
+    tour_.add(
+        QStringLiteral("DispAp-meniu"),
+        [this]() -> QWidget* {
+            auto* b = cereri_->findChild<QPushButton*>(QStringLiteral("DispAp"));
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return b->menu();
+        },
+        [this](QWidget* w) {
+            w->hide();
+            cereri_->finish();
+            cereri_->hide();
+        });
+}
+
+} // namespace fx

@@ -1,0 +1,37 @@
+#include "backup/DataSetSave.h"
+
+#include "base/Progress.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fx {
+
+namespace {
+
+QString comparable(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+} // namespace
+
+DataSetSaveResult saveDataSet(const QString& dataFolder, const QString& target, Progress& progress) {
+    DataSetSaveResult r;
+    const ProgressScope shown(progress, kPreparingText, 0);
+    const QStringList files = dataSetFiles(dataFolder);
+    if (files.isEmpty()) {
+        r.outcome = DataSetSaveResult::Outcome::NothingToSave;
+        return r;
+    }
+    progress.begin(kSavingText, int(files.size()));
+    r.archive = writeSaveArchive(dataFolder, files, target, TablePreparation::ClearIndexes, progress);
+    return r;
+}
+
+bool isSaveFolderAllowed(const QString& folder, const QString& dataFolder, const QString& localDataFolder) {
+    const QString f = comparable(folder);
+    return f.compare(comparable(dataFolder), Qt::CaseInsensitive) != 0 &&
+           f.compare(comparable(localDataFolder), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace fx

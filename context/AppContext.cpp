@@ -1,0 +1,30 @@
+#include "context/AppContext.h"
+
+#include "store/DataFolders.h"
+
+namespace fx {
+
+void AppContext::setWorkingMonth(const QString& monthText) {
+    workingMonth_ = Month::parse(monthText);
+    files.writeDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), workingMonth_.text());
+    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_.text());
+}
+
+void AppContext::loadWorkingMonth() {
+    workingMonth_ =
+        Month::parse(files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")));
+    if (onWorkingMonthChanged) onWorkingMonthChanged(workingMonth_.text());
+}
+
+QString AppContext::tablePath(const QString& name) const {
+    return fx::tablePath(folders.data, name);
+}
+
+DataStore AppContext::dataStore() const {
+    DataStore store(folders.program, folders.data, db.get());
+    store.setOperatorText(operatorText);
+    store.setClock(now);
+    return store;
+}
+
+} // namespace fx

@@ -1,0 +1,663 @@
+#include "store/dbf/Transaction.h"
+
+#include "store/dbf/DbfLocks.h"
+#include "store/dbf/JournalHooks.h"
+
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QThread>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace fx::dbf {
+
+using platform::SharedFile;
+
+namespace {
+
+const QString kJournalName = QStringLiteral("Fornixa.jnl");
+const QString kKeptSuffix = QStringLiteral(".jnl-old");
+constexpr qint64 kJournalLockByte = 0xF0000000LL; // past any journal's content
+constexpr int kRetryPauseMs = 10;
+
+// ---- the journal's blocks ---------------------------------------------------------------------
+// [u32 length of kind + payload][u32 crc32 of kind + payload][kind][payload]; a block that does
+// not read whole with its checksum is the torn end of the journal (its write was cut short, and
+// the change it announced never began).
+
+enum Kind : char {
+    kHeader = 'H',   // what the change is
+    kTable = 'T',    // a table's state before the change
+    kRecords = 'R',  // present bytes of records about to change in place
+    kFile = 'F',     // a file about to be replaced
+    kCommitted = 'C' // the change is complete: only the kept files are left to remove
+};
+
+struct TableState {
+    qint32 id = 0;
+    QString name; // file name in the folder
+    qint32 headerLength = 0;
+    qint32 recordLength = 0;
+    qint64 count = 0; // whole records
+    QByteArray head;  // the first 32 bytes
+    QByteArray tail;  // the bytes past the last whole record (the end mark, a torn record)
+    qint64 base() const { return headerLength + count * recordLength; }
+};
+
+struct Image {
+    qint32 table = 0;
+    qint64 offset = 0;
+    QByteArray bytes;
+};
+
+struct Swap {
+    QString target; // file names in the folder
+    QString kept;
+    bool existed = false;
+};
+
+struct Journal {
+    QString what;
+    QList<TableState> tables;
+    QList<Image> images;
+    QList<Swap> swaps;
+    bool committed = false;
+    bool empty() const { return tables.isEmpty() && swaps.isEmpty() && !committed; }
+};
+
+QDataStream& stream(QDataStream& s) {
+    s.setVersion(QDataStream::Qt_6_0);
+    s.setByteOrder(QDataStream::LittleEndian);
+    return s;
+}
+
+QByteArray block(Kind kind, const QByteArray& payload) {
+    QByteArray body;
+    body.reserve(payload.size() + 1);
+    body.append(char(kind));
+    body.append(payload);
+    QByteArray out(8, '\0');
+    const quint32 length = quint32(body.size());
+    const quint32 crc =
+        quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int i = 0; i < 4; ++i) {
+        out[i] = char(length >> (8 * i));
+        out[4 + i] = char(crc >> (8 * i));
+    }
+    return out + body;
+}
+
+template <typename F> QByteArray payload(F write) {
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    stream(s);
+    write(s);
+    return bytes;
+}
+
+Journal parse(const QByteArray& all) {
+    Journal j;
+    qsizetype at = 0;
+    auto u32 = [&](qsizetype p) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | quint8(all[p + i]);
+        return v;
+    };
+    while (at + 8 <= all.size()) {
+        const quint32 length = u32(at);
+        const quint32 crc = u32(at + 4);
+        if (length < 1 || qint64(length) > all.size() - at - 8) break;
+        const char* body = all.constData() + at + 8;
+        if (quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body), uInt(length))) != crc) break;
+        const QByteArray data = QByteArray::fromRawData(body + 1, qsizetype(length) - 1);
+        QDataStream s(data);
+        stream(s);
+        switch (Kind(body[0])) {
+        case kHeader:
+            s >> j.what;
+            break;
+        case kTable: {
+            TableState t;
+            s >> t.id >> t.name >> t.headerLength >> t.recordLength >> t.count >> t.head >> t.tail;
+            j.tables.append(t);
+            break;
+        }
+        case kRecords: {
+            qint32 table = 0, n = 0;
+            s >> table >> n;
+            for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+                Image im;
+                im.table = table;
+                s >> im.offset >> im.bytes;
+                j.images.append(im);
+            }
+            break;
+        }
+        case kFile: {
+            Swap w;
+            s >> w.target >> w.kept >> w.existed;
+            j.swaps.append(w);
+            break;
+        }
+        case kCommitted:
+            j.committed = true;
+            break;
+        }
+        if (s.status() != QDataStream::Ok) break;
+        at += 8 + qsizetype(length);
+    }
+    return j;
+}
+
+QByteArray readAll(const SharedFile& f) {
+    const qint64 size = f.size();
+    if (size <= 0) return {};
+    QByteArray all(size, Qt::Uninitialized);
+    const qint64 got = f.readAt(0, all.data(), size);
+    all.resize(qMax<qint64>(0, got));
+    return all;
+}
+
+QString inFolder(const QString& folder, const QString& name) {
+    return DbfTable::resolvePath(QDir(folder).filePath(name));
+}
+
+Error ioError(const QString& path, const QString& what, const SharedFile& f) {
+    return Error(Error::Reason::Io, path, what + QStringLiteral(" (") + f.errorText() + QLatin1Char(')'));
+}
+
+bool sameFile(const SharedFile::Stamp& a, const SharedFile::Stamp& b) {
+    return a.size >= 0 && b.size >= 0 && a.device == b.device && a.inode == b.inode;
+}
+
+// Puts a table back as the journal found it. f is open ReadWrite and its writes are ours alone.
+void undoTable(SharedFile& f, const QString& path, const TableState& t, const QList<Image>& images,
+               bool flush, Transaction::Recovery& r) {
+    char h[12];
+    if (f.readAt(0, h, 12) != 12) {
+        r.problems << path + QStringLiteral(": the header cannot be read; left as it is");
+        return;
+    }
+    const int headerLength = quint8(h[8]) | quint8(h[9]) << 8;
+    const int recordLength = quint8(h[10]) | quint8(h[11]) << 8;
+    if (headerLength != t.headerLength || recordLength != t.recordLength) {
+        r.problems << path + QStringLiteral(": the table's layout changed since; left as it is");
+        return;
+    }
+    const qint64 base = t.base();
+    // the earliest copy of a place is its state before the change: put back last
+    for (qsizetype i = images.size() - 1; i >= 0; --i) {
+        const Image& im = images[i];
+        if (im.table != t.id || im.offset + im.bytes.size() > base) continue;
+        if (!f.writeAt(im.offset, im.bytes.constData(), im.bytes.size()))
+            throw ioError(path, QStringLiteral("cannot put a record back"), f);
+    }
+    if (!f.truncate(base) || (!t.tail.isEmpty() && !f.writeAt(base, t.tail.constData(), t.tail.size())) ||
+        !f.writeAt(0, t.head.constData(), t.head.size()) || (flush && !f.sync()))
+        throw ioError(path, QStringLiteral("cannot cut the table back"), f);
+    r.files << QFileInfo(path).fileName();
+}
+
+void undoSwap(const QString& folder, const Swap& w, Transaction::Recovery& r) {
+    const QString target = QDir(folder).filePath(w.target);
+    const QString kept = QDir(folder).filePath(w.kept);
+    QString why;
+    if (QFileInfo::exists(kept)) {
+        if (!SharedFile::replace(kept, target, &why)) {
+            r.problems << target + QStringLiteral(": cannot put the old file back (") + why +
+                              QLatin1Char(')');
+            throw Error(Error::Reason::Io, target,
+                        QStringLiteral("cannot put the old file back (%1)").arg(why));
+        }
+        r.files << w.target;
+    } else if (!w.existed && QFileInfo::exists(target)) {
+        if (!QFile::remove(target))
+            throw Error(Error::Reason::Io, target, QStringLiteral("cannot remove the new file"));
+        r.files << w.target;
+    }
+}
+
+void removeKept(const QString& folder, const QList<Swap>& swaps) {
+    for (const Swap& w : swaps)
+        QFile::remove(QDir(folder).filePath(w.kept));
+}
+
+bool emptyJournal(SharedFile& j, bool flush) {
+    return j.truncate(0) && (!flush || j.sync());
+}
+
+} // namespace
+
+// ---- a transaction of this program ------------------------------------------------------------
+
+struct LiveTable {
+    qint32 id = 0;
+    QString path;
+    SharedFile lock; // holds the write byte; also the handle that undoes
+    std::unique_ptr<DbfTable> table;
+    SharedFile::Stamp stamp;
+    qint64 base = 0;
+    QHash<qint64, qint64> kept; // offset -> length of the bytes kept there
+};
+
+struct Transaction::Impl {
+    QString folder;
+    QString journalPath;
+    Flush flush = Flush::ToDisk;
+    SharedFile journal;
+    SharedFile::Stamp journalStamp;
+    qint64 journalEnd = 0;
+    std::vector<std::unique_ptr<LiveTable>> tables;
+    QList<Swap> swaps;
+    bool active = false;
+
+    bool flushes() const { return flush == Flush::ToDisk; }
+
+    void write(Kind kind, const QByteArray& data) {
+        const QByteArray b = block(kind, data);
+        if (!journal.writeAt(journalEnd, b.constData(), b.size()) || (flushes() && !journal.sync()))
+            throw ioError(journalPath, QStringLiteral("cannot write the journal"), journal);
+        journalEnd += b.size();
+    }
+
+    LiveTable* find(const SharedFile::Stamp& s) {
+        for (auto& t : tables)
+            if (sameFile(t->stamp, s)) return t.get();
+        return nullptr;
+    }
+
+    // Keeps bytes [offset, offset + n) of the table (only what lies before its first appended byte).
+    void keep(LiveTable& t, const QList<std::pair<qint64, qint64>>& places) {
+        QList<Image> images;
+        for (auto [offset, n] : places) {
+            if (offset < 32 || offset >= t.base) continue; // the header is kept whole; appends are cut
+            n = qMin(n, t.base - offset);
+            if (t.kept.value(offset, 0) >= n) continue;
+            Image im;
+            im.table = t.id;
+            im.offset = offset;
+            im.bytes.resize(n);
+            if (t.lock.readAt(offset, im.bytes.data(), n) != n)
+                throw ioError(t.path, QStringLiteral("cannot read a record to keep"), t.lock);
+            images.append(im);
+        }
+        if (images.isEmpty()) return;
+        write(kRecords, payload([&](QDataStream& s) {
+                  s << t.id << qint32(images.size());
+                  for (const Image& im : images)
+                      s << im.offset << im.bytes;
+              }));
+        for (const Image& im : images)
+            t.kept[im.offset] = im.bytes.size();
+    }
+
+    void release();
+};
+
+namespace {
+
+std::atomic<int> liveCount{0};
+
+std::vector<Transaction::Impl*>& liveTransactions() {
+    static std::vector<Transaction::Impl*> all;
+    return all;
+}
+
+LiveTable* liveTableOf(const SharedFile& f, Transaction::Impl** owner = nullptr) {
+    if (liveCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    const SharedFile::Stamp s = f.stamp();
+    for (Transaction::Impl* tx : liveTransactions())
+        if (LiveTable* t = tx->find(s)) {
+            if (owner) *owner = tx;
+            return t;
+        }
+    return nullptr;
+}
+
+bool isOurJournal(const SharedFile::Stamp& s) {
+    for (Transaction::Impl* tx : liveTransactions())
+        if (sameFile(tx->journalStamp, s)) return true;
+    return false;
+}
+
+enum class Settled { Nothing, Undone, Retry };
+
+// Settles the folder's journal for a writer or an opener. held: a table this caller holds the
+// write lock of (its writes need no more locking), or null. waitMs: how long to wait for a journal
+// locked by another program. Returns Retry when that program may need held's lock first.
+Settled settle(const QString& folder, const QString& journalPath, SharedFile* held, int waitMs,
+               Transaction::Recovery* out) {
+    const SharedFile::Stamp st = SharedFile::stampOf(journalPath);
+    if (st.size <= 0 || isOurJournal(st)) return Settled::Nothing;
+    SharedFile j;
+    if (!j.open(journalPath, SharedFile::Access::ReadWrite)) {
+        if (!QFileInfo::exists(journalPath)) return Settled::Nothing;
+        throw ioError(journalPath, QStringLiteral("cannot open the journal of an interrupted change"), j);
+    }
+    const SharedFile::Stamp heldStamp = held ? held->stamp() : SharedFile::Stamp{};
+    auto names = [&](const Journal& jn) {
+        for (const TableState& t : jn.tables)
+            if (sameFile(SharedFile::stampOf(inFolder(folder, t.name)), heldStamp)) return true;
+        return false;
+    };
+    const QDeadlineTimer deadline(waitMs);
+    while (!j.tryLock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive)) {
+        // another program's change is under way, or another program is undoing this one
+        if (held) return names(parse(readAll(j))) ? Settled::Retry : Settled::Nothing;
+        if (deadline.hasExpired()) return Settled::Nothing; // its own end settles it
+        QThread::msleep(kRetryPauseMs);
+    }
+    if (!j.stillAt(journalPath)) return Settled::Retry;
+    const Journal jn = parse(readAll(j));
+    Transaction::Recovery r;
+    r.what = jn.what;
+    if (jn.committed) {
+        removeKept(folder, jn.swaps);
+        r.finished = true;
+    } else if (!jn.empty()) {
+        // every table of the change locked before any is touched
+        std::vector<SharedFile> locks(size_t(jn.tables.size()));
+        std::vector<SharedFile*> handles(size_t(jn.tables.size()), nullptr);
+        for (qsizetype i = 0; i < jn.tables.size(); ++i) {
+            const QString path = inFolder(folder, jn.tables[i].name);
+            if (held && sameFile(SharedFile::stampOf(path), heldStamp)) {
+                handles[size_t(i)] = held;
+                continue;
+            }
+            SharedFile& f = locks[size_t(i)];
+            if (!f.open(path, SharedFile::Access::ReadWrite)) {
+                r.problems << path + QStringLiteral(": ") + f.errorText();
+                continue;
+            }
+            if (!DbfLocks::lockWrite(f))
+                throw Error(Error::Reason::InUse, path,
+                            QStringLiteral("an interrupted change cannot be undone: another program keeps "
+                                           "the table locked; try again"));
+            handles[size_t(i)] = &f;
+        }
+        for (qsizetype i = 0; i < jn.tables.size(); ++i)
+            if (SharedFile* f = handles[size_t(i)])
+                undoTable(*f, inFolder(folder, jn.tables[i].name), jn.tables[i], jn.images, true, r);
+        for (qsizetype i = jn.swaps.size() - 1; i >= 0; --i)
+            undoSwap(folder, jn.swaps[i], r);
+        r.undone = true;
+    }
+    if (!emptyJournal(j, true)) throw ioError(journalPath, QStringLiteral("cannot empty the journal"), j);
+    if (out) *out = r;
+    return r.undone || r.finished ? Settled::Undone : Settled::Nothing;
+}
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+void Transaction::Impl::release() {
+    auto& all = liveTransactions();
+    const auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) {
+        all.erase(it);
+        liveCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+    for (auto& t : tables) {
+        if (t->table) t->table->close();
+        t->lock.close(); // with it the write lock
+    }
+    tables.clear();
+    journal.close();
+    active = false;
+}
+
+QString Transaction::journalPath(const QString& folder) {
+    return QDir(folder).filePath(kJournalName);
+}
+
+Transaction::Transaction(const QString& folder, const QString& what, Flush flush)
+    : d(std::make_unique<Impl>()) {
+    d->folder = QFileInfo(folder).absoluteFilePath();
+    d->journalPath = journalPath(d->folder);
+    d->flush = flush;
+    for (Impl* tx : liveTransactions())
+        if (QFileInfo(tx->folder) == QFileInfo(d->folder))
+            throw Error(Error::Reason::BadCall, d->folder,
+                        QStringLiteral("a change of this folder is already under way in this program"));
+    const QDeadlineTimer deadline(DbfLocks::kWriteWaitMs);
+    for (;;) {
+        if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting))
+            throw ioError(d->journalPath, QStringLiteral("cannot open the journal"), d->journal);
+        if (!d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive,
+                             int(qMax<qint64>(0, deadline.remainingTime()))))
+            throw Error(Error::Reason::InUse, d->folder,
+                        QStringLiteral("another program is changing the data; try again"));
+        if (d->journal.stillAt(d->journalPath)) break;
+        d->journal.close(); // removed by hand meanwhile: take the new one
+    }
+    if (d->journal.size() > 0) {
+        // left by a program that died: undone before this change begins
+        d->journal.unlock(kJournalLockByte, 1);
+        d->journal.close();
+        recover(d->folder);
+        if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting) ||
+            !d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive, DbfLocks::kWriteWaitMs))
+            throw Error(Error::Reason::InUse, d->folder,
+                        QStringLiteral("another program is changing the data; try again"));
+        if (d->journal.size() > 0)
+            throw Error(Error::Reason::InUse, d->folder,
+                        QStringLiteral("an interrupted change of the data cannot be undone"));
+    }
+    d->journalStamp = d->journal.stamp();
+    d->active = true;
+    liveTransactions().push_back(d.get());
+    liveCount.fetch_add(1, std::memory_order_relaxed);
+    try {
+        d->write(kHeader, payload([&](QDataStream& s) { s << what; }));
+    } catch (...) {
+        emptyJournal(d->journal, false);
+        d->release();
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    if (!d || !d->active) return;
+    try {
+        rollback();
+    } catch (...) {
+        // the journal keeps what is left to undo; the next open of the folder does it
+        d->release();
+    }
+}
+
+bool Transaction::isActive() const {
+    return d->active;
+}
+
+DbfTable& Transaction::table(const QString& path) {
+    if (!d->active) throw Error(Error::Reason::BadCall, path, QStringLiteral("the transaction is over"));
+    const QString resolved = DbfTable::resolvePath(path);
+    if (QFileInfo(folderOf(resolved)) != QFileInfo(d->folder))
+        throw Error(Error::Reason::BadCall, resolved,
+                    QStringLiteral("the table is not in the folder of the transaction"));
+    const SharedFile::Stamp there = SharedFile::stampOf(resolved);
+    if (LiveTable* t = d->find(there)) return *t->table;
+
+    auto t = std::make_unique<LiveTable>();
+    t->id = qint32(d->tables.size());
+    t->path = resolved;
+    t->table = std::make_unique<DbfTable>(DbfTable::open(resolved, DbfTable::Mode::ReadWrite));
+    if (!t->lock.open(resolved, SharedFile::Access::ReadWrite))
+        throw ioError(resolved, QStringLiteral("cannot open the table"), t->lock);
+    if (!DbfLocks::lockWrite(t->lock))
+        throw Error(Error::Reason::InUse, resolved,
+                    QStringLiteral("another program keeps the table locked for writing; try again"));
+    t->stamp = t->lock.stamp();
+    if (!sameFile(t->stamp, t->table->fileStamp()))
+        throw Error(Error::Reason::InUse, resolved,
+                    QStringLiteral("the table was replaced meanwhile; try again"));
+
+    TableState state;
+    state.id = t->id;
+    state.name = QFileInfo(resolved).fileName();
+    state.headerLength = t->table->headerLength();
+    state.recordLength = t->table->recordLength();
+    state.count = t->table->recordCount(); // under the write lock: nobody appends meanwhile
+    state.head.resize(32);
+    if (t->lock.readAt(0, state.head.data(), 32) != 32)
+        throw ioError(resolved, QStringLiteral("cannot read the header"), t->lock);
+    const qint64 size = t->lock.size();
+    if (size > state.base()) {
+        state.tail.resize(size - state.base());
+        if (t->lock.readAt(state.base(), state.tail.data(), state.tail.size()) != state.tail.size())
+            throw ioError(resolved, QStringLiteral("cannot read the table's end"), t->lock);
+    }
+    t->base = state.base();
+    d->write(kTable, payload([&](QDataStream& s) {
+                 s << state.id << state.name << state.headerLength << state.recordLength << state.count
+                   << state.head << state.tail;
+             }));
+    // the header's count of changes in place (DbfTable::changeCount) one higher from here on, the
+    // journal keeping the old one: a reader that sees records of the change, should they be cut
+    // away again, finds a count it has not seen and reads the table anew
+    const quint16 changes = quint16(quint8(state.head[12]) | quint8(state.head[13]) << 8) + 1;
+    const char bumped[2] = {char(changes & 0xFF), char(changes >> 8)};
+    if (!t->lock.writeAt(12, bumped, 2))
+        throw ioError(resolved, QStringLiteral("cannot write the header"), t->lock);
+    d->tables.push_back(std::move(t));
+    return *d->tables.back()->table;
+}
+
+void Transaction::keep(DbfTable& table, const QList<qint64>& recNos) {
+    LiveTable* t = d->find(table.fileStamp());
+    if (!t)
+        throw Error(Error::Reason::BadCall, table.path(),
+                    QStringLiteral("the table is not in the transaction"));
+    QList<std::pair<qint64, qint64>> places;
+    places.reserve(recNos.size());
+    for (qint64 r : recNos)
+        if (r >= 1)
+            places.append(
+                {table.headerLength() + (r - 1) * qint64(table.recordLength()), table.recordLength()});
+    d->keep(*t, places);
+}
+
+void Transaction::replaceFile(const QString& target, const QString& newFile) {
+    if (!d->active) throw Error(Error::Reason::BadCall, target, QStringLiteral("the transaction is over"));
+    const QString resolved = DbfTable::resolvePath(target);
+    if (QFileInfo(folderOf(resolved)) != QFileInfo(d->folder) ||
+        QFileInfo(folderOf(newFile)) != QFileInfo(d->folder))
+        throw Error(Error::Reason::BadCall, resolved,
+                    QStringLiteral("the file is not in the folder of the transaction"));
+    Swap w;
+    w.target = QFileInfo(resolved).fileName();
+    w.kept = w.target + kKeptSuffix;
+    w.existed = QFileInfo::exists(resolved);
+    const QString kept = QDir(d->folder).filePath(w.kept);
+    QFile::remove(kept);
+    d->write(kFile, payload([&](QDataStream& s) { s << w.target << w.kept << w.existed; }));
+    d->swaps.append(w);
+    QString why;
+    if (w.existed && !SharedFile::replace(resolved, kept, &why))
+        throw Error(Error::Reason::Io, resolved,
+                    QStringLiteral("cannot set the old file aside (%1)").arg(why));
+    if (!SharedFile::replace(newFile, resolved, &why))
+        throw Error(Error::Reason::Io, resolved,
+                    QStringLiteral("cannot put the new file in place (%1)").arg(why));
+}
+
+void Transaction::commit() {
+    if (!d->active) throw Error(Error::Reason::BadCall, d->folder, QStringLiteral("the transaction is over"));
+    if (d->flushes())
+        for (auto& t : d->tables)
+            if (!t->lock.sync())
+                throw ioError(t->path, QStringLiteral("cannot flush the table to disk"), t->lock);
+    if (!d->swaps.isEmpty()) {
+        d->write(kCommitted, {});
+        removeKept(d->folder, d->swaps);
+    }
+    if (!emptyJournal(d->journal, d->flushes()))
+        throw ioError(d->journalPath, QStringLiteral("cannot empty the journal"), d->journal);
+    d->release();
+}
+
+void Transaction::rollback() {
+    if (!d->active) return;
+    Recovery r;
+    const Journal jn = parse(readAll(d->journal));
+    for (auto& t : d->tables)
+        for (const TableState& s : jn.tables)
+            if (s.id == t->id) undoTable(t->lock, t->path, s, jn.images, d->flushes(), r);
+    for (qsizetype i = jn.swaps.size() - 1; i >= 0; --i)
+        undoSwap(d->folder, jn.swaps[i], r);
+    if (!emptyJournal(d->journal, d->flushes()))
+        throw ioError(d->journalPath, QStringLiteral("cannot empty the journal"), d->journal);
+    d->release();
+}
+
+Transaction::Recovery Transaction::recover(const QString& folder) {
+    Recovery r;
+    const QString abs = QFileInfo(folder).absoluteFilePath();
+    settle(abs, journalPath(abs), nullptr, DbfLocks::kWriteWaitMs, &r);
+    return r;
+}
+
+// ---- the hooks of DbfTable --------------------------------------------------------------------
+
+namespace journal {
+
+QString journalFor(const QString& tablePath) {
+    return Transaction::journalPath(folderOf(tablePath));
+}
+
+bool lockForWrite(SharedFile& f, const QString& tablePath, const QString& journal, bool takeLock) {
+    if (liveTableOf(f)) return false; // a transaction of this program holds it
+    const QDeadlineTimer deadline(DbfLocks::kWriteWaitMs);
+    for (;;) {
+        if (takeLock && !DbfLocks::lockWrite(f, int(qMax<qint64>(0, deadline.remainingTime()))))
+            throw Error(Error::Reason::InUse, tablePath,
+                        QStringLiteral("another program keeps the table locked for writing; try again"));
+        Settled s = Settled::Nothing;
+        try {
+            if (!journal.isEmpty()) s = settle(folderOf(journal), journal, &f, 0, nullptr);
+        } catch (...) {
+            if (takeLock) DbfLocks::unlockWrite(f);
+            throw;
+        }
+        if (s != Settled::Retry) return takeLock;
+        // another program undoes a change of this table and needs its lock
+        if (takeLock) DbfLocks::unlockWrite(f);
+        if (deadline.hasExpired())
+            throw Error(Error::Reason::InUse, tablePath,
+                        QStringLiteral("another program is changing the data; try again"));
+        QThread::msleep(kRetryPauseMs);
+    }
+}
+
+void beforeChange(const SharedFile& f, const QString&, qint64 offset, qint64 n) {
+    Transaction::Impl* owner = nullptr;
+    if (LiveTable* t = liveTableOf(f, &owner)) owner->keep(*t, {{offset, n}});
+}
+
+void beforeRewrite(SharedFile& f, const QString& tablePath, const QString& journal) {
+    if (liveTableOf(f))
+        throw Error(
+            Error::Reason::BadCall, tablePath,
+            QStringLiteral("a table cannot be packed or restructured inside a change of several writes"));
+    if (!journal.isEmpty() && settle(folderOf(journal), journal, &f, 0, nullptr) == Settled::Retry)
+        throw Error(Error::Reason::InUse, tablePath,
+                    QStringLiteral("another program is changing the data; try again"));
+}
+
+} // namespace journal
+
+} // namespace fx::dbf

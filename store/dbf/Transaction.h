@@ -1,0 +1,107 @@
+#pragma once
+// All-or-nothing changes of the dBase tables of one folder, and of whole files beside them: a
+// change made of many writes (a month copied, a month deleted, a recalculation, a restore, an
+// import, a statement of the SQL console) leaves the folder as before or as after, whatever stops
+// it: an error, a kill, a power cut.
+//
+//   dbf::Transaction tx(dataFolder, QStringLiteral("roll-over"));  // the folder's journal
+//   DbfTable& cereri = tx.table(dataFolder + "/Cereri.dbf");       // its write lock, to the end
+//   DbfTable& oameni = tx.table(dataFolder + "/Oameni.dbf");
+//   tx.keep(cereri, recNosAboutToChange);        // optional: their present bytes in one write
+//   cereri.appendRows(rows);
+//   oameni.markDeleted(12);
+//   db.exec("UPDATE Cereri SET ... WHERE rowid = ?", {7}); // the SQL module's writes count too
+//   tx.replaceFile(dataFolder + "/Fornixa.set", newFile);  // a whole file, put in place at once
+//   tx.commit();                                 // without it the destructor undoes everything
+//
+// The rule. The journal is the file Fornixa.jnl of the folder (empty while no change is under
+// way). Before the first byte of a table changes, the journal holds the table's state (record
+// count, the first 32 header bytes, the bytes past the last record) and is flushed; before a
+// record changes in place, its present bytes are in the journal and flushed. Appends need no more:
+// undoing them is cutting the file back, so a bulk append writes its records and then the header
+// count once. A whole file is replaced by keeping the old one beside it ("<name>.jnl-old") until
+// the end. commit() flushes the tables, marks the journal done, removes the kept files and empties
+// the journal.
+//
+// Recovery. A journal with content whose lock is free belongs to a program that died mid-change.
+// It is undone (tables cut back and their records and headers put back, replaced files put back;
+// finished when it was marked done) by:
+//   - Transaction::recover(folder), which every open of a data folder calls before anything reads
+//     its tables or settings (the program's start-up, fornixa-cli);
+//   - every write to a table of the folder, before it writes (DbfTable does it by itself): another
+//     computer's row never lands behind the torn rows to be cut away with them.
+//
+// Locks. One change at a time per folder: the journal's lock is held from the constructor to the
+// end (another program waits for it up to DbfLocks::kWriteWaitMs, then gets Error::Reason::InUse).
+// Each table's write lock is held from table() to the end, so other programs' writes to it wait,
+// up to kWriteWaitMs: keep a transaction to the writes, prepare everything before it. Inside this
+// program, every DbfTable open on a table of the transaction (those of the SQL module included)
+// writes under the transaction's lock and is journaled: code that writes needs no change.
+// Writes to tables not given to table() are not part of the change.
+//
+// Not allowed inside: pack() and restructure() of its tables (they replace the file and are
+// all-or-nothing by themselves). Tables and replaced files lie in the transaction's folder: the
+// journal names them by file name, so a shared folder mounted elsewhere on another computer is
+// recovered the same. Used by one thread. Errors: fx::dbf::Error.
+
+#include "store/dbf/DbfTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace fx::dbf {
+
+class Transaction {
+public:
+    enum class Flush {
+        ToDisk,   // journal and tables flushed to the disk at each step: survives a power cut
+        ToSystem, // written to the operating system only: survives a kill, not a power cut (for
+                  // the single statements of the SQL module, where a flush each would cost more)
+    };
+
+    // Takes the folder's journal; an interrupted change found there is undone first. what says
+    // what the change is (kept in the journal, shown by recover()).
+    explicit Transaction(const QString& folder, const QString& what = {}, Flush flush = Flush::ToDisk);
+    ~Transaction(); // undoes the change unless commit() was called; never throws
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // The table at path (in the folder) opened ReadWrite, its write lock held to the end and its
+    // state in the journal. The same table asked twice is the same object.
+    DbfTable& table(const QString& path);
+    // The present bytes of those records of a table of the transaction, in one flushed write, before
+    // they are updated or deleted (a record changed without it is kept at its first change, with a
+    // flush of its own). Records appended by the transaction need nothing.
+    void keep(DbfTable& table, const QList<qint64>& recNos);
+    // Puts the finished file newFile (in the folder) in the place of target (which may be missing),
+    // in one rename; undone by putting the old file back (or removing target when it was missing).
+    void replaceFile(const QString& target, const QString& newFile);
+
+    void commit();
+    void rollback(); // what the destructor does; the transaction is over afterwards
+    bool isActive() const;
+
+    struct Recovery {
+        bool undone = false;   // an interrupted change was undone
+        bool finished = false; // one marked done was finished (kept files removed)
+        QString what;
+        QStringList files;    // the tables and files it put back
+        QStringList problems; // what could not be put back, and why
+    };
+    // Undoes the change a program that died left in the folder's journal. Nothing happens when
+    // there is none, or when its program still runs (then its own end settles it). Throws
+    // Error(InUse) when the journal's tables stay locked by other programs.
+    static Recovery recover(const QString& folder);
+
+    // The journal's file name in a folder.
+    static QString journalPath(const QString& folder);
+
+    struct Impl; // the engine's own (its write hooks find the change a table belongs to)
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace fx::dbf

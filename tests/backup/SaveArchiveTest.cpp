@@ -1,0 +1,355 @@
+// The save archive: round trips against an independent reader and writer (g21.py, Python's zlib),
+// damaged and hostile saves refused without a byte outside the target, the target of a save
+// whole at any moment, and fornixa-cli's save, verify and unpack.
+
+#include "support/ChildProcess.h"
+
+#include "backup/DataSetSave.h"
+#include "backup/SaveArchive.h"
+#include "base/Progress.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zlib.h>
+
+#include <csignal>
+
+using namespace fx;
+
+namespace {
+
+const QString kTool = QStringLiteral(FORNIXA_SOURCE_DIR "/tests/backup/g21.py");
+
+QString python() {
+    const QString p = qEnvironmentVariable("FORNIXA_PYTHON");
+    return p.isEmpty() ? QStringLiteral("/usr/bin/python3") : p;
+}
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000)) return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Run tool(const QStringList& args) {
+    return run(python(), QStringList{kTool} + args);
+}
+
+Run cli(const QStringList& args) {
+    return run(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"), args);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Text that compresses like a table, with a stretch of noise that does not.
+QByteArray tableLike(int size, quint32 seed) {
+    QRandomGenerator g(seed);
+    QByteArray b;
+    b.reserve(size);
+    while (b.size() < size)
+        b += "POPESCU ION        1850412123456 STR.UNIRII NR." + QByteArray::number(g.bounded(500)) + "   ";
+    b.resize(size);
+    for (int i = size / 3; i < size / 3 + 40000 && i < size; ++i)
+        b[i] = char(g.bounded(256));
+    return b;
+}
+
+// Every file under root with its bytes, by relative path.
+QMap<QString, QByteArray> tree(const QString& root) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.insert(QDir(root).relativeFilePath(p), readAll(p));
+    }
+    return out;
+}
+
+// The pieces of a save, as a hostile or careless writer could put them.
+QByteArray int32(qint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+QByteArray stream(const QByteArray& data) {
+    uLongf n = compressBound(uLong(data.size()));
+    QByteArray out(int(n), 0);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.constData()),
+              uLong(data.size()), 9);
+    out.resize(int(n));
+    return out;
+}
+QByteArray entry(const QByteArray& name, const QByteArray& data) {
+    return int32(qint32(name.size())) + name + int32(qint32(data.size())) + stream(data);
+}
+
+} // namespace
+
+class SaveArchiveTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripsWithTheIndependentTool();
+    void refusesDamagedAndHostileSaves_data();
+    void refusesDamagedAndHostileSaves();
+    void keepsTheTargetWhole();
+    void commandLine();
+};
+
+void SaveArchiveTest::roundTripsWithTheIndependentTool() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    QDir().mkpath(data + QStringLiteral("/sub"));
+    QByteArray table = tableLike(700000, 1); // several blocks of the writer and the reader
+    table[28] = char(0x01);                  // a production index announced
+    const QString romanian = QStringLiteral("Situaţie lunară Ş.txt");
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("Cereri.dbf"), table},
+        {QStringLiteral("CERERI.MDX"), QByteArray(3000, 'x')},
+        {QStringLiteral("Orfan.mdx"), QByteArray("an index without its table")},
+        {romanian, tableLike(5000, 2)},
+        {QStringLiteral("a"), QByteArray("1")},
+        {QStringLiteral("gol.txt"), QByteArray()},
+        {QStringLiteral("sub/Ascuns.dbf"), QByteArray("in a folder")},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(data + QLatin1Char('/') + it.key(), it.value());
+
+    const QStringList listed = dataSetFiles(data);
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()),
+             (QSet<QString>{QStringLiteral("Cereri.dbf"), QStringLiteral("CERERI.MDX"),
+                            QStringLiteral("Orfan.mdx"), romanian, QStringLiteral("a")}));
+
+    // ours, read by the tool: the table with its flag cleared, its index left out
+    NullProgress progress;
+    const QString ours = dir.filePath(QStringLiteral("ours.G21"));
+    const DataSetSaveResult saved = saveDataSet(data, ours, progress);
+    QVERIFY(saved.written());
+    QCOMPARE(saved.archive.files, 4);
+    QCOMPARE(saved.archive.bytesOut, QFileInfo(ours).size());
+    const Run unpacked = tool({QStringLiteral("unpack"), ours, dir.filePath(QStringLiteral("theirs"))});
+    QVERIFY2(unpacked.code == 0, qPrintable(unpacked.err));
+    QByteArray cleared = table;
+    cleared[28] = 0;
+    QMap<QString, QByteArray> expected = {{QStringLiteral("Cereri.dbf"), cleared},
+                                          {QStringLiteral("Orfan.mdx"), files[QStringLiteral("Orfan.mdx")]},
+                                          {romanian, files[romanian]},
+                                          {QStringLiteral("a"), QByteArray("1")}};
+    QCOMPARE(tree(dir.filePath(QStringLiteral("theirs"))), expected);
+    QCOMPARE(readAll(data + QStringLiteral("/Cereri.dbf")), table); // the data set itself unchanged
+
+    // theirs, read by us; and written the same way, byte for byte
+    const QStringList names = {QStringLiteral("Cereri.dbf"), romanian, QStringLiteral("a")};
+    const QString theirs = dir.filePath(QStringLiteral("theirs.G21"));
+    const Run packed = tool(QStringList{QStringLiteral("pack"), theirs, data} + names);
+    QVERIFY2(packed.code == 0, qPrintable(packed.err));
+    const SaveReadOutcome r = unpackSave(theirs, dir.filePath(QStringLiteral("back")), progress);
+    QVERIFY2(!r.failed, qPrintable(r.problem));
+    QCOMPARE(r.written, names);
+    expected.remove(QStringLiteral("Orfan.mdx"));
+    expected[QStringLiteral("Cereri.dbf")] = table;
+    QCOMPARE(tree(dir.filePath(QStringLiteral("back"))), expected);
+    const QString plain = dir.filePath(QStringLiteral("plain.G21"));
+    writeSaveArchive(data, names, plain, TablePreparation::AsTheyAre, progress);
+    QCOMPARE(readAll(plain), readAll(theirs));
+}
+
+void SaveArchiveTest::refusesDamagedAndHostileSaves_data() {
+    QTest::addColumn<QByteArray>("save");
+    QTest::addColumn<int>("written"); // entries completed before the failure
+    QTest::addColumn<bool>("goesOn"); // verify reads on to the last entry
+    const QByteArray good = entry("ok.txt", "the first file");
+    const QByteArray last = entry("last.txt", "the last file");
+    const QByteArray two = int32(3) + good;
+    auto hostile = [&](const QByteArray& name) { return two + entry(name, "evil") + last; };
+
+    QTest::newRow("stream cut short") << (int32(2) + good + last).chopped(3) << 1 << false;
+    QTest::newRow("cut inside the name") << (int32(2) + good + int32(8) + "las") << 1 << false;
+    QTest::newRow("cut before any entry") << int32(1) << 0 << false;
+    QTest::newRow("file of two bytes") << QByteArray("\x01\x00", 2) << 0 << false;
+    QByteArray adler = int32(2) + good + last;
+    adler[adler.size() - 1] = char(adler[adler.size() - 1] ^ 0x55);
+    QTest::newRow("check sum wrong") << adler << 1 << false;
+    QByteArray garbled =
+        int32(2) + good + int32(6) + "x.dbf" + "x" + int32(5000) + stream(tableLike(5000, 3));
+    garbled[garbled.size() - 300] = char(0xFF);
+    garbled[garbled.size() - 299] = char(0xFF);
+    QTest::newRow("damaged deflate data") << garbled << 1 << false;
+    QTest::newRow("size one more") << (two + int32(6) + "big.tx" + int32(5) + stream("four") + last) << 1
+                                   << true;
+    QTest::newRow("size one less") << (two + int32(6) + "sml.tx" + int32(3) + stream("four") + last) << 1
+                                   << true;
+    QTest::newRow("size zero") << (two + int32(6) + "nul.tx" + int32(0) + stream("") + last) << 1 << false;
+    QTest::newRow("size negative") << (two + int32(6) + "neg.tx" + int32(-4) + stream("four") + last) << 1
+                                   << false;
+    QTest::newRow("size absurd") << (two + int32(6) + "abs.tx" + int32(2000000000) + stream("four") + last)
+                                 << 1 << false;
+    QTest::newRow("count negative") << (int32(-1) + good) << 0 << false;
+    QTest::newRow("count absurd") << (int32(100000000) + good) << 0 << false;
+    QTest::newRow("count short") << (int32(1) + good + last) << 1 << false;
+    QTest::newRow("name length zero") << (two + int32(0) + int32(4) + stream("four") + last) << 1 << false;
+    QTest::newRow("name length negative") << (two + int32(-3) + "abc" + last) << 1 << false;
+    QTest::newRow("name length absurd") << (two + int32(100000) + "abc" + last) << 1 << false;
+    QTest::newRow("dot dot back-slash") << hostile("..\\x") << 1 << true;
+    QTest::newRow("absolute") << hostile("/etc/x") << 1 << true;
+    QTest::newRow("drive") << hostile("C:x") << 1 << true;
+    QTest::newRow("folder part") << hostile("sub/x") << 1 << true;
+    QTest::newRow("dot dot") << hostile("..") << 1 << true;
+    QTest::newRow("dot") << hostile(".") << 1 << true;
+    QTest::newRow("control character") << hostile("a\nb") << 1 << true;
+    QTest::newRow("device") << hostile("nul.txt") << 1 << true;
+    QTest::newRow("trailing dot") << hostile("Cereri.dbf.") << 1 << true;
+    QTest::newRow("wildcard") << hostile("*.dbf") << 1 << true;
+    QTest::newRow("name twice") << hostile("ok.txt") << 1 << true;
+}
+
+void SaveArchiveTest::refusesDamagedAndHostileSaves() {
+    QFETCH(QByteArray, save);
+    QFETCH(int, written);
+    QFETCH(bool, goesOn);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    const QString target = root + QStringLiteral("/a/b/target");
+    QDir().mkpath(target);
+    writeFile(root + QStringLiteral("/a/b/x"), "outside, next to the target");
+    writeFile(root + QStringLiteral("/a/x"), "outside");
+    const QString path = dir.filePath(QStringLiteral("bad.G21"));
+    writeFile(path, save);
+    const QMap<QString, QByteArray> before = tree(root);
+
+    NullProgress progress;
+    const SaveReadOutcome r = unpackSave(path, target, progress);
+    QVERIFY(r.failed);
+    QVERIFY(!r.problem.isEmpty());
+    QCOMPARE(r.written.size(), written);
+    QMap<QString, QByteArray> after = tree(root);
+    for (const QString& name : r.written)
+        QVERIFY(after.remove(QStringLiteral("a/b/target/") + name) == 1);
+    QCOMPARE(after, before); // nothing else anywhere, not even a scratch file
+
+    const SaveReadOutcome v = verifySave(path, progress);
+    QVERIFY(v.failed);
+    QCOMPARE(v.problem, r.problem);
+    if (goesOn) QCOMPARE(v.entries.last().name, QStringLiteral("last.txt"));
+    QCOMPARE(verifySaveBytes(save).problem, r.problem);
+}
+
+void SaveArchiveTest::keepsTheTargetWhole() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    for (int i = 0; i < 4; ++i)
+        writeFile(data + QStringLiteral("/T%1.dbf").arg(i), tableLike(800000, quint32(10 + i)));
+    const QString target = dir.filePath(QStringLiteral("out/save.G21"));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    const QByteArray old = int32(1) + entry("old.txt", "the save that was there");
+    writeFile(target, old);
+    NullProgress progress;
+
+    // a write that fails half-way leaves the old save and nothing beside it
+    QVERIFY_THROWS_EXCEPTION(SaveError,
+                             writeSaveArchive(data, {QStringLiteral("T0.dbf"), QStringLiteral("missing.dbf")},
+                                              target, TablePreparation::ClearIndexes, progress));
+    QCOMPARE(readAll(target), old);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("save.G21")});
+
+    // killed at any moment, the target is the old save or the whole new one
+    const QString reference = dir.filePath(QStringLiteral("reference.G21"));
+    QVERIFY(saveDataSet(data, reference, progress).written());
+    const QByteArray fresh = readAll(reference);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(saveDataSet(data, reference, progress).written());
+    const qint64 oneSaveUs = qMax<qint64>(1000, clock.nsecsElapsed() / 1000);
+    QRandomGenerator g(7);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 12; ++round) {
+        writeFile(target, old);
+        const pid_t child = test::spawn([&] {
+            NullProgress p;
+            return saveDataSet(data, target, p).written() ? 0 : 1;
+        });
+        ::usleep(useconds_t(g.bounded(quint32(oneSaveUs + oneSaveUs / 4))));
+        ::kill(child, SIGKILL);
+        test::waitFor(child);
+        const QByteArray now = readAll(target);
+        QVERIFY2(now == old || now == fresh,
+                 qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+        (now == old ? sawOld : sawNew)++;
+    }
+    qInfo("killed saves: %d left the old save, %d the new one", sawOld, sawNew);
+}
+
+void SaveArchiveTest::commandLine() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    const QStringList global = {QStringLiteral("--program"),     dir.path(),
+                                QStringLiteral("--machine-dir"), dir.filePath(QStringLiteral("m")),
+                                QStringLiteral("--data"),        data};
+    const QString save = dir.filePath(QStringLiteral("s.G21"));
+
+    writeFile(data + QStringLiteral("/gol.dbf"), QByteArray());
+    Run r = cli(global + QStringList{QStringLiteral("save"), save});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Nu pot scrie pe harddisk!!")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(save));
+
+    writeFile(data + QStringLiteral("/Cereri.dbf"), tableLike(3000, 4));
+    writeFile(data + QStringLiteral("/Oameni.dbf"), tableLike(2000, 5));
+    r = cli(global + QStringList{QStringLiteral("save"), save});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli(global + QStringList{QStringLiteral("verify"), save});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains(QStringLiteral("ok Oameni.dbf 2000")));
+    QVERIFY(r.out.endsWith(QStringLiteral("the save can be restored\n")));
+
+    // the second entry's size made one larger: named, and the save refused
+    const QByteArray bytes = readAll(save);
+    const Run listed = tool({QStringLiteral("list"), save});
+    const QString firstLine = listed.out.section(QLatin1Char('\n'), 0, 0);
+    const int firstEnd = 4 + 4 + firstLine.section(QLatin1Char('\t'), 0, 0).size() + 4 +
+                         firstLine.section(QLatin1Char('\t'), 2, 2).toInt();
+    const QByteArray secondName =
+        listed.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0).toLatin1();
+    QByteArray damaged = bytes;
+    const int sizeAt = firstEnd + 4 + int(secondName.size());
+    damaged.replace(sizeAt, 4, int32(1));
+    writeFile(save, damaged);
+    r = cli(global + QStringList{QStringLiteral("verify"), save});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("damaged ") + QString::fromLatin1(secondName)), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("the save cannot be restored")));
+
+    r = cli(global + QStringList{QStringLiteral("unpack"), save, dir.filePath(QStringLiteral("u"))});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out.trimmed(), firstLine.section(QLatin1Char('\t'), 0, 0));
+    QCOMPARE(cli(global + QStringList{QStringLiteral("verify")}).code, 2);
+}
+
+QTEST_GUILESS_MAIN(SaveArchiveTest)
+#include "SaveArchiveTest.moc"
