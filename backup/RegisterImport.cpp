@@ -184,22 +184,19 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
     // the source rows
     sql::Database& db = *ctx.db;
     Attached attached(db);
+    // the fields of a case the copy takes (the filters STARE and CALDURA besides)
+    const QStringList caseFields =
+        QStringLiteral("IDCERERE CERENR CEREDATA NUME CNP LOCALIT STR STRADA STRNR BLOC "
+                       "SCARA ETAJ APART APT NRMEMBRI VENITP VENITV VENITA ASF L416 "
+                       "ASIG NRCAMERE STCIV SITSCOL")
+            .split(QLatin1Char(' '));
     const QHash<QString, QString> c =
         attached.attach(QStringLiteral("ImportCereri"), QStringLiteral("c"), cereriSrc,
-                        {QStringLiteral("IDCERERE"), QStringLiteral("STARE"),    QStringLiteral("CALDURA"),
-                         QStringLiteral("CERENR"),   QStringLiteral("CEREDATA"), QStringLiteral("NUME"),
-                         QStringLiteral("CNP"),      QStringLiteral("LOCALIT"),  QStringLiteral("STR"),
-                         QStringLiteral("STRADA"),   QStringLiteral("STRNR"),    QStringLiteral("BLOC"),
-                         QStringLiteral("SCARA"),    QStringLiteral("ETAJ"),     QStringLiteral("APART"),
-                         QStringLiteral("APT"),      QStringLiteral("NRMEMBRI"), QStringLiteral("VENITP"),
-                         QStringLiteral("VENITV"),   QStringLiteral("VENITA"),   QStringLiteral("ASF"),
-                         QStringLiteral("L416"),     QStringLiteral("ASIG"),     QStringLiteral("NRCAMERE"),
-                         QStringLiteral("STCIV"),    QStringLiteral("SITSCOL")});
+                        caseFields + QStringList{QStringLiteral("STARE"), QStringLiteral("CALDURA")});
     const QHash<QString, QString> o =
         attached.attach(QStringLiteral("ImportOameni"), QStringLiteral("o"), oameniSrc,
-                        {QStringLiteral("IDCERERE"), QStringLiteral("IDANCHET"), QStringLiteral("NUME"),
-                         QStringLiteral("CNPDATA"), QStringLiteral("CUANTUMV"), QStringLiteral("CUANTUMP"),
-                         QStringLiteral("CUANTUMA"), QStringLiteral("RUDACOD")});
+                        QStringLiteral("IDCERERE IDANCHET NUME CNPDATA CUANTUMV CUANTUMP CUANTUMA RUDACOD")
+                            .split(QLatin1Char(' ')));
     QHash<QString, QString> a;
     if (!vmg)
         a = attached.attach(
@@ -213,15 +210,6 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
                                      .arg(o[QStringLiteral("CUANTUMV")], o[QStringLiteral("CUANTUMA")]);
     const QString relation =
         QStringLiteral("CAST(TRIM(COALESCE(%1, '')) AS INTEGER)").arg(o[QStringLiteral("RUDACOD")]);
-    const QStringList caseFields = {
-        QStringLiteral("IDCERERE"), QStringLiteral("CERENR"), QStringLiteral("CEREDATA"),
-        QStringLiteral("NUME"),     QStringLiteral("CNP"),    QStringLiteral("LOCALIT"),
-        QStringLiteral("STR"),      QStringLiteral("STRADA"), QStringLiteral("STRNR"),
-        QStringLiteral("BLOC"),     QStringLiteral("SCARA"),  QStringLiteral("ETAJ"),
-        QStringLiteral("APART"),    QStringLiteral("APT"),    QStringLiteral("NRMEMBRI"),
-        QStringLiteral("VENITP"),   QStringLiteral("VENITV"), QStringLiteral("VENITA"),
-        QStringLiteral("ASF"),      QStringLiteral("L416"),   QStringLiteral("ASIG"),
-        QStringLiteral("NRCAMERE"), QStringLiteral("STCIV"),  QStringLiteral("SITSCOL")};
     QStringList select;
     for (const QString& f : caseFields)
         select << c[f] + QStringLiteral(" AS ") + f;

@@ -104,23 +104,29 @@ void TForm21::LoadDate() {
     const QString path = ctx_.ask().openFile(kOpenDialogTitle, QDir::homePath(), saveFilter());
     if (path.isEmpty()) return;
     hide();
-    runGuarded(ctx_.ask(), [&] {
-        const auto progress = progressIn(contor_);
-        const RestoreResult r = restoreSave(path, ctx_.folders, *progress);
+    restored_ = restoreFrom(ctx_, contor_, path);
+    reject();
+}
+
+bool TForm21::restoreFrom(AppContext& ctx, TContor* contor, const QString& path) {
+    bool restored = false;
+    runGuarded(ctx.ask(), [&] {
+        const auto progress = progressIn(contor);
+        const RestoreResult r = restoreSave(path, ctx.folders, *progress);
         switch (r.outcome) {
         case RestoreResult::Outcome::NoScratch:
-            ctx_.ask().error(kLoadTitle, kNoScratchForLoadText);
+            ctx.ask().error(kLoadTitle, kNoScratchForLoadText);
             break;
         case RestoreResult::Outcome::Failed:
-            ctx_.ask().error(kRestoreTitle, kRestoreFailedText);
+            ctx.ask().error(kRestoreTitle, kRestoreFailedText);
             break;
         case RestoreResult::Outcome::Restored:
-            ctx_.ask().info(kInformationTitle, kRestoredText);
-            restored_ = true;
+            ctx.ask().info(kInformationTitle, kRestoredText);
+            restored = true;
             break;
         }
     });
-    reject();
+    return restored;
 }
 
 void TForm21::ServButClick() {

@@ -3,6 +3,7 @@
 // earlier import leaves, the refusals that change nothing, a kill in the middle, the window and
 // fornixa-cli import.
 
+#include "Files.h"
 #include "applist/ListFixture.h"
 #include "support/ChildProcess.h"
 
@@ -187,11 +188,6 @@ QString asfSave(Register& reg, bool withInquiries = true) {
                row({{"IDANCHET", 110}, {"NUME", "RUS IOANA"}, {"RUDACOD", "3"}}),
                row({{"IDANCHET", 120}, {"NUME", "GATA"}, {"RUDACOD", "1"}})});
     return reg.pack(QStringLiteral("asf.as2"));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The tables' bytes, to show that nothing changed.
