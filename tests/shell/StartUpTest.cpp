@@ -380,7 +380,7 @@ private Q_SLOTS:
 
         // a swap whose plan was written: the next start puts the staged file in place
         const QString staging = DataSetSwap::stagingFolderOf(pf.path(QStringLiteral("Data")));
-        writeFile(staging + QStringLiteral("/mine.txt"), "from the save");
+        writeFile(staging + QStringLiteral("/fisiere/mine.txt"), "from the save");
         writeFile(staging + QStringLiteral("/plan"), "FORNIXA-SWAP 1\nput\tmine.txt\nend\n");
         AppContext again;
         again.prompts = &prompts;
