@@ -21,6 +21,8 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/TAlegeNrDisp.h"
+#include "reports/ui/TTipStatF.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -117,6 +119,7 @@ void Program::registerScreenshots() {
             return erori_.get();
         });
     registerListScreenshots();
+    registerReportScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its
     // household and supplements (made for the tour; the application list holds the program's own)
     auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
@@ -244,6 +247,53 @@ void Program::registerListScreenshots() {
             cereri_->finish();
             cereri_->hide();
         });
+}
+
+// The dialogs of the monthly reports, as the clerk opens them.
+void Program::registerReportScreenshots() {
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    auto showDialog = [](QDialog& d) {
+        d.adjustSize();
+        d.show();
+        return &d;
+    };
+    tour_.add(
+        QStringLiteral("TTipStatF"),
+        [this, showDialog] {
+            TTipStatF& d = cereri_->selectionDialog();
+            d.prepare(true);
+            return showDialog(d);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAlegeNrDisp"),
+        [this, showDialog] {
+            TAlegeNrDisp& d = cereri_->singleDecisionDialog();
+            d.prepare();
+            return showDialog(d);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TRTrez"),
+        [this, showDialog] {
+            rTrez_->prepare();
+            return showDialog(*rTrez_);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TSelEON"),
+        [this, showDialog] {
+            selEon_->prepare();
+            return showDialog(*selEon_);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TPlusAnexe"),
+        [this, showDialog] {
+            plusAnexe_->prepare(23);
+            return showDialog(*plusAnexe_);
+        },
+        putAway);
 }
 
 // The remote copy in each of its states, its password dialog, and the suggestion sender.
