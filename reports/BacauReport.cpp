@@ -9,6 +9,7 @@
 #include "reports/ReportRows.h"
 #include "reports/SupplierReport.h"
 #include "reports/xls/XlsError.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 
 #include <QDir>
@@ -132,9 +133,7 @@ void writeTextFile(const QString& path, const Annex& annex, const xls::TableRows
                            : cleanField(fieldText(r.value(c))));
         lines << line.join(QLatin1Char(','));
     }
-    QFile f(path);
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!replaceWithBytes(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1()))
         throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(path) +
                             QStringLiteral("!"));
 }

@@ -9,6 +9,7 @@
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "reports/xls/XlsError.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/dbf/DbfTable.h"
@@ -87,9 +88,7 @@ QString scratchTemplate(const AppContext& ctx, const QString& resource, const QS
 }
 
 void writeText(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    const QByteArray bytes = cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!replaceWithBytes(path, cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))))
         throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(path) +
                             QStringLiteral("!"));
 }
