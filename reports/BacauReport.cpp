@@ -143,14 +143,8 @@ void writeTextFile(const QString& path, const Annex& annex, const xls::TableRows
 DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int year,
                                 const QString& chosenFolder, bool replace, Progress& progress) {
     const SettingsRecord& s = ctx.settings;
-    const QString failed = s.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, suppliers::existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, suppliers::existsText)) return *refused;
     QHash<int, QString> templates;
     for (const int annex : {14, 15, 16, 17}) {
         templates[annex] = dataFolderTemplate(ctx, ajpis::supplementKind(annex).templateName);
@@ -208,12 +202,7 @@ DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int y
         }
         progress.step();
     }
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kTitle;
-    o.path = folder.path();
-    o.records = made;
-    return o;
+    return folder.done(kTitle, made);
 }
 
 } // namespace fx

@@ -98,14 +98,8 @@ void writeText(const QString& path, const QStringList& lines) {
 DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, const QString& chosenFolder,
                                    bool replace, Progress& progress) {
     const SettingsRecord& s = ctx.settings;
-    const QString failed = s.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, existsText)) return *refused;
     if (!folder.make()) return DocumentOutcome::refused(kTitle, inUseText(folder.shownPath()));
     ctx.files.writeDataText(QStringLiteral("CONST"), QStringLiteral("DATAV"),
                             in.transferDate.toString(QStringLiteral("dd.MM.yyyy")));
@@ -224,12 +218,7 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
     writeText(folder.path() + QStringLiteral("/StatTo_") + summaryName + QStringLiteral("txt"),
               summaryLines(s, date, count, total));
 
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kTitle;
-    o.path = folder.path();
-    o.records = count;
-    return o;
+    return folder.done(kTitle, count);
 }
 
 } // namespace fx

@@ -12,6 +12,8 @@
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). Its tables are copied first and only the copies are changed.
 
+#include "bench/BenchSupport.h"
+
 #include "base/Months.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
@@ -43,17 +45,8 @@ using namespace fx;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using bench::median;
+using bench::timed;
 
 int filesIn(const QString& folder) {
     int n = 0;
