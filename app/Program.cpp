@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
+#include "app/widgets/ContorProgress.h"
 #include "app/widgets/GridExportDialog.h"
+#include "backup/SaveFileMode.h"
 #include "context/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -93,6 +95,8 @@ void Program::createWindows() {
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
+    exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
 
 void Program::connectWindows() {
@@ -101,10 +105,23 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("SaveB"), [this] {
+        if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
+    });
+    form3_->setExitSaves([this] { return exitSaves_->ask(); }, [this] { exitSaves_->run(); });
 }
 
 void Program::startUp() {
-    StartUp start(ctx_, StartUpOptions::forProgram(programFolder_, programPath_, arguments_));
+    StartUpOptions options = StartUpOptions::forProgram(programFolder_, programPath_, arguments_);
+    options.openSave = [this](AppContext& ctx, const QString& saveFile) {
+        form3_->setStatusText(openingSaveStatus(saveFile));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ContorProgress progress(*contor_);
+        const bool opened = openSaveFile(ctx, saveFile, progress);
+        QApplication::restoreOverrideCursor();
+        return opened;
+    };
+    StartUp start(ctx_, std::move(options));
     const StartUp::Outcome outcome = start.run(*form1_);
     if (outcome != StartUp::Outcome::ShowMainWindow || endRequested_) {
         if (outcome == StartUp::Outcome::ShowMainWindow) start.finish();

@@ -15,6 +15,8 @@
 #include "app/widgets/RealPrompts.h"
 #include "app/widgets/TContor.h"
 #include "app/widgets/TErori.h"
+#include "backup/ui/ExitSaves.h"
+#include "backup/ui/TForm21.h"
 #include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<TForm4> form4_; // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
     std::unique_ptr<TCereriF> cereri_;
+    std::unique_ptr<TForm21> form21_;
+    std::unique_ptr<ExitSaves> exitSaves_;
 };
 
 } // namespace fx

@@ -70,6 +70,10 @@ void Program::registerScreenshots() {
         form4_->show();
         return form4_.get();
     });
+    tour_.add(QStringLiteral("TForm21"), [this] {
+        form21_->show();
+        return form21_.get();
+    });
     tour_.add(QStringLiteral("TPerioadaF"), [this] {
         perioada_->loadMonths();
         perioada_->show();

@@ -19,6 +19,7 @@
 #include "reports/ui/DocumentActions.h"
 #include "reports/ui/TAlegeCere.h"
 #include "reports/ui/TListDispF.h"
+#include "store/ProgramConstants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,8 +40,7 @@ namespace fx {
 
 namespace {
 
-const QString kLaterVersion =
-    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+const QString& kLaterVersion = program::kNotAvailableText;
 
 // The search field takes capitals: what is typed is shown in capitals (Romanian letters too).
 class CapitalsValidator final : public QValidator {
