@@ -142,8 +142,8 @@ void RecordWriter::add(quint16 sid, const QByteArray& data) {
     quint16 id = sid;
     do {
         const int n = qMin(int(data.size()) - at, kMaxRecordData);
-        add16(out_, id);
-        add16(out_, quint16(n));
+        const char head[4] = {char(id & 0xFF), char(id >> 8), char(n & 0xFF), char(n >> 8)};
+        out_.append(head, 4);
         out_.append(data.constData() + at, n);
         at += n;
         id = rid::Continue;

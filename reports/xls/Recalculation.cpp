@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <variant>
@@ -36,9 +37,14 @@ class Evaluator {
 public:
     explicit Evaluator(Workbook& book, const QList<int>& xtiSheets) : book_(book), xtiSheets_(xtiSheets) {}
 
+    void reserve(qsizetype formulas) { memo_.reserve(formulas); }
+
     // The value of a cell; throws Unknown when it cannot be computed.
     Value cell(int sheet, int row, int col) {
-        const Cell* c = book_.sheet(sheet).cell(row, col);
+        return cellValue(sheet, row, col, book_.sheet(sheet).cell(row, col));
+    }
+
+    Value cellValue(int sheet, int row, int col, const Cell* c) {
         if (!c) return Empty{};
         switch (c->type) {
         case CellType::Blank:
@@ -115,7 +121,7 @@ private:
             for (auto it = sh.rows().lower_bound(a->r1); it != sh.rows().end() && it->first <= a->r2; ++it)
                 for (auto c = it->second.cells.lower_bound(a->c1);
                      c != it->second.cells.end() && c->first <= a->c2; ++c)
-                    f(cell(a->sheet, it->first, c->first), true);
+                    f(cellValue(a->sheet, it->first, c->first, &c->second), true);
             return;
         }
         f(std::get<Value>(o), false);
@@ -255,10 +261,12 @@ private:
     Value formula(int sheet, int row, int col, const Cell& c) {
         (void)row;
         (void)col;
-        QList<Operand> stack;
+        QVarLengthArray<Operand, 8> stack; // a formula's operands, on the machine's stack
         auto pop = [&]() {
             if (stack.isEmpty()) throw Unknown{};
-            return stack.takeLast();
+            Operand o = std::move(stack.last());
+            stack.removeLast();
+            return o;
         };
         const QByteArray& f = c.rgce;
         auto sheetOf = [&](quint16 ixti) {
@@ -373,7 +381,10 @@ private:
                                                           {27, 2}, {212, 2}, {213, 2}, {39, 2}};
                     int argc = base == 0x22 ? quint8(f[at + 1]) & 0x7F : fixed.value(id, -1);
                     if (argc < 0 || argc > stack.size()) throw Unknown{};
-                    QList<Operand> args = stack.mid(stack.size() - argc);
+                    QList<Operand> args;
+                    args.reserve(argc);
+                    for (qsizetype i = stack.size() - argc; i < stack.size(); ++i)
+                        args.append(std::move(stack[i]));
                     stack.resize(stack.size() - argc);
                     stack.append(function(id, args));
                     return;
@@ -485,6 +496,12 @@ void Workbook::recalculate() {
     for (const Xti& x : xtis())
         xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
     Evaluator e(*this, xtiSheets);
+    qsizetype formulas = 0;
+    for (const auto& sh : sheets_)
+        for (const auto& [row, r] : sh->rows_)
+            for (const auto& [col, c] : r.cells)
+                formulas += c.type == CellType::Formula;
+    e.reserve(formulas);
     std::vector<std::pair<Cell*, Value>> results;
     for (int s = 0; s < sheetCount(); ++s) {
         Sheet& sh = *sheets_[size_t(s)];

@@ -205,7 +205,8 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     };
 
     // 1. everything at and below the row moves down
-    std::map<int, Row> moved;
+    FlatMap<Row> moved;
+    moved.reserve(sh.rows_.size() + size_t(count));
     for (auto& [row, rw] : sh.rows_) {
         for (auto& [col, c] : rw.cells)
             fixFormula(c, here);
@@ -235,7 +236,9 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     // 2. the copies, from the row that now stands last
     const auto src = sh.rows_.find(source);
     if (src != sh.rows_.end()) {
-        const Row& from = src->second;
+        const Row from = src->second;
+        std::vector<std::pair<int, Row>> copies;
+        copies.reserve(size_t(count));
         for (int t = dataRow; t < source; ++t) {
             Row copy = from;
             for (auto& [col, c] : copy.cells) {
@@ -250,8 +253,10 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
                         wr16(a.data, 2, quint16(t));
                     }
             }
-            sh.rows_[t] = std::move(copy);
+            copies.emplace_back(t, std::move(copy));
         }
+        // the rows dataRow .. source - 1 are free after the shift: the copies go there in one move
+        sh.rows_.insertRun(sh.rows_.lower_bound(dataRow), std::move(copies));
     }
     const int before = int(merges.size());
     for (int i = 0; i < before; ++i) {
