@@ -818,7 +818,14 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
 bool TRTFReplace::walkBody(const QByteArray* marker) {
     const Template& t = *m_template;
     const char* s = t.data();
-    const std::vector<Unit> units = marker ? std::vector<Unit>{} : repeatedUnits();
+    std::vector<Unit> units = repeatedUnits();
+    if (marker && !marker->isEmpty()) {
+        // a paragraph that holds the marker is not repeated: from the marker on, all is copied
+        const QByteArrayView all(s, t.size());
+        std::erase_if(units, [&](const Unit& u) {
+            return all.sliced(u.from, u.to - u.from).indexOf(QByteArrayView(*marker)) >= 0;
+        });
+    }
     size_t unit = 0, block = 0;
     bool copying = false;
     QByteArray work;
@@ -859,7 +866,7 @@ bool TRTFReplace::walkBody(const QByteArray* marker) {
         }
         const auto* nl = static_cast<const char*>(std::memchr(s + pos, '\n', size_t(t.lastLine - pos)));
         const qsizetype lineEnd = nl ? nl - s : t.lastLine;
-        if (unit < units.size() && units[unit].from < lineEnd) {
+        if (!copying && unit < units.size() && units[unit].from < lineEnd) {
             const Unit u = units[unit++];
             if (u.from > pos) writeLine(s + pos, u.from - pos);
             writeUnit(std::max(u.from, pos), u.to);

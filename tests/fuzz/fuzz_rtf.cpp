@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile out(dir.filePath(QStringLiteral("out.rtf")));
     if (!out.open(QIODevice::ReadOnly)) std::abort(); // finished, yet not there
     // raw data inside a template's "\bin" is copied as it stands and may hold anything
-    if (!tpl.contains("\\bin") && !balanced(out.readAll())) std::abort();
+    const QByteArray doc = out.readAll();
+    if (std::getenv("FUZZ_RTF_SHOW")) std::fwrite(doc.constData(), 1, size_t(doc.size()), stderr);
+    if (!tpl.contains("\\bin") && !balanced(doc)) std::abort();
     return 0;
 }

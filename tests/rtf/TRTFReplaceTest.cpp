@@ -417,16 +417,18 @@ private Q_SLOTS:
     void repeatedParagraphsAndRowsKeepTheirGroups() {
         QFETCH(QByteArray, part);
         QFETCH(QByteArray, unit);
-        const QByteArray out =
-            fill("{\\rtf1\\ansi\n\\pard\\plain {\\loch\n[UAT]}\n" + part + "}\n",
-                 {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}}});
-        QVERIFY2(balanced(out), out.constData());
-        QByteArray rows;
-        for (const char* name : {"ANA", "DAN", "ION"})
-            rows += QString::fromLatin1(unit).arg(QLatin1String(name)).toLatin1() + "\r\n";
-        QVERIFY2(out.contains(rows), out.constData());
-        QCOMPARE(out.count("sf"), 1);
-        QVERIFY(!out.contains('['));
+        for (const bool until : {false, true}) { // the body in full, and up to a marker it lacks
+            const QByteArray out =
+                fill("{\\rtf1\\ansi\n\\pard\\plain {\\loch\n[UAT]}\n" + part + "}\n",
+                     {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}}}, until);
+            QVERIFY2(balanced(out), out.constData());
+            QByteArray rows;
+            for (const char* name : {"ANA", "DAN", "ION"})
+                rows += QString::fromLatin1(unit).arg(QLatin1String(name)).toLatin1() + "\r\n";
+            QVERIFY2(out.contains(rows), out.constData());
+            QCOMPARE(out.count("sf"), 1);
+            QVERIFY(!out.contains('['));
+        }
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
