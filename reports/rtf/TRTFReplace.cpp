@@ -587,7 +587,10 @@ bool TRTFReplace::BeginDocument(bool removeMarks) {
 void TRTFReplace::AddPair(const QString& key, const QString& value) {
     Pair p;
     p.key = cp1250::encode(key);
-    p.keyFolded = foldAsciiCase(p.key);
+    // a key holding a brace or a backslash would take apart the template's own groups and control
+    // words: it is never sought
+    if (!p.key.contains('{') && !p.key.contains('}') && !p.key.contains('\\'))
+        p.keyFolded = foldAsciiCase(p.key);
     if (value.isEmpty()) {
         p.value = kEmptyValue;
         p.capitals = kEmptyValue;
@@ -691,11 +694,27 @@ void TRTFReplace::writeLine(const char* s, qsizetype n) {
         if (!replaced) m_repeat = -1;
         m_writer->line(work);
         if (m_repeat < 0) break;
+        if (pass == 1 && !closesItsGroups(s, n)) {
+            // a line that leaves groups open or closes others' is never repeated: the document
+            // would not close any more
+            m_repeat = -1;
+            break;
+        }
         if (pass >= limit) {
             m_repeat = -1;
             break;
         }
     }
+}
+
+bool TRTFReplace::closesItsGroups(const char* s, qsizetype n) const {
+    const Template& t = *m_template;
+    if (s < t.data() || s + n > t.data() + t.size()) return false;
+    const qsizetype from = s - t.data();
+    int lowest = 0, last = 0;
+    t.depthsOver(from, from + n, &lowest, &last);
+    const int first = t.depthAt(from);
+    return lowest >= first && last == first;
 }
 
 // A paragraph or table row of the body written once per value of the repeated key in it, each
@@ -780,6 +799,11 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
                         to = wordEnd(s, t.size(), i);
                         break;
                     }
+                if (to < 0) {
+                    // no end of paragraph or row after it: the groups around the line itself
+                    from = ls;
+                    to = le;
+                }
                 // widened to the groups that hold it
                 while (to > 0 && from >= start) {
                     int low = 0, atEnd = 0;
@@ -792,6 +816,7 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
                     if (atEnd > df) to = t.closingTo(to, df);
                     break;
                 }
+                // where nothing balanced holds the line, the line is written once (see writeLine)
                 if (to > 0 && from >= start && to <= end) {
                     if (!units.empty() && from < units.back().to)
                         units.back().to = std::max(units.back().to, to);

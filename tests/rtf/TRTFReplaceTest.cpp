@@ -431,6 +431,15 @@ private Q_SLOTS:
         }
     }
 
+    // A repeated key on a line that opens a group no paragraph or row end closes, or a key that is
+    // a brace: the document still closes its groups exactly once.
+    void whatCannotRepeatWholeIsWrittenOnce() {
+        const QByteArray out = fill("{\\rtf1\r\n\\pard x {\\b [COPIL]\r\ny}\r\n}\r\n",
+                                    {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"}", "z"}, {"\\", "w"}}});
+        QVERIFY2(balanced(out), out.constData());
+        QCOMPARE(out.count("ANA"), 1);
+    }
+
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
         QTest::addColumn<QByteArray>("tpl"); // null: no template file
         QTest::addColumn<QString>("dest");
