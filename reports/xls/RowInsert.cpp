@@ -84,6 +84,17 @@ void shiftAnchors(QList<Record>& records, const RowShift& s) {
     }
 }
 
+// The series of charts (embedded in a sheet, or chart sheets of their own): the references of
+// their values, categories and titles (BRAI records, always to a sheet by its XTI) follow the
+// rows like every other reference, so that a series over the data row grows with it.
+void shiftChartSeries(QList<Record>& records, const RowShift& s) {
+    constexpr quint16 kBrai = 0x1051;
+    for (Record& r : records) {
+        if (r.sid != kBrai || r.data.size() < 8) continue;
+        shiftFormulaBytes(r.data, 8, rd16(r.data, 6), s);
+    }
+}
+
 void shiftSheetRecords(QList<Record>& records, const RowShift& s, int copiesTo, int copiesFrom) {
     int depth = 0;
     for (int i = 0; i < records.size(); ++i) {
@@ -214,6 +225,7 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     }
     sh.rows_ = std::move(moved);
     for (int i = 0; i < sheetCount(); ++i) {
+        shiftChartSeries(sheets_[size_t(i)]->records_, elsewhere);
         if (i == sheetIndex) continue;
         for (auto& [row, rw] : sheets_[size_t(i)]->rows_)
             for (auto& [col, c] : rw.cells)
