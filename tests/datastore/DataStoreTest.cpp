@@ -210,22 +210,24 @@ void DataStoreTest::upgradeByVersion_data() {
     QTest::addColumn<QString>("version"); // as stored in the settings file; empty: no key
     QTest::addColumn<double>("sumae1");   // row 1: electricity 70 beside gas 10
     QTest::addColumn<bool>("refreshedAncheta");
-    QTest::newRow("1.0003") << QStringLiteral("1.0003") << 30.0 << true;
-    QTest::newRow("1.0004") << QStringLiteral("1.0004") << 70.0 << true;
-    QTest::newRow("1.0044") << QStringLiteral("1.0044") << 70.0 << false;
-    QTest::newRow("none") << QString() << 30.0 << true;
+    QTest::addColumn<bool>("refreshedStat"); // the payment situation's layout changed in 1.0003
+    QTest::newRow("1.0003") << QStringLiteral("1.0003") << 30.0 << true << false;
+    QTest::newRow("1.0004") << QStringLiteral("1.0004") << 70.0 << true << false;
+    QTest::newRow("1.0044") << QStringLiteral("1.0044") << 70.0 << false << false;
+    QTest::newRow("none") << QString() << 30.0 << true << true;
 }
 
 void DataStoreTest::upgradeByVersion() {
     QFETCH(QString, version);
     QFETCH(double, sumae1);
     QFETCH(bool, refreshedAncheta);
+    QFETCH(bool, refreshedStat);
     QTemporaryDir dir;
     const QString d = dir.filePath(QStringLiteral("Data"));
     test::copyFixture(QStringLiteral("oldest"), d);
     IniFile settings(d + QStringLiteral("/Fornixa.set"));
     if (!version.isEmpty()) settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), version);
-    // the clerk's copies: one with a carried template, one (Stat.xls) the program has no template for
+    // the clerk's copies of two carried templates
     touch(d + QStringLiteral("/modelancheta2.RTF"), "edited by the clerk");
     touch(d + QStringLiteral("/Stat.xls"), "clerk's workbook");
 
@@ -248,7 +250,9 @@ void DataStoreTest::upgradeByVersion() {
     const QString ancheta = findFileNoCase(d, QStringLiteral("ModelAncheta2.rtf"));
     QCOMPARE(test::fileBytes(ancheta) == resourceBytes(QStringLiteral("ANCHETA"), QStringLiteral("MODEL")),
              refreshedAncheta);
-    QCOMPARE(test::fileBytes(d + QStringLiteral("/Stat.xls")), QByteArray("clerk's workbook"));
+    QCOMPARE(test::fileBytes(d + QStringLiteral("/Stat.xls")),
+             refreshedStat ? resourceBytes(QStringLiteral("STAT"), QStringLiteral("MODEL"))
+                           : QByteArray("clerk's workbook"));
 }
 
 void DataStoreTest::upgradeOfFreshTablesOnlyStoresVersion() {
