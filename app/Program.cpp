@@ -183,7 +183,9 @@ void Program::startUp() {
         return;
     }
     form3_->setWindowTitle(mainWindowCaption());
-    form3_->setStatusText(workModeText(ctx_));
+    form3_->setStatusText(start.statusNote().isEmpty()
+                              ? workModeText(ctx_)
+                              : workModeText(ctx_) + QStringLiteral("  ") + start.statusNote());
     form3_->refreshFromSettings();
     form1_->done();
     qCInfo(lcProgram, "main window: %s", qPrintable(mainWindowCaption()));

@@ -13,7 +13,7 @@
 #include "register/ui/TCereriF.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
-#include "widgets/DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -90,7 +90,7 @@ private slots:
     void weekNumber_data();
     void weekNumber();
     void weeklyPackOncePerWeek();
-    void weekMarkStoredBeforeFailedPack();
+    void weekMarkStoredOnlyAfterPacksThatRan();
     void packDetachesAttachedTable();
     void writeAction_data();
     void writeAction();
@@ -376,22 +376,39 @@ void DataStoreTest::weeklyPackOncePerWeek() {
     QCOMPARE(DbfTable::open(dir.filePath(QStringLiteral("Log.dbf"))).recordCount(), qint64(0));
 }
 
-void DataStoreTest::weekMarkStoredBeforeFailedPack() {
+// A table open in another program leaves the pack for a later start, quietly and without the
+// week mark; a pack that ran and failed stores the week, so it is not tried again that week.
+void DataStoreTest::weekMarkStoredOnlyAfterPacksThatRan() {
     QTemporaryDir dir;
     DataStore store(dir.path(), dir.path());
     store.ensureCoreTables();
     store.setClock([] { return QDateTime(QDate(2021, 10, 1), QTime(9, 0)); });
-    NullProgress progress;
+    RecordingProgress progress;
     {
         DbfTable other = DbfTable::open(dir.filePath(QStringLiteral("Oameni.dbf")));
-        try {
-            store.weeklyPack(progress);
-            QFAIL("the pack of a table open elsewhere was not refused");
-        } catch (const dbf::Error& e) {
-            QCOMPARE(e.reason(), dbf::Error::Reason::InUse);
-        }
+        const WeeklyPack r = store.weeklyPack(progress);
+        QVERIFY(r.due() && r.inUse);
+        QCOMPARE(r.packed.size(), 1);       // Cereri; Oameni and Log wait
+        QCOMPARE(progress.calls.size(), 4); // the bar still moves to its end
     }
-    QVERIFY(!store.weeklyPack(progress).due());
+    QVERIFY(
+        IniFile(store.dataSetFile()).readText(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).isEmpty());
+    NullProgress again;
+    const WeeklyPack later = store.weeklyPack(again);
+    QVERIFY(later.due() && !later.inUse);
+    QCOMPARE(later.packed.size(), 3);
+    QVERIFY(!store.weeklyPack(again).due());
+
+    QTemporaryDir broken;
+    DataStore damaged(broken.path(), broken.path());
+    damaged.ensureCoreTables();
+    damaged.setClock([] { return QDateTime(QDate(2021, 10, 1), QTime(9, 0)); });
+    QFile log(broken.filePath(QStringLiteral("Log.dbf")));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write(QByteArray(40, 'x'));
+    log.close();
+    QVERIFY_THROWS_EXCEPTION(dbf::Error, damaged.weeklyPack(again));
+    QVERIFY(!damaged.weeklyPack(again).due());
 }
 
 void DataStoreTest::packDetachesAttachedTable() {

@@ -17,8 +17,8 @@
 #include "reports/ui/TRTrez.h"
 #include "reports/ui/TSelEON.h"
 #include "reports/ui/TTipStatF.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
-#include "widgets/DialogDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
