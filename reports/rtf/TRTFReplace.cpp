@@ -331,8 +331,12 @@ public:
                     if (len == 3 && std::memcmp(word, "bin", 3) == 0 && hasParam && !negative)
                         j = std::min<qint64>(n, j + param); // raw bytes: no brace in them counts
                     if (bodyStart < 0 && len == 4 && std::memcmp(word, "pard", 4) == 0 && !stack.empty() &&
-                        !stack.back().destination)
+                        !stack.back().destination) {
                         bodyStart = stack.size() == 1 ? i : stack[1].open;
+                        // the groups the body opens before its first paragraph count as its braces
+                        for (size_t k = 1; k < stack.size(); ++k)
+                            braces.push_back({stack[k].open, int(k) + 1, true});
+                    }
                     if (g) g->first = false;
                     i = j;
                 } else {

@@ -418,6 +418,12 @@ private Q_SLOTS:
                                     {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"}", "z"}, {"\\", "w"}}});
         QVERIFY2(balanced(out), out.constData());
         QCOMPARE(out.count("ANA"), 1);
+        // the body opening with a group of its own, and the repeated paragraph reaching back into it
+        const QByteArray grouped =
+            fill("{\\rtf1\r\n{\\f0 \\pard a\\par}\r\n{\\loch\r\n[COPIL]}\r\n\\par b\r\n}\r\n",
+                 {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
+        QVERIFY2(balanced(grouped), grouped.constData());
+        QCOMPARE(grouped.count("ANA") + grouped.count("DAN"), 2);
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
