@@ -1017,12 +1017,10 @@ void Workbook::recalculate() {
     for (const Xti& x : xtis())
         xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
     Evaluator e(*this, xtiSheets);
-    qsizetype formulas = 0;
+    qsizetype rows = 0;
     for (const auto& sh : sheets_)
-        for (const auto& [row, r] : sh->rows_)
-            for (const auto& [col, c] : r.cells)
-                formulas += c.type == CellType::Formula;
-    e.reserve(formulas);
+        rows += qsizetype(sh->rows_.size());
+    e.reserve(rows * 2);
     std::vector<std::pair<Cell*, Value>> results;
     for (int s = 0; s < sheetCount(); ++s) {
         Sheet& sh = *sheets_[size_t(s)];

@@ -354,13 +354,11 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
 QByteArray WorkbookWriter::write(const Workbook& book) {
     const bool recalc = book.modified_;
     SstBuilder sst;
-    qsizetype texts = 0;
+    qsizetype rows = 0;
     for (const auto& s : book.sheets_)
-        for (const auto& [row, r] : s->rows_)
-            for (const auto& [col, c] : r.cells)
-                texts += c.type == CellType::Text;
-    sst.index.reserve(texts);
-    sst.order.reserve(size_t(texts));
+        rows += qsizetype(s->rows_.size());
+    sst.index.reserve(rows * 2);
+    sst.order.reserve(size_t(rows) * 2);
     for (const auto& s : book.sheets_)
         for (const auto& [row, r] : s->rows_)
             for (const auto& [col, c] : r.cells)
