@@ -7,7 +7,7 @@
 // the same rows in native SQLite tables (a file database indexed on Cereri.LUNACRT and
 // Oameni.NRCRT), which shows what the dBase layer costs.
 //
-//   bench_exports [--data DIR] [--runs N]
+//   bench_exports [--data DIR] [--runs N] [--only anpis|f2201|check]
 // DIR holds the month (written there by the generator when missing; default
 // /tmp/fornixa-bench-exports-20k). Its tables are only read.
 
@@ -53,17 +53,20 @@ struct Times {
     int files = 0;
 };
 
-Times measure(AppContext& ctx, const QString& out, int runs) {
+Times measure(AppContext& ctx, const QString& out, int runs, const QString& only) {
     std::vector<double> a, f, c;
     Times t;
     for (int i = 0; i < runs; ++i) {
         NullProgress progress;
-        a.push_back(timed([&] { writeAnpisXml(ctx, out, progress); }));
-        f.push_back(timed([&] {
-            const QList<F2201Person> persons = f2201Persons(ctx);
-            t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size());
-        }));
-        c.push_back(timed([&] { checkBeforeSending(ctx); }));
+        if (only.isEmpty() || only == QLatin1String("anpis"))
+            a.push_back(timed([&] { writeAnpisXml(ctx, out, progress); }));
+        if (only.isEmpty() || only == QLatin1String("f2201"))
+            f.push_back(timed([&] {
+                const QList<F2201Person> persons = f2201Persons(ctx);
+                t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size());
+            }));
+        if (only.isEmpty() || only == QLatin1String("check"))
+            c.push_back(timed([&] { checkBeforeSending(ctx); }));
     }
     t.anpis = median(a);
     t.f2201 = median(f);
@@ -78,12 +81,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString folder = QStringLiteral("/tmp/fornixa-bench-exports-20k");
     int runs = 7;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--data"))
             folder = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
     }
     if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
         std::printf("writing the month into %s ...\n", qPrintable(folder));
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
 
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const Times d = measure(ctx, out, runs);
+    const Times d = measure(ctx, out, runs, only);
 
     const QString nativeFile = work.filePath(QStringLiteral("native.db"));
     ctx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
     ctx.db->exec(QStringLiteral("DETACH nat"));
     ctx.db = std::make_unique<sql::Database>(work.path());
     ctx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
-    const Times n = measure(ctx, out, runs);
+    const Times n = measure(ctx, out, runs, only);
 
     std::printf("\n%-40s %9s %9s %7s\n", "(ms, median)", "dbf", "native", "ratio");
     auto row = [](const char* what, double a, double b) {

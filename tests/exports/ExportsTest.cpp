@@ -139,6 +139,11 @@ private Q_SLOTS:
         QTest::newRow("large, no exponent") << 1e15 << "1000000000000000";
         QTest::newRow("small, no exponent") << 0.00001 << "0.00001";
         QTest::newRow("no thousands separator") << 1234567.0 << "1234567";
+        QTest::newRow("a cent") << 0.01 << "0.01";
+        QTest::newRow("ten cents") << 617.1 << "617.1";
+        QTest::newRow("a stored 617.13") << 617.13 << "617.13";
+        QTest::newRow("negative cents") << -0.05 << "-0.05";
+        QTest::newRow("three decimals") << 0.125 << "0.125";
     }
     void generalNumbers() {
         QFETCH(double, value);
