@@ -96,6 +96,7 @@ void Program::createWindows() {
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    perSelect_ = std::make_unique<TPerSelect>(*prompts_, form3_.get(), ctx_.today());
     form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
     exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
@@ -110,6 +111,8 @@ void Program::connectWindows() {
                        [this] { exports::exportAnpis(ctx_, *contor_); });
     form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
                        [this] { exports::exportF2201(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("Directiamuncii1"),
+                       [this] { exports::reportAjpis(ctx_, *perSelect_, *contor_); });
     form3_->setHandler(QStringLiteral("SaveB"), [this] {
         if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
     });

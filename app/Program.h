@@ -20,6 +20,7 @@
 #include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
+#include "reports/ui/TPerSelect.h"
 
 #include <QObject>
 
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<TForm4> form4_; // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
     std::unique_ptr<TCereriF> cereri_;
+    std::unique_ptr<TPerSelect> perSelect_; // the period of "Raport AJPIS"
     std::unique_ptr<TForm21> form21_;
     std::unique_ptr<ExitSaves> exitSaves_;
 };

@@ -79,6 +79,11 @@ void Program::registerScreenshots() {
         perioada_->show();
         return perioada_.get();
     });
+    // the period of "Raport AJPIS"
+    tour_.add(QStringLiteral("TPerSelect"), [this] {
+        perSelect_->show();
+        return perSelect_.get();
+    });
     registerListScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its
     // household and supplements (made for the tour; the application list holds the program's own)

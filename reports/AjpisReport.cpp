@@ -1,15 +1,16 @@
 #include "reports/AjpisReport.h"
 
 #include "base/Progress.h"
-#include "base/RomanianOrder.h"
 #include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "register/DecisionNumberTable.h"
+#include "register/RomanianOrder.h"
 #include "reports/AjpisAnnexes.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"
+#include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfError.h"
@@ -53,9 +54,12 @@ struct Brackets {
 // A household column of annex 21: families of 2, 3, 4, 5 and more than 5 members, single persons.
 bool inColumn(int c, qint64 members) {
     switch (c) {
-    case 5: return members > 5;
-    case 6: return members == 1;
-    default: return members == c + 1;
+    case 5:
+        return members > 5;
+    case 6:
+        return members == 1;
+    default:
+        return members == c + 1;
     }
 }
 
@@ -68,7 +72,8 @@ struct Household {
     double amount = 0;
 
     Household(qint64 left, qint64 members, const QVariant& venitm, double amount = 0)
-        : left(left), members(members), hasIncome(!venitm.isNull()), income(venitm.toDouble()), amount(amount) {}
+        : left(left), members(members), hasIncome(!venitm.isNull()), income(venitm.toDouble()),
+          amount(amount) {}
 };
 
 qint64 cents(const QVariant& v) {
@@ -85,7 +90,8 @@ public:
     bool openResource(const QString& resource, const QString& scratchBase) {
         const QString path = scratchFile(ctx_.folders.scratchRoot, scratchBase, QStringLiteral(".xls"));
         if (path.isEmpty() || !extractResource(resource, QStringLiteral("MODEL"), path))
-            throw xls::XlsError(QStringLiteral("Modelul ") + resource + QStringLiteral(" nu poate fi scris in ") +
+            throw xls::XlsError(QStringLiteral("Modelul ") + resource +
+                                QStringLiteral(" nu poate fi scris in ") +
                                 QDir::toNativeSeparators(ctx_.folders.scratchRoot));
         scratch_ = path;
         return open(path);
@@ -127,6 +133,19 @@ private:
     TExpXLSOLE filler_;
     QString scratch_;
 };
+
+// Whether a sheet of the open workbook has a data row ("#DBF"): a form to fill, not a note.
+bool hasDataRow(TExpXLSOLE& x, int sheet) {
+    const xls::Workbook* book = x.workbook();
+    if (!book || sheet < 1 || sheet > book->sheetCount()) return false;
+    const xls::Sheet& s = book->sheet(sheet - 1);
+    const std::optional<xls::Range> used = s.usedRange();
+    if (!used) return false;
+    for (int r = used->firstRow; r <= used->lastRow; ++r)
+        for (int c = used->firstCol; c <= used->lastCol; ++c)
+            if (s.text(r, c).trimmed().compare(QLatin1String("#DBF"), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 // Rows of a query, kept in memory, narrowed by a condition on their values.
 xls::TableRows narrowed(const xls::TableRows& rows, const std::function<bool(const QVariantList&)>& keep) {
@@ -191,10 +210,11 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
         {
             xls::TableRows rows = xls::queryRows(
                 db,
-                QStringLiteral("SELECT c.SUBSEMN, c.CNP, c.LOCALIT || ' ' || c.ADRESA AS ADRESA, d.NR_DISP, "
-                               "c.NR_MEMBRI, c.VENITM, c.NR_LUNI, c.CODCLG, c.PODG, c.CUANTUM FROM Cereri c LEFT "
-                               "JOIN %1 d ON d.NRCRT = c.NRCRT WHERE c.STATUT <> 'RESPINS' AND c.STATUT <> "
-                               "'INCETAT' AND c.TOTAL > 0 AND c.LUNACRT BETWEEN ? AND ? ORDER BY c.NRCRT")
+                QStringLiteral(
+                    "SELECT c.SUBSEMN, c.CNP, c.LOCALIT || ' ' || c.ADRESA AS ADRESA, d.NR_DISP, "
+                    "c.NR_MEMBRI, c.VENITM, c.NR_LUNI, c.CODCLG, c.PODG, c.CUANTUM FROM Cereri c LEFT "
+                    "JOIN %1 d ON d.NRCRT = c.NRCRT WHERE c.STATUT <> 'RESPINS' AND c.STATUT <> "
+                    "'INCETAT' AND c.TOTAL > 0 AND c.LUNACRT BETWEEN ? AND ? ORDER BY c.NRCRT")
                     .arg(numbers.name()),
                 period);
             sortByName(rows, QStringLiteral("SUBSEMN"));
@@ -207,7 +227,8 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
                            {QStringLiteral("[PRIMAR]"), s.primar}});
             for (int sheet = 1; sheet <= 5; ++sheet) {
                 x.SelectSheet(sheet);
-                x.FillRows(narrowed(rows, [&](const QVariantList& r) { return r[6].toLongLong() == 6 - sheet; }));
+                x.FillRows(
+                    narrowed(rows, [&](const QVariantList& r) { return r[6].toLongLong() == 6 - sheet; }));
             }
             x.SelectSheet(6);
             x.ReplacePlaceholder(QStringLiteral("[INTOCMIT]"), s.intocmit);
@@ -223,7 +244,9 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
                         if (!Brackets::forHousehold(n, c == 6)) continue;
                         int count = 0;
                         for (const Household& h : households)
-                            if (h.left == left && brackets.takes(n, h.hasIncome, h.income) && inColumn(c, h.members)) ++count;
+                            if (h.left == left && brackets.takes(n, h.hasIncome, h.income) &&
+                                inColumn(c, h.members))
+                                ++count;
                         x.SetCell(5 * n - left + 7, c + 4, count);
                     }
             x.SelectSheet(1);
@@ -234,10 +257,10 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
         progress.setText(QStringLiteral(" Generez Anexa 22..."));
         progress.step();
         {
-            const sql::Result rows =
-                db.query(QStringLiteral("SELECT CUANTUM, NR_LUNI, NR_MEMBRI, VENITM FROM Cereri WHERE STATUT = "
-                                        "'APROBAT' AND TOTAL > 0 AND LUNACRT BETWEEN ? AND ?"),
-                         period);
+            const sql::Result rows = db.query(
+                QStringLiteral("SELECT CUANTUM, NR_LUNI, NR_MEMBRI, VENITM FROM Cereri WHERE STATUT = "
+                               "'APROBAT' AND TOTAL > 0 AND LUNACRT BETWEEN ? AND ?"),
+                period);
             Annex annex(ctx, dir, out);
             annex.openResource(QStringLiteral("ANEXA22"), QStringLiteral("Anx22"));
             annex.replace({{QStringLiteral("[INTOCMIT]"), s.intocmit},
@@ -265,14 +288,16 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
             progress.setText(QStringLiteral("Fac Anexa %1...").arg(number));
             progress.step();
             const ajpis::SupplementKind& kind = ajpis::supplementKind(number);
-            const xls::TableRows rows =
-                ajpis::annexRows(ctx, numbers.name(), ajpis::supplementColumns(kind),
-                                 QStringLiteral("c.") + kind.amount + QStringLiteral(" > 0"), {},
-                                 QStringLiteral("TITULAR"));
+            const xls::TableRows rows = ajpis::annexRows(
+                ctx, numbers.name(), ajpis::supplementColumns(kind),
+                QStringLiteral("c.") + kind.amount + QStringLiteral(" > 0"), {}, QStringLiteral("TITULAR"));
             Annex annex(ctx, dir, out);
             if (!annex.openDataFolderTemplate(kind.templateName)) continue;
             TExpXLSOLE& x = annex.filler();
-            // the lists of gas and electricity have a sheet per supplier's own form: each is filled
+            // the town hall's copy may hold notes beside the form: they stay at the town hall
+            for (int sheet = x.SheetCount(); sheet >= 1 && x.SheetCount() > 1; --sheet)
+                if (!hasDataRow(x, sheet)) x.DeleteSheet(sheet);
+            // the lists of gas and electricity may hold a form per supplier: each is filled
             const int sheets = number == 15 || number == 16 ? x.SheetCount() : 1;
             for (int sheet = 1; sheet <= sheets; ++sheet) {
                 x.SelectSheet(sheet);
@@ -285,7 +310,8 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
 
         // annexes 23 and 24: the beneficiaries of each supplement and their amounts, by month
         const sql::Result months = db.query(
-            QStringLiteral("SELECT DISTINCT LUNACRT FROM Cereri WHERE LUNACRT BETWEEN ? AND ? ORDER BY LUNACRT"),
+            QStringLiteral(
+                "SELECT DISTINCT LUNACRT FROM Cereri WHERE LUNACRT BETWEEN ? AND ? ORDER BY LUNACRT"),
             period);
         for (const bool amounts : {false, true}) {
             progress.setText(amounts ? QStringLiteral("Fac Anexa 24...") : QStringLiteral("Fac Anexa 23..."));
@@ -293,15 +319,15 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
             for (const Kind& kind : kKinds) {
                 const QString field = QString::fromLatin1(kind.amount);
                 // a kind without any beneficiary, in any month, has no workbook
-                if (db.scalar(QStringLiteral("SELECT 1 FROM Cereri WHERE ") + kInForce + QStringLiteral(" AND ") +
-                              field + QStringLiteral(" > 0 LIMIT 1"))
+                if (db.scalar(QStringLiteral("SELECT 1 FROM Cereri WHERE ") + kInForce +
+                              QStringLiteral(" AND ") + field + QStringLiteral(" > 0 LIMIT 1"))
                         .isNull())
                     continue;
-                const sql::Result rows =
-                    db.query(QStringLiteral("SELECT LUNACRT, NR_MEMBRI, VENITM, %1 FROM Cereri WHERE %2 AND %1 > 0 "
-                                            "AND LUNACRT BETWEEN ? AND ?")
-                                 .arg(field, kInForce),
-                             period);
+                const sql::Result rows = db.query(
+                    QStringLiteral("SELECT LUNACRT, NR_MEMBRI, VENITM, %1 FROM Cereri WHERE %2 AND %1 > 0 "
+                                   "AND LUNACRT BETWEEN ? AND ?")
+                        .arg(field, kInForce),
+                    period);
                 Annex annex(ctx, dir, out);
                 annex.openResource(amounts ? QStringLiteral("ANEXA24") : QStringLiteral("ANEXA23"),
                                    amounts ? QStringLiteral("Anx24") : QStringLiteral("Anx23"));
@@ -337,7 +363,8 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
     progress.setText(QStringLiteral("Fac Anexa 25..."));
     progress.step();
     {
-        const QString path = scratchFile(ctx.folders.scratchRoot, QStringLiteral("A25"), QStringLiteral(".dbf"));
+        const QString path =
+            scratchFile(ctx.folders.scratchRoot, QStringLiteral("A25"), QStringLiteral(".dbf"));
         if (path.isEmpty())
             throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
                              QStringLiteral("no free scratch name for the suppliers' table"));
@@ -364,9 +391,9 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
                      QStringLiteral("FURNE, SUBSEMN, CNP, SUMAE FROM Cereri WHERE %1 AND SUMAE > 0"),
                      QStringLiteral("FURNT, SUBSEMN, CNP, SUMAT FROM Cereri WHERE %1 AND SUMAT > 0"),
                  }) {
-                const sql::Result rows =
-                    db.query(QStringLiteral("SELECT ") + source.arg(QStringLiteral("LUNACRT = ? AND ") + kInForce),
-                             month);
+                const sql::Result rows = db.query(
+                    QStringLiteral("SELECT ") + source.arg(QStringLiteral("LUNACRT = ? AND ") + kInForce),
+                    month);
                 QList<QVariantList> kept;
                 // nothing to settle: an amount of 0, or none
                 for (const QVariantList& r : rows.rows)
@@ -376,7 +403,8 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
         }
         db.attach(name, path);
         xls::TableRows grouped = xls::queryRows(
-            db, QStringLiteral("SELECT FURN, SUBSEMN, CNP, SUM(SUMA) AS SUMAT FROM %1 GROUP BY FURN, SUBSEMN, CNP")
+            db, QStringLiteral(
+                    "SELECT FURN, SUBSEMN, CNP, SUM(SUMA) AS SUMAT FROM %1 GROUP BY FURN, SUBSEMN, CNP")
                     .arg(name));
         sortByName(grouped, QStringLiteral("SUBSEMN"));
         sortByName(grouped, QStringLiteral("FURN"));
@@ -393,7 +421,8 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
                            {QStringLiteral("[LOCALIT]"), s.localit},
                            {QStringLiteral("[LUNA]"), ctx.workingMonth()},
                            {QStringLiteral("[FURNIZOR]"), supplier}});
-            annex.filler().FillRows(narrowed(grouped, [&](const QVariantList& r) { return r[0].toString() == supplier; }));
+            annex.filler().FillRows(
+                narrowed(grouped, [&](const QVariantList& r) { return r[0].toString() == supplier; }));
             // two names that a file name cannot tell apart ("A/B", "A_B") get their own files
             QString file = annex25FileName(supplier);
             for (int n = 2; written.contains(file, Qt::CaseInsensitive); ++n)

@@ -37,14 +37,15 @@ struct AjpisReport {
         FolderNotReplaced, // it could not be replaced: cannotReplaceText()
     };
     Outcome outcome = Outcome::Written;
-    QString folder;       // the report folder, as the clerk reads it
-    QStringList files;    // written, in their order
-    QStringList missing;  // templates of the data folder that are missing (their annex is not made)
+    QString folder;      // the report folder, as the clerk reads it
+    QStringList files;   // written, in their order
+    QStringList missing; // templates of the data folder that are missing (their annex is not made)
 
     static QString title() { return QStringLiteral("Raport AJPIS"); }
     // For a town hall of BACAU, warning look, "&Da"/"&Nu".
     static QString bacauQuestion() {
-        return QStringLiteral("\rPentru judetul Bacau, folositi Raportul AJPIS - BACAU!\rDoriti sa continuati totusi?");
+        return QStringLiteral(
+            "\rPentru judetul Bacau, folositi Raportul AJPIS - BACAU!\rDoriti sa continuati totusi?");
     }
     static QString folderPrompt() { return QStringLiteral("Alegeti directorul unde punem Raportul E-On"); }
     static QString existsQuestion(const QString& folder) {
@@ -52,7 +53,8 @@ struct AjpisReport {
     }
     static QString cannotReplaceText(const QString& folder) {
         return QStringLiteral("\rDirectorul ") + folder +
-               QStringLiteral(" nu poate fi inlocuit!\rInchideti toate fisierele deschise din el si reincercati!");
+               QStringLiteral(
+                   " nu poate fi inlocuit!\rInchideti toate fisierele deschise din el si reincercati!");
     }
     // The error after the package when templates of the data folder were missing; empty when none.
     static QString missingText(const QStringList& missing);
