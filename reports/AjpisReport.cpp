@@ -13,6 +13,7 @@
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 #include "store/ProgramFolders.h"
+#include "store/ScratchTable.h"
 #include "store/dbf/DbfError.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
@@ -363,27 +364,12 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
     progress.setText(QStringLiteral("Fac Anexa 25..."));
     progress.step();
     {
-        const QString path =
-            scratchFile(ctx.folders.scratchRoot, QStringLiteral("A25"), QStringLiteral(".dbf"));
-        if (path.isEmpty())
-            throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
-                             QStringLiteral("no free scratch name for the suppliers' table"));
-        const QString name = QFileInfo(path).completeBaseName();
-        struct Cleanup {
-            sql::Database& db;
-            const QString& name;
-            const QString& path;
-            ~Cleanup() {
-                if (db.isAttached(name)) db.detach(name);
-                platform::removeFile(path);
-            }
-        } cleanup{db, name, path};
+        ScratchTable table(db, ctx.folders.scratchRoot, QStringLiteral("A25"),
+                           {dbf::FieldDef::text(QStringLiteral("FURN"), 60),
+                            dbf::FieldDef::text(QStringLiteral("SUBSEMN"), 32),
+                            dbf::FieldDef::text(QStringLiteral("CNP"), 13),
+                            dbf::FieldDef::numeric(QStringLiteral("SUMA"), 10, 2)});
         {
-            dbf::DbfTable table =
-                dbf::DbfTable::create(path, {dbf::FieldDef::text(QStringLiteral("FURN"), 60),
-                                             dbf::FieldDef::text(QStringLiteral("SUBSEMN"), 32),
-                                             dbf::FieldDef::text(QStringLiteral("CNP"), 13),
-                                             dbf::FieldDef::numeric(QStringLiteral("SUMA"), 10, 2)});
             const QVariantList month{ctx.workingMonthCode()};
             for (const QString& source : {
                      QStringLiteral("FURNG, SUBSEMN, CNP, CUANTUM FROM Cereri WHERE %1 AND CUAJUT = 'X'"),
@@ -398,10 +384,10 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
                 // nothing to settle: an amount of 0, or none
                 for (const QVariantList& r : rows.rows)
                     if (cents(r[3]) != 0) kept.append(r);
-                if (!kept.isEmpty()) table.appendRows(kept);
+                table.append(kept);
             }
         }
-        db.attach(name, path);
+        const QString name = table.attach();
         xls::TableRows grouped = xls::queryRows(
             db, QStringLiteral(
                     "SELECT FURN, SUBSEMN, CNP, SUM(SUMA) AS SUMAT FROM %1 GROUP BY FURN, SUBSEMN, CNP")
