@@ -25,11 +25,14 @@ bool settingsAllow(AppContext& ctx) {
     return false;
 }
 
-// The applications an agency would refuse, after a file was written.
+// The applications an agency would refuse, after a file was written: the message, then their list.
 void showCheck(AppContext& ctx) {
     runGuarded(ctx.ask(), [&] {
-        const QString text = ExportCheckMessage::text(checkBeforeSending(ctx));
-        if (!text.isEmpty()) ctx.ask().info(ExportCheckMessage::title(), text);
+        const QList<ExportProblem> problems = checkBeforeSending(ctx);
+        if (problems.isEmpty()) return;
+        ctx.ask().info(ExportCheckMessage::title(), ExportCheckMessage::text(problems));
+        const QString list = writeExportCheckList(ctx, problems);
+        if (!list.isEmpty()) ctx.ask().openInDesktop(list);
     });
 }
 

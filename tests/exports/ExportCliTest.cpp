@@ -111,7 +111,11 @@ private Q_SLOTS:
         // after an export the same line reaches the clerk as the program's message
         r = cli({"export", "f2201", "--out", out("f2201")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.err.contains("Agentia ar refuza aceste cereri:"), qPrintable(r.err));
+        QCOMPARE(r.err,
+                 QStringLiteral("Verificare inainte de trimitere:\nCererea nr. %1: CNP gresit la membrul ")
+                         .arg(nrCere) +
+                     r.err.section(QStringLiteral("membrul "), 1));
+        QVERIFY(r.err.endsWith(": 123\n"));
     }
 
     // The package for the demonstration season, and its refusals.

@@ -64,14 +64,20 @@ private Q_SLOTS:
             .buttons(button::Ok);
         prompts
             .expectMessage(ExportCheckMessage::title(),
-                           "\rAgentia ar refuza aceste cereri:\rCererea nr. 1: CNP gresit al "
-                           "solicitantului: 1851231400017\rCererea nr. 1: CNP gresit la "
-                           "membrul POP ION: 1851231400017")
+                           "\rAgentia ar refuza 1 cerere, nr. 1.\rLe vedeti in lista care se deschide.")
             .kind(kind::Information);
+        prompts.expectOpenInDesktop();
         exports::exportAnpis(f.ctx, contor);
         prompts.verify();
         QVERIFY(bytesOf(out + QLatin1Char('/') + kAnpisFile).contains("nrCereri=\"1\""));
         QVERIFY(!contor.isVisible());
+        // the list opened: both problems of the application
+        QCOMPARE(prompts.opened().size(), 1);
+        QCOMPARE(bytesOf(prompts.opened()[0]),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Cererile din luna 12.2026 pe care agentia le-ar refuza\r\n\r\n"
+                            "Cererea nr. 1: CNP gresit al solicitantului: 1851231400017\r\n"
+                            "Cererea nr. 1: CNP gresit la membrul POP ION: 1851231400017\r\n"));
     }
 
     // "&Nu" keeps the file there as it was; "&Da" replaces it.
