@@ -49,7 +49,9 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
         return platform::hasValidUpdateSignature(path,
                                                  NetworkSettings::forProgramFolder(folder).publisherKey());
     };
-    if (fx_update_agent_begin && fx_update_agent_end && fx_update_agent_end > fx_update_agent_begin &&
+    const char* agentBegin = fx_update_agent_begin;
+    const char* agentEnd = fx_update_agent_end;
+    if (agentBegin && agentEnd && agentEnd > agentBegin &&
         qEnvironmentVariable("FORNIXA_UPDATE_AGENT") != QLatin1String("0"))
         o.updateAgentImage = [] {
             return QByteArray::fromRawData(fx_update_agent_begin,
@@ -208,7 +210,8 @@ void StartUp::loadSettings() {
 }
 
 void StartUp::checkDataStore(Progress& bar) {
-    ctx_.dataStore().checkAtStartup(bar);
+    const StartupCheck check = ctx_.dataStore().checkAtStartup(bar);
+    if (check.pack.inUse) statusNote_ = packLeftForLaterText();
     ctx_.db->attachFolder(ctx_.folders.data);
 }
 
@@ -255,6 +258,11 @@ QString startWindowVersion() {
     QString v = program::versionText();
     if (!v.contains(QLatin1Char('.'))) v += QLatin1Char('.');
     return QStringLiteral("ver. ") + v.leftJustified(6, QLatin1Char('0'));
+}
+
+QString packLeftForLaterText() {
+    return QStringLiteral("Tabelele sunt deschise si pe alt calculator: compactarea saptamanala se va face "
+                          "la o pornire urmatoare.");
 }
 
 QString workModeText(const AppContext& ctx) {

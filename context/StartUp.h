@@ -115,6 +115,9 @@ public:
     // was forgotten.
     HandOver lastHandOver() const { return handOver_; }
     const QString& forgottenParameter() const { return forgotten_; }
+    // What the main window's status panel adds to the work mode (the weekly pack left for a later
+    // start because another computer had the tables open); empty when nothing.
+    const QString& statusNote() const { return statusNote_; }
 
     static inline const QString kLoadingStep = QStringLiteral("Incarcare date");
     static inline const QString kCheckingStep = QStringLiteral("Verific baza de date ...");
@@ -125,6 +128,7 @@ private:
     HandOver handOver_ = HandOver::None;
     QStringList pendingLog_; // actions of the steps before the data store is checked
     QString forgotten_;
+    QString statusNote_;
     int exitCode_ = 0;
 };
 
@@ -136,6 +140,8 @@ QString startWindowVersion();
 // The second panel of the main window's status bar: "Lucru local.", "Lucru in retea: " + the
 // data folder, or "Lucru in salvarea: " + the save file's name in capitals + ".".
 QString workModeText(const AppContext& ctx);
+// The note of a weekly pack left for a later start.
+QString packLeftForLaterText();
 // The four values the update agent is started with: the program id "93", the version "1.0061",
 // the index of the county chosen (from 0, or -1 for none), and the UAT name trimmed in double
 // quotes ("\"nespecificata\"" when it is empty). Joined by single blanks they are its command line.

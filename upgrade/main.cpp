@@ -2,6 +2,7 @@
 // version, county index, UAT name), it checks the maker's web server for a newer version, offers
 // it, downloads it into the program folder, and removes its own file as it ends.
 
+#include "app/ScreenshotTour.h"
 #include "platform/SingleInstance.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
@@ -9,6 +10,7 @@
 #include "upgrade/ui/AgentWindows.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
@@ -35,6 +37,31 @@ int main(int argc, char** argv) {
     const QString self = QFileInfo(QApplication::applicationFilePath()).absoluteFilePath();
     const fx::NetworkSettings net = fx::NetworkSettings::forProgramFolder(QFileInfo(self).absolutePath());
     fx::upgrade::AgentWindows windows;
+    fx::ScreenshotTour tour(fx::ScreenshotTour::folderFromEnvironment());
+    if (tour.isOn()) {
+        // the agent's windows as the clerk sees them, then the end (tools/screenshots)
+        tour.add(QStringLiteral("TViewUp"), [&] {
+            windows.setStatus(fx::upgrade::UpdateAgent::kUpdating);
+            windows.setBar(2, 3);
+            windows.viewUp().slideIn();
+            QElapsedTimer t;
+            t.start();
+            while (windows.viewUp().height() < fx::upgrade::TViewUp::kHeight && t.elapsed() < 2000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return &windows.viewUp();
+        });
+        tour.add(QStringLiteral("TDownload"), [&] {
+            windows.download().setVersions(10061, 10063,
+                                           {QStringLiteral("Raportul AJPIS pe noile formulare."),
+                                            QStringLiteral("Exportul ANPIS cu codurile de judet noi."),
+                                            QStringLiteral("Corectii la calculul suplimentelor.")});
+            windows.download().adjustSize();
+            windows.download().show();
+            return &windows.download();
+        });
+        tour.run();
+        return 0;
+    }
     fx::upgrade::UpdateAgent agent(self, QApplication::arguments().mid(1), net.webServer, windows,
                                    fx::upgrade::AgentTimers::fromEnvironment());
     QObject::connect(&instance, &fx::platform::SingleInstance::comeForwardRequested, &windows,

@@ -112,6 +112,8 @@ QString attachmentFileName(const QString& name) {
     n = n.mid(cut + 1);
     if (n.contains(QLatin1Char(':'))) n = n.mid(n.lastIndexOf(QLatin1Char(':')) + 1);
     if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..")) return {};
+    for (const QChar c : n)
+        if (c.unicode() < 32) return {}; // no file is named with a control character
     return n;
 }
 

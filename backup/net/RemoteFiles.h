@@ -56,7 +56,7 @@ Reply readReply(const QByteArray& bytes);
 std::optional<Reply> readReplyFile(const QString& path, const QString& folder);
 
 // The file-name part of an attachment's name ("..\\x/Stoc.dbf" -> "Stoc.dbf"); empty for a name
-// that names no file of the folder ("", ".", "..").
+// that names no file of the folder ("", ".", "..", a name with a control character).
 QString attachmentFileName(const QString& name);
 
 } // namespace fx

@@ -9,7 +9,6 @@
 #include <QDir>
 
 #include <exception>
-#include <memory>
 
 namespace fx {
 
@@ -31,12 +30,7 @@ void ExitSaves::run() {
     if (target_.isEmpty()) return;
     bool written = false;
     try {
-        std::unique_ptr<Progress> progress;
-        if (contor_)
-            progress = std::make_unique<ContorProgress>(*contor_);
-        else
-            progress = std::make_unique<NullProgress>();
-        written = saveDataSet(ctx_.folders.data, target_, *progress).written();
+        written = saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
     } catch (const std::exception&) {
         written = false;
     }

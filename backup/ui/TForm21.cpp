@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace fx {
 
 namespace {
@@ -27,12 +25,6 @@ const QString kNotHereText = QStringLiteral("\rNu puteti salva aici!");
 const QString kReplaceTitle = QStringLiteral("Atentionare");
 const QString kSavedText = QStringLiteral("\rSalvare incheiata cu succes !");
 const QString kInformationTitle = QStringLiteral("Informatie");
-
-// Progress in the progress window when there is one (the program), none otherwise (tests).
-std::unique_ptr<Progress> progressOf(TContor* contor) {
-    if (contor) return std::make_unique<ContorProgress>(*contor);
-    return std::make_unique<NullProgress>();
-}
 
 } // namespace
 
@@ -94,7 +86,7 @@ void TForm21::SaveDate() {
     hide();
     bool written = false;
     const bool ran = runGuarded(ctx_.ask(), [&] {
-        const auto progress = progressOf(contor_);
+        const auto progress = progressIn(contor_);
         written = saveDataSet(ctx_.folders.data, path, *progress).written();
     });
     reject();
@@ -112,23 +104,29 @@ void TForm21::LoadDate() {
     const QString path = ctx_.ask().openFile(kOpenDialogTitle, QDir::homePath(), saveFilter());
     if (path.isEmpty()) return;
     hide();
-    runGuarded(ctx_.ask(), [&] {
-        const auto progress = progressOf(contor_);
-        const RestoreResult r = restoreSave(path, ctx_.folders, *progress);
+    restored_ = restoreFrom(ctx_, contor_, path);
+    reject();
+}
+
+bool TForm21::restoreFrom(AppContext& ctx, TContor* contor, const QString& path) {
+    bool restored = false;
+    runGuarded(ctx.ask(), [&] {
+        const auto progress = progressIn(contor);
+        const RestoreResult r = restoreSave(path, ctx.folders, *progress);
         switch (r.outcome) {
         case RestoreResult::Outcome::NoScratch:
-            ctx_.ask().error(kLoadTitle, kNoScratchForLoadText);
+            ctx.ask().error(kLoadTitle, kNoScratchForLoadText);
             break;
         case RestoreResult::Outcome::Failed:
-            ctx_.ask().error(kRestoreTitle, kRestoreFailedText);
+            ctx.ask().error(kRestoreTitle, kRestoreFailedText);
             break;
         case RestoreResult::Outcome::Restored:
-            ctx_.ask().info(kInformationTitle, kRestoredText);
-            restored_ = true;
+            ctx.ask().info(kInformationTitle, kRestoredText);
+            restored = true;
             break;
         }
     });
-    reject();
+    return restored;
 }
 
 void TForm21::ServButClick() {

@@ -36,6 +36,9 @@ public:
     void ServButClick(); // ServBut
 
     static QString saveFilter();
+    // The restore of a chosen save with its messages (also the remote copy's, for a save fetched
+    // from the server); true when the data set was replaced.
+    static bool restoreFrom(AppContext& ctx, TContor* contor, const QString& save);
 
 private:
     void openRemoteCopy(const QString& fileToSend);

@@ -4,6 +4,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 
+#include "Files.h"
+
 #include "app/TForm3.h"
 #include "backup/DataSetSave.h"
 #include "backup/ExitSave.h"
@@ -19,22 +21,12 @@
 #include <QTimer>
 
 using namespace fx;
+using fx::test::readAll;
 using fx::test::ScriptedPrompts;
 using fx::test::TestContext;
+using fx::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // The names and sizes a save holds, in its order.
 QStringList contents(const QString& save) {

@@ -4,6 +4,8 @@
 
 #include "support/ChildProcess.h"
 
+#include "Files.h"
+
 #include "backup/DataSetSave.h"
 #include "backup/Restore.h"
 #include "base/Progress.h"
@@ -20,36 +22,16 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::readAll;
+using fx::test::Tree;
+using fx::test::tree;
+using fx::test::writeFile;
 
 namespace {
-
-using Tree = QMap<QString, QByteArray>;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 void writeTree(const QString& root, const Tree& files) {
     for (auto it = files.begin(); it != files.end(); ++it)
         writeFile(root + QLatin1Char('/') + it.key(), it.value());
-}
-
-Tree tree(const QString& root) {
-    Tree out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out.insert(QDir(root).relativeFilePath(p), readAll(p));
-    }
-    return out;
 }
 
 QByteArray filler(const QByteArray& word, int size) {

@@ -11,8 +11,8 @@
 #include "reports/F2201Export.h"
 #include "reports/ui/GovernmentExports.h"
 #include "reports/ui/TPerSelect.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
-#include "widgets/DialogDriver.h"
 
 #include <QApplication>
 #include <QPushButton>

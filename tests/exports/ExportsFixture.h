@@ -147,7 +147,7 @@ public:
             else
                 return false;
         }
-        for (const QString table : {QStringLiteral("Cereri"), QStringLiteral("Oameni")}) {
+        for (const QString& table : {QStringLiteral("Cereri"), QStringLiteral("Oameni")}) {
             QFile csv(folder + QLatin1Char('/') + table + QStringLiteral(".csv"));
             if (!csv.open(QIODevice::ReadOnly)) continue;
             const QStringList lines =

@@ -4,11 +4,14 @@
 
 #include "RemoteFixture.h"
 
+#include "support/Files.h"
+
 #include "base/Cp1250.h"
 #include "platform/UserSecret.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -23,14 +26,8 @@ QByteArray randomBytes(int n) {
         c = char(gen.bounded(256));
     return b;
 }
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(writeBytes(path, bytes));
 }
 } // namespace
 
@@ -88,7 +85,7 @@ private slots:
         QVERIFY(o.ok);
         QCOMPARE(o.attachedFile,
                  b.ctx().folders.scratchRoot + QLatin1Char('/') + QString::number(saves[0].id));
-        QCOMPARE(readAll(o.attachedFile), save);
+        QCOMPARE(fileBytes(o.attachedFile), save);
         QVERIFY(!QFile::exists(copy.listFile())); // the files of the Temp folder made way
         o = copy.deleteSave(account, saves[0].id);
         QVERIFY(o.ok);
@@ -121,7 +118,7 @@ private slots:
         b.pointAt(s->port(), b.pki.ca);
         RemoteCopy copy(b.ctx(), b.progress);
         QVERIFY(copy.login({QStringLiteral("a.b@valea.ro"), QStringLiteral("SECRETUL9")}).ok);
-        QVERIFY(!readAll(b.dir.filePath(QStringLiteral("srv/conturi.ini"))).contains("SECRETUL9"));
+        QVERIFY(!fileBytes(b.dir.filePath(QStringLiteral("srv/conturi.ini"))).contains("SECRETUL9"));
     }
 
     void addressFile_data() {
@@ -190,7 +187,7 @@ private slots:
         const QString req = d.filePath(QStringLiteral("req.cmd"));
         QVERIFY(writeRequestFile(req, {QStringLiteral("/PUT_FILE Salvare \u0219colar\u0103")},
                                  {a, d.filePath(QStringLiteral("missing")), b2}));
-        QCOMPARE(readAll(req),
+        QCOMPARE(fileBytes(req),
                  QByteArray("/PUT_FILE Salvare ") + cp1250::encode(QStringLiteral("\u015fcolar\u0103")) +
                      "\r\n#ATTACH Srv : 3\r\n#ATTACH two.bin : 5\r\n/END\r\nabc" + QByteArray(5, '\0'));
     }
@@ -261,8 +258,8 @@ private slots:
         const std::optional<Reply> r = readReplyFile(reply, folder);
         QVERIFY(r);
         QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"doi.txt", "unu.txt"}));
-        QCOMPARE(readAll(folder + QStringLiteral("/unu.txt")), QByteArray("0123456789"));
-        QCOMPARE(readAll(folder + QStringLiteral("/doi.txt")), QByteArray("abcdefghijklmnopqrst"));
+        QCOMPARE(fileBytes(folder + QStringLiteral("/unu.txt")), QByteArray("0123456789"));
+        QCOMPARE(fileBytes(folder + QStringLiteral("/doi.txt")), QByteArray("abcdefghijklmnopqrst"));
         QVERIFY(!QFile::exists(d.filePath(QStringLiteral("unu.txt"))));
         QVERIFY(QDir(folder + QStringLiteral("/TmpFornixa")).exists()); // folders stay
 
@@ -277,13 +274,19 @@ private slots:
     void failuresOfTheLine_data() {
         using F = server::ServerOptions::Fault;
         QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("clerkStops");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not let in") << int(F::StallBeforeLetIn) << "Timp de asteptare prea mare!";
-        QTest::newRow("silent after the request") << int(F::StallAfterRequest) << "Serverul nu raspunde!";
-        QTest::newRow("dropped during the reply") << int(F::DropDuringReply) << "Eroare la transmisie.";
+        QTest::newRow("not let in") << int(F::StallBeforeLetIn) << false << "Timp de asteptare prea mare!";
+        QTest::newRow("silent after the request")
+            << int(F::StallAfterRequest) << false << "Serverul nu raspunde!";
+        QTest::newRow("dropped during the reply")
+            << int(F::DropDuringReply) << false << "Eroare la transmisie.";
+        QTest::newRow("the window closed while waiting")
+            << int(F::StallAfterRequest) << true << "Oprire fortata.";
     }
     void failuresOfTheLine() {
         QFETCH(int, fault);
+        QFETCH(bool, clerkStops);
         QFETCH(QString, reason);
         RemoteBench b;
         QStringList log;
@@ -309,6 +312,7 @@ private slots:
         QFile::remove(b.ctx().folders.scratchRoot + QLatin1Char('/') + QString::number(id));
 
         s->setFault(server::ServerOptions::Fault(fault));
+        if (clerkStops) QTimer::singleShot(300, [&] { copy.stop(); });
         QElapsedTimer t;
         t.start();
         RemoteOutcome o = copy.fetchSave(account, id);
@@ -322,7 +326,7 @@ private slots:
         s->setFault(server::ServerOptions::Fault::None);
         o = copy.fetchSave(account, id);
         QVERIFY2(o.ok, qPrintable(o.reason));
-        QCOMPARE(readAll(o.attachedFile), save);
+        QCOMPARE(fileBytes(o.attachedFile), save);
     }
 
     void aServerOfAnotherAuthorityGetsNothing() {
@@ -348,7 +352,7 @@ private slots:
         storeCredentials(files, true, account);
         QCOMPARE(files.readDataText("CONST", "MEMOPASS"), QStringLiteral("DA"));
         QCOMPARE(files.readLocalText("CONST", "EM").left(9), QStringLiteral("065110097"));
-        const QByteArray local = readAll(files.local().path());
+        const QByteArray local = fileBytes(files.local().path());
         QVERIFY(!local.contains("PAROLA7"));
         QVERIFY(!local.contains(decimalCodes(account.password).toLatin1()));
         const std::optional<RemoteAccount> back = fx::rememberedCredentials(files);

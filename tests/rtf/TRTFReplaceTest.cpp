@@ -1,6 +1,7 @@
 #include "reports/rtf/TRTFReplace.h"
 #include "base/Prompts.h"
 #include "platform/Platform.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,27 +47,6 @@ bool balanced(const QByteArray& rtf) {
     }
     return depth == 0;
 }
-
-// Records the desktop's "open" actions; any message would be a fault of the filler.
-class RecordingPrompts : public fx::Prompts {
-public:
-    QStringList opened;
-    int message(const QString& title, const QString& text, int, int) override {
-        qFatal("unexpected message %s: %s", qPrintable(title), qPrintable(text));
-        return fx::result::Cancel;
-    }
-    void balloon(const QString&, QWidget*) override {}
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    bool openInDesktop(const QString& path) override {
-        opened << path;
-        return true;
-    }
-};
 
 using Pairs = QList<QPair<QString, QString>>;
 
@@ -500,9 +480,10 @@ private Q_SLOTS:
         writeAll(path("shown.rtf"), "{\\rtf1 x}");
         TRTFReplace rtf;
         rtf.setRTFDest(dest);
-        RecordingPrompts prompts;
+        fx::test::ScriptedPrompts prompts; // any message would be a fault of the filler
+        if (opened) prompts.expectOpenInDesktop(dest).ofExistingFile();
         QCOMPARE(rtf.OpenDocument(prompts), opened);
-        QCOMPARE(prompts.opened, opened ? QStringList{dest} : QStringList{});
+        prompts.verify();
     }
 };
 

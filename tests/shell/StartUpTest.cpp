@@ -8,9 +8,13 @@
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/Templates.h"
+#include "store/WeeklyPack.h"
+#include "store/dbf/DbfTable.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -316,6 +320,59 @@ private Q_SLOTS:
         if (saveMode)
             QCOMPARE(workModeText(ctx), QStringLiteral("Lucru in salvarea: ") +
                                             QFileInfo(argument).fileName().toUpper() + QLatin1Char('.'));
+    }
+
+    // Another computer holds the tables open at this computer's first start of the week: the start
+    // goes on to the main window without a message, the pack waits (a note in the status panel)
+    // and the week is not marked; the next start, with the tables free, packs and marks it.
+    void weeklyPackWaitsWhileAnotherComputerHoldsTheTables() {
+        ProgramFolder pf;
+        {
+            AppContext first;
+            ScriptedPrompts prompts;
+            pf.start(first, prompts);
+        }
+        const QString set = localSet(pf);
+        IniFile(set).writeNumber(kConst, QStringLiteral("LASTPACK"), 0);
+        Pipe holding, done;
+        const pid_t other = spawn([&] {
+            dbf::DbfTable cereri = dbf::DbfTable::open(pf.path(QStringLiteral("Data/Cereri.dbf")));
+            holding.signal();
+            return done.wait() ? 0 : 4;
+        });
+        // the other computer lets go however the test ends
+        auto release = qScopeGuard([&] {
+            done.signal();
+            waitFor(other);
+        });
+        QVERIFY(holding.wait());
+        {
+            AppContext ctx;
+            ScriptedPrompts prompts; // any message fails the test
+            ctx.prompts = &prompts;
+            ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
+            StartUp start(ctx, pf.options());
+            RecordingView view;
+            QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+            QCOMPARE(start.statusNote(), packLeftForLaterText());
+            QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")), 0);
+            start.finish();
+        }
+        release.dismiss();
+        done.signal();
+        QCOMPARE(waitFor(other), 0);
+
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
+        StartUp start(ctx, pf.options());
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QCOMPARE(start.statusNote(), QString());
+        QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")),
+                 weekNumber(QDateTime(QDate(2024, 3, 12), QTime(10, 30))) * 10000);
+        start.finish();
     }
 
     void brokenTableEndsTheStart() {

@@ -3,6 +3,7 @@
 // and the action log says so. The files are signed by tools/sign-update, libsodium's other side.
 
 #include "shell/ShellFixture.h"
+#include "support/Files.h"
 
 #include "platform/UpdateSignature.h"
 #include "store/IniFile.h"
@@ -26,16 +27,10 @@ QString run(const QStringList& args) {
     p.waitForFinished(30000);
     return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QStringLiteral("!");
 }
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+// Written as a program: the owner may run it.
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    QVERIFY(writeBytes(path, bytes));
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 // A new version that leaves a mark of each start: its arguments, one start a line.
 QByteArray newVersionScript(const QString& mark) {
@@ -105,12 +100,12 @@ private slots:
             local.writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
         if (kind == QLatin1String("tampered")) {
             QCOMPARE(run({"--key", key_, file}), QString());
-            QByteArray b = readAll(file);
+            QByteArray b = fileBytes(file);
             b[12] = 'X';
             writeFile(file, b);
         } else if (kind == QLatin1String("truncated")) {
             QCOMPARE(run({"--key", key_, file}), QString());
-            writeFile(file, readAll(file).chopped(10));
+            writeFile(file, fileBytes(file).chopped(10));
         } else if (kind == QLatin1String("other") || kind == QLatin1String("nokey")) {
             QCOMPARE(run({"--key", otherKey_, file}), QString());
         } else if (kind == QLatin1String("mark")) {
@@ -137,14 +132,58 @@ private slots:
 
         QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver)), int(HandOver::Started));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(mark), QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n",
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(mark),
+                                  QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n", 5000);
         // the next start finds the hand-over done: the file goes and nothing runs again
         QCOMPARE(int(startOnce(pf, StartUp::Outcome::ShowMainWindow)), int(HandOver::Removed));
         QVERIFY(!QFile::exists(file));
         QTest::qWait(300);
-        QCOMPARE(readAll(mark).count('\n'), 1);
+        QCOMPARE(fileBytes(mark).count('\n'), 1);
         QVERIFY(!actions(pf.path(QStringLiteral("Data"))).contains(StartUp::kUnsignedUpdateLog));
+    }
+
+    void theUpdateAgentIsWrittenOutAndStarted() {
+        ProgramFolder pf;
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        const QString agent = pf.path(platform::updateAgentFileName());
+        StartUpOptions o = options(pf);
+        const QByteArray image = "#!/bin/sh\nsleep 3\n";
+        o.updateAgentImage = [&] { return image; };
+        QList<QStringList> started;
+        o.startProgram = [&](const QString& program, const QStringList& args, const QString& folder) {
+            started << (QStringList{program, folder} + args);
+            return true;
+        };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        {
+            StartUp s(ctx, o);
+            RecordingView view;
+            QCOMPARE(s.run(view), StartUp::Outcome::ShowMainWindow);
+            s.finish();
+        }
+        QCOMPARE(fileBytes(agent), image);
+        QVERIFY(QFileInfo(agent).isExecutable());
+        // the name without the quotes of a Windows command line: each value is one argument here
+        QCOMPARE(started.value(0), (QStringList{agent, pf.program, "93", "1.0061", "-1", "nespecificata"}));
+
+        // an agent still running holds its file (here another process keeps it open): nothing is
+        // written or started
+        QProcess hold;
+        hold.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec 3<'%1'; sleep 3").arg(agent)});
+        QVERIFY(hold.waitForStarted());
+        QTest::qWait(200);
+        {
+            StartUp s(ctx, o);
+            RecordingView view;
+            QCOMPARE(s.run(view), StartUp::Outcome::ShowMainWindow);
+            s.finish();
+        }
+        QCOMPARE(started.size(), 1);
+        hold.kill();
+        hold.waitForFinished();
     }
 
     void signatureCheckEdges() {

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "store/IniFile.h"
 #include "store/NetworkSettings.h"
+#include "support/Files.h"
 #include "support/TestWebServer.h"
 
 #include <QDir>
@@ -41,14 +42,8 @@ struct ScriptedView final : AgentView {
     void message(const QString& title, const QString& text, int) override { messages << title + ": " + text; }
 };
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(test::writeBytes(path, bytes));
 }
 
 const QByteArray kNewVersion = QByteArray(5000, 'n');
@@ -119,7 +114,8 @@ private slots:
         QCOMPARE(web.userAgents().value(0), QStringLiteral("Actualizare"));
         QCOMPARE(view.statuses.last(), status);
         QCOMPARE(view.messages.value(0), message);
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("UpFornixa"))), downloaded ? kNewVersion : QByteArray());
+        QCOMPARE(test::fileBytes(dir.filePath(QStringLiteral("UpFornixa"))),
+                 downloaded ? kNewVersion : QByteArray());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("info.txt"))));
         QCOMPARE(QFile::exists(self), !ends); // after a failed download it waits for "Inchide."
         if (status == UpdateAgent::kUpdating && message.isEmpty() == !accept) {

@@ -2,7 +2,7 @@
 // own recalculation.
 
 #include "Oracles.h"
-#include "RecordingPrompts.h"
+#include "support/ScriptedPrompts.h"
 
 #include "reports/ReportPeriod.h"
 #include "reports/xls/QueryRows.h"
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void openSelectFinish() {
         QTemporaryDir dir;
-        RecordingPrompts prompts;
+        test::ScriptedPrompts prompts;
         TExpXLSOLE f(dir.path());
         QVERIFY(!f.OpenTemplate(dir.filePath(QStringLiteral("missing.xls"))));
         QVERIFY(!f.Finish());
@@ -226,9 +226,9 @@ private Q_SLOTS:
         f.SetCell(3, 3, QStringLiteral("pe 1"));
         f.SelectSheet(2);
         f.SetCell(3, 3, 42);
+        prompts.expectOpenInDesktop(f.outputFileName()).ofExistingFile();
         QVERIFY(f.Finish(true, prompts));
-        QCOMPARE(prompts.opened, QStringList{f.outputFileName()});
-        QVERIFY(prompts.openedExisted);
+        prompts.verify();
         const xls::Workbook out = xls::Workbook::load(f.outputFileName());
         QCOMPARE(out.sheet(0).text(2, 2), QStringLiteral("pe 1"));
         QCOMPARE(out.sheet(1).number(2, 2), std::optional<double>(42));
@@ -242,8 +242,8 @@ private Q_SLOTS:
         lock.close();
         QVERIFY(f.OpenTemplate(oracle::fixture(kTemplate)));
         QVERIFY(f.outputFileName().endsWith(QLatin1String("XLSTmp1.xls")));
-        QVERIFY(f.Finish(false, prompts));
-        QCOMPARE(prompts.opened.size(), 1);
+        QVERIFY(f.Finish(false, prompts)); // nothing opened this time
+        prompts.verify();
 
         // the automation flag falls back to the library, which also takes an .xlsx template
         QVERIFY(f.OpenTemplate(oracle::fixture(QStringLiteral("xlsx_template.xlsx")), true));

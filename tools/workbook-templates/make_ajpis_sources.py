@@ -19,12 +19,17 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fods import Cell, Sheet, box, formula, text, write  # noqa: E402
+from fods import Cell, Sheet, box, formula, text  # noqa: E402
+from fods import write as write_fods  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "ajpis")
 
 MONTHS = ["Ianuarie", "Februarie", "Martie", "Aprilie", "Mai", "Iunie", "Iulie", "August", "Septembrie",
           "Octombrie", "Noiembrie", "Decembrie"]
+
+
+def write(path, sheets, comment):
+    write_fods(path, sheets, comment, made_by="make_ajpis_sources.py")
 
 
 def letters(first, count):

@@ -1,23 +1,82 @@
 #pragma once
-// Driving the add/modify window and its dialogs in a test: the clerk's part runs once the window
-// is the active modal one; whatever it leaves open is closed (not saved) so a test never hangs.
+// Driving the program's windows and dialogs in a test, as the clerk would: a step runs once the
+// dialog is the active modal window, the controls are found by their names; whatever a step
+// leaves open is closed, so that a wrong step fails the test instead of hanging it.
 
-#include "app/widgets/TCNPEdit.h"
-#include "app/widgets/TNumericF.h"
-#include "register/ui/TAddCerereF.h"
-#include "widgets/DialogDriver.h"
-
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
 namespace fx::test {
+
+// The action runs as soon as the dialog is the active modal widget; a dialog still open after a
+// few seconds is closed with the result -1.
+inline void whenModal(QDialog* dialog, std::function<void()> action, int giveUpMs = 5000) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QPointer<QDialog> d(dialog);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        *waited += 5;
+        if (d && d->isVisible() && QApplication::activeModalWidget() == d) {
+            poll->deleteLater();
+            poll->stop();
+            action();
+        } else if (*waited > giveUpMs) {
+            poll->deleteLater();
+            poll->stop();
+        }
+    });
+    poll->start();
+    QTimer::singleShot(giveUpMs, dialog, [d] {
+        if (d && d->isVisible()) d->done(-1);
+    });
+}
+
+// The step runs once the active modal window is the one of that objectName (polling stops after
+// giveUpMs). The callers close a window the step left open.
+inline void whenShown(const char* objectName, std::function<void(QWidget*)> step, int giveUpMs = 10000) {
+    const QString wanted = QString::fromLatin1(objectName);
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, step, waited, giveUpMs] {
+        *waited += 5;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (*waited > giveUpMs) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (!modal || modal->objectName() != wanted) return;
+        timer->stop();
+        timer->deleteLater();
+        step(modal);
+    });
+    timer->start();
+}
+
+// Closes a dialog the step left open (result -1).
+inline void closeIfOpen(QWidget* w) {
+    if (w->isVisible()) static_cast<QDialog*>(w)->done(-1);
+}
+
+// The control of that name below w; the test ends when there is none.
+template <class W> W* child(QWidget* w, const char* name) {
+    W* c = w->findChild<W*>(QString::fromLatin1(name));
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
 
 // The control of that name in the window itself (not in a dialog the window holds).
 template <class T = QWidget> T* part(QWidget& w, const char* name) {
