@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 
 namespace fx {
@@ -23,14 +25,18 @@ using platform::SharedFile;
     throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
 }
 
-// A copy flushed to disk, written beside the target and renamed over it.
+// A copy flushed to disk, written beside the target under a fresh name of its own and renamed
+// over it.
 void copyFlushed(const QString& from, const QString& to) {
     SharedFile in;
     if (!in.open(from, SharedFile::Access::Read)) fail(from, in.errorText());
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
     SharedFile out;
-    if (!out.open(part, SharedFile::Access::ReadWrite, SharedFile::Create::New)) fail(part, out.errorText());
+    QString part;
+    for (int attempt = 0; attempt < 100 && !out.isOpen(); ++attempt) {
+        part = to + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->bounded(1u << 30), 0, 36);
+        out.open(part, SharedFile::Access::ReadWrite, SharedFile::Create::New);
+    }
+    if (!out.isOpen()) fail(part, out.errorText());
     constexpr qint64 kBlock = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kBlock]);
     for (qint64 at = 0;;) {
@@ -72,7 +78,12 @@ RestoreResult restoreSave(const QString& savePath, const Folders& folders, Progr
     progress.begin(kUnpackingText, 0);
     r.read = unpackSave(savePath, cleanup.scratch, progress);
     const QStringList incoming = dataSetFiles(cleanup.scratch);
-    if (r.read.failed || incoming.isEmpty()) {
+    // a file bearing the name of the swap's own folder could never be put in place
+    const bool reserved = std::any_of(incoming.begin(), incoming.end(), [&](const QString& n) {
+        return n.compare(QFileInfo(DataSetSwap::stagingFolderOf(folders.data)).fileName(),
+                         Qt::CaseInsensitive) == 0;
+    });
+    if (r.read.failed || incoming.isEmpty() || reserved) {
         r.outcome = RestoreResult::Outcome::Failed;
         return r;
     }

@@ -48,9 +48,10 @@ QString DataSetSwap::stagingFolderOf(const QString& folder) {
     return folder + QStringLiteral("/.restaurare");
 }
 
-DataSetSwap::DataSetSwap(const QString& folder) : folder_(folder), staging_(stagingFolderOf(folder)) {
+DataSetSwap::DataSetSwap(const QString& folder)
+    : folder_(folder), staging_(stagingFolderOf(folder)), files_(staging_ + QStringLiteral("/fisiere")) {
     recover(folder);
-    if (!QDir().mkpath(staging_)) fail(staging_, QStringLiteral("nu pot crea directorul"));
+    if (!QDir().mkpath(files_)) fail(files_, QStringLiteral("nu pot crea directorul"));
 }
 
 DataSetSwap::~DataSetSwap() {
@@ -78,7 +79,7 @@ void DataSetSwap::commit(const QStringList& put, const QStringList& drop) {
     if (!SharedFile::replace(part, path, &error)) fail(path, error);
     committed_ = true; // from here on the plan stands, even when carrying it out fails
 
-    carryOut(folder_, staging_, plan);
+    carryOut(folder_, files_, plan);
     QFile::remove(path);
     removeStaging(staging_);
 }
@@ -91,7 +92,8 @@ bool DataSetSwap::recover(const QString& folder) {
         const QByteArray plan = f.readAll();
         f.close();
         // a plan is carried out only when it is whole; one cut short was never committed
-        if (plan.startsWith(kPlanHeader) && plan.endsWith("\nend\n")) carryOut(folder, staging, plan);
+        if (plan.startsWith(kPlanHeader) && plan.endsWith("\nend\n"))
+            carryOut(folder, staging + QStringLiteral("/fisiere"), plan);
     }
     removeStaging(staging);
     return true;

@@ -20,14 +20,17 @@ namespace fx {
 
 class DataSetSwap {
 public:
-    // The staging folder <folder>/.restaurare (a leftover of an interrupted swap is settled first).
+    // The staging folder <folder>/.restaurare, which holds the plan and, in its sub-folder, the
+    // new files (a leftover of an interrupted swap is settled first).
     explicit DataSetSwap(const QString& folder);
     // Without commit() the staging folder goes: the folder keeps its data set.
     ~DataSetSwap();
     DataSetSwap(const DataSetSwap&) = delete;
     DataSetSwap& operator=(const DataSetSwap&) = delete;
 
-    const QString& stagingFolder() const { return staging_; }
+    // Where the new files are written: a folder of their own, so that no name of theirs meets
+    // the plan's.
+    const QString& stagingFolder() const { return files_; }
 
     // Puts every file `put` of the staging folder in the place of the folder's file of that name,
     // and deletes the folder's files `drop`. The plan is flushed to disk before the first rename:
@@ -38,11 +41,13 @@ public:
     // the staging folder removed otherwise. True when there was anything to settle.
     static bool recover(const QString& folder);
 
+    // <folder>/.restaurare: no file of a new data set may bear this name.
     static QString stagingFolderOf(const QString& folder);
 
 private:
     QString folder_;
     QString staging_;
+    QString files_;
     bool committed_ = false;
 };
 

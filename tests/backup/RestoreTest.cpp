@@ -102,6 +102,7 @@ class RestoreTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void replacesTheDataSet();
+    void namesLikeTheRestoresOwnFiles();
     void failedRestoreChangesNothing_data();
     void failedRestoreChangesNothing();
     void killedRestoreLeavesOldOrNew();
@@ -120,6 +121,31 @@ void RestoreTest::replacesTheDataSet() {
                             QStringLiteral("Extra.txt")}));
     QVERIFY(!QFileInfo::exists(DataSetSwap::stagingFolderOf(f.folders.data)));
     QVERIFY(QDir(f.folders.scratchRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()); // GMT gone
+}
+
+// files named like the plan, the staging folder or a copy in progress are files like any other
+void RestoreTest::namesLikeTheRestoresOwnFiles() {
+    Fixture f;
+    const Tree current = {{QStringLiteral("a"), "current a"}, {QStringLiteral("a.part"), "current a.part"}};
+    QDir(f.folders.data).removeRecursively();
+    writeTree(f.folders.data, current);
+    const Tree saved = {{QStringLiteral("plan"), "saved plan"},
+                        {QStringLiteral("plan.part"), "saved plan.part"},
+                        {QStringLiteral("fisiere"), "saved fisiere"},
+                        {QStringLiteral("a.part"), "saved a.part"}};
+    const QString source = f.dir.filePath(QStringLiteral("odd"));
+    writeTree(source, saved);
+    NullProgress p;
+    QVERIFY(saveDataSet(source, f.save, p).written());
+    QCOMPARE(restoreSave(f.save, f.folders, p).outcome, RestoreResult::Outcome::Restored);
+    QCOMPARE(tree(f.folders.data), saved);
+    QCOMPARE(tree(dataBakFolder(f.folders)), current);
+
+    // one named like the swap's folder cannot be put in place: refused, nothing changed
+    writeTree(source, {{QStringLiteral(".restaurare"), "x"}});
+    QVERIFY(saveDataSet(source, f.save, p).written());
+    QCOMPARE(restoreSave(f.save, f.folders, p).outcome, RestoreResult::Outcome::Failed);
+    QCOMPARE(tree(f.folders.data), saved);
 }
 
 void RestoreTest::failedRestoreChangesNothing_data() {
