@@ -544,6 +544,12 @@ void Transaction::keep(DbfTable& table, const QList<qint64>& recNos) {
     d->keep(*t, places);
 }
 
+void Transaction::deleteRecords(DbfTable& table, const QList<qint64>& recNos) {
+    keep(table, recNos);
+    for (qint64 r : recNos)
+        table.markDeleted(r);
+}
+
 void Transaction::replaceFile(const QString& target, const QString& newFile) {
     if (!d->active) throw Error(Error::Reason::BadCall, target, QStringLiteral("the transaction is over"));
     const QString resolved = DbfTable::resolvePath(target);

@@ -75,6 +75,8 @@ public:
     // they are updated or deleted (a record changed without it is kept at its first change, with a
     // flush of its own). Records appended by the transaction need nothing.
     void keep(DbfTable& table, const QList<qint64>& recNos);
+    // Marks those records of a table of the transaction deleted, kept first in one write.
+    void deleteRecords(DbfTable& table, const QList<qint64>& recNos);
     // Puts the finished file newFile (in the folder) in the place of target (which may be missing),
     // in one rename; undone by putting the old file back (or removing target when it was missing).
     void replaceFile(const QString& target, const QString& newFile);
