@@ -3,8 +3,8 @@
 #include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 #include "platform/Platform.h"
+#include "store/DataStore.h"
 #include "store/ProgramFolders.h"
-#include "store/dbf/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,7 +80,7 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
         // an interrupted change is undone before anything is read
-        dbf::Transaction::recover(ctx.folders.data);
+        DataStore::recoverInterruptedChange(ctx.folders.data);
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);

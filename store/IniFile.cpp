@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace fx {
 
 namespace {
@@ -182,23 +184,26 @@ bool IniFile::writeNumber(const QString& section, const QString& key, qint64 ten
     return writeText(section, key, formatNumber(tenThousandths));
 }
 
-qint64 IniFile::parseNumber(const QString& text, bool* ok) {
+qint64 IniFile::parseNumber(const QString& text, bool* ok, bool* outOfRange) {
     // exact decimal reading, rounded half away from zero at the fifth decimal
     const QString t = text.trimmed();
     if (ok) *ok = false;
+    if (outOfRange) *outOfRange = false;
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         negative = t[i++] == QLatin1Char('-');
-    qint64 whole = 0;
+    // the magnitude in ten-thousandths, checked against overflow at every digit
+    quint64 whole = 0;
+    bool tooLarge = false;
     int digits = 0;
     while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
-        if (whole > 900'000'000'000'000LL) return 0;
-        whole = whole * 10 + (t[i].unicode() - '0');
+        tooLarge = tooLarge || __builtin_mul_overflow(whole, 10u, &whole) ||
+                   __builtin_add_overflow(whole, quint64(t[i].unicode() - '0'), &whole);
         ++i;
         ++digits;
     }
-    qint64 frac = 0;
+    quint64 frac = 0;
     int fracDigits = 0;
     bool roundUp = false;
     if (i < t.size() && t[i] == QLatin1Char('.')) {
@@ -206,7 +211,7 @@ qint64 IniFile::parseNumber(const QString& text, bool* ok) {
         while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
             const int d = t[i].unicode() - '0';
             if (fracDigits < 4) {
-                frac = frac * 10 + d;
+                frac = frac * 10 + quint64(d);
                 ++fracDigits;
             } else if (fracDigits == 4) {
                 roundUp = d >= 5;
@@ -221,9 +226,16 @@ qint64 IniFile::parseNumber(const QString& text, bool* ok) {
         frac *= 10;
         ++fracDigits;
     }
-    qint64 v = whole * 10000 + frac + (roundUp ? 1 : 0);
+    quint64 v = 0;
+    tooLarge = tooLarge || __builtin_mul_overflow(whole, 10000u, &v) || __builtin_add_overflow(v, frac, &v) ||
+               __builtin_add_overflow(v, quint64(roundUp ? 1 : 0), &v) ||
+               v > quint64(std::numeric_limits<qint64>::max());
+    if (tooLarge) {
+        if (outOfRange) *outOfRange = true;
+        return 0;
+    }
     if (ok) *ok = true;
-    return negative ? -v : v;
+    return negative ? -qint64(v) : qint64(v);
 }
 
 QString IniFile::formatNumber(qint64 tenThousandths) {

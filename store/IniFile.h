@@ -30,8 +30,10 @@ public:
     bool removeKey(const QString& section, const QString& key);
     bool eraseSection(const QString& section);
 
-    // Conversions of the number format, shared with everything that stores such numbers.
-    static qint64 parseNumber(const QString& text, bool* ok = nullptr);
+    // Conversions of the number format, shared with everything that stores such numbers. A number
+    // whose ten-thousandths do not fit 64 bits is unreadable (0, *ok false, *outOfRange true), never
+    // wrapped around.
+    static qint64 parseNumber(const QString& text, bool* ok = nullptr, bool* outOfRange = nullptr);
     static QString formatNumber(qint64 tenThousandths);
 
 private:

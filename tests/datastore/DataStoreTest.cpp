@@ -86,7 +86,7 @@ private slots:
     void upgradeByVersion();
     void upgradeOfFreshTablesOnlyStoresVersion();
     void failedWideningIsRetriedAtNextStart();
-    void failedUpgradeKeepsNewVersion();
+    void failedUpgradeIsRedoneWithItsVersion();
     void weekNumber_data();
     void weekNumber();
     void weeklyPackOncePerWeek();
@@ -295,7 +295,7 @@ void DataStoreTest::failedWideningIsRetriedAtNextStart() {
     QCOMPARE(t.field(t.requireField(u"STATUT")).width, 10);
 }
 
-void DataStoreTest::failedUpgradeKeepsNewVersion() {
+void DataStoreTest::failedUpgradeIsRedoneWithItsVersion() {
     QTemporaryDir dir;
     test::copyFixture(QStringLiteral("oldest"), dir.path());
     IniFile settings(dir.filePath(QStringLiteral("Fornixa.set")));
@@ -306,15 +306,21 @@ void DataStoreTest::failedUpgradeKeepsNewVersion() {
         QVERIFY_THROWS_EXCEPTION(dbf::Error,
                                  store.upgradeSchema()); // removing MODPLATA needs the table alone
     }
+    // the version is stored only when every step it gates has finished
     QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")),
-             QStringLiteral("1.0061"));
-    // next start: the version-gated steps are over, the column-gated ones are done now
+             QStringLiteral("1.0003"));
+    // next start: the steps done already find nothing left to do, the others are done now
     const SchemaUpgrade r = store.upgradeSchema();
-    QCOMPARE(r.fromVersion, qint64(10061));
+    QCOMPARE(r.fromVersion, qint64(10003));
     QVERIFY(r.done.contains(QStringLiteral("added SUBSEMN, removed MODPLATA")));
     QVERIFY(r.done.contains(QStringLiteral("removed TITULAR")));
-    QVERIFY(!r.done.contains(QStringLiteral("widened CODCLG to 20")));
+    QVERIFY(r.done.contains(QStringLiteral("widened CODCLG to 20"))); // refused at the first start
+    QVERIFY(r.done.filter(QStringLiteral("SUMAE")).isEmpty());        // done at the first start
     QVERIFY(r.done.contains(QStringLiteral("widened CODCLG to 40")));
+    QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")),
+             QStringLiteral("1.0061"));
+    DbfTable t = DbfTable::open(dir.filePath(QStringLiteral("CERERI.DBF")));
+    QCOMPARE(t.value(1, u"SUMAE").toDouble(), 30.0); // corrected once, and not again
 }
 
 void DataStoreTest::weekNumber_data() {
