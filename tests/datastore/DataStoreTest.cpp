@@ -85,6 +85,8 @@ private slots:
     void upgradeByVersion_data();
     void upgradeByVersion();
     void upgradeOfFreshTablesOnlyStoresVersion();
+    void laterVersionLeftAlone_data();
+    void laterVersionLeftAlone();
     void failedWideningIsRetriedAtNextStart();
     void failedUpgradeIsRedoneWithItsVersion();
     void weekNumber_data();
@@ -249,6 +251,32 @@ void DataStoreTest::upgradeByVersion() {
     QCOMPARE(test::fileBytes(ancheta) == resourceBytes(QStringLiteral("ANCHETA"), QStringLiteral("MODEL")),
              refreshedAncheta);
     QCOMPARE(test::fileBytes(d + QStringLiteral("/Stat.xls")), QByteArray("clerk's workbook"));
+}
+
+// A data set that a later program opened last, or whose version no number holds (it once wrapped
+// around to a negative version and replaced the clerk's templates): nothing is upgraded.
+void DataStoreTest::laterVersionLeftAlone_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("the next version") << QStringLiteral("1.0062");
+    QTest::newRow("too large for ten-thousandths") << QStringLiteral("922337203685478");
+    QTest::newRow("too large for 64 bits") << QStringLiteral("99999999999999999999");
+}
+
+void DataStoreTest::laterVersionLeftAlone() {
+    QFETCH(QString, version);
+    QTemporaryDir dir;
+    test::copyFixture(QStringLiteral("oldest"), dir.path());
+    IniFile settings(dir.filePath(QStringLiteral("Fornixa.set")));
+    settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), version);
+    touch(dir.filePath(QStringLiteral("ModelAncheta2.rtf")), "edited by the clerk");
+    const QByteArray cereri = test::fileBytes(dir.filePath(QStringLiteral("CERERI.DBF")));
+    const SchemaUpgrade r = DataStore(dir.path(), dir.path()).upgradeSchema();
+    QVERIFY(r.laterVersion);
+    QVERIFY(r.done.isEmpty());
+    QCOMPARE(test::fileBytes(dir.filePath(QStringLiteral("ModelAncheta2.rtf"))),
+             QByteArray("edited by the clerk"));
+    QVERIFY(test::fileBytes(dir.filePath(QStringLiteral("CERERI.DBF"))) == cereri);
+    QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")), version);
 }
 
 void DataStoreTest::upgradeOfFreshTablesOnlyStoresVersion() {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace fx;
 
 class SettingsFilesTest : public QObject {
@@ -64,6 +66,14 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc" << qint64(0) << "0";
         QTest::newRow("empty") << "" << qint64(0) << "0";
         QTest::newRow("comma is not a decimal point") << "2,5" << qint64(0) << "0";
+        // the largest ten-thousandths 64 bits hold, and what lies past them: unreadable, not wrapped
+        QTest::newRow("largest") << "922337203685477.5807" << std::numeric_limits<qint64>::max()
+                                 << "922337203685477.5807";
+        QTest::newRow("too large by one") << "922337203685477.5808" << qint64(0) << "0";
+        QTest::newRow("too large, rounded up") << "922337203685477.58075" << qint64(0) << "0";
+        QTest::newRow("too large, whole") << "922337203685478" << qint64(0) << "0";
+        QTest::newRow("too large, long") << "92233720368547800000000" << qint64(0) << "0";
+        QTest::newRow("too large, negative") << "-922337203685478" << qint64(0) << "0";
     }
     void numbers() {
         QFETCH(QString, text);
