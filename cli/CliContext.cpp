@@ -79,8 +79,14 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.prompts = &c->prompts_;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
-        // an interrupted change is undone before anything is read
+        // an interrupted change is undone before anything is read, and the counters are brought
+        // in line with the tables as the program's start-up does
         DataStore::recoverInterruptedChange(ctx.folders.data);
+        try {
+            ctx.dataStore().rebaseCounters();
+        } catch (const Error& e) {
+            env.err << "warning: the counters are not re-based: " << errorText(e) << Qt::endl;
+        }
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);

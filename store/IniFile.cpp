@@ -1,9 +1,9 @@
 #include "store/IniFile.h"
 
 #include "base/Cp1250.h"
+#include "platform/SharedFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -58,15 +58,22 @@ bool save(const QString& path, const QList<Line>& lines) {
         out += cp1250::encode(l.text);
         out += "\r\n";
     }
-    QSaveFile f(path);
-    // another computer may hold the file open on a share; writing in place is then the only way
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return false;
+    // a new file renamed over the old one: a reader sees the old or the new file, never half of one
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh); // left by a writer that died (the lock is ours now)
+    platform::SharedFile f;
+    if (f.open(fresh, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::New)) {
+        const bool written = f.writeAt(0, out.constData(), out.size()) && f.sync();
+        f.close();
+        if (written && platform::SharedFile::replace(fresh, path)) return true;
+        QFile::remove(fresh);
     }
-    return f.commit();
+    // another computer may hold the file open on a share so that it cannot be replaced: writing
+    // in place is then the only way
+    platform::SharedFile in;
+    if (!in.open(path, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::OrExisting))
+        return false;
+    return in.writeAt(0, out.constData(), out.size()) && in.truncate(out.size()) && in.sync();
 }
 
 bool same(const QString& a, const QString& b) {
@@ -135,8 +142,26 @@ QStringList IniFile::keys(const QString& section) const {
     return out;
 }
 
-bool IniFile::writeText(const QString& section, const QString& key, const QString& value) {
-    QList<Line> lines = load(path_);
+struct IniFile::Edit::Lines {
+    QList<Line> lines;
+    bool existed = false;
+};
+
+QString IniFile::Edit::readText(const QString& section, const QString& key, const QString& fallback) const {
+    const qsizetype i = findKey(lines_.lines, findSection(lines_.lines, section), key);
+    return i < 0 ? fallback : valueOf(lines_.lines[i]);
+}
+
+qint64 IniFile::Edit::readNumber(const QString& section, const QString& key) const {
+    return parseNumber(readText(section, key));
+}
+
+void IniFile::Edit::writeNumber(const QString& section, const QString& key, qint64 tenThousandths) {
+    writeText(section, key, formatNumber(tenThousandths));
+}
+
+void IniFile::Edit::writeText(const QString& section, const QString& key, const QString& value) {
+    QList<Line>& lines = lines_.lines;
     const auto range = findSection(lines, section);
     const qsizetype i = findKey(lines, range, key);
     if (i >= 0) {
@@ -156,24 +181,52 @@ bool IniFile::writeText(const QString& section, const QString& key, const QStrin
         lines.append(h);
         lines.append(keyLine(key, value));
     }
-    return save(path_, lines);
+}
+
+void IniFile::Edit::removeKey(const QString& section, const QString& key) {
+    const qsizetype i = findKey(lines_.lines, findSection(lines_.lines, section), key);
+    if (i >= 0) lines_.lines.removeAt(i);
+}
+
+void IniFile::Edit::eraseSection(const QString& section) {
+    const auto range = findSection(lines_.lines, section);
+    if (range.first >= 0) lines_.lines.remove(range.first - 1, range.second - range.first + 1);
+}
+
+bool IniFile::edit(const std::function<bool(Edit&)>& change) {
+    // the lock file is made once beside the settings file and stays; a folder that cannot take it
+    // cannot take the settings file either, and the write below says so
+    platform::SharedFile lock;
+    const bool lockable = lock.open(path_ + QStringLiteral(".lck"), platform::SharedFile::Access::ReadWrite,
+                                    platform::SharedFile::Create::OrExisting);
+    if (lockable && !lock.lock(0, 1, platform::SharedFile::LockKind::Exclusive, kLockWaitMs)) return false;
+    Edit::Lines lines;
+    lines.lines = load(path_, &lines.existed);
+    Edit e(lines);
+    if (!change(e)) return true;
+    if (lines.lines.isEmpty() && !lines.existed) return true; // nothing to write, no file to make
+    return save(path_, lines.lines);
+}
+
+bool IniFile::writeText(const QString& section, const QString& key, const QString& value) {
+    return edit([&](Edit& e) {
+        e.writeText(section, key, value);
+        return true;
+    });
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key) {
-    QList<Line> lines = load(path_);
-    const qsizetype i = findKey(lines, findSection(lines, section), key);
-    if (i < 0) return true;
-    lines.removeAt(i);
-    return save(path_, lines);
+    return edit([&](Edit& e) {
+        e.removeKey(section, key);
+        return true;
+    });
 }
 
 bool IniFile::eraseSection(const QString& section) {
-    bool exists = false;
-    QList<Line> lines = load(path_, &exists);
-    const auto range = findSection(lines, section);
-    if (range.first < 0) return exists || !QFile::exists(path_);
-    lines.remove(range.first - 1, range.second - range.first + 1);
-    return save(path_, lines);
+    return edit([&](Edit& e) {
+        e.eraseSection(section);
+        return true;
+    });
 }
 
 qint64 IniFile::readNumber(const QString& section, const QString& key) const {

@@ -99,6 +99,8 @@ private slots:
     void counters_data();
     void counters();
     void rebaseCounters();
+    void countersAboveTheirTables_data();
+    void countersAboveTheirTables();
     void missingTemplates();
 };
 
@@ -493,6 +495,54 @@ void DataStoreTest::counters() {
              !stored.isEmpty()); // a peek stores nothing
     QCOMPARE(c.next(QStringLiteral("NR_CERE")), next);
     QCOMPARE(file.readText(QStringLiteral("INDEX"), QStringLiteral("NR_CERE")), after);
+}
+
+// Whatever a counter says, a row counter gives a number above every number of its table: rows
+// appended by another program, or a counter edited by hand, never make a number given twice.
+void DataStoreTest::countersAboveTheirTables_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("NRCRT behind Cereri")
+        << QStringLiteral("NRCRT") << QStringLiteral("Cereri") << qint64(5) << qint64(41);
+    QTest::newRow("NROM behind Oameni")
+        << QStringLiteral("NROM") << QStringLiteral("Oameni") << qint64(1) << qint64(41);
+    QTest::newRow("IDLOG behind Log")
+        << QStringLiteral("IDLOG") << QStringLiteral("Log") << qint64(0) << qint64(41);
+    QTest::newRow("NRCRT ahead") << QStringLiteral("NRCRT") << QStringLiteral("Cereri") << qint64(100)
+                                 << qint64(100);
+    QTest::newRow("NR_CERE has no table")
+        << QStringLiteral("NR_CERE") << QStringLiteral("Cereri") << qint64(5) << qint64(5);
+}
+
+void DataStoreTest::countersAboveTheirTables() {
+    QFETCH(QString, counter);
+    QFETCH(QString, table);
+    QFETCH(qint64, stored);
+    QFETCH(qint64, expected);
+    QTemporaryDir dir;
+    DataStore store(dir.path(), dir.path());
+    store.ensureCoreTables();
+    const QString path = tablePath(dir.path(), table);
+    const QString column = table == QLatin1String("Cereri")   ? QStringLiteral("NRCRT")
+                           : table == QLatin1String("Oameni") ? QStringLiteral("NROM")
+                                                              : QStringLiteral("IDLOG");
+    auto appendNumbers = [&](qint64 from, qint64 to) {
+        DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        for (qint64 n = from; n <= to; ++n)
+            t.append(QVariantMap{{column, n}});
+    };
+    appendNumbers(1, 40);
+    Counters c = store.counters();
+    c.set(counter, stored);
+    QCOMPARE(c.next(counter), expected);
+    QCOMPARE(c.value(counter), expected + 1);
+    // another program appends while this one runs: the next number is above its rows too
+    appendNumbers(200, 210);
+    const qint64 after = c.take(counter, 3);
+    QCOMPARE(after, counter == QLatin1String("NR_CERE") ? expected + 1 : qint64(211));
+    QCOMPARE(c.value(counter), after + 3);
 }
 
 void DataStoreTest::rebaseCounters() {
