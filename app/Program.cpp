@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
+#include "app/widgets/ContorProgress.h"
 #include "app/widgets/GridExportDialog.h"
+#include "backup/SaveFileMode.h"
 #include "context/AppContext.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -10,6 +12,8 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/GovernmentExports.h"
+#include "reports/ui/ReportActions.h"
 #include "store/ProgramConstants.h"
 
 #include <QApplication>
@@ -92,7 +96,16 @@ void Program::createWindows() {
     logView_ = std::make_unique<TLogView>(ctx_);
     form4_ = std::make_unique<TForm4>(ctx_, form3_.get(), contor_.get());
     perioada_ = std::make_unique<TPerioadaF>(ctx_, form3_.get());
+    perioada_->setContor(contor_.get());
     cereri_ = std::make_unique<TCereriF>(ctx_, form3_.get(), contor_.get());
+    selLuna_ = std::make_unique<TSelLuna>(ctx_, form3_.get());
+    selEon_ = std::make_unique<TSelEON>(ctx_, form3_.get());
+    rTrez_ = std::make_unique<TRTrez>(ctx_, cereri_->selectionDialog(), *contor_, form3_.get());
+    plusAnexe_ = std::make_unique<TPlusAnexe>(ctx_, form3_.get());
+    sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
+    netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
+    form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
+    exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
 
 void Program::connectWindows() {
@@ -101,10 +114,68 @@ void Program::connectWindows() {
     form3_->setAdministrationWindow(form4_.get());
     form3_->setHandler(QStringLiteral("MBut1"), [this] { perioada_->execute(); }); // also F1
     form3_->setHandler(QStringLiteral("MBut2"), [this] { cereri_->execute(); });
+    form3_->setHandler(QStringLiteral("Condicadesugestii1"), [this] { sugestii_->execute(); });
+    form3_->setHandler(QStringLiteral("ExportDateANPISXML1"),
+                       [this] { exports::exportAnpis(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
+                       [this] { exports::exportF2201(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("SaveB"), [this] {
+        if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
+    });
+    form3_->setExitSaves([this] { return exitSaves_->ask(); }, [this] { exitSaves_->run(); });
+    const auto remoteCopy = [this](const QString& fileToSend) { netF_->execute(fileToSend); };
+    form21_->setRemoteCopy(remoteCopy);
+    exitSaves_->setRemoteCopy(remoteCopy);
+    netF_->setRestore(
+        [this](const QString& save) { return TForm21::restoreFrom(ctx_, contor_.get(), save); });
+    // a save fetched from the server replaced the data set: the program ends without the exit questions
+    netF_->setEndProgram([this] { form3_->closeWithoutQuestions(); });
+    connectReports();
+}
+
+// The monthly reports of the menus "Liste/ Formulare" and "Utilitare".
+void Program::connectReports() {
+    using namespace reportactions;
+    form3_->setHandler(QStringLiteral("RapFurnAJPISB"), [this] { supplierReport(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("FormatEOnGazTgMures1"),
+                       [this] { eonReport(ctx_, *selEon_, *contor_); });
+    form3_->setHandler(QStringLiteral("RaportTrezorerie1"), [this] {
+        // incomplete settings lead to the administration window instead
+        if (!settingsAllowReports(ctx_)) {
+            form3_->administrare();
+            return;
+        }
+        rTrez_->execute();
+    });
+    form3_->setHandler(QStringLiteral("Listapersoanelorsivarsta1"), [this] { personsList(ctx_); });
+    form3_->setHandler(QStringLiteral("Situatiamembrilor1"), [this] { membersSituation(ctx_); });
+    form3_->setHandler(QStringLiteral("Controlbazatpeprofilulderisc1"), [this] {
+        controlList(ctx_, [this]() -> std::optional<ChosenMonth> {
+            if (!selLuna_->choose(true, false)) return std::nullopt;
+            return ChosenMonth{selLuna_->monthNumber(), selLuna_->year()};
+        });
+    });
+    form3_->setHandler(QStringLiteral("RaportAJPISBACAU1"), [this] {
+        bacauReport(ctx_, *contor_, [this]() -> std::optional<ChosenMonth> {
+            if (!selLuna_->choose(true, true)) return std::nullopt;
+            return ChosenMonth{selLuna_->monthName(), selLuna_->year()};
+        });
+    });
+    form3_->setHandler(QStringLiteral("Anexa231"), [this] { plusAnexe_->execute(23); });
+    form3_->setHandler(QStringLiteral("Anexa241"), [this] { plusAnexe_->execute(24); });
 }
 
 void Program::startUp() {
-    StartUp start(ctx_, StartUpOptions::forProgram(programFolder_, programPath_, arguments_));
+    StartUpOptions options = StartUpOptions::forProgram(programFolder_, programPath_, arguments_);
+    options.openSave = [this](AppContext& ctx, const QString& saveFile) {
+        form3_->setStatusText(openingSaveStatus(saveFile));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ContorProgress progress(*contor_);
+        const bool opened = openSaveFile(ctx, saveFile, progress);
+        QApplication::restoreOverrideCursor();
+        return opened;
+    };
+    StartUp start(ctx_, std::move(options));
     const StartUp::Outcome outcome = start.run(*form1_);
     if (outcome != StartUp::Outcome::ShowMainWindow || endRequested_) {
         if (outcome == StartUp::Outcome::ShowMainWindow) start.finish();
@@ -112,7 +183,9 @@ void Program::startUp() {
         return;
     }
     form3_->setWindowTitle(mainWindowCaption());
-    form3_->setStatusText(workModeText(ctx_));
+    form3_->setStatusText(start.statusNote().isEmpty()
+                              ? workModeText(ctx_)
+                              : workModeText(ctx_) + QStringLiteral("  ") + start.statusNote());
     form3_->refreshFromSettings();
     form1_->done();
     qCInfo(lcProgram, "main window: %s", qPrintable(mainWindowCaption()));

@@ -12,12 +12,20 @@
 #include "app/TForm4.h"
 #include "app/TForm5.h"
 #include "app/TLogView.h"
+#include "app/TSugestii.h"
 #include "app/widgets/RealPrompts.h"
 #include "app/widgets/TContor.h"
 #include "app/widgets/TErori.h"
+#include "backup/ui/ExitSaves.h"
+#include "backup/ui/TForm21.h"
+#include "backup/ui/TNetF.h"
 #include "context/StartUp.h"
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
+#include "register/ui/TSelLuna.h"
+#include "reports/ui/TPlusAnexe.h"
+#include "reports/ui/TRTrez.h"
+#include "reports/ui/TSelEON.h"
 
 #include <QObject>
 
@@ -49,6 +57,9 @@ private:
     void connectWindows();
     void registerScreenshots();
     void registerListScreenshots();
+    void registerReportScreenshots();
+    void connectReports();
+    void registerNetworkScreenshots();
     void startUp();
     void endOnRequest();
 
@@ -69,7 +80,15 @@ private:
     std::unique_ptr<TLogView> logView_;
     std::unique_ptr<TForm4> form4_; // uses the progress window, so it comes after it
     std::unique_ptr<TPerioadaF> perioada_;
-    std::unique_ptr<TCereriF> cereri_;
+    std::unique_ptr<TCereriF> cereri_; // with the selection dialog TTipStatF and TListareF
+    std::unique_ptr<TSelLuna> selLuna_;
+    std::unique_ptr<TSelEON> selEon_;
+    std::unique_ptr<TRTrez> rTrez_;
+    std::unique_ptr<TPlusAnexe> plusAnexe_;
+    std::unique_ptr<TSugestii> sugestii_;
+    std::unique_ptr<TNetF> netF_; // the remote copy, opened from the copy window and the exit saves
+    std::unique_ptr<TForm21> form21_;
+    std::unique_ptr<ExitSaves> exitSaves_;
 };
 
 } // namespace fx

@@ -4,7 +4,15 @@
 
 #include "app/Program.h"
 
+#include "backup/ui/TEditPassF.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+
 #include "app/widgets/GridExportDialog.h"
+#include "backup/RegisterImport.h"
+#include "backup/Restore.h"
 #include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/Members.h"
@@ -13,6 +21,8 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ui/TAlegeNrDisp.h"
+#include "reports/ui/TTipStatF.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,12 +80,46 @@ void Program::registerScreenshots() {
         form4_->show();
         return form4_.get();
     });
+    tour_.add(QStringLiteral("TForm21"), [this] {
+        form21_->show();
+        return form21_.get();
+    });
     tour_.add(QStringLiteral("TPerioadaF"), [this] {
         perioada_->loadMonths();
         perioada_->show();
         return perioada_.get();
     });
+    tour_.add(
+        QStringLiteral("ImportMenu"),
+        [this]() -> QWidget* {
+            perioada_->loadMonths();
+            perioada_->show();
+            auto* b = perioada_->findChild<QPushButton*>(QStringLiteral("ImportB"));
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return b->menu();
+        },
+        [this](QWidget* w) {
+            w->hide();
+            perioada_->hide();
+        });
+    // the questions and messages of the copy window and the imports, as the clerk reads them
+    const std::pair<const char*, std::tuple<QString, QString, int, int>> messages[] = {
+        {"TErori-incarcare", {kLoadTitle, kLoadQuestion, button::Yes | button::No, kind::Warning}},
+        {"TErori-restaurare", {QStringLiteral("Informatie"), kRestoredText, button::Ok, kind::Information}},
+        {"TErori-import",
+         {importTexts(ImportSource::Vmg).doneTitle, kImportedText, button::Ok, kind::Information}},
+        {"TErori-import-defect",
+         {importTexts(ImportSource::Asf).title, kNoCaseText, button::Ok, kind::Error}},
+    };
+    for (const auto& [name, m] : messages)
+        tour_.add(QString::fromLatin1(name), [this, m] {
+            const auto& [title, text, buttons, kindOf] = m;
+            erori_->prepare(title, text, buttons, kindOf);
+            erori_->show();
+            return erori_.get();
+        });
     registerListScreenshots();
+    registerReportScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its
     // household and supplements (made for the tour; the application list holds the program's own)
     auto addCerere = std::make_shared<std::unique_ptr<TAddCerereF>>();
@@ -139,6 +183,7 @@ void Program::registerScreenshots() {
             },
             putAway);
     }
+    registerNetworkScreenshots();
     tour_.add(QStringLiteral("TErori"), [this] {
         erori_->prepare(QStringLiteral("Raport AJPIS"),
                         QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
@@ -202,6 +247,127 @@ void Program::registerListScreenshots() {
             cereri_->finish();
             cereri_->hide();
         });
+}
+
+// The dialogs of the monthly reports, as the clerk opens them.
+void Program::registerReportScreenshots() {
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    auto showDialog = [](QDialog& d) {
+        d.adjustSize();
+        d.show();
+        return &d;
+    };
+    tour_.add(
+        QStringLiteral("TTipStatF"),
+        [this, showDialog] {
+            TTipStatF& d = cereri_->selectionDialog();
+            d.prepare(true);
+            return showDialog(d);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TAlegeNrDisp"),
+        [this, showDialog] {
+            TAlegeNrDisp& d = cereri_->singleDecisionDialog();
+            d.prepare();
+            return showDialog(d);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TRTrez"),
+        [this, showDialog] {
+            rTrez_->prepare();
+            return showDialog(*rTrez_);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TSelEON"),
+        [this, showDialog] {
+            selEon_->prepare();
+            return showDialog(*selEon_);
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TPlusAnexe"),
+        [this, showDialog] {
+            plusAnexe_->prepare(23);
+            return showDialog(*plusAnexe_);
+        },
+        putAway);
+}
+
+// The remote copy in each of its states, its password dialog, and the suggestion sender.
+void Program::registerNetworkScreenshots() {
+    auto putAway = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    const struct {
+        const char* name;
+        const char* panels;
+        bool progress;
+    } states[] = {{"TNetF", "10000", false},
+                  {"TNetF-cod", "01100", false},
+                  {"TNetF-cont", "00110", false},
+                  {"TNetF-lista", "00101", false},
+                  {"TNetF-transfer", "00110", true}};
+    for (const auto& st : states) {
+        tour_.add(
+            QString::fromLatin1(st.name),
+            [this, st]() -> QWidget* {
+                netF_->prepare();
+                if (st.panels[1] == '1' || st.panels[2] == '1') {
+                    netF_->findChild<QLineEdit*>(QStringLiteral("Email"))
+                        ->setText(QStringLiteral("primaria@valea.ro"));
+                    netF_->findChild<QLabel*>(QStringLiteral("EmailL"))
+                        ->setText(QStringLiteral("primaria@valea.ro"));
+                    netF_->findChild<QLabel*>(QStringLiteral("DataL"))->setText(QStringLiteral("12.10.2025"));
+                }
+                if (st.panels[4] == '1') {
+                    QStandardItemModel* m = netF_->listModel();
+                    const char* rows[][3] = {{"03.11.2026", "16:02:11", "Salvare la inchiderea programului."},
+                                             {"18.11.2026", "09:41:57", "Inainte de raportul AJPIS"},
+                                             {"20.11.2026", "10:05:03", "***"}};
+                    for (const auto& r : rows)
+                        m->appendRow({new QStandardItem(QString::fromLatin1(r[0])),
+                                      new QStandardItem(QString::fromLatin1(r[1])),
+                                      new QStandardItem(QString::fromLatin1(r[2]))});
+                    netF_->grid()->selectRow(1);
+                }
+                netF_->setPanels(QString::fromLatin1(st.panels));
+                if (st.progress) netF_->showTransferForPicture(QStringLiteral("Primesc raspunsul..."), 60);
+                netF_->show();
+                return netF_.get();
+            },
+            [](QWidget* w) {
+                auto* n = static_cast<TNetF*>(w);
+                n->listModel()->removeRows(0, n->listModel()->rowCount());
+                n->hideTransferForPicture();
+                n->reject();
+            });
+    }
+    tour_.add(
+        QStringLiteral("TEditPassF"),
+        [this] {
+            TEditPassF& d = netF_->passwordDialog();
+            d.passN()->setText(QStringLiteral("PAROLANOUA"));
+            d.show();
+            return &d;
+        },
+        putAway);
+    tour_.add(
+        QStringLiteral("TSugestii"),
+        [this] {
+            sugestii_->prepare();
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("nume"))->setText(QStringLiteral("Ana Popescu"));
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("telefon_fax"))
+                ->setText(QStringLiteral("0722123456"));
+            sugestii_->findChild<QLineEdit*>(QStringLiteral("mail"))
+                ->setText(QStringLiteral("asistenta@valea.ro"));
+            sugestii_->findChild<QPlainTextEdit*>(QStringLiteral("produs"))
+                ->setPlainText(
+                    QStringLiteral("As dori ca lista cererilor sa poata fi sortata\ndupa data depunerii."));
+            sugestii_->show();
+            return sugestii_.get();
+        },
+        putAway);
 }
 
 } // namespace fx

@@ -243,7 +243,7 @@ void TForm3::setExitSaves(std::function<bool()> ask, std::function<void()> run) 
 }
 
 QString TForm3::notAvailableText() {
-    return QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
+    return program::kNotAvailableText;
 }
 
 void TForm3::run(const QString& name, const QString& caption) {

@@ -28,7 +28,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace fx {
 
@@ -36,13 +36,9 @@ class Progress;
 
 // A save that could not be written or a file that could not be read or made; the text names the
 // file and what the operating system said.
-class SaveError : public std::runtime_error {
+class SaveError : public Error {
 public:
-    explicit SaveError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    using Error::Error;
 };
 
 // The data set of a folder: the names of the files directly inside it that are larger than zero

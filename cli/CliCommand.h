@@ -1,6 +1,7 @@
 #pragma once
 // fornixa-cli's commands. Each command lives in its own cli/<Name>.cpp and registers itself with
-// FX_CLI_COMMAND; main.cpp parses the global options and dispatches.
+// FX_CLI_COMMAND (a name of two words, "export anpis", is a command of its own); main.cpp parses
+// the global options and dispatches.
 //
 // Exit codes: 0 success; 1 a refusal (the program's message on stderr, its "\r" as line breaks);
 // 2 a usage error.

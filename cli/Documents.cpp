@@ -13,9 +13,9 @@
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
 
+#include "platform/Platform.h"
 #include "reports/ApplicationDocuments.h"
-
-#include <QFile>
+#include "store/OutputFile.h"
 
 namespace fx::cli {
 
@@ -36,15 +36,18 @@ int documents(Env& env, const QStringList& args) {
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
 
+    const QString out = o.text("--out");
+    // the paper is copied out of the data folder, never over one of its files
+    if (isDataSetFile(ctx.folders.data, out)) return refuse(env, kDataSetDestination);
+
     return guarded(env, [&] {
         const DocumentOutcome d = makeApplicationDocument(ctx, paper, nrcrt);
         for (const QString& w : d.warnings)
             ctx.ask().warning(d.title, w);
         if (!d.ok()) return refuse(env, d.message);
-        const QString out = o.text("--out");
-        if (QFile::exists(out) && !QFile::remove(out))
+        if (platform::isFileInUse(out))
             return refuse(env, QStringLiteral("\rFisierul ales este in utilizare!"));
-        if (!QFile::copy(d.path, out)) return refuse(env, QStringLiteral("\rNu pot scrie pe harddisk!"));
+        if (!replaceWithCopy(d.path, out)) return refuse(env, QStringLiteral("\rNu pot scrie pe harddisk!"));
         env.out << out << Qt::endl << (d.existed ? "kept: " : "made: ") << d.path << Qt::endl;
         return 0;
     });

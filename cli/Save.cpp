@@ -7,12 +7,15 @@
 //                        it cannot
 //   unpack FILE.G21 DIR  every entry into DIR; exit 1 at the first failed entry (the files
 //                        completed before it stay)
+//   restore FILE.G21     the data set replaced by the save's (the replaced files in the program
+//                        folder's DataBAK); a damaged or empty save changes nothing and exits 1
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/DataFolderInUse.h"
 
 #include "backup/DataSetSave.h"
+#include "backup/Restore.h"
 #include "base/Progress.h"
 
 #include <QDir>
@@ -71,8 +74,35 @@ int unpack(Env& env, const QStringList& args) {
     });
 }
 
+int restore(Env& env, const QStringList& args) {
+    if (args.size() != 1) return usage(env, QStringLiteral("restore"));
+    const DataFolderChoice choice = dataFolderInUse(env);
+    Folders folders;
+    folders.program = env.programDir;
+    folders.data = choice.folder;
+    folders.localData = env.programDir + QStringLiteral("/Data");
+    folders.scratchRoot = env.programDir + QStringLiteral("/Temp");
+    return guarded(env, [&] {
+        NullProgress progress;
+        const RestoreResult r = restoreSave(args[0], folders, progress);
+        switch (r.outcome) {
+        case RestoreResult::Outcome::NoScratch:
+            return refuse(env, kNoScratchForLoadText);
+        case RestoreResult::Outcome::Failed:
+            if (!r.read.problem.isEmpty()) env.err << r.read.problem << Qt::endl;
+            return refuse(env, kRestoreFailedText);
+        case RestoreResult::Outcome::Restored:
+            break;
+        }
+        env.out << "restored " << r.restored.size() << " files; " << r.replaced.size()
+                << " replaced files in " << QDir::toNativeSeparators(dataBakFolder(folders)) << Qt::endl;
+        return 0;
+    });
+}
+
 } // namespace
 
+FX_CLI_COMMAND("restore", "FILE.G21", restore);
 FX_CLI_COMMAND("save", "FILE.G21", save);
 FX_CLI_COMMAND("verify", "FILE.G21", verify);
 FX_CLI_COMMAND("unpack", "FILE.G21 DIR", unpack);

@@ -6,6 +6,8 @@
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 
+#include "store/OutputFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,7 +60,7 @@ int dump(cli::Env& env, QStringList args) {
     try {
         const xls::Workbook book = xls::Workbook::load(file);
         if (only < 0 || only > book.sheetCount())
-            return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(only));
+            return cli::refuse(env, QStringLiteral("Registrul nu are foaia %1.").arg(only));
         env.out << "sheet,row,column,type,value,formula\n";
         for (int s = 0; s < book.sheetCount(); ++s) {
             if (only && s != only - 1) continue;
@@ -172,13 +174,16 @@ int fill(cli::Env& env, QStringList args) {
         return cli::usage(env, QStringLiteral("xls"));
     if (!sql.isEmpty() && !rowsFile.isEmpty()) return cli::usage(env, QStringLiteral("xls"));
 
+    // the result is never written over a table, the settings or a template of the data set
+    if (isDataSetFile(env.dataDir, out, {templ})) return cli::refuse(env, kDataSetDestination);
+
     xls::TableRows rows;
     bool haveRows = false;
     if (!rowsFile.isEmpty()) {
         bool ok = false;
         const QList<QStringList> table = readCsv(rowsFile, &ok);
         if (!ok || table.isEmpty())
-            return cli::refuse(env, QStringLiteral("The file %1 cannot be read.").arg(rowsFile));
+            return cli::refuse(env, QStringLiteral("Fisierul %1 nu poate fi citit.").arg(rowsFile));
         QList<QVariantList> values;
         for (int i = 1; i < table.size(); ++i) {
             QVariantList row;
@@ -203,26 +208,25 @@ int fill(cli::Env& env, QStringList args) {
     try {
         TExpXLSOLE filler(env.programDir + QStringLiteral("/Temp"));
         if (!filler.OpenTemplate(templ, false))
-            return cli::refuse(env, QStringLiteral("The template %1 does not exist.").arg(templ));
+            return cli::refuse(env, QStringLiteral("\rNu exista modelul ") + templ + QLatin1Char('!'));
         if (zero == QLatin1String("0")) filler.setZeroValue(0.0);
-        if (!filler.isXlsx()) {
-            for (int s = 1; s <= filler.SheetCount(); ++s) {
-                filler.SelectSheet(s);
-                for (const auto& [key, value] : sets)
-                    filler.ReplacePlaceholder(key, value);
-            }
-            filler.SelectSheet(1);
+        for (int s = 1; s <= filler.SheetCount(); ++s) {
+            filler.SelectSheet(s);
+            for (const auto& [key, value] : sets)
+                filler.ReplacePlaceholder(key, value);
         }
+        filler.SelectSheet(1);
         if (sheet < 1 || sheet > filler.SheetCount())
-            return cli::refuse(env, QStringLiteral("The workbook has no sheet %1.").arg(sheet));
+            return cli::refuse(env, QStringLiteral("Registrul nu are foaia %1.").arg(sheet));
         filler.SelectSheet(sheet);
         if (haveRows) filler.FillRows(rows);
         filler.SelectSheet(1);
         filler.Finish();
-        QFile::remove(out);
-        if (!QFile::copy(filler.outputFileName(), out))
-            return cli::refuse(env, QStringLiteral("The file %1 cannot be written.").arg(out));
-        QFile::remove(filler.outputFileName());
+        // the scratch file goes whatever becomes of the copy; the destination is replaced only whole
+        const QString scratch = filler.outputFileName();
+        const bool copied = replaceWithCopy(scratch, out);
+        QFile::remove(scratch);
+        if (!copied) return cli::refuse(env, QStringLiteral("Fisierul %1 nu poate fi scris.").arg(out));
         return 0;
     } catch (const xls::XlsError& e) {
         return cli::refuse(env, e.message());

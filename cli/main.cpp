@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
         err.flush();
         return 2;
     }
+    // a command of two words ("export anpis") before one of the first word alone
+    if (args.size() >= 2)
+        for (const auto& c : list)
+            if (c.name == args[0] + QLatin1Char(' ') + args[1]) return c.handler(env, args.mid(2));
     const QString name = args.takeFirst();
     for (const auto& c : list)
         if (c.name == name) return c.handler(env, args);

@@ -5,7 +5,10 @@
 #include "base/Progress.h"
 #include "platform/Platform.h"
 #include "platform/SaveFileType.h"
+#include "platform/UpdateSignature.h"
 #include "store/DataFolders.h"
+#include "store/DataSetSwap.h"
+#include "store/NetworkSettings.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
@@ -16,8 +19,16 @@
 #include <QLocale>
 
 #include <exception>
+#include <utility>
 
 namespace fx {
+
+// The update agent's image, assembled into the program (upgrade/CMakeLists.txt); absent (null)
+// in the tests and tools that link the core without it.
+extern "C" {
+extern const char fx_update_agent_begin[] __attribute__((weak));
+extern const char fx_update_agent_end[] __attribute__((weak));
+}
 
 namespace {
 const QString kConst = QStringLiteral("CONST");
@@ -33,6 +44,19 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
     o.programPath = programPath;
     o.arguments = arguments;
     o.startProgram = platform::startProgram;
+    const QString folder = programFolder;
+    o.isSignedUpdate = [folder](const QString& path) {
+        return platform::hasValidUpdateSignature(path,
+                                                 NetworkSettings::forProgramFolder(folder).publisherKey());
+    };
+    const char* agentBegin = fx_update_agent_begin;
+    const char* agentEnd = fx_update_agent_end;
+    if (agentBegin && agentEnd && agentEnd > agentBegin &&
+        qEnvironmentVariable("FORNIXA_UPDATE_AGENT") != QLatin1String("0"))
+        o.updateAgentImage = [] {
+            return QByteArray::fromRawData(fx_update_agent_begin,
+                                           fx_update_agent_end - fx_update_agent_begin);
+        };
     o.registerSaveFileType = [](const QString& path) {
         platform::registerSaveFileType(
             path, resourceBytes(QStringLiteral("ICONS"), QStringLiteral("salvare-48.png")));
@@ -53,12 +77,17 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
-        ctx_.dataStore().recoverInterruptedChange(); // before the settings and tables are read
+        // before the settings and tables are read: a restore stopped half-way is finished, then
+        // a change of the tables stopped half-way undone
+        DataSetSwap::recover(ctx_.folders.data);
+        ctx_.dataStore().recoverInterruptedChange();
         loadSettings();
 
         view.setStep(kCheckingStep);
         view.bar().setPosition(0);
         checkDataStore(view.bar());
+        for (const QString& action : std::exchange(pendingLog_, {}))
+            ctx_.writeAction(action);
         rebaseCounters();
         if (ctx_.networkMode) ctx_.settings.caleServer = ctx_.folders.data;
         writeMissingTemplates();
@@ -129,7 +158,9 @@ HandOver StartUp::handOver() {
     if (platform::isFileInUse(file) || !probe.open(QIODevice::ReadWrite)) return handOver_ = HandOver::InUse;
     probe.close();
     if (!options_.isSignedUpdate || !options_.isSignedUpdate(file)) {
+        // never run: whatever came without the publisher's signature goes, and the log says so
         platform::removeFile(file);
+        pendingLog_ << kUnsignedUpdateLog;
         return handOver_ = HandOver::Unsigned;
     }
     if (lansat != kDa) {
@@ -179,7 +210,8 @@ void StartUp::loadSettings() {
 }
 
 void StartUp::checkDataStore(Progress& bar) {
-    ctx_.dataStore().checkAtStartup(bar);
+    const StartupCheck check = ctx_.dataStore().checkAtStartup(bar);
+    if (check.pack.inUse) statusNote_ = packLeftForLaterText();
     ctx_.db->attachFolder(ctx_.folders.data);
 }
 
@@ -192,8 +224,30 @@ void StartUp::writeMissingTemplates() {
 }
 
 void StartUp::startUpdateAgent() {
-    // The update agent comes with its own program: written out of the resources when its file is
-    // not held by an agent still running, and started with updateAgentArguments(ctx_.settings).
+    if (!options_.updateAgentImage || !options_.startProgram) return;
+    const QByteArray image = options_.updateAgentImage();
+    if (image.isEmpty()) return;
+    const QString file = ctx_.folders.program + QLatin1Char('/') + platform::updateAgentFileName();
+    // an agent started earlier that still runs keeps its file, and nothing is started
+    if (QFileInfo::exists(file) && (platform::isFileInUse(file) || !platform::removeFile(file))) return;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const bool written = out.write(image) == image.size() && out.flush();
+    out.close();
+    if (!written) {
+        QFile::remove(file);
+        return;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                       QFileDevice::ExeOther);
+    QStringList arguments = updateAgentArguments(ctx_.settings);
+    // each value is its own argument here: the quotes that hold a name with blanks together on a
+    // Windows command line are not part of it
+    QString& uat = arguments.last();
+    if (uat.size() >= 2 && uat.startsWith(QLatin1Char('"')) && uat.endsWith(QLatin1Char('"')))
+        uat = uat.mid(1, uat.size() - 2);
+    options_.startProgram(file, arguments, ctx_.folders.program);
 }
 
 QString mainWindowCaption() {
@@ -204,6 +258,11 @@ QString startWindowVersion() {
     QString v = program::versionText();
     if (!v.contains(QLatin1Char('.'))) v += QLatin1Char('.');
     return QStringLiteral("ver. ") + v.leftJustified(6, QLatin1Char('0'));
+}
+
+QString packLeftForLaterText() {
+    return QStringLiteral("Tabelele sunt deschise si pe alt calculator: compactarea saptamanala se va face "
+                          "la o pornire urmatoare.");
 }
 
 QString workModeText(const AppContext& ctx) {

@@ -41,9 +41,13 @@ struct StartUpOptions {
     QString programPath;   // the program file: handed to a new version, named by the save file type
     QStringList arguments; // the command line after the program's name
 
-    // Whether a downloaded new version carries the publisher's valid signature. Until signatures
-    // are checked none does, so a new-version file found at start is deleted as unsigned.
+    // Whether a downloaded new version carries the publisher's valid signature
+    // (platform::hasValidUpdateSignature with the key of the program folder's Local.set). Not set:
+    // none does, and a new-version file found at start is deleted as unsigned.
     std::function<bool(const QString& path)> isSignedUpdate = [](const QString&) { return false; };
+    // The update agent's program, written out and started at every start when this gives bytes
+    // (the program carries it; tests give their own or none).
+    std::function<QByteArray()> updateAgentImage;
     // Starts a program on its own (the new version); platform::startProgram.
     std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)>
         startProgram;
@@ -103,10 +107,17 @@ public:
     void writeMissingTemplates();
     void startUpdateAgent();
 
+    // The action log's text for a new-version file deleted because its signature is not valid.
+    static inline const QString kUnsignedUpdateLog =
+        QStringLiteral("Versiune noua fara semnatura valida, stearsa.");
+
     // Only for the tests: what the hand-over step did last, and the command-line parameter that
     // was forgotten.
     HandOver lastHandOver() const { return handOver_; }
     const QString& forgottenParameter() const { return forgotten_; }
+    // What the main window's status panel adds to the work mode (the weekly pack left for a later
+    // start because another computer had the tables open); empty when nothing.
+    const QString& statusNote() const { return statusNote_; }
 
     static inline const QString kLoadingStep = QStringLiteral("Incarcare date");
     static inline const QString kCheckingStep = QStringLiteral("Verific baza de date ...");
@@ -115,7 +126,9 @@ private:
     AppContext& ctx_;
     StartUpOptions options_;
     HandOver handOver_ = HandOver::None;
+    QStringList pendingLog_; // actions of the steps before the data store is checked
     QString forgotten_;
+    QString statusNote_;
     int exitCode_ = 0;
 };
 
@@ -127,6 +140,8 @@ QString startWindowVersion();
 // The second panel of the main window's status bar: "Lucru local.", "Lucru in retea: " + the
 // data folder, or "Lucru in salvarea: " + the save file's name in capitals + ".".
 QString workModeText(const AppContext& ctx);
+// The note of a weekly pack left for a later start.
+QString packLeftForLaterText();
 // The four values the update agent is started with: the program id "93", the version "1.0061",
 // the index of the county chosen (from 0, or -1 for none), and the UAT name trimmed in double
 // quotes ("\"nespecificata\"" when it is empty). Joined by single blanks they are its command line.

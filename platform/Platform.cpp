@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -76,6 +77,12 @@ QSet<FileId> filesOpenElsewhere() {
     const auto pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
         if (pid == self || pid.isEmpty() || !pid.at(0).isDigit()) continue;
+        // a running program holds its own file, as on Windows
+        struct stat exe {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).constData(),
+                   &exe) == 0 &&
+            S_ISREG(exe.st_mode))
+            ids.insert({exe.st_dev, exe.st_ino});
         QDir fds(QStringLiteral("/proc/") + pid + QStringLiteral("/fd"));
         const auto entries = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& fd : entries) {
@@ -169,6 +176,11 @@ QStringList saveDriveRoots() {
 
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool removeRunningProgram(const QString& path) {
+    // a running program's file may be unlinked here; its pages stay until it ends
+    return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
 QString newVersionFileName() {

@@ -26,8 +26,8 @@ void setMachineDirOverride(const QString& dir);
 
 // Whether another program holds the file open, as Windows would refuse to delete it:
 // a byte-range lock held on it by another process (also seen across a shared folder),
-// an office program's lock file beside it (".~lock.NAME#"), or an open descriptor of another
-// process of this computer.
+// an office program's lock file beside it (".~lock.NAME#"), an open descriptor of another
+// process of this computer, or another process running it as its program.
 bool isFileInUse(const QString& path);
 
 // Deletes a file unless it is in use; true when the file is gone (or was never there).
@@ -49,6 +49,10 @@ QStringList saveDriveRoots();
 // Starts a program as the desktop's "open" action does, on its own (it outlives this one), in
 // workingFolder; false when it could not be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
+
+// The running update agent removes its own file as it ends (on Windows through its batch file
+// "s.bat", which waits until the file is free); true when the file is gone.
+bool removeRunningProgram(const QString& path);
 
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
 // here; with ".exe" on Windows).

@@ -7,6 +7,7 @@
 #include "store/sql/Database.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace fx {
 
@@ -160,7 +161,10 @@ QList<QPair<QString, QString>> paperPairs(const sql::Row& a, const QList<PaperMe
 
 DocumentOutcome makeApplicationDocument(AppContext& ctx, ApplicationPaper paper, qint64 nrcrt) {
     const QString target = paperPath(ctx, paper, nrcrt);
-    if (QFile::exists(target)) {
+    // a link standing under a paper's name is no paper of the clerk's: it is never followed (it may
+    // lead anywhere outside the data folder), and a new paper takes its place
+    const QFileInfo existing(target);
+    if (!existing.isSymLink() && existing.exists()) {
         DocumentOutcome o;
         o.path = target;
         o.existed = true;
@@ -193,17 +197,18 @@ DocumentOutcome makeApplicationDocument(AppContext& ctx, ApplicationPaper paper,
     rtf.setRTFDest(target);
     const DocumentOutcome cannotWrite =
         DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
-    if (!rtf.BeginDocument(false)) return cannotWrite;
+    if (!rtf.BeginDocument(false))
+        return rtf.failure() == rtf::TRTFReplace::Failure::CannotWrite
+                   ? cannotWrite
+                   : DocumentOutcome::refused(kTitle, rtf.failureMessage());
     DocumentOutcome o;
     o.title = kTitle;
     for (const auto& [key, value] : paperPairs(sql::Row(rows.columns, rows.rows.first()), members,
                                                ctx.settings, ctx.today(), &o.warnings))
         rtf.AddPair(key, value);
-    if (!rtf.AppendBodyUntil(kMarker) || !rtf.EndDocument()) {
-        // a half-made paper left in the data folder would be taken for the clerk's document
-        QFile::remove(target);
-        return cannotWrite;
-    }
+    // a half-made paper left in the data folder would be taken for the clerk's document: EndDocument
+    // puts only a whole one in place
+    if (!rtf.AppendBodyUntil(kMarker) || !rtf.EndDocument()) return cannotWrite;
     o.path = target;
     o.records = 1;
     return o;

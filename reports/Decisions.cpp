@@ -4,6 +4,7 @@
 #include "reports/DocumentTexts.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"
+#include "store/OutputFile.h"
 #include "store/sql/Database.h"
 
 #include <QDir>
@@ -130,13 +131,17 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
     if (destination.isEmpty()) {
         QDir().mkpath(ctx.folders.scratchRoot);
         if (!rtf.SetDestination(ctx.folders.scratchRoot + QStringLiteral("/Dispozitie"))) return cannotWrite;
+        rtf.setDurable(false); // a scratch document, made anew whenever it is asked for
     } else {
+        // a document is never written over a table, a template or another file of the data set
+        if (isDataSetFile(ctx.folders.data, destination, {templatePath}))
+            return DocumentOutcome::refused(kTitle, kDataSetDestination);
         rtf.setRTFDest(destination);
     }
     if (!QFile::exists(templatePath))
         return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath +
                                                     QLatin1Char('!'));
-    if (!rtf.BeginDocument(false)) return cannotWrite;
+    if (!rtf.BeginDocument(false)) return DocumentOutcome::refused(kTitle, rtf.failureMessage());
 
     bool written = true;
     for (qsizetype i = 0; i < rows.rows.size() && written; ++i) {
@@ -146,10 +151,8 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
         written = rtf.AppendBody();
         if (written && i + 1 < rows.rows.size()) written = rtf.AppendPageBreak();
     }
-    if (!written || !rtf.EndDocument()) {
-        QFile::remove(rtf.RTFDest()); // a half-written document is no document
-        return cannotWrite;
-    }
+    // a half-written document is no document: EndDocument puts only a whole one in place
+    if (!written || !rtf.EndDocument()) return cannotWrite;
     DocumentOutcome o;
     o.path = rtf.RTFDest();
     o.records = int(rows.rows.size());

@@ -4,6 +4,7 @@
 #include "reports/DocumentTexts.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 #include "store/sql/Database.h"
 
@@ -87,8 +88,17 @@ DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, co
             ? scratchFile(ctx.folders.scratchRoot, QStringLiteral("Referat"), QStringLiteral(".rtf"))
             : destination;
     if (target.isEmpty()) return cannotWrite;
+    if (isDataSetFile(ctx.folders.data, target, {templatePath}))
+        return DocumentOutcome::refused(kTitle, kDataSetDestination);
     rtf.setRTFDest(target);
-    if (!rtf.BeginDocument(false)) return cannotWrite; // also when the template is missing
+    rtf.setDurable(!destination.isEmpty()); // a scratch document is made anew whenever it is asked for
+    if (!rtf.BeginDocument(false)) {
+        // a template that is there but cannot be filled says why
+        using Failure = rtf::TRTFReplace::Failure;
+        if (rtf.failure() == Failure::NotTemplate || rtf.failure() == Failure::Unbalanced)
+            return DocumentOutcome::refused(kTitle, rtf.failureMessage());
+        return cannotWrite; // also when the template is missing
+    }
 
     const QString today = docs::dateText(ctx.today());
     qint64 counter = request.firstNumber;
@@ -108,10 +118,7 @@ DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, co
         written = rtf.AppendBody();
         if (written && i + 1 < rows.rows.size()) written = rtf.AppendPageBreak();
     }
-    if (!written || !rtf.EndDocument()) {
-        QFile::remove(target);
-        return cannotWrite;
-    }
+    if (!written || !rtf.EndDocument()) return cannotWrite;
     DocumentOutcome o;
     o.path = target;
     o.records = int(rows.rows.size());

@@ -11,6 +11,9 @@ inline constexpr qint64 kVersion = 10061;                      // 1.0061 in ten-
 inline const QString kTitle = QStringLiteral("Fornixa");       // application title (single instance)
 inline const QString kDisplayName = QStringLiteral("Fornixa"); // main window caption
 inline const QString kSaveExtension = QStringLiteral("G21");
+// What a function that comes with a later version answers.
+inline const QString kNotAvailableText =
+    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
 
 // The version as settings numbers are written: "1.0061" (a version 1.0060 would read "1.006").
 QString versionText();

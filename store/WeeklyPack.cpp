@@ -32,16 +32,27 @@ WeeklyPack weeklyPack(const QString& dataFolder, const QString& dataSetFile, con
     r.week = weekNumber(now);
     r.lastWeek = settings.readNumber(kSection, kKey) / 10000;
     progress.setMaximum(6);
-    const bool due = r.due();
-    if (due) settings.writeNumber(kSection, kKey, r.week * 10000);
+    bool packing = r.due();
     int position = 0;
     for (const QString& table : {QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")}) {
-        if (due) {
+        if (packing) {
             const QString path = tablePath(dataFolder, table);
-            r.packed.append({QFileInfo(path).fileName(), packTable(path)});
+            try {
+                r.packed.append({QFileInfo(path).fileName(), packTable(path)});
+            } catch (const dbf::Error& e) {
+                if (e.reason() != dbf::Error::Reason::InUse) {
+                    // a pack that ran and failed is not tried again this week
+                    settings.writeNumber(kSection, kKey, r.week * 10000);
+                    throw;
+                }
+                // another computer has the tables open: no pack now, the next start tries again
+                r.inUse = true;
+                packing = false;
+            }
         }
         progress.setPosition(++position);
     }
+    if (packing) settings.writeNumber(kSection, kKey, r.week * 10000);
     return r;
 }
 

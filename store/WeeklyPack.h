@@ -1,7 +1,8 @@
 #pragma once
 // The weekly pack: once a week the core tables are rewritten without their deleted rows. The week
-// of the last pack (CONST/LASTPACK of the data-set settings file) is stored before the tables are
-// packed, so a pack that fails is not tried again in the same week.
+// of the last pack (CONST/LASTPACK of the data-set settings file) is stored once the packs ran; a
+// pack that failed is not tried again in the same week. When another computer has a table open
+// (the pack needs it alone) the pack is left for a later start and the week is not stored.
 
 #include <QDateTime>
 #include <QList>
@@ -24,6 +25,7 @@ struct WeeklyPack {
     qint64 week = 0;           // this week
     qint64 lastWeek = 0;       // the week stored before
     QList<PackedTable> packed; // Cereri, Oameni, Log when due; empty otherwise
+    bool inUse = false;        // due, but another program had a table open: not packed, not stored
     bool due() const { return week != lastWeek; }
 };
 
@@ -31,10 +33,11 @@ struct WeeklyPack {
 // program has it open). Returns how many were removed. Throws fx::dbf::Error.
 qint64 packTable(const QString& path);
 
-// When this week differs from the stored one: stores it, then packs Cereri.dbf, Oameni.dbf and
-// Log.dbf of dataFolder, one after the other. The progress gets the maximum 6 and, after each of
-// the three tables, the positions 1, 2, 3, whether packed or not. A failed pack throws
-// fx::dbf::Error; the tables after it are then not packed this week.
+// When this week differs from the stored one: packs Cereri.dbf, Oameni.dbf and Log.dbf of
+// dataFolder, one after the other, then stores the week. The progress gets the maximum 6 and,
+// after each of the three tables, the positions 1, 2, 3, whether packed or not. A table open in
+// another program stops the packing quietly (inUse, the week not stored); any other failed pack
+// stores the week and throws fx::dbf::Error, and the tables after it are not packed this week.
 WeeklyPack weeklyPack(const QString& dataFolder, const QString& dataSetFile, const QDateTime& now,
                       Progress& progress);
 

@@ -33,4 +33,9 @@ void ContorProgress::end() {
     shown_ = false;
 }
 
+std::unique_ptr<Progress> progressIn(TContor* contor) {
+    if (contor) return std::make_unique<ContorProgress>(*contor);
+    return std::make_unique<NullProgress>();
+}
+
 } // namespace fx

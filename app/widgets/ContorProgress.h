@@ -5,6 +5,8 @@
 
 #include "base/Progress.h"
 
+#include <memory>
+
 namespace fx {
 
 class TContor;
@@ -27,5 +29,9 @@ private:
     TContor& contor_;
     bool shown_ = false;
 };
+
+// The progress of a window's operation: in the progress window when the window has one, nowhere
+// otherwise (a window made by a test without it).
+std::unique_ptr<Progress> progressIn(TContor* contor);
 
 } // namespace fx

@@ -4,6 +4,7 @@
 
 #include "base/Progress.h"
 #include "base/Prompts.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace fx {
@@ -78,18 +78,9 @@ std::optional<GridExportDialog::Choice> GridExportDialog::choose() {
     return Choice{GridFormat(format_->currentData().toInt()), toFile_->isChecked()};
 }
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-}
-
-} // namespace
-
 bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
                            Progress& progress, const std::function<GridExportData()>& data,
-                           const QString& suggestedName) {
+                           const QString& suggestedName, const QString& dataFolder) {
     const std::optional<GridExportDialog::Choice> choice = dialog.choose();
     if (!choice) return false;
     const GridFormatInfo& info = gridFormatInfo(choice->format);
@@ -107,6 +98,11 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
                                 info.label + QStringLiteral(";;Toate fisierele (*)"));
         if (path.isEmpty()) return false;
         if (QFileInfo(path).suffix().isEmpty()) path += info.extension;
+        // never over a table, the settings or a template of the data set
+        if (isDataSetFile(dataFolder, path)) {
+            prompts.error(kGridExportTitle, kDataSetDestination);
+            return false;
+        }
     } else {
         path = scratchFile(scratchRoot, QStringLiteral("Grila"), info.extension);
     }
@@ -118,7 +114,7 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    const bool written = failure.isEmpty() && !path.isEmpty() && writeFile(path, bytes);
+    const bool written = failure.isEmpty() && !path.isEmpty() && replaceWithBytes(path, bytes);
     progress.end();
     if (!written) {
         prompts.error(QStringLiteral("Eroare"),

@@ -55,6 +55,6 @@ inline const QString kGridExportTitle = QStringLiteral("Export Grila");
 // when something was written. A failure to write shows the general error.
 bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
                            Progress& progress, const std::function<GridExportData()>& data,
-                           const QString& suggestedName);
+                           const QString& suggestedName, const QString& dataFolder = {});
 
 } // namespace fx

@@ -17,8 +17,12 @@
 #include "register/ui/TNrDispozF.h"
 #include "reports/GridExport.h"
 #include "reports/ui/DocumentActions.h"
+#include "reports/ui/ReportActions.h"
 #include "reports/ui/TAlegeCere.h"
+#include "reports/ui/TAlegeNrDisp.h"
 #include "reports/ui/TListDispF.h"
+#include "reports/ui/TListareF.h"
+#include "reports/ui/TTipStatF.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,9 +42,6 @@
 namespace fx {
 
 namespace {
-
-const QString kLaterVersion =
-    QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
 
 // The search field takes capitals: what is typed is shown in capitals (Romanian letters too).
 class CapitalsValidator final : public QValidator {
@@ -84,6 +85,9 @@ TCereriF::TCereriF(AppContext& ctx, QWidget* parent, TContor* contor)
     nrDispozDialog_ = new TNrDispozF(ctx_, this, contor_);
     listDispDialog_ = new TListDispF(ctx_.ask(), ctx_.today(), this);
     alegeCereDialog_ = new TAlegeCere(ctx_.ask(), this);
+    tipStatDialog_ = new TTipStatF(ctx_, this);
+    listare_ = new TListareF(ctx_, *tipStatDialog_, this);
+    alegeNrDispDialog_ = new TAlegeNrDisp(ctx_, this);
     editor_ = std::make_unique<AddCerereEditor>(ctx_, this);
     addLuna_ = new TAddLuna(ctx_, this);
     chooseMonth_ = [this](const QString& caption) -> std::optional<QString> {
@@ -187,7 +191,7 @@ void TCereriF::buildControls() {
     auto* dispMenu = new QMenu(dispAp);
     dispMenu->setObjectName(QStringLiteral("DispMenu"));
     const QString single = QStringLiteral("Dispozitie Unica de Stabilire");
-    dispMenu->addAction(single, this, [this, single] { laterVersion(single); });
+    dispMenu->addAction(single, this, &TCereriF::singleDecisionClick);
     for (const DecisionStatus status : {DecisionStatus::Approved, DecisionStatus::Modified,
                                         DecisionStatus::Ceased, DecisionStatus::Rejected})
         dispMenu->addAction(decisionKind(status).menuText, this, [this, status] { decisionsClick(status); });
@@ -214,7 +218,7 @@ void TCereriF::buildControls() {
     connect(anchAdd_, &QPushButton::clicked, this, &TCereriF::AnchAddClick);
     connect(anchShow_, &QPushButton::clicked, this, &TCereriF::AnchShowClick);
     connect(anchDel_, &QPushButton::clicked, this, &TCereriF::AnchDelClick);
-    connect(payments, &QPushButton::clicked, this, [this, payments] { laterVersion(payments->text()); });
+    connect(payments, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
 
     auto group = [this](const QString& title, const QList<QPushButton*>& buttons) {
         auto* box = new QGroupBox(title, this);
@@ -333,8 +337,12 @@ void TCereriF::updateButtons() {
         b->setEnabled(rows);
 }
 
-void TCereriF::laterVersion(const QString& title) {
-    ctx_.ask().info(title, kLaterVersion);
+void TCereriF::BitBtn7Click() {
+    listare_->paymentSituation();
+}
+
+void TCereriF::singleDecisionClick() {
+    reportactions::singleDecision(ctx_, *alegeNrDispDialog_);
 }
 
 void TCereriF::modifyIfEnabled() {
@@ -489,7 +497,7 @@ void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
     exportGridInteractive(
         *exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
-        QStringLiteral("Cereri"));
+        QStringLiteral("Cereri"), ctx_.folders.data);
 }
 
 void TCereriF::BitBtn12Click() {

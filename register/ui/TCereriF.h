@@ -37,7 +37,10 @@ class TAddLuna;
 class TAlegeCere;
 class TContor;
 class TFNrLuni;
+class TAlegeNrDisp;
 class TListDispF;
+class TListareF;
+class TTipStatF;
 class TNrCereriF;
 class TNrDispozF;
 
@@ -81,6 +84,8 @@ public:
     TNrDispozF& decisionNumberingDialog() { return *nrDispozDialog_; }
     TListDispF& decisionRangeDialog() { return *listDispDialog_; }
     TAlegeCere& referateDialog() { return *alegeCereDialog_; }
+    TTipStatF& selectionDialog() { return *tipStatDialog_; }
+    TAlegeNrDisp& singleDecisionDialog() { return *alegeNrDispDialog_; }
 
     // The handlers of the buttons, by the controls' names.
     void BitBtn1Click();                        // "&Adauga cerere"
@@ -99,6 +104,8 @@ public:
     void BitBtn12Click();                    // "Adau&ga cereri din alta luna"
     void BitBtn13Click();                    // "Sterge cereri din alta luna"
     void BitBtn14Click();                    // "Export DBF persoane"
+    void BitBtn7Click();                     // "Situatie Plati"
+    void singleDecisionClick();              // "Listeaza Dispozitii": "Dispozitie Unica de Stabilire"
     void titleClicked(int section);
     void searchChanged(const QString& text);
 
@@ -108,7 +115,6 @@ protected:
 private:
     void buildControls();
     QPushButton* button(const char* name, const QString& caption);
-    void laterVersion(const QString& title);
     // Reads the list again and selects the application (the first row when it is not shown);
     // last: the last row instead.
     void reread(qint64 select);
@@ -131,6 +137,9 @@ private:
     TNrDispozF* nrDispozDialog_ = nullptr;
     TListDispF* listDispDialog_ = nullptr;
     TAlegeCere* alegeCereDialog_ = nullptr;
+    TTipStatF* tipStatDialog_ = nullptr;
+    TListareF* listare_ = nullptr;
+    TAlegeNrDisp* alegeNrDispDialog_ = nullptr;
 
     QLabel* heading_ = nullptr;
     QLabel* count_ = nullptr;

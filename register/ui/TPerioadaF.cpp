@@ -1,12 +1,17 @@
 #include "register/ui/TPerioadaF.h"
 
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/GuardedAction.h"
+#include "backup/RegisterImport.h"
 #include "base/Error.h"
+#include "base/Progress.h"
 #include "context/AppContext.h"
 #include "register/MonthList.h"
 #include "register/ui/TAdaugaF.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -53,10 +58,8 @@ TPerioadaF::TPerioadaF(AppContext& ctx, QWidget* parent)
     QAction* asf = menu->addAction(QStringLiteral("Import din ASF"));
     asf->setObjectName(QStringLiteral("ImportASF"));
     import->setMenu(menu);
-    connect(vmg, &QAction::triggered, this,
-            [this] { importNotReady(QStringLiteral("Import din VMG"), QStringLiteral("VMG")); });
-    connect(asf, &QAction::triggered, this,
-            [this] { importNotReady(QStringLiteral("Import din ASF"), QStringLiteral("ASF")); });
+    connect(vmg, &QAction::triggered, this, &TPerioadaF::ImportdinVMG1Click);
+    connect(asf, &QAction::triggered, this, &TPerioadaF::ImportdinASF1Click);
     connect(adauga, &QPushButton::clicked, this, &TPerioadaF::BitBtn1Click);
     connect(sterge_, &QPushButton::clicked, this, &TPerioadaF::BitBtn2Click);
     connect(renunta, &QPushButton::clicked, this, &QDialog::reject);
@@ -147,9 +150,27 @@ void TPerioadaF::BitBtn5Click() {
     accept();
 }
 
-void TPerioadaF::importNotReady(const QString& title, const QString& from) {
-    ctx_.ask().info(title,
-                    QStringLiteral("\rImportul din ") + from + QStringLiteral(" nu este inca disponibil."));
+void TPerioadaF::ImportdinVMG1Click() {
+    importFrom(ImportSource::Vmg);
+}
+
+void TPerioadaF::ImportdinASF1Click() {
+    importFrom(ImportSource::Asf);
+}
+
+void TPerioadaF::importFrom(ImportSource source) {
+    const ImportTexts& words = importTexts(source);
+    const QString save = ctx_.ask().openFile(words.dialogTitle, QDir::homePath(), words.filter);
+    if (save.isEmpty()) return;
+    runGuarded(ctx_.ask(), [&] {
+        auto progress = progressIn(contor_);
+        const ImportResult r = importRegister(ctx_, source, save, *progress);
+        progress.reset();
+        if (r.outcome == ImportResult::Outcome::Imported)
+            ctx_.ask().info(words.doneTitle, kImportedText);
+        else
+            ctx_.ask().error(words.title, r.message(source));
+    });
 }
 
 } // namespace fx

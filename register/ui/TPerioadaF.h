@@ -7,7 +7,8 @@
 // Adding or deleting a month makes a new working month at once (AppContext::setWorkingMonth),
 // so "&Renunta si inchide" after adding keeps the new month as the working month while Luni.lst
 // stays as it was; "&Memoreaza si inchide" writes the list and makes the selected entry the
-// working month.
+// working month. The import menu's items (ImportVMG "Import din VMG", ImportASF "Import din ASF")
+// ask for the other register's save and import its households into the working month.
 
 #include <QDialog>
 
@@ -18,11 +19,15 @@ namespace fx {
 
 class AppContext;
 class TAdaugaF;
+class TContor;
+enum class ImportSource;
 
 class TPerioadaF : public QDialog {
     Q_OBJECT
 public:
     explicit TPerioadaF(AppContext& ctx, QWidget* parent = nullptr);
+    // The progress window of the imports (none: no progress shown).
+    void setContor(TContor* contor) { contor_ = contor; }
 
     // Reads Luni.lst (when it exists), selects the working month, shows the window modally.
     int execute();
@@ -36,13 +41,16 @@ private:
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn5Click();
-    void importNotReady(const QString& title, const QString& from);
+    void ImportdinVMG1Click();
+    void ImportdinASF1Click();
+    void importFrom(ImportSource source);
     void showMonths(const QStringList& months, const QString& selected);
 
     AppContext& ctx_;
     TAdaugaF* adauga_;
     QComboBox* list_;
     QPushButton* sterge_;
+    TContor* contor_ = nullptr;
 };
 
 } // namespace fx

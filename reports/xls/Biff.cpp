@@ -22,7 +22,8 @@ void addDouble(QByteArray& b, double v) {
 
 void need(const QByteArray& b, int at, int n) {
     if (at < 0 || n < 0 || qint64(at) + n > b.size())
-        throw XlsError(QStringLiteral("The workbook file is damaged (a record is too short)."));
+        throw XlsError(
+            QStringLiteral("Fisierul registrului este deteriorat (o inregistrare este prea scurta)."));
 }
 
 Record RecordReader::next() {
@@ -30,7 +31,7 @@ Record RecordReader::next() {
     Record r;
     r.sid = rd16(s_, pos_);
     const int len = rd16(s_, pos_ + 2);
-    if (pos_ + 4 + len > s_.size()) throw XlsError(QStringLiteral("The workbook file is cut short."));
+    if (pos_ + 4 + len > s_.size()) throw XlsError(QStringLiteral("Fisierul registrului este trunchiat."));
     r.data = s_.mid(pos_ + 4, len);
     pos_ += 4 + len;
     return r;
@@ -42,7 +43,8 @@ void PieceReader::ensure() {
         at_ = 0;
     }
     if (piece_ >= pieces_.size())
-        throw XlsError(QStringLiteral("The workbook file is damaged (a text runs past its record)."));
+        throw XlsError(
+            QStringLiteral("Fisierul registrului este deteriorat (un text depaseste inregistrarea)."));
 }
 
 bool PieceReader::atEnd() {
@@ -85,13 +87,15 @@ QString PieceReader::chars(int count, bool highByte) {
     out.reserve(count);
     while (count > 0) {
         if (piece_ >= pieces_.size())
-            throw XlsError(QStringLiteral("The workbook file is damaged (a text runs past its record)."));
+            throw XlsError(
+                QStringLiteral("Fisierul registrului este deteriorat (un text depaseste inregistrarea)."));
         if (at_ >= pieces_[piece_].size()) {
             // the characters go on in the next piece, which starts with its own width flag
             ++piece_;
             at_ = 0;
             if (piece_ >= pieces_.size() || pieces_[piece_].isEmpty())
-                throw XlsError(QStringLiteral("The workbook file is damaged (a text runs past its record)."));
+                throw XlsError(QStringLiteral(
+                    "Fisierul registrului este deteriorat (un text depaseste inregistrarea)."));
             highByte = (quint8(pieces_[piece_][at_++]) & 1) != 0;
             continue;
         }
@@ -99,7 +103,7 @@ QString PieceReader::chars(int count, bool highByte) {
         const int width = highByte ? 2 : 1;
         const int avail = (int(p.size()) - at_) / width;
         if (avail == 0)
-            throw XlsError(QStringLiteral("The workbook file is damaged (a character is split)."));
+            throw XlsError(QStringLiteral("Fisierul registrului este deteriorat (un caracter este rupt)."));
         const int take = qMin(count, avail);
         const char* d = p.constData() + at_;
         if (highByte) {
@@ -127,7 +131,7 @@ PieceReader::RichString PieceReader::richString() {
     if (runs) s.runs = bytes(runs * 4);
     if (ext) {
         if (ext > 0x7FFFFFF)
-            throw XlsError(QStringLiteral("The workbook file is damaged (a text is too long)."));
+            throw XlsError(QStringLiteral("Fisierul registrului este deteriorat (un text este prea lung)."));
         s.ext = bytes(int(ext));
     }
     return s;

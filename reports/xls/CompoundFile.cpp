@@ -28,7 +28,7 @@ quint32 u32(const char* p) {
 }
 
 [[noreturn]] void damaged(const QString& what) {
-    throw XlsError(QStringLiteral("The workbook file is damaged (%1).").arg(what));
+    throw XlsError(QStringLiteral("Fisierul registrului este deteriorat (%1).").arg(what));
 }
 
 class Reader {
@@ -37,16 +37,16 @@ public:
 
     CompoundFile read() {
         if (bytes_.size() < 512 || !CompoundFile::looksLikeCompoundFile(bytes_))
-            throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
+            throw XlsError(QStringLiteral("Fisierul nu este un registru Excel 97-2003."));
         const char* h = bytes_.constData();
         const quint16 shift = u16(h + 30);
         const quint16 miniShift = u16(h + 32);
-        if ((shift != 9 && shift != 12) || miniShift != 6) damaged(QStringLiteral("sector size"));
+        if ((shift != 9 && shift != 12) || miniShift != 6) damaged(QStringLiteral("marimea sectoarelor"));
         sector_ = 1u << shift;
-        if (quint64(bytes_.size()) < sector_) damaged(QStringLiteral("short header"));
+        if (quint64(bytes_.size()) < sector_) damaged(QStringLiteral("antet scurt"));
         sectorCount_ = quint32((quint64(bytes_.size()) - sector_ + sector_ - 1) / sector_);
         cutoff_ = u32(h + 56);
-        if (cutoff_ != kMiniCutoff) damaged(QStringLiteral("mini stream cutoff"));
+        if (cutoff_ != kMiniCutoff) damaged(QStringLiteral("pragul fluxului mic"));
 
         readFat(h);
         // directory
@@ -54,9 +54,9 @@ public:
             u32(h + 48), fat_, sector_, [this](quint32 s) { return sectorData(s); }, 0,
             QStringLiteral("directory"));
         const int entries = int(dir.size() / 128);
-        if (entries < 1) damaged(QStringLiteral("no directory"));
+        if (entries < 1) damaged(QStringLiteral("fara director"));
         dir_ = dir;
-        if (quint8(dir_.at(66)) != CfbEntry::Root) damaged(QStringLiteral("no root entry"));
+        if (quint8(dir_.at(66)) != CfbEntry::Root) damaged(QStringLiteral("fara intrarea radacina"));
 
         // mini stream and MiniFAT
         const quint32 rootStart = u32(dir_.constData() + 116);
@@ -84,7 +84,7 @@ public:
 
 private:
     QByteArray sectorData(quint32 s) const {
-        if (s >= sectorCount_) damaged(QStringLiteral("sector out of range"));
+        if (s >= sectorCount_) damaged(QStringLiteral("sector in afara fisierului"));
         const qint64 at = qint64(s + 1) * sector_;
         QByteArray d = bytes_.mid(at, sector_);
         if (d.size() < int(sector_)) {
@@ -96,7 +96,7 @@ private:
 
     void readFat(const char* h) {
         const quint32 fatSectors = u32(h + 44);
-        if (fatSectors > sectorCount_) damaged(QStringLiteral("FAT size"));
+        if (fatSectors > sectorCount_) damaged(QStringLiteral("marimea tabelei FAT"));
         std::vector<quint32> fatList;
         for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i)
             fatList.push_back(u32(h + 76 + 4 * i));
@@ -104,7 +104,7 @@ private:
         quint32 guard = 0;
         const quint32 perDifat = sector_ / 4 - 1;
         while (fatList.size() < fatSectors) {
-            if (difat >= sectorCount_ || ++guard > sectorCount_) damaged(QStringLiteral("DIFAT chain"));
+            if (difat >= sectorCount_ || ++guard > sectorCount_) damaged(QStringLiteral("lantul DIFAT"));
             const QByteArray d = sectorData(difat);
             for (quint32 i = 0; i < perDifat && fatList.size() < fatSectors; ++i)
                 fatList.push_back(u32(d.constData() + 4 * i));
@@ -129,14 +129,14 @@ private:
         quint64 count = 0;
         while (s != kEndOfChain) {
             if (size && count == limit) break;
-            if (s >= table.size() || visited[s]) damaged(what + QStringLiteral(" chain"));
+            if (s >= table.size() || visited[s]) damaged(what + QStringLiteral(" - lant"));
             visited[s] = true;
             out.append(unitData(s));
             ++count;
             s = table[s];
         }
         if (size) {
-            if (quint64(out.size()) < size) damaged(what + QStringLiteral(" is cut short"));
+            if (quint64(out.size()) < size) damaged(what + QStringLiteral(" este trunchiat"));
             out.truncate(int(size));
         }
         return out;
@@ -149,24 +149,24 @@ private:
                 start, miniFat_, 64,
                 [this, &name](quint32 m) {
                     const qint64 at = qint64(m) * 64;
-                    if (at + 64 > miniStream_.size()) damaged(name + QStringLiteral(" in the mini stream"));
+                    if (at + 64 > miniStream_.size()) damaged(name + QStringLiteral(" in fluxul mic"));
                     return miniStream_.mid(at, 64);
                 },
                 size, name);
         }
-        if (size > quint64(bytes_.size())) damaged(name + QStringLiteral(" size"));
+        if (size > quint64(bytes_.size())) damaged(name + QStringLiteral(" - marime"));
         return chain(
             start, fat_, sector_, [this](quint32 s) { return sectorData(s); }, size, name);
     }
 
     void readChildren(quint32 id, CfbEntry& parent, std::vector<bool>& seen, int depth) {
         if (id == kNoStream) return;
-        if (depth > 64 || id >= seen.size() || seen[id]) damaged(QStringLiteral("directory tree"));
+        if (depth > 64 || id >= seen.size() || seen[id]) damaged(QStringLiteral("arborele directorului"));
         seen[id] = true;
         const char* e = dir_.constData() + size_t(id) * 128;
         readChildren(u32(e + 68), parent, seen, depth + 1);
         const quint16 nameBytes = u16(e + 64);
-        if (nameBytes > 64 || nameBytes % 2) damaged(QStringLiteral("directory name"));
+        if (nameBytes > 64 || nameBytes % 2) damaged(QStringLiteral("nume in director"));
         CfbEntry entry;
         // code unit by code unit: a leading U+FFFE is a character here, not a byte-order mark
         for (int i = 0; i + 1 < nameBytes / 2; ++i)
@@ -181,7 +181,7 @@ private:
             entry.type = CfbEntry::Storage;
             readChildren(u32(e + 76), entry, seen, depth + 1);
         } else if (type != 0) {
-            damaged(QStringLiteral("directory entry type"));
+            damaged(QStringLiteral("tipul unei intrari din director"));
         }
         if (type != 0) parent.children.append(std::move(entry));
         readChildren(u32(e + 72), parent, seen, depth + 1);

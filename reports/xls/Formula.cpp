@@ -10,7 +10,7 @@ namespace {
 constexpr int kMaxRow = 65535;
 
 [[noreturn]] void badFormula() {
-    throw XlsError(QStringLiteral("The workbook file is damaged (a formula cannot be read)."));
+    throw XlsError(QStringLiteral("Fisierul registrului este deteriorat (o formula nu poate fi citita)."));
 }
 
 // turns a reference token into its #REF! form of the same size, keeping the class bits

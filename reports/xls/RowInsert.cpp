@@ -157,15 +157,15 @@ void shiftSheetRecords(QList<Record>& records, const RowShift& s, int copiesTo, 
 
 void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     Sheet& sh = sheet(sheetIndex);
-    if (!sh.worksheet_) throw XlsError(QStringLiteral("The sheet \"%1\" holds no cells.").arg(sh.name_));
+    if (!sh.worksheet_) throw XlsError(QStringLiteral("Foaia \"%1\" nu are celule.").arg(sh.name_));
     if (count <= 0) return;
     if (dataRow < 0 || dataRow > 65535)
-        throw XlsError(QStringLiteral("There is no row %1.").arg(dataRow + 1));
+        throw XlsError(QStringLiteral("Nu exista randul %1.").arg(dataRow + 1));
     int last = sh.rows_.empty() ? 0 : sh.rows_.rbegin()->first;
     for (const Range& m : sh.merges_)
         last = qMax(last, m.lastRow);
     if (last + count > 65535)
-        throw XlsError(QStringLiteral("The sheet \"%1\" cannot take %2 more rows (at most 65536).")
+        throw XlsError(QStringLiteral("Foaia \"%1\" nu mai poate primi %2 randuri (cel mult 65536).")
                            .arg(sh.name_)
                            .arg(count));
     // array formulas and data tables across the row cannot be cut or copied in part
@@ -176,7 +176,7 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
                 const int r1 = rd16(a.data, 0), r2 = rd16(a.data, 2);
                 if (r1 != r2 && r1 <= dataRow && r2 >= dataRow)
                     throw XlsError(
-                        QStringLiteral("Rows cannot be inserted through the array formula at row %1.")
+                        QStringLiteral("Nu se pot insera randuri prin formula matriceala de la randul %1.")
                             .arg(r1 + 1));
             }
 

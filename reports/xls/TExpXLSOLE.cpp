@@ -99,7 +99,7 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
     sheet_ = 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw xls::XlsError(QStringLiteral("The file %1 cannot be read.").arg(path));
+        throw xls::XlsError(QStringLiteral("Fisierul %1 nu poate fi citit.").arg(path));
     const QByteArray head = f.peek(8);
     if (xls::XlsxPackage::looksLikeXlsx(head)) {
         f.close();
@@ -112,14 +112,14 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
 }
 
 void TExpXLSOLE::requireOpen() const {
-    if (!isOpen()) throw xls::XlsError(QStringLiteral("No workbook is open."));
+    if (!isOpen()) throw xls::XlsError(QStringLiteral("Nu este deschis nici un registru de calcul."));
 }
 
 void TExpXLSOLE::requireXls(const char* what) const {
     requireOpen();
     if (!book_)
         throw xls::XlsError(
-            QStringLiteral("%1 is not available for .xlsx workbooks.").arg(QLatin1String(what)));
+            QStringLiteral("%1 nu este disponibil pentru registrele .xlsx.").arg(QLatin1String(what)));
 }
 
 void TExpXLSOLE::SelectSheet(int number) {
@@ -146,33 +146,33 @@ void TExpXLSOLE::DeleteSheet(int number) {
 }
 
 void TExpXLSOLE::ReplacePlaceholder(const QString& placeholder, const QVariant& value) {
-    requireXls("ReplacePlaceholder");
+    requireOpen();
     if (placeholder.isEmpty()) return;
-    xls::Sheet& sh = book_->sheet(sheet_);
-    QList<QPair<int, int>> cells;
-    for (const auto& [row, rw] : sh.rows())
-        for (const auto& [col, c] : rw.cells)
-            if (c.type == xls::CellType::Text && c.text.contains(placeholder, Qt::CaseInsensitive))
-                cells.append({row, col});
+    QList<xls::TextCell> cells;
+    if (package_) {
+        cells = package_->textCells(sheet_);
+    } else {
+        const xls::Sheet& sh = book_->sheet(sheet_);
+        for (const auto& [row, rw] : sh.rows())
+            for (const auto& [col, c] : rw.cells)
+                if (c.type == xls::CellType::Text) cells.append({row, col, c.text});
+    }
     const QString valueText = asText(value);
-    for (const auto& [row, col] : cells) {
-        const QString text = sh.cell(row, col)->text;
-        if (text.trimmed().compare(placeholder, Qt::CaseInsensitive) == 0) {
-            writeValue(sh, row, col, value);
+    for (const xls::TextCell& c : std::as_const(cells)) {
+        if (!c.text.contains(placeholder, Qt::CaseInsensitive)) continue;
+        if (c.text.trimmed().compare(placeholder, Qt::CaseInsensitive) == 0) {
+            SetCell(c.row + 1, c.col + 1, isText(value) && value.toString().isEmpty() ? QVariant() : value);
             continue;
         }
         QString out;
         int from = 0;
-        for (int at; (at = int(text.indexOf(placeholder, from, Qt::CaseInsensitive))) >= 0;) {
-            out += QStringView(text).mid(from, at - from);
+        for (int at; (at = int(c.text.indexOf(placeholder, from, Qt::CaseInsensitive))) >= 0;) {
+            out += QStringView(c.text).mid(from, at - from);
             out += valueText;
             from = at + int(placeholder.size());
         }
-        out += QStringView(text).mid(from);
-        if (out.isEmpty())
-            sh.setBlank(row, col);
-        else
-            sh.setText(row, col, out);
+        out += QStringView(c.text).mid(from);
+        SetCell(c.row + 1, c.col + 1, out.isEmpty() ? QVariant() : QVariant(out));
     }
 }
 
@@ -280,7 +280,8 @@ bool TExpXLSOLE::Finish() {
     std::unique_ptr<xls::Workbook> book = std::move(book_);
     std::unique_ptr<xls::XlsxPackage> package = std::move(package_);
     if (output_.isEmpty())
-        throw xls::XlsError(QStringLiteral("No free scratch file name is left for the workbook."));
+        throw xls::XlsError(
+            QStringLiteral("Nu mai este liber nici un nume de fisier temporar pentru registru."));
     if (book) {
         if (book->isModified()) book->recalculate();
         book->save(output_);

@@ -111,9 +111,10 @@ quint16 Sheet::defaultXf(int row, int col) const {
 }
 
 Cell& Sheet::slot(int row, int col) {
-    if (!worksheet_) throw XlsError(QStringLiteral("The sheet \"%1\" holds no cells.").arg(name_));
+    if (!worksheet_) throw XlsError(QStringLiteral("Foaia \"%1\" nu are celule.").arg(name_));
     if (row < 0 || row > 65535 || col < 0 || col > 255)
-        throw XlsError(QStringLiteral("The cell (%1, %2) is outside the sheet.").arg(row + 1).arg(col + 1));
+        throw XlsError(
+            QStringLiteral("Celula (%1, %2) este in afara foii de calcul.").arg(row + 1).arg(col + 1));
     Row& r = rows_[row];
     auto it = r.cells.find(col);
     if (it == r.cells.end()) {
@@ -214,7 +215,8 @@ Workbook Workbook::fromBytes(const QByteArray& bytes) {
 
 Workbook Workbook::load(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw XlsError(QStringLiteral("The file %1 cannot be read.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi citit.").arg(path));
     return fromBytes(f.readAll());
 }
 
@@ -226,12 +228,12 @@ void Workbook::save(const QString& path) const {
     const QByteArray bytes = toBytes();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
 }
 
 Sheet& Workbook::sheet(int index) {
     if (index < 0 || index >= sheetCount())
-        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(index + 1));
+        throw XlsError(QStringLiteral("Registrul nu are foaia %1.").arg(index + 1));
     return *sheets_[size_t(index)];
 }
 
@@ -283,7 +285,7 @@ bool Workbook::xtiIsSheet(quint16 ixti, int sheetIndex) const {
 
 void Workbook::deleteSheet(int index) {
     sheet(index);
-    if (sheetCount() == 1) throw XlsError(QStringLiteral("The only sheet of a workbook cannot be deleted."));
+    if (sheetCount() == 1) throw XlsError(QStringLiteral("Singura foaie a registrului nu poate fi stearsa."));
     const int internal = internalSupBook();
     const QList<Xti> xti = xtis();
     auto internalXti = [&](quint16 i) { return i < xti.size() && int(xti[i].supBook) == internal; };

@@ -33,7 +33,7 @@ int indexOfSid(const QList<Record>& records, quint16 sid) {
 namespace {
 
 [[noreturn]] void damaged(const QString& what) {
-    throw XlsError(QStringLiteral("The workbook file is damaged (%1).").arg(what));
+    throw XlsError(QStringLiteral("Fisierul registrului este deteriorat (%1).").arg(what));
 }
 
 bool isCellBlock(quint16 sid) {
@@ -84,22 +84,21 @@ public:
 
     QList<SheetEntry> globals(QList<Record>& out, QList<PieceReader::RichString>& sst) {
         RecordReader rr(s_, 0);
-        if (rr.atEnd()) damaged(QStringLiteral("empty workbook stream"));
+        if (rr.atEnd()) damaged(QStringLiteral("fluxul registrului este gol"));
         Record bof = rr.next();
         if (bof.sid != rid::Bof || bof.data.size() < 4)
-            throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
+            throw XlsError(QStringLiteral("Fisierul nu este un registru Excel 97-2003."));
         if (rd16(bof.data, 0) != 0x0600)
             throw XlsError(QStringLiteral(
                 "The workbook is in an older Excel format (before Excel 97), which is not supported."));
-        if (rd16(bof.data, 2) != 0x0005) damaged(QStringLiteral("no workbook globals"));
+        if (rd16(bof.data, 2) != 0x0005) damaged(QStringLiteral("fara datele generale ale registrului"));
         out.append(bof);
         QList<SheetEntry> sheets;
         bool ended = false;
         while (!rr.atEnd()) {
             Record r = rr.next();
             if (r.sid == rid::FilePass)
-                throw XlsError(
-                    QStringLiteral("The workbook is protected with a password and cannot be opened."));
+                throw XlsError(QStringLiteral("Registrul este protejat cu parola si nu poate fi deschis."));
             if (r.sid == rid::BoundSheet) {
                 need(r.data, 0, 8);
                 SheetEntry e{rd32(r.data, 0), quint8(r.data[4]), quint8(r.data[5]), {}};
@@ -115,7 +114,7 @@ public:
                 PieceReader pr(continues(rr, r));
                 pr.u32();
                 const quint32 unique = pr.u32();
-                if (unique > quint32(s_.size())) damaged(QStringLiteral("shared strings count"));
+                if (unique > quint32(s_.size())) damaged(QStringLiteral("numarul textelor comune"));
                 sst.reserve(int(unique));
                 for (quint32 i = 0; i < unique; ++i) {
                     if (pr.atEnd()) break; // some writers count more strings than they store
@@ -131,8 +130,8 @@ public:
                 break;
             }
         }
-        if (!ended) throw XlsError(QStringLiteral("The workbook file is cut short."));
-        if (sheets.isEmpty()) damaged(QStringLiteral("no sheets"));
+        if (!ended) throw XlsError(QStringLiteral("Fisierul registrului este trunchiat."));
+        if (sheets.isEmpty()) damaged(QStringLiteral("fara foi"));
         if (indexOfSid(out, mark::Sst) < 0) out.insert(out.size() - 1, Record{mark::Sst, {}});
         return sheets;
     }
@@ -142,7 +141,7 @@ private:
 };
 
 Cell& cellAt(std::map<int, Row>& rows, int row, int col) {
-    if (row > 65535 || col > 255) damaged(QStringLiteral("cell out of the sheet"));
+    if (row > 65535 || col > 255) damaged(QStringLiteral("celula in afara foii"));
     return rows[row].cells[col];
 }
 
@@ -158,17 +157,17 @@ struct SheetParse {
 void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
                      std::map<int, Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
                      QList<Record>& records, bool& worksheet) {
-    if (offset >= quint32(s.size())) damaged(QStringLiteral("sheet offset"));
+    if (offset >= quint32(s.size())) damaged(QStringLiteral("pozitia unei foi"));
     RecordReader rr(s, int(offset));
     Record bof = rr.next();
-    if (bof.sid != rid::Bof || bof.data.size() < 4) damaged(QStringLiteral("sheet without a beginning"));
+    if (bof.sid != rid::Bof || bof.data.size() < 4) damaged(QStringLiteral("foaie fara inceput"));
     records.append(bof);
     worksheet = worksheet && rd16(bof.data, 2) == 0x0010;
     int depth = 1;
     if (!worksheet) {
         // chart and macro sheets stay as they are
         while (depth > 0) {
-            if (rr.atEnd()) throw XlsError(QStringLiteral("The workbook file is cut short."));
+            if (rr.atEnd()) throw XlsError(QStringLiteral("Fisierul registrului este trunchiat."));
             Record r = rr.next();
             if (r.sid == rid::Bof) ++depth;
             if (r.sid == rid::Eof) --depth;
@@ -191,7 +190,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
         return std::tuple<int, int, quint16>(rd16(r.data, 0), rd16(r.data, 2), rd16(r.data, 4));
     };
     while (depth > 0) {
-        if (rr.atEnd()) throw XlsError(QStringLiteral("The workbook file is cut short."));
+        if (rr.atEnd()) throw XlsError(QStringLiteral("Fisierul registrului este trunchiat."));
         Record r = rr.next();
         if (depth > 1) {
             // an embedded chart: kept as it is
@@ -288,7 +287,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
         case rid::LabelSst: {
             auto [row, col, xf] = cellHeader(r, 10);
             const quint32 index = rd32(r.data, 6);
-            if (index >= quint32(sst.size())) damaged(QStringLiteral("shared string index"));
+            if (index >= quint32(sst.size())) damaged(QStringLiteral("indicele unui text comun"));
             Cell& c = cellAt(rows, row, col);
             c = Cell{};
             c.type = CellType::Text;
@@ -480,7 +479,7 @@ void WorkbookReader::read(Workbook& book, const QByteArray& file) {
         if (file.startsWith("PK\x03\x04"))
             throw XlsError(QStringLiteral(
                 "The file is an Excel 2007 or later workbook (.xlsx), not an Excel 97-2003 one."));
-        throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
+        throw XlsError(QStringLiteral("Fisierul nu este un registru Excel 97-2003."));
     }
     CompoundFile cfb = CompoundFile::parse(file);
     CfbEntry& root = cfb.root();
@@ -488,13 +487,13 @@ void WorkbookReader::read(Workbook& book, const QByteArray& file) {
     for (int i = 0; i < root.children.size(); ++i) {
         const QString& n = root.children[i].name;
         if (n.compare(QStringLiteral("_VBA_PROJECT_CUR"), Qt::CaseInsensitive) == 0)
-            throw XlsError(QStringLiteral("The workbook holds macros, which are not supported."));
+            throw XlsError(QStringLiteral("Registrul contine macrocomenzi, care nu sunt acceptate."));
         if (root.children[i].type == CfbEntry::Stream &&
             (n.compare(QStringLiteral("Workbook"), Qt::CaseInsensitive) == 0 ||
              (streamAt < 0 && n.compare(QStringLiteral("Book"), Qt::CaseInsensitive) == 0)))
             streamAt = i;
     }
-    if (streamAt < 0) throw XlsError(QStringLiteral("The file is not an Excel 97-2003 workbook."));
+    if (streamAt < 0) throw XlsError(QStringLiteral("Fisierul nu este un registru Excel 97-2003."));
     const QByteArray stream = root.children[streamAt].data;
     book.streamName_ = root.children[streamAt].name;
     root.children.removeAt(streamAt);

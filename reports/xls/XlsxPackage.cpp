@@ -33,7 +33,7 @@ QByteArray readEntry(zip_t* z, const char* name) {
     const zip_int64_t n = zip_fread(f, data.data(), st.size);
     zip_fclose(f);
     if (n < 0 || quint64(n) != st.size)
-        throw XlsError(QStringLiteral("The workbook package is damaged (%1).").arg(QString::fromUtf8(name)));
+        throw XlsError(QStringLiteral("Registrul .xlsx este deteriorat (%1).").arg(QString::fromUtf8(name)));
     return data;
 }
 
@@ -108,6 +108,8 @@ QString resolveTarget(const QString& base, const QString& target) {
     return parts.join(QLatin1Char('/'));
 }
 
+} // namespace
+
 // The rows of a sheetData section: start tag and the cells' raw XML by column.
 struct SheetRow {
     QString startTag;
@@ -122,11 +124,62 @@ struct SheetData {
     bool selfClosing = false;
 };
 
+namespace {
+
+QString unescapeXml(QStringView s) {
+    if (!s.contains(QLatin1Char('&'))) return s.toString();
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != QLatin1Char('&')) {
+            out += s[i];
+            continue;
+        }
+        const qsizetype end = s.indexOf(QLatin1Char(';'), i);
+        if (end < 0 || end - i > 10) {
+            out += s[i];
+            continue;
+        }
+        const QStringView e = s.mid(i + 1, end - i - 1);
+        if (e == u"amp")
+            out += QLatin1Char('&');
+        else if (e == u"lt")
+            out += QLatin1Char('<');
+        else if (e == u"gt")
+            out += QLatin1Char('>');
+        else if (e == u"quot")
+            out += QLatin1Char('"');
+        else if (e == u"apos")
+            out += QLatin1Char('\'');
+        else if (e.startsWith(u"#x"))
+            out += QChar(char16_t(e.mid(2).toUInt(nullptr, 16)));
+        else if (e.startsWith(u"#"))
+            out += QChar(char16_t(e.mid(1).toUInt()));
+        else
+            out += s.mid(i, end - i + 1);
+        i = end;
+    }
+    return out;
+}
+
+// The text of a string item (<si> or <is>): every <t> of it, rich runs included, phonetic ones not.
+QString itemText(QStringView xml) {
+    static const QRegularExpression t(
+        QStringLiteral("<((?:\\w+:)?)(t|rPh)(?:\\s[^>]*)?(?:/>|>(.*?)</\\1\\2>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    for (auto it = t.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2) == QLatin1String("t")) out += unescapeXml(m.capturedView(3));
+    }
+    return out;
+}
+
 SheetData parseSheetData(const QString& xml) {
     SheetData sd;
     static const QRegularExpression open(QStringLiteral("<((?:\\w+:)?)sheetData(\\s[^>]*)?(/?)>"));
     const auto m = open.match(xml);
-    if (!m.hasMatch()) throw XlsError(QStringLiteral("The workbook package has a sheet without cells part."));
+    if (!m.hasMatch()) throw XlsError(QStringLiteral("Registrul .xlsx are o foaie fara celule."));
     sd.prefix = m.captured(1);
     sd.begin = int(m.capturedEnd());
     if (m.captured(3) == QLatin1String("/")) {
@@ -136,7 +189,7 @@ SheetData parseSheetData(const QString& xml) {
     }
     const QString close = QStringLiteral("</%1sheetData>").arg(sd.prefix);
     sd.end = int(xml.indexOf(close, sd.begin));
-    if (sd.end < 0) throw XlsError(QStringLiteral("The workbook package has a damaged sheet."));
+    if (sd.end < 0) throw XlsError(QStringLiteral("Registrul .xlsx are o foaie deteriorata."));
     const QString body = xml.mid(sd.begin, sd.end - sd.begin);
     static const QRegularExpression tag(QStringLiteral("<(/?)((?:\\w+:)?)(\\w+)([^>]*?)(/?)>"));
     auto it = tag.globalMatch(body);
@@ -211,7 +264,9 @@ QString XlsxPackage::cellName(int row, int col) {
 XlsxPackage XlsxPackage::load(const QString& path) {
     int err = 0;
     std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err));
-    if (!z) throw XlsError(QStringLiteral("The file %1 is not a readable .xlsx workbook.").arg(path));
+    if (!z)
+        throw XlsError(
+            QStringLiteral("Fisierul %1 nu este un registru .xlsx care poate fi citit.").arg(path));
     XlsxPackage p;
     p.source_ = path;
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
@@ -224,7 +279,7 @@ XlsxPackage XlsxPackage::load(const QString& path) {
     }
     const QString workbook = QStringLiteral("xl/workbook.xml");
     if (!p.original_.contains(workbook))
-        throw XlsError(QStringLiteral("The file %1 is not an .xlsx workbook.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu este un registru .xlsx.").arg(path));
     const QString wb = QString::fromUtf8(p.original_.value(workbook));
     const QString rels = QString::fromUtf8(p.original_.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
     QMap<QString, QString> targets;
@@ -245,7 +300,8 @@ XlsxPackage XlsxPackage::load(const QString& path) {
         if (target.isEmpty() || !p.original_.contains(target)) continue;
         p.sheets_.append({attr(tag, QStringLiteral("name")), target});
     }
-    if (p.sheets_.isEmpty()) throw XlsError(QStringLiteral("The file %1 has no worksheet.").arg(path));
+    if (p.sheets_.isEmpty())
+        throw XlsError(QStringLiteral("Fisierul %1 nu are nici o foaie de calcul.").arg(path));
     if (!p.original_.contains(p.sharedStringsPath_)) p.sharedStringsPath_.clear();
     return p;
 }
@@ -258,6 +314,8 @@ struct XlsxPackage::Edits {
     std::map<int, SheetData> sheets; // parsed on the first edit of each sheet
     std::map<int, QString> texts;    // the parts' text
     QStringList newStrings;
+    QStringList shared; // the texts of the shared-strings part, read on the first need
+    bool sharedRead = false;
     int sharedCount = -1;
     int addedReferences = 0;
     QMap<QString, int> added;
@@ -267,16 +325,11 @@ XlsxPackage::XlsxPackage() : edits_(std::make_shared<Edits>()) {}
 
 void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, const QString& inner) {
     if (sheet < 0 || sheet >= sheets_.size())
-        throw XlsError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+        throw XlsError(QStringLiteral("Registrul nu are foaia %1.").arg(sheet + 1));
     if (row < 0 || row > 1048575 || col < 0 || col > 16383)
-        throw XlsError(QStringLiteral("The cell (%1, %2) is outside the sheet.").arg(row + 1).arg(col + 1));
-    auto found = edits_->sheets.find(sheet);
-    if (found == edits_->sheets.end()) {
-        const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
-        found = edits_->sheets.emplace(sheet, parseSheetData(xml)).first;
-        edits_->texts[sheet] = xml;
-    }
-    SheetData& sd = found->second;
+        throw XlsError(
+            QStringLiteral("Celula (%1, %2) este in afara foii de calcul.").arg(row + 1).arg(col + 1));
+    SheetData& sd = sheetData(sheet);
     const QString& p = sd.prefix;
     const QString ref = cellName(row, col);
     SheetRow& r = sd.rows[row];
@@ -294,6 +347,59 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     r.cells[col] = inner.isEmpty()
                        ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
                        : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
+}
+
+SheetData& XlsxPackage::sheetData(int sheet) const {
+    auto found = edits_->sheets.find(sheet);
+    if (found == edits_->sheets.end()) {
+        const QString xml = QString::fromUtf8(original_.value(sheets_[sheet].path));
+        found = edits_->sheets.emplace(sheet, parseSheetData(xml)).first;
+        edits_->texts[sheet] = xml;
+    }
+    return found->second;
+}
+
+const QStringList& XlsxPackage::sharedStrings() const {
+    Edits& e = *edits_;
+    if (!e.sharedRead) {
+        e.sharedRead = true;
+        const QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
+        static const QRegularExpression si(
+            QStringLiteral("<((?:\\w+:)?)si(?:\\s[^>]*)?(?:/>|>(.*?)</\\1si>)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = si.globalMatch(sst); it.hasNext();)
+            e.shared.append(itemText(it.next().capturedView(2)));
+    }
+    return e.shared;
+}
+
+QList<TextCell> XlsxPackage::textCells(int sheet) const {
+    QList<TextCell> out;
+    if (sheet < 0 || sheet >= sheets_.size()) return out;
+    const SheetData& sd = sheetData(sheet);
+    for (const auto& [row, rw] : sd.rows)
+        for (const auto& [col, raw] : rw.cells) {
+            const int tagEnd = int(raw.indexOf(QLatin1Char('>')));
+            const QString type = attr(raw.left(tagEnd + 1), QStringLiteral("t"));
+            if (raw.contains(QLatin1String("<f")) &&
+                raw.contains(QRegularExpression(QStringLiteral("<(\\w+:)?f[\\s>/]"))))
+                continue; // a formula's result is no text of the template
+            if (type == QLatin1String("inlineStr")) {
+                out.append({row, col, itemText(QStringView(raw).mid(tagEnd + 1))});
+            } else if (type == QLatin1String("s")) {
+                static const QRegularExpression v(QStringLiteral("<(?:\\w+:)?v>\\s*(\\d+)\\s*<"));
+                const auto m = v.match(raw);
+                if (!m.hasMatch()) continue;
+                const int index = m.captured(1).toInt();
+                const QStringList& shared = sharedStrings();
+                const Edits& e = *edits_;
+                if (index < shared.size())
+                    out.append({row, col, shared.at(index)});
+                else if (e.sharedCount >= 0 && index - e.sharedCount < e.newStrings.size())
+                    out.append({row, col, e.newStrings.at(index - e.sharedCount)});
+            }
+        }
+    return out;
 }
 
 void XlsxPackage::setNumber(int sheet, int row, int col, double value) {
@@ -423,8 +529,7 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
         QString sst = QString::fromUtf8(original_.value(sharedStringsPath_));
         static const QRegularExpression close(QStringLiteral("</((?:\\w+:)?)sst>"));
         const auto m = close.match(sst);
-        if (!m.hasMatch())
-            throw XlsError(QStringLiteral("The workbook package has a damaged shared strings part."));
+        if (!m.hasMatch()) throw XlsError(QStringLiteral("Registrul .xlsx are lista de texte deteriorata."));
         const QString p = m.captured(1);
         QString add;
         for (const QString& t : e.newStrings)
@@ -473,11 +578,11 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
 void XlsxPackage::save(const QString& path) const {
     QFile::remove(path);
     if (!QFile::copy(source_, path))
-        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
-    if (!z) throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+    if (!z) throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     const QMap<QString, QByteArray> changed = changedParts();
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const QByteArray name = it.key().toUtf8();
@@ -488,13 +593,13 @@ void XlsxPackage::save(const QString& path) const {
         if (!ok) {
             if (src) zip_source_free(src);
             zip_discard(z);
-            throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+            throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
         }
         zip_set_file_compression(z, zip_uint64_t(zip_name_locate(z, name.constData(), 0)), ZIP_CM_DEFLATE, 9);
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
-        throw XlsError(QStringLiteral("The file %1 cannot be written.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
     }
 }
 

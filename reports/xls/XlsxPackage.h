@@ -13,6 +13,12 @@
 
 namespace fx::xls {
 
+// A cell holding text, 0-based.
+struct TextCell {
+    int row = 0, col = 0;
+    QString text;
+};
+
 class XlsxPackage {
 public:
     static bool looksLikeXlsx(const QByteArray& bytes);
@@ -26,6 +32,9 @@ public:
     void setNumber(int sheet, int row, int col, double value);
     void setText(int sheet, int row, int col, const QString& text);
     void setBlank(int sheet, int row, int col);
+
+    // The cells of the sheet that hold a text (shared, inline or rich), as they stand now.
+    QList<TextCell> textCells(int sheet) const;
 
     // Writes the package to path (a copy of the original with the edited parts replaced).
     void save(const QString& path) const;
@@ -41,6 +50,8 @@ private:
         QString path; // entry name inside the package
     };
     void setCell(int sheet, int row, int col, const QString& type, const QString& inner);
+    struct SheetData& sheetData(int sheet) const;
+    const QStringList& sharedStrings() const;
     QMap<QString, QByteArray> changedParts() const;
 
     QString source_;

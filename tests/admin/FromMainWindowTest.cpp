@@ -6,6 +6,7 @@
 #include "app/TForm4.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 
@@ -22,19 +23,12 @@ using namespace fx;
 
 namespace {
 
-// Runs the step once the administration window is the modal window.
+// Runs the step once the administration window is the modal window, then closes it.
 void whenAdministrationShows(std::function<void(TForm4*)> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* w = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-        if (!w) return;
-        timer->stop();
-        timer->deleteLater();
-        step(w);
-        if (w->isVisible()) w->done(-1);
+    test::whenShown("TForm4", [step](QWidget* w) {
+        step(static_cast<TForm4*>(w));
+        test::closeIfOpen(w);
     });
-    timer->start();
 }
 
 struct Shell {

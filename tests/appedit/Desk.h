@@ -11,6 +11,7 @@
 #include "store/DataSetGenerator.h"
 #include "store/ProgramFolders.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestContext.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -27,29 +28,13 @@ class Desk {
 public:
     // demo: the made-up data set of a commune (two working months, 12.2026 in use) instead of
     // empty tables.
-    explicit Desk(const QString& workingMonth = QStringLiteral("01.2026"), bool demo = false) {
-        program = dir.path() + QStringLiteral("/prog");
-        data = program + QStringLiteral("/Data");
-        QDir().mkpath(data);
-        QDir().mkpath(dir.path() + QStringLiteral("/machine"));
-        if (demo) DataSetGenerator::writeDemo(data);
-        ensureCoreTables(data);
-        ctx.folders.program = program;
-        ctx.folders.data = data;
-        ctx.folders.localData = data;
-        ctx.folders.scratchRoot = program + QStringLiteral("/Temp");
-        ctx.folders.machine = dir.path() + QStringLiteral("/machine");
-        ctx.files = SettingsFiles(ctx.folders.machine, data, program);
-        ctx.db = std::make_unique<sql::Database>();
-        ctx.db->attachFolder(data);
-        ctx.prompts = &prompts;
-        ctx.operatorText = QStringLiteral("BIROU - test");
-        ctx.now = [] { return QDateTime(QDate(2026, 1, 15), QTime(10, 30)); };
-        if (demo)
-            ctx.loadWorkingMonth();
-        else
-            ctx.setWorkingMonth(workingMonth);
-    }
+    explicit Desk(const QString& workingMonth = QStringLiteral("01.2026"), bool demo = false)
+        : t(dir.path(), prompts,
+            {.tables = demo ? TestContext::Tables::Demo : TestContext::Tables::Empty,
+             .workingMonth = demo ? QString() : workingMonth,
+             .now = QDateTime(QDate(2026, 1, 15), QTime(10, 30)),
+             .operatorText = QStringLiteral("BIROU - test")}),
+          ctx(t.ctx), program(ctx.folders.program), data(ctx.folders.data) {}
 
     Counters counters() const { return ctx.counters(); }
 
@@ -100,9 +85,10 @@ public:
     }
 
     QTemporaryDir dir;
-    QString program, data;
     ScriptedPrompts prompts;
-    AppContext ctx;
+    TestContext t;
+    AppContext& ctx;
+    QString program, data;
 };
 
 inline Member member(const QString& name, const QString& cnp, double venit, const QString& role) {

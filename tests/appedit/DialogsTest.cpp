@@ -3,7 +3,12 @@
 // and the household recount of the member panel.
 
 #include "Desk.h"
-#include "WindowDriver.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
+#include "register/ui/TAddCerereF.h"
+#include "support/DialogDriver.h"
+
+#include <QPushButton>
 
 #include "register/SupplementData.h"
 #include "register/ui/TAddMembru.h"

@@ -3,8 +3,13 @@
 // every case is skipped.
 
 #include "Desk.h"
-#include "WindowDriver.h"
 #include "app/ScreenshotTour.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
+#include "register/ui/TAddCerereF.h"
+#include "support/DialogDriver.h"
+
+#include <QPushButton>
 
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TSelSupliment.h"

@@ -2,8 +2,13 @@
 // the questions about duplicates, the eligibility refusal, the look-up of an earlier applicant,
 // the statuses without aid, giving up, and modifying a stored application.
 
+#include "register/ui/TAddCerereF.h"
 #include "Desk.h"
-#include "WindowDriver.h"
+#include "app/widgets/TCNPEdit.h"
+#include "app/widgets/TNumericF.h"
+#include "support/DialogDriver.h"
+
+#include <QPushButton>
 
 #include "base/Cp1250.h"
 #include "register/ReasonsFile.h"

@@ -10,6 +10,7 @@
 #include "store/dbf/RecordScanner.h"
 #include "store/sql/Database.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,49 +24,39 @@ namespace fx::test {
 
 struct Person {
     QString name;
-    QString cnp;
+    QString cnp{};
     QString role = QStringLiteral("beneficiar");
     double income = 0;
 };
 
 struct App {
     QString month = QStringLiteral("12.2026"); // LUNACRT
-    QString name;                              // SUBSEMN
-    QString cnp;
+    QString name{};                            // SUBSEMN
+    QString cnp{};
     QString statut = QStringLiteral("APROBAT");
     int nrLuni = 3;
     double cuantum = 100;
     bool cuajut = true;
     qint64 nrCere = 0; // 0: the same as NRCRT
     QDate dataCere = QDate(2026, 11, 5);
-    QList<Person> members; // empty: the applicant alone
+    QList<Person> members{}; // empty: the applicant alone
 };
 
 class ListFixture {
 public:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
-    AppContext ctx;
+    TestContext t;
+    AppContext& ctx;
 
-    explicit ListFixture(const QString& workingMonth = QStringLiteral("12.2026")) {
-        const QString root = dir.path();
-        ctx.folders.program = root;
-        ctx.folders.data = root + QStringLiteral("/Data");
-        ctx.folders.localData = ctx.folders.data;
-        ctx.folders.scratchRoot = root + QStringLiteral("/Temp");
-        ctx.folders.privateDir = root + QStringLiteral("/TMP0");
-        ctx.folders.machine = root + QStringLiteral("/machine");
-        for (const QString& f : {ctx.folders.data, ctx.folders.privateDir, ctx.folders.machine})
-            QDir().mkpath(f);
-        ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, root);
-        ctx.operatorText = QStringLiteral("PC1 - clerk");
-        ctx.now = [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 30)); };
-        ctx.prompts = &prompts;
-        ensureCoreTables(ctx.folders.data);
-        ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
-        ctx.db->attachFolder(ctx.folders.data);
-        ctx.setWorkingMonth(workingMonth);
-    }
+    explicit ListFixture(const QString& workingMonth = QStringLiteral("12.2026"))
+        : t(dir.path(), prompts,
+            {.programFolder = {},
+             .tables = TestContext::Tables::Empty,
+             .workingMonth = workingMonth,
+             .now = QDateTime(QDate(2026, 12, 20), QTime(10, 30)),
+             .operatorText = QStringLiteral("PC1 - clerk")}),
+          ctx(t.ctx) {}
 
     QString table(const char* name) const { return ctx.tablePath(QString::fromLatin1(name)); }
 

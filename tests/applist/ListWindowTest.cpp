@@ -13,7 +13,7 @@
 #include "register/ui/TCereriF.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
-#include "widgets/DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,8 +31,6 @@ using namespace fx;
 using namespace fx::test;
 
 namespace {
-
-const QString kLater = QStringLiteral("\rAceasta functie va fi disponibila intr-o versiune urmatoare.");
 
 // The add/modify window's stand-in: a new application goes in through the real record write.
 class FakeEditor final : public ApplicationEditor {
@@ -326,25 +324,33 @@ private Q_SLOTS:
         QCOMPARE(d.w.selectedNrcrt(), bogdan);
     }
 
-    void laterFunctionsSayWhenTheyCome_data() {
+    // "Situatie Plati" opens the selection dialog with its period panel, "Dispozitie Unica de
+    // Stabilire" the single decision's dialog; given up, nothing else happens.
+    void reportButtonsOpenTheirDialogs_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("dialog");
         QTest::newRow("payments") << "BitBtn7"
                                   << ""
-                                  << "Situatie Plati";
+                                  << "TTipStatF";
         QTest::newRow("single decision") << "DispAp"
                                          << "Dispozitie Unica de Stabilire"
-                                         << "Dispozitie Unica de Stabilire";
+                                         << "TAlegeNrDisp";
     }
-    void laterFunctionsSayWhenTheyCome() {
+    void reportButtonsOpenTheirDialogs() {
         QFETCH(QString, control);
         QFETCH(QString, item);
-        QFETCH(QString, title);
+        QFETCH(QString, dialog);
         Desk d;
         d.f.add({.name = QStringLiteral("ANA")});
         d.open();
-        d.f.prompts.expectMessage(title, kLater).kind(kind::Information);
+        auto* shown = d.w.findChild<QDialog*>(dialog);
+        QVERIFY(shown);
+        bool opened = false;
+        whenModal(shown, [&] {
+            opened = true;
+            shown->reject();
+        });
         auto* b = d.button(control.toLatin1().constData());
         if (item.isEmpty()) {
             b->click();
@@ -355,6 +361,7 @@ private Q_SLOTS:
             QVERIFY(action);
             action->trigger();
         }
+        QVERIFY(opened);
     }
 
     void copiesAMonthAndShowsItsLastRow() {

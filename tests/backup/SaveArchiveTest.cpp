@@ -4,6 +4,8 @@
 
 #include "support/ChildProcess.h"
 
+#include "Files.h"
+
 #include "backup/DataSetSave.h"
 #include "backup/SaveArchive.h"
 #include "base/Progress.h"
@@ -19,6 +21,10 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::readAll;
+using fx::test::Tree;
+using fx::test::tree;
+using fx::test::writeFile;
 
 namespace {
 
@@ -53,17 +59,6 @@ Run cli(const QStringList& args) {
     return run(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"), args);
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // Text that compresses like a table, with a stretch of noise that does not.
 QByteArray tableLike(int size, quint32 seed) {
     QRandomGenerator g(seed);
@@ -75,17 +70,6 @@ QByteArray tableLike(int size, quint32 seed) {
     for (int i = size / 3; i < size / 3 + 40000 && i < size; ++i)
         b[i] = char(g.bounded(256));
     return b;
-}
-
-// Every file under root with its bytes, by relative path.
-QMap<QString, QByteArray> tree(const QString& root) {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out.insert(QDir(root).relativeFilePath(p), readAll(p));
-    }
-    return out;
 }
 
 // The pieces of a save, as a hostile or careless writer could put them.

@@ -102,7 +102,8 @@ void CheckCommandTest::emptyProgramFolder() {
             QStringLiteral("schema: version 0 -> 1.0061"),
             QStringLiteral(
                 "templates written: ico1.ico, ModelAncheta2.rtf, ModCerere.rtf, ModCerereS.rtf, Referat.rtf, "
-                "Respingere.rtf, Stabilire.rtf, Modificare.rtf, Incetare.rtf"),
+                "Stat.xls, Respingere.rtf, Stabilire.rtf, StabilireU.xls, Modificare.rtf, Incetare.rtf, "
+                "Anexa14.xls, Anexa15.xls, Anexa16.xls, Anexa17.xls"),
             QStringLiteral("packed Cereri.dbf: 0 rows removed"),
             QStringLiteral("packed Oameni.dbf: 0 rows removed"),
             QStringLiteral("packed Log.dbf: 0 rows removed"),

@@ -92,7 +92,7 @@ private slots:
     void weekNumber_data();
     void weekNumber();
     void weeklyPackOncePerWeek();
-    void weekMarkStoredBeforeFailedPack();
+    void weekMarkStoredOnlyAfterPacksThatRan();
     void packDetachesAttachedTable();
     void writeAction_data();
     void writeAction();
@@ -214,22 +214,24 @@ void DataStoreTest::upgradeByVersion_data() {
     QTest::addColumn<QString>("version"); // as stored in the settings file; empty: no key
     QTest::addColumn<double>("sumae1");   // row 1: electricity 70 beside gas 10
     QTest::addColumn<bool>("refreshedAncheta");
-    QTest::newRow("1.0003") << QStringLiteral("1.0003") << 30.0 << true;
-    QTest::newRow("1.0004") << QStringLiteral("1.0004") << 70.0 << true;
-    QTest::newRow("1.0044") << QStringLiteral("1.0044") << 70.0 << false;
-    QTest::newRow("none") << QString() << 30.0 << true;
+    QTest::addColumn<bool>("refreshedStat"); // the payment situation's layout changed in 1.0003
+    QTest::newRow("1.0003") << QStringLiteral("1.0003") << 30.0 << true << false;
+    QTest::newRow("1.0004") << QStringLiteral("1.0004") << 70.0 << true << false;
+    QTest::newRow("1.0044") << QStringLiteral("1.0044") << 70.0 << false << false;
+    QTest::newRow("none") << QString() << 30.0 << true << true;
 }
 
 void DataStoreTest::upgradeByVersion() {
     QFETCH(QString, version);
     QFETCH(double, sumae1);
     QFETCH(bool, refreshedAncheta);
+    QFETCH(bool, refreshedStat);
     QTemporaryDir dir;
     const QString d = dir.filePath(QStringLiteral("Data"));
     test::copyFixture(QStringLiteral("oldest"), d);
     IniFile settings(d + QStringLiteral("/Fornixa.set"));
     if (!version.isEmpty()) settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), version);
-    // the clerk's copies: one with a carried template, one (Stat.xls) the program has no template for
+    // the clerk's copies of two carried templates
     touch(d + QStringLiteral("/modelancheta2.RTF"), "edited by the clerk");
     touch(d + QStringLiteral("/Stat.xls"), "clerk's workbook");
 
@@ -252,7 +254,9 @@ void DataStoreTest::upgradeByVersion() {
     const QString ancheta = findFileNoCase(d, QStringLiteral("ModelAncheta2.rtf"));
     QCOMPARE(test::fileBytes(ancheta) == resourceBytes(QStringLiteral("ANCHETA"), QStringLiteral("MODEL")),
              refreshedAncheta);
-    QCOMPARE(test::fileBytes(d + QStringLiteral("/Stat.xls")), QByteArray("clerk's workbook"));
+    QCOMPARE(test::fileBytes(d + QStringLiteral("/Stat.xls")),
+             refreshedStat ? resourceBytes(QStringLiteral("STAT"), QStringLiteral("MODEL"))
+                           : QByteArray("clerk's workbook"));
 }
 
 // A data set that a later program opened last, or whose version no number holds (it once wrapped
@@ -408,22 +412,39 @@ void DataStoreTest::weeklyPackOncePerWeek() {
     QCOMPARE(DbfTable::open(dir.filePath(QStringLiteral("Log.dbf"))).recordCount(), qint64(0));
 }
 
-void DataStoreTest::weekMarkStoredBeforeFailedPack() {
+// A table open in another program leaves the pack for a later start, quietly and without the
+// week mark; a pack that ran and failed stores the week, so it is not tried again that week.
+void DataStoreTest::weekMarkStoredOnlyAfterPacksThatRan() {
     QTemporaryDir dir;
     DataStore store(dir.path(), dir.path());
     store.ensureCoreTables();
     store.setClock([] { return QDateTime(QDate(2021, 10, 1), QTime(9, 0)); });
-    NullProgress progress;
+    RecordingProgress progress;
     {
         DbfTable other = DbfTable::open(dir.filePath(QStringLiteral("Oameni.dbf")));
-        try {
-            store.weeklyPack(progress);
-            QFAIL("the pack of a table open elsewhere was not refused");
-        } catch (const dbf::Error& e) {
-            QCOMPARE(e.reason(), dbf::Error::Reason::InUse);
-        }
+        const WeeklyPack r = store.weeklyPack(progress);
+        QVERIFY(r.due() && r.inUse);
+        QCOMPARE(r.packed.size(), 1);       // Cereri; Oameni and Log wait
+        QCOMPARE(progress.calls.size(), 4); // the bar still moves to its end
     }
-    QVERIFY(!store.weeklyPack(progress).due());
+    QVERIFY(
+        IniFile(store.dataSetFile()).readText(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).isEmpty());
+    NullProgress again;
+    const WeeklyPack later = store.weeklyPack(again);
+    QVERIFY(later.due() && !later.inUse);
+    QCOMPARE(later.packed.size(), 3);
+    QVERIFY(!store.weeklyPack(again).due());
+
+    QTemporaryDir broken;
+    DataStore damaged(broken.path(), broken.path());
+    damaged.ensureCoreTables();
+    damaged.setClock([] { return QDateTime(QDate(2021, 10, 1), QTime(9, 0)); });
+    QFile log(broken.filePath(QStringLiteral("Log.dbf")));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write(QByteArray(40, 'x'));
+    log.close();
+    QVERIFY_THROWS_EXCEPTION(dbf::Error, damaged.weeklyPack(again));
+    QVERIFY(!damaged.weeklyPack(again).due());
 }
 
 void DataStoreTest::packDetachesAttachedTable() {

@@ -21,25 +21,12 @@
 #include <unistd.h>
 
 using namespace fx;
+using fx::test::Pipe;
 using fx::test::spawn;
 using fx::test::waitFor;
 using namespace fx::dbf;
 
 namespace {
-
-struct Pipe {
-    int fd[2] = {-1, -1};
-    Pipe() { QVERIFY(::pipe(fd) == 0); }
-    ~Pipe() {
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    void signal() { (void)!::write(fd[1], "x", 1); }
-    bool wait() {
-        char c;
-        return ::read(fd[0], &c, 1) == 1;
-    }
-};
 
 FieldList logFields() {
     return {FieldDef::numeric(QStringLiteral("WHO"), 2), FieldDef::numeric(QStringLiteral("SEQ"), 6),

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +154,116 @@ private Q_SLOTS:
         QFile again(out("again.rtf"));
         QVERIFY(again.open(QIODevice::ReadOnly));
         QVERIFY(again.readAll().endsWith("% the clerk's note\r\n"));
+    }
+
+    // No document lands on a file of the data set, reached by its name in any letter case or through
+    // a link; the file stays as it was.
+    void destinationsInsideTheDataSetAreRefused_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("victim"); // in the data folder
+        QTest::addColumn<QString>("out");    // @: through a link outside the data folder
+        QTest::newRow("decisions over a table") << "decisions"
+                                                << "Cereri.dbf"
+                                                << "prog/Data/Cereri.dbf";
+        QTest::newRow("decisions over a table, other letter case") << "decisions"
+                                                                   << "Oameni.dbf"
+                                                                   << "prog/Data/OAMENI.dbf";
+        QTest::newRow("decisions through a link") << "decisions"
+                                                  << "Log.dbf"
+                                                  << "@Log.dbf";
+        QTest::newRow("documents over the settings") << "documents"
+                                                     << "Fornixa.set"
+                                                     << "prog/Data/Fornixa.set";
+        QTest::newRow("documents through a link") << "documents"
+                                                  << "Cereri.dbf"
+                                                  << "@Cereri.dbf";
+        QTest::newRow("referate over a template") << "referate"
+                                                  << "Stabilire.rtf"
+                                                  << "prog/Data/Stabilire.rtf";
+        QTest::newRow("xls fill over a table") << "xls"
+                                               << "Oameni.dbf"
+                                               << "prog/Data/Oameni.dbf";
+        QTest::newRow("xls fill over its own template, outside the data folder") << "xls"
+                                                                                 << "/own.xls"
+                                                                                 << "own.xls";
+    }
+    void destinationsInsideTheDataSetAreRefused() {
+        QFETCH(QString, command);
+        QFETCH(QString, victim);
+        QFETCH(QString, out);
+        const QString data = m_dir.filePath("prog/Data/");
+        // "/name": the template itself, copied beside the data folder
+        const QString tpl = m_dir.filePath("own.xls");
+        QFile::remove(tpl);
+        QVERIFY(QFile::copy(FORNIXA_FIXTURES "/xls/filler_template.xls", tpl));
+        QFile v(victim.startsWith('/') ? m_dir.filePath(victim.mid(1)) : data + victim);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        const QByteArray before = v.readAll();
+        v.close();
+        QString target = m_dir.filePath(out);
+        if (out.startsWith('@')) {
+            target = m_dir.filePath("link-" + out.mid(1));
+            QFile::remove(target);
+            QVERIFY(QFile::link(data + victim, target));
+        }
+        QStringList args;
+        if (command == "decisions")
+            args = {"decisions", "--status", "APROBAT", "--from", "1", "--to", "5000", "--out", target};
+        else if (command == "documents")
+            args = {"documents", "form", "--nrcrt", "241", "--out", target};
+        else if (command == "referate")
+            args = {"referate", "--from", "1", "--to", "30", "--out", target};
+        else
+            args = {"xls", "fill", tpl, "--out", target};
+        const Run r = cli(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err,
+                 QString("Fisierul ales face parte din datele programului!\nAlegeti alt nume de fisier.\n"));
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QVERIFY(v.readAll() == before);
+        const QStringList left = QDir(data).entryList({".*.part"}, QDir::Hidden | QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A link planted in the data folder under a paper's name is never followed: the file it leads to
+    // is neither shown nor written, and a new paper takes the link's place.
+    void linksUnderPaperNamesAreNotFollowed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("to a file outside") << "form"
+                                           << "C241.rtf" << true;
+        QTest::newRow("to nothing yet") << "short-form"
+                                        << "CS241.rtf" << false;
+    }
+    void linksUnderPaperNamesAreNotFollowed() {
+        QFETCH(QString, kind);
+        QFETCH(QString, paper);
+        QFETCH(bool, leadsToAFile);
+        const QString outside = m_dir.filePath("outside-" + paper);
+        const QString link = m_dir.filePath("prog/Data/" + paper);
+        QFile::remove(link);
+        QFile::remove(outside);
+        if (leadsToAFile) {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("secret");
+        }
+        QVERIFY(QFile::link(outside, link));
+        const Run r = cli({"documents", kind, "--nrcrt", "241", "--out", out("paper.rtf")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains("made: "));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QFile made(out("paper.rtf"));
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        QVERIFY(made.readAll().startsWith("{\\rtf1"));
+        if (leadsToAFile) {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("secret"));
+        } else {
+            QVERIFY(!QFileInfo::exists(outside));
+        }
     }
 };
 

@@ -8,8 +8,8 @@
 #include "reports/ui/DocumentActions.h"
 #include "reports/ui/TAlegeCere.h"
 #include "reports/ui/TListDispF.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
-#include "widgets/DialogDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,6 +7,7 @@
 #include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/sql/Database.h"
+#include "support/TestContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,23 +21,14 @@ inline constexpr int kOtherMonth = kMonth - 1;
 
 class DecisionsFixture {
 public:
-    explicit DecisionsFixture(Prompts* prompts = nullptr) {
-        ctx.folders.program = dir.path();
-        ctx.folders.data = dir.filePath(QStringLiteral("Data"));
-        ctx.folders.localData = ctx.folders.data;
-        ctx.folders.scratchRoot = dir.filePath(QStringLiteral("Temp"));
-        ctx.folders.machine = dir.filePath(QStringLiteral("machine"));
-        for (const QString& f : {ctx.folders.data, ctx.folders.machine})
-            QDir().mkpath(f);
-        ensureCoreTables(ctx.folders.data);
-        ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, ctx.folders.program);
-        ctx.db = std::make_unique<sql::Database>();
-        ctx.db->attachFolder(ctx.folders.data);
-        ctx.operatorText = QStringLiteral("PC - test");
-        ctx.prompts = prompts;
-        ctx.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); };
-        ctx.setWorkingMonth(monthText(kMonth));
-
+    explicit DecisionsFixture(Prompts* prompts = nullptr)
+        : t(dir.path(), prompts,
+            {.programFolder = {},
+             .tables = TestContext::Tables::Empty,
+             .workingMonth = monthText(kMonth),
+             .now = QDateTime(QDate(2026, 12, 14), QTime(10, 0)),
+             .operatorText = QStringLiteral("PC - test")}),
+          ctx(t.ctx) {
         SettingsRecord& s = ctx.settings;
         s.localit = QStringLiteral("PADURENI");
         s.tipLocalitate = 0;
@@ -104,7 +96,8 @@ public:
     }
 
     QTemporaryDir dir;
-    AppContext ctx;
+    TestContext t;
+    AppContext& ctx;
 
 private:
     qint64 lastNrCrt_ = 0;

@@ -12,6 +12,7 @@
 #include "reports/Referate.h"
 #include "store/DataSetGenerator.h"
 #include "store/sql/Database.h"
+#include "support/TestContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,12 @@ class DemoDocumentsTest : public QObject {
 
     QTemporaryDir m_dir;
     QString m_out;
-    AppContext m_ctx;
+    test::TestContext m_t{m_dir.path(),
+                          nullptr,
+                          {.programFolder = {},
+                           .tables = test::TestContext::Tables::Demo,
+                           .now = QDateTime(QDate(2026, 12, 14), QTime(9, 30))}};
+    AppContext& m_ctx = m_t.ctx;
     QList<Expected> m_expected;
 
     QString base(const QString& path) const {
@@ -110,20 +116,8 @@ private Q_SLOTS:
         if (m_out.isEmpty()) m_out = m_dir.filePath("out");
         QVERIFY(QDir().mkpath(m_out));
 
-        const QString data = m_dir.filePath("Data");
-        DataSetGenerator::writeDemo(data);
-        m_ctx.folders.program = m_dir.path();
-        m_ctx.folders.data = m_ctx.folders.localData = data;
-        m_ctx.folders.scratchRoot = m_dir.filePath("Temp");
-        m_ctx.folders.machine = m_dir.filePath("machine");
-        QDir().mkpath(m_ctx.folders.machine);
-        m_ctx.files = SettingsFiles(m_ctx.folders.machine, data, m_ctx.folders.program);
         m_ctx.files.writeMachineText("CALESALVARI", "-");
         m_ctx.settings = SettingsRecord::load(m_ctx.files);
-        m_ctx.db = std::make_unique<sql::Database>();
-        m_ctx.db->attachFolder(data);
-        m_ctx.now = [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30)); };
-        m_ctx.loadWorkingMonth();
         QCOMPARE(m_ctx.workingMonth(), QStringLiteral("12.2026"));
         QVERIFY(m_ctx.dataStore().writeMissingTemplates().contains("Stabilire.rtf"));
 

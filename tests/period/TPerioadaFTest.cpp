@@ -241,13 +241,15 @@ private Q_SLOTS:
         QCOMPARE(f.storedWorkingMonth(), k12);
     }
 
-    void importIsNotThereYet() {
+    // the imports ask for the other register's save; giving up changes nothing
+    void importAsksForTheSave() {
         Fixture f;
-        f.prompts
-            .expectMessage(QStringLiteral("Import din VMG"),
-                           QStringLiteral("\rImportul din VMG nu este inca disponibil."))
-            .kind(kind::Information);
-        inPeriodWindow(f.ctx(), [&](QWidget* w) { child<QAction>(w, "ImportVMG")->trigger(); });
+        f.prompts.expectOpenFile(QStringLiteral("Alegeti o Salvare L416")).cancel();
+        f.prompts.expectOpenFile(QStringLiteral("Alegeti o Salvare ASF")).cancel();
+        inPeriodWindow(f.ctx(), [&](QWidget* w) {
+            child<QAction>(w, "ImportVMG")->trigger();
+            child<QAction>(w, "ImportASF")->trigger();
+        });
         f.prompts.verify();
     }
 

@@ -3,43 +3,18 @@
 
 #include "context/AppContext.h"
 #include "register/ui/TPerioadaF.h"
+#include "support/DialogDriver.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 
 namespace fx::test::steps {
 
-template <class W> W* child(QWidget* w, const char* name) {
-    W* c = w->findChild<W*>(QString::fromLatin1(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
-
-// Runs the step once the modal window named is showing (the callers close a window the step left
-// open, so that a wrong step fails instead of hanging).
-inline void whenShown(const char* name, std::function<void(QWidget*)> step) {
-    const QString wanted = QString::fromLatin1(name);
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != wanted) return;
-        timer->stop();
-        timer->deleteLater();
-        step(modal);
-    });
-    timer->start();
-}
-
-inline void closeIfOpen(QWidget* w) {
-    if (w->isVisible()) static_cast<QDialog*>(w)->done(-1);
-}
-
+using fx::test::child;
+using fx::test::closeIfOpen;
+using fx::test::whenShown;
 // Opens the working-period window and lets the clerk act in it.
 inline void inPeriodWindow(AppContext& ctx, std::function<void(QWidget*)> clerk) {
     TPerioadaF w(ctx);

@@ -1,10 +1,12 @@
 #include "reports/rtf/TRTFReplace.h"
 #include "base/Prompts.h"
 #include "platform/Platform.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,27 +47,6 @@ bool balanced(const QByteArray& rtf) {
     }
     return depth == 0;
 }
-
-// Records the desktop's "open" actions; any message would be a fault of the filler.
-class RecordingPrompts : public fx::Prompts {
-public:
-    QStringList opened;
-    int message(const QString& title, const QString& text, int, int) override {
-        qFatal("unexpected message %s: %s", qPrintable(title), qPrintable(text));
-        return fx::result::Cancel;
-    }
-    void balloon(const QString&, QWidget*) override {}
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    bool openInDesktop(const QString& path) override {
-        opened << path;
-        return true;
-    }
-};
 
 using Pairs = QList<QPair<QString, QString>>;
 
@@ -162,7 +143,8 @@ private Q_SLOTS:
     void placeholderCaseDecidesCapitals() {
         QCOMPARE(body("[NUME] / [Nume] / [nume] / [NR] / [Nr]",
                       {{"[NUME]", QString::fromUtf8("ştefan pop")}, {"[NR]", "12a"}}),
-                 QByteArray("\\'aaTEFAN POP / \\'batefan pop / \\'batefan pop / 12a / 12a"));
+                 QByteArray("{\\uc1 \\u350\\'aaTEFAN POP} / {\\uc1 \\u351\\'batefan pop} / "
+                            "{\\uc1 \\u351\\'batefan pop} / 12a / 12a"));
         QCOMPARE(body("[DLUI] [Dlui]", {{"[DLUI]", QString::fromUtf8("doamnei")}}),
                  QByteArray("DOAMNEI doamnei"));
     }
@@ -172,14 +154,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("braces become parentheses") << "a{b}c {\\par}" << QByteArray("a(b)c (\\\\par)");
         QTest::newRow("a backslash starts no control word") << "Bl. 3\\2" << QByteArray("Bl. 3\\\\2");
+        // each letter beyond ASCII as its Unicode escape and the code page's byte after it, in a group
+        // that makes every reader skip exactly that one byte
         QTest::newRow("S and T cedilla")
-            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU") << QByteArray("\\'aaTEF\\'c3NESCU \\'deU\\'deU");
+            << QString::fromUtf8("ŞTEFĂNESCU ŢUŢU")
+            << QByteArray("{\\uc1 \\u350\\'aaTEF\\u258\\'c3NESCU \\u354\\'deU\\u354\\'deU}");
         QTest::newRow("small letters")
-            << QString::fromUtf8("şţăâî") << QByteArray("\\'ba\\'fe\\'e3\\'e2\\'ee");
-        QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ") << QByteArray("\\'c3\\'c2\\'ce");
+            << QString::fromUtf8("şţăâî")
+            << QByteArray("{\\uc1 \\u351\\'ba\\u355\\'fe\\u259\\'e3\\u226\\'e2\\u238\\'ee}");
+        QTest::newRow("capitals") << QString::fromUtf8("ĂÂÎ")
+                                  << QByteArray("{\\uc1 \\u258\\'c3\\u194\\'c2\\u206\\'ce}");
         QTest::newRow("comma-below letters as the code page's")
-            << QString::fromUtf8("ȘșȚț") << QByteArray("\\'aa\\'ba\\'de\\'fe");
-        QTest::newRow("outside the code page") << QString::fromUtf8("São") << QByteArray("S\\u227 ao");
+            << QString::fromUtf8("ȘșȚț")
+            << QByteArray("{\\uc1 \\u536\\'aa\\u537\\'ba\\u538\\'de\\u539\\'fe}");
+        QTest::newRow("outside the code page")
+            << QString::fromUtf8("São") << QByteArray("{\\uc1 S\\u227\\'61o}");
         QTest::newRow("empty value gives ten dots") << QString() << QByteArray("..........");
         QTest::newRow("a blank is a value") << " " << QByteArray(" ");
         QTest::newRow("line breaks stay on the line") << "a\r\nb" << QByteArray("a  b");
@@ -283,6 +272,143 @@ private Q_SLOTS:
         QVERIFY(readAll(path("t.rtf")).contains("\\'aa")); // the template itself is untouched
     }
 
+    // Where word processors put their first paragraph before the document's own text: the body
+    // starts at the first paragraph outside them, and they stay in the header, copied once.
+    void bodyStartsAfterHeadersFootersAndTables_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("page styles and a header, as LibreOffice saves them") << QByteArray(
+            "{\\rtf1\\ansi\n{\\*\\pgdsctbl\n{\\pgdsc0{\\header\\pard\\plain {\\loch\nantet}\n\\par }"
+            "\\pgdscnxt0 Default;}}\n\\sectd{\\header\\pard\\plain {\\loch\nantet}\n\\par }"
+            "{\\footer\\pard\\plain subsol\\par }\n{\\*\\ftnsep\\chftnsep}\\pgndec");
+        QTest::newRow("header and footer groups before the first paragraph, as Word saves them")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg1250\\uc1\r\n{\\stylesheet{\\ql \\snext0 Normal;}}\r\n"
+                          "{\\*\\themedata 504b0304}\r\n\\sectd {\\header \\ltrpar \\pard\\plain \\ltrpar "
+                          "antet\\par }"
+                          "\r\n{\\footerr \\pard\\plain subsol\\par }");
+        QTest::newRow("the first paragraph inside a group of its own")
+            << QByteArray("{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n{\\info{\\title [NUME]}}\r\n{\\f0");
+    }
+    void bodyStartsAfterHeadersFootersAndTables() {
+        QFETCH(QByteArray, head);
+        const bool grouped = head.endsWith("{\\f0");
+        const QByteArray tpl =
+            head + "\\pard [NUME]\\par\r\n" + (grouped ? "}" : "") + "\\pard sf\\par\r\n}\r\n";
+        const QByteArray out = fill(tpl, {{{"[NUME]", "Ion"}}, {{"[NUME]", "Ana"}}});
+        QVERIFY2(balanced(out), out.constData());
+        QCOMPARE(out.count("ION"), 1);
+        QCOMPARE(out.count("ANA"), 1);
+        QCOMPARE(out.count("\\pard sf\\par"), 2);
+        QCOMPARE(out.count("antet"), head.count("antet")); // the header is copied once
+        QCOMPARE(out.count("\\par \\page"), 1);
+    }
+
+    // A template whose groups do not close exactly once makes no document at all.
+    void unbalancedTemplatesAreRefused_data() {
+        QTest::addColumn<QByteArray>("tpl");
+        QTest::newRow("a closing brace too many")
+            << QByteArray("{\\rtf1\r\n\\pard [NUME]\\par}\r\n\\pard rest\\par}\r\n");
+        QTest::newRow("a closing brace too few") << QByteArray("{\\rtf1\r\n\\pard {\\b [NUME]\\par\r\n}\r\n");
+        QTest::newRow("a second document after the first")
+            << QByteArray("{\\rtf1\r\n\\pard a\\par}{\\rtf1 b}");
+    }
+    void unbalancedTemplatesAreRefused() {
+        QFETCH(QByteArray, tpl);
+        writeAll(path("t.rtf"), tpl);
+        writeAll(path("out.rtf"), "old");
+        TRTFReplace rtf;
+        rtf.setRTFSursa(path("t.rtf"));
+        rtf.setRTFDest(path("out.rtf"));
+        QVERIFY(!rtf.BeginDocument());
+        QCOMPARE(rtf.failure(), TRTFReplace::Failure::Unbalanced);
+        QVERIFY(rtf.failureMessage().contains("t.rtf"));
+        QVERIFY(!rtf.AppendBody());
+        QVERIFY(!rtf.EndDocument());
+        QCOMPARE(readAll(path("out.rtf")), QByteArray("old"));
+        QCOMPARE(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files), QStringList());
+    }
+
+    // The document appears at RTFDest only when it is whole: until EndDocument, and for ever when
+    // the document is dropped unfinished, the file there stays as it was and nothing else is left.
+    void onlyAWholeDocumentReplacesTheFileThere() {
+        writeAll(path("t.rtf"), "{\\rtf1\r\n\\pard [NUME]\\par\r\n}\r\n");
+        for (const bool finish : {false, true}) {
+            writeAll(path("out.rtf"), "old");
+            {
+                TRTFReplace rtf;
+                rtf.setRTFSursa(path("t.rtf"));
+                rtf.setRTFDest(path("out.rtf"));
+                QVERIFY(rtf.BeginDocument());
+                rtf.AddPair("[NUME]", "Ion");
+                QVERIFY(rtf.AppendBody());
+                QCOMPARE(readAll(path("out.rtf")), QByteArray("old"));
+                if (finish) QVERIFY(rtf.EndDocument());
+            }
+            QCOMPARE(readAll(path("out.rtf")),
+                     finish ? QByteArray("{\\rtf1\r\n\\pard ION\\par\r\n}\r\n") : QByteArray("old"));
+            QCOMPARE(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files), QStringList());
+        }
+        // a link at the destination is replaced, never written through
+        writeAll(path("elsewhere.rtf"), "kept");
+        QFile::remove(path("out.rtf"));
+        QVERIFY(QFile::link(path("elsewhere.rtf"), path("out.rtf")));
+        QVERIFY(fill("{\\rtf1\r\n\\pard [NUME]\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}}).contains("ION"));
+        QVERIFY(!QFileInfo(path("out.rtf")).isSymLink());
+        QCOMPARE(readAll(path("elsewhere.rtf")), QByteArray("kept"));
+    }
+
+    // A value is never searched for the placeholders that come after it, however many there are.
+    void valuesAreNeverSearchedAgain_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("times");
+        QTest::newRow("a given name that reads like a placeholder") << QByteArray("[NUME] / [CNP]") << 1;
+        QTest::newRow("thousands of places in one line") << QByteArray("[NUME][CNP]") << 20000;
+    }
+    void valuesAreNeverSearchedAgain() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, times);
+        const QByteArray out = body(line.repeated(times), {{"[NUME]", "[CNP] [cnp] Ion"}, {"[CNP]", "1234"}});
+        const QByteArray once =
+            line == "[NUME][CNP]" ? QByteArray("[CNP] [CNP] ION1234") : "[CNP] [CNP] ION / 1234";
+        QCOMPARE(out, once.repeated(times));
+    }
+
+    // LibreOffice closes a run's group on the placeholder's own line, and spreads a table row over
+    // several lines: the whole paragraph, or row, repeats, and the document stays balanced.
+    void repeatedParagraphsAndRowsKeepTheirGroups_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("unit"); // what must appear once per value
+        QTest::newRow("paragraph")
+            << QByteArray(
+                   "\\par \\pard\\plain \\s0\\ql{\\loch\nCopil: [COPIL]}\n\\par \\pard\\plain {\\loch\nsf}\n")
+            << QByteArray("\\pard\\plain \\s0\\ql{\\loch\r\nCopil: %1}\r\n\\par ");
+        QTest::newRow("table row")
+            << QByteArray("\\par \\trowd\\trql\\cellx4819\\cellx9638\\pard\\plain \\intbl\\ql{\\loch\n"
+                          "[COPIL]}\\cell\\pard\\plain \\intbl\\ql{\\loch\n"
+                          "[UAT]}\\cell\\row\\pard\\pard\\plain \\ql{\\loch\nsf}\n\\par ")
+            << QByteArray("\\trowd\\trql\\cellx4819\\cellx9638\\pard\\plain \\intbl\\ql{\\loch\r\n"
+                          "%1}\\cell\\pard\\plain \\intbl\\ql{\\loch\r\nX}\\cell\\row");
+        QTest::newRow("Word row ending in a group of its own")
+            << QByteArray(
+                   "\\pard\\plain a\\par\r\n\\trowd\\cellx3000\\pard\\plain \\intbl {\\f0 \r\n[COPIL]\\cell }"
+                   "\\pard\\plain \\intbl {\\trowd \\cellx3000\\row }\r\n\\pard sf\\par\r\n")
+            << QByteArray("\\trowd\\cellx3000\\pard\\plain \\intbl {\\f0 \r\n%1\\cell }"
+                          "\\pard\\plain \\intbl {\\trowd \\cellx3000\\row }");
+    }
+    void repeatedParagraphsAndRowsKeepTheirGroups() {
+        QFETCH(QByteArray, part);
+        QFETCH(QByteArray, unit);
+        const QByteArray out =
+            fill("{\\rtf1\\ansi\n\\pard\\plain {\\loch\n[UAT]}\n" + part + "}\n",
+                 {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}}});
+        QVERIFY2(balanced(out), out.constData());
+        QByteArray rows;
+        for (const char* name : {"ANA", "DAN", "ION"})
+            rows += QString::fromLatin1(unit).arg(QLatin1String(name)).toLatin1() + "\r\n";
+        QVERIFY2(out.contains(rows), out.constData());
+        QCOMPARE(out.count("sf"), 1);
+        QVERIFY(!out.contains('['));
+    }
+
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
         QTest::addColumn<QByteArray>("tpl"); // null: no template file
         QTest::addColumn<QString>("dest");
@@ -354,9 +480,10 @@ private Q_SLOTS:
         writeAll(path("shown.rtf"), "{\\rtf1 x}");
         TRTFReplace rtf;
         rtf.setRTFDest(dest);
-        RecordingPrompts prompts;
+        fx::test::ScriptedPrompts prompts; // any message would be a fault of the filler
+        if (opened) prompts.expectOpenInDesktop(dest).ofExistingFile();
         QCOMPARE(rtf.OpenDocument(prompts), opened);
-        QCOMPARE(prompts.opened, opened ? QStringList{dest} : QStringList{});
+        prompts.verify();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "RecordingPrompts.h"
+#include "support/ScriptedPrompts.h"
 
 #include "context/Login.h"
 #include "store/IniFile.h"
@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace fx;
+using fx::test::ScriptedPrompts;
 
 Q_DECLARE_METATYPE(fx::LoginOutcome)
 Q_DECLARE_METATYPE(fx::PasswordChangeOutcome)
@@ -114,14 +115,10 @@ private Q_SLOTS:
         QCOMPARE(got, outcome);
         QCOMPARE(shown, dialogShown);
         QCOMPARE(unlocks(got), unlocksProgram);
-        RecordingPrompts prompts;
+        ScriptedPrompts prompts; // no message unless one is expected
+        if (!title.isEmpty()) prompts.expectMessage(title, text).buttons(button::Ok).kind(kind);
         showOutcome(messageOf(got), prompts);
-        if (title.isEmpty()) {
-            QVERIFY(prompts.messages.isEmpty());
-        } else {
-            QCOMPARE(prompts.messages.size(), 1);
-            QCOMPARE(prompts.messages.first(), (RecordedMessage{title, text, button::Ok, kind}));
-        }
+        prompts.verify();
     }
 
     void changePassword_data() {
@@ -131,23 +128,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<PasswordChangeOutcome>("outcome");
         QTest::addColumn<QString>("accepts"); // what the stored password accepts afterwards; "" none
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
+        const QString mismatch = QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !");
         QTest::newRow("fields differ") << "alfa"
                                        << "Alfa" << true << false << PasswordChangeOutcome::Mismatch << "old"
-                                       << "Nu ati scris parola noua la fel in cele doua casute !";
+                                       << "Eroare la completare" << mismatch;
         QTest::newRow("one field empty") << "alfa"
                                          << "" << true << false << PasswordChangeOutcome::Mismatch << "old"
-                                         << "Nu ati scris parola noua la fel in cele doua casute !";
+                                         << "Eroare la completare" << mismatch;
         QTest::newRow("new password")
             << "beta 7"
             << "beta 7" << true << false << PasswordChangeOutcome::Changed << "beta 7"
+            << "Confirmare"
             << "\rParola a fost schimbata cu succes!";
         QTest::newRow("removal confirmed") << ""
                                            << "" << true << true << PasswordChangeOutcome::Removed << ""
+                                           << ""
                                            << "";
         QTest::newRow("removal declined")
             << ""
             << "" << false << true << PasswordChangeOutcome::RemovalDeclined << "old"
+            << ""
             << "";
     }
     void changePassword() {
@@ -157,12 +159,20 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         QFETCH(PasswordChangeOutcome, outcome);
         QFETCH(QString, accepts);
+        QFETCH(QString, title);
         QFETCH(QString, message);
         DataSet d;
         const QString old = QStringLiteral("old");
         storeAdministratorPassword(d.files, password::protect(old));
-        RecordingPrompts prompts;
-        prompts.answers = {confirm ? result::Yes : result::No};
+        ScriptedPrompts prompts;
+        if (asked)
+            prompts
+                .expectMessage(QStringLiteral("Eroare la completare"),
+                               QStringLiteral("ATENTIE !\rDoriti sa dezactivati parola de administrator?"))
+                .buttons(button::Yes | button::No)
+                .kind(kind::Warning)
+                .answer(confirm ? result::Yes : result::No);
+        if (!message.isEmpty()) prompts.expectMessage(title, message).buttons(button::Ok);
         const PasswordChangeOutcome got = fx::changePassword(
             newPassword, again,
             [&] { return prompts.ask(passwordRemovalTitle(), passwordRemovalQuestion(), kind::Warning); },
@@ -176,16 +186,7 @@ private Q_SLOTS:
         QVERIFY(!d.win().contains(newPassword) || newPassword.isEmpty());
 
         showOutcome(messageOf(got), prompts);
-        QStringList texts;
-        for (const RecordedMessage& m : std::as_const(prompts.messages))
-            texts << m.text;
-        QStringList expected;
-        if (asked) expected << QStringLiteral("ATENTIE !\rDoriti sa dezactivati parola de administrator?");
-        if (!message.isEmpty()) expected << message;
-        QCOMPARE(texts, expected);
-        if (asked)
-            QCOMPARE(prompts.messages.first(), (RecordedMessage{"Eroare la completare", expected.first(),
-                                                                button::Yes | button::No, kind::Warning}));
+        prompts.verify();
         if (outcome == PasswordChangeOutcome::Mismatch) QVERIFY(messageOf(got)->beep);
     }
 

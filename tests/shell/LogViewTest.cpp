@@ -5,7 +5,7 @@
 #include "app/TLogView.h"
 #include "app/widgets/BandedHeaderView.h"
 #include "store/dbf/DbfTable.h"
-#include "widgets/DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "context/Login.h"
 #include "store/Password.h"
 #include "store/ProgramFolders.h"
-#include "widgets/DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>

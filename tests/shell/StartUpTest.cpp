@@ -3,14 +3,24 @@
 
 #include "ShellFixture.h"
 
+#include "backup/DataSetSave.h"
+#include "backup/SaveFileMode.h"
+#include "base/Progress.h"
 #include "store/CoreTables.h"
+#include "store/DataSetGenerator.h"
+#include "store/DataSetSwap.h"
 #include "store/IniFile.h"
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/Templates.h"
+#include "store/WeeklyPack.h"
+#include "store/dbf/DbfTable.h"
+#include "support/ChildProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -318,6 +328,59 @@ private Q_SLOTS:
                                             QFileInfo(argument).fileName().toUpper() + QLatin1Char('.'));
     }
 
+    // Another computer holds the tables open at this computer's first start of the week: the start
+    // goes on to the main window without a message, the pack waits (a note in the status panel)
+    // and the week is not marked; the next start, with the tables free, packs and marks it.
+    void weeklyPackWaitsWhileAnotherComputerHoldsTheTables() {
+        ProgramFolder pf;
+        {
+            AppContext first;
+            ScriptedPrompts prompts;
+            pf.start(first, prompts);
+        }
+        const QString set = localSet(pf);
+        IniFile(set).writeNumber(kConst, QStringLiteral("LASTPACK"), 0);
+        Pipe holding, done;
+        const pid_t other = spawn([&] {
+            dbf::DbfTable cereri = dbf::DbfTable::open(pf.path(QStringLiteral("Data/Cereri.dbf")));
+            holding.signal();
+            return done.wait() ? 0 : 4;
+        });
+        // the other computer lets go however the test ends
+        auto release = qScopeGuard([&] {
+            done.signal();
+            waitFor(other);
+        });
+        QVERIFY(holding.wait());
+        {
+            AppContext ctx;
+            ScriptedPrompts prompts; // any message fails the test
+            ctx.prompts = &prompts;
+            ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
+            StartUp start(ctx, pf.options());
+            RecordingView view;
+            QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+            QCOMPARE(start.statusNote(), packLeftForLaterText());
+            QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")), 0);
+            start.finish();
+        }
+        release.dismiss();
+        done.signal();
+        QCOMPARE(waitFor(other), 0);
+
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
+        StartUp start(ctx, pf.options());
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QCOMPARE(start.statusNote(), QString());
+        QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")),
+                 weekNumber(QDateTime(QDate(2024, 3, 12), QTime(10, 30))) * 10000);
+        start.finish();
+    }
+
     void brokenTableEndsTheStart() {
         ProgramFolder pf;
         writeFile(pf.path(QStringLiteral("Data/Cereri.dbf")), QByteArray(40, 'x'));
@@ -334,6 +397,56 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Temp"))));
         // nothing of the clerk's is touched
         QCOMPARE(QFileInfo(pf.path(QStringLiteral("Data/Cereri.dbf"))).size(), 40);
+    }
+
+    // started with a save: the run works on the save's data set in a scratch folder, the program's
+    // own data folder left alone; a restore stopped half-way in the data folder is finished first
+    void worksOnASaveAndFinishesAStoppedRestore() {
+        ProgramFolder pf;
+        const QString other = pf.tmp.filePath(QStringLiteral("other"));
+        DataSetGenerator::writeDemo(other);
+        NullProgress p;
+        const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
+        QVERIFY(saveDataSet(other, save, p).written());
+        writeFile(pf.path(QStringLiteral("Data/mine.txt")), "the clerk's own data set");
+
+        StartUpOptions o = pf.options({save});
+        o.openSave = [](AppContext& ctx, const QString& file) {
+            NullProgress progress;
+            return openSaveFile(ctx, file, progress);
+        };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, o);
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QVERIFY(ctx.saveFileMode);
+        QCOMPARE(ctx.folders.data, pf.path(QStringLiteral("Temp/SAV0/Data")));
+        QCOMPARE(workModeText(ctx), QStringLiteral("Lucru in salvarea: LUCRU.G21."));
+        QCOMPARE(ctx.files.readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")),
+                 SettingsFiles({}, other, other)
+                     .readDataText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")));
+        QCOMPARE(ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toLongLong(),
+                 dbf::DbfTable::open(other + QStringLiteral("/Cereri.dbf")).recordCount());
+        // the program's own data set is not the one in use (the values written at every start aside)
+        QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Data/Cereri.dbf"))));
+        start.finish();
+        QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Temp/SAV0"))));
+
+        // a swap whose plan was written: the next start puts the staged file in place
+        const QString staging = DataSetSwap::stagingFolderOf(pf.path(QStringLiteral("Data")));
+        writeFile(staging + QStringLiteral("/fisiere/mine.txt"), "from the save");
+        writeFile(staging + QStringLiteral("/plan"), "FORNIXA-SWAP 1\nput\tmine.txt\nend\n");
+        AppContext again;
+        again.prompts = &prompts;
+        StartUp next(again, pf.options());
+        QCOMPARE(next.run(view), StartUp::Outcome::ShowMainWindow);
+        QFile mine(pf.path(QStringLiteral("Data/mine.txt")));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("from the save"));
+        QVERIFY(!QFileInfo::exists(staging));
+        next.finish();
     }
 
     void texts() {

@@ -23,6 +23,25 @@ template <typename F> pid_t spawn(F f) {
     return pid;
 }
 
+// A one-way signal between a test and its children: signal() in one, wait() in the other.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() {
+        if (::pipe(fd) != 0) fd[0] = fd[1] = -1;
+    }
+    ~Pipe() {
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void signal() { (void)!::write(fd[1], "x", 1); }
+    bool wait() {
+        char c;
+        return ::read(fd[0], &c, 1) == 1;
+    }
+};
+
 // The child's exit code; 1000 + the signal when a signal ended it.
 inline int waitFor(pid_t pid) {
     int status = 0;

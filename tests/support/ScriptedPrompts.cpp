@@ -1,6 +1,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace fx::test {
@@ -76,6 +77,11 @@ ScriptedPrompts::Step& ScriptedPrompts::Step::kind(int k) {
     wantKind = k;
     return *this;
 }
+ScriptedPrompts::Step& ScriptedPrompts::Step::ofExistingFile() {
+    mustExist = true;
+    return *this;
+}
+
 ScriptedPrompts::Step& ScriptedPrompts::Step::containing() {
     partialText = true;
     return *this;
@@ -264,9 +270,11 @@ bool ScriptedPrompts::openInDesktop(const QString& path) {
     opened_ << path;
     const auto step = take(What::OpenInDesktop, QStringLiteral("open in the desktop ") + quoted(path),
                            [&](const Step& s) -> QString {
-                               return !s.text.isEmpty() && QDir::cleanPath(s.text) != QDir::cleanPath(path)
-                                          ? QStringLiteral("another path")
-                                          : QString();
+                               if (!s.text.isEmpty() && QDir::cleanPath(s.text) != QDir::cleanPath(path))
+                                   return QStringLiteral("another path");
+                               if (s.mustExist && !QFileInfo(path).isFile())
+                                   return QStringLiteral("no such file yet");
+                               return QString();
                            });
     return step && step->openSucceeds;
 }

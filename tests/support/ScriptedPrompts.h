@@ -46,6 +46,7 @@ public:
         Step& buttons(int flags);      // the message must have exactly these buttons
         Step& kind(int kindOfMessage); // and be of this kind
         Step& containing();            // the text given is a part of the message, not all of it
+        Step& ofExistingFile();        // openInDesktop(): the path is a file that exists by then
 
     private:
         friend class ScriptedPrompts;
@@ -59,6 +60,7 @@ public:
         std::optional<int> wantKind;
         std::optional<QString> reply; // nullopt: cancelled
         bool openSucceeds = true;
+        bool mustExist = false;
         std::source_location where;
         QString describe() const;
     };

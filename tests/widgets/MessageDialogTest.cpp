@@ -1,4 +1,4 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 
 #include "app/widgets/RealPrompts.h"
 #include "app/widgets/TErori.h"

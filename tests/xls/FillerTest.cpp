@@ -2,7 +2,7 @@
 // own recalculation.
 
 #include "Oracles.h"
-#include "RecordingPrompts.h"
+#include "support/ScriptedPrompts.h"
 
 #include "reports/ReportPeriod.h"
 #include "reports/xls/QueryRows.h"
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void openSelectFinish() {
         QTemporaryDir dir;
-        RecordingPrompts prompts;
+        test::ScriptedPrompts prompts;
         TExpXLSOLE f(dir.path());
         QVERIFY(!f.OpenTemplate(dir.filePath(QStringLiteral("missing.xls"))));
         QVERIFY(!f.Finish());
@@ -226,9 +226,9 @@ private Q_SLOTS:
         f.SetCell(3, 3, QStringLiteral("pe 1"));
         f.SelectSheet(2);
         f.SetCell(3, 3, 42);
+        prompts.expectOpenInDesktop(f.outputFileName()).ofExistingFile();
         QVERIFY(f.Finish(true, prompts));
-        QCOMPARE(prompts.opened, QStringList{f.outputFileName()});
-        QVERIFY(prompts.openedExisted);
+        prompts.verify();
         const xls::Workbook out = xls::Workbook::load(f.outputFileName());
         QCOMPARE(out.sheet(0).text(2, 2), QStringLiteral("pe 1"));
         QCOMPARE(out.sheet(1).number(2, 2), std::optional<double>(42));
@@ -242,8 +242,8 @@ private Q_SLOTS:
         lock.close();
         QVERIFY(f.OpenTemplate(oracle::fixture(kTemplate)));
         QVERIFY(f.outputFileName().endsWith(QLatin1String("XLSTmp1.xls")));
-        QVERIFY(f.Finish(false, prompts));
-        QCOMPARE(prompts.opened.size(), 1);
+        QVERIFY(f.Finish(false, prompts)); // nothing opened this time
+        prompts.verify();
 
         // the automation flag falls back to the library, which also takes an .xlsx template
         QVERIFY(f.OpenTemplate(oracle::fixture(QStringLiteral("xlsx_template.xlsx")), true));
@@ -277,7 +277,7 @@ private Q_SLOTS:
                                      "2,1,1,formula,,=Date!B2+SUM(Date!B1:B2)\n"
                                      "2,2,1,formula,,=B2\n"));
         QCOMPARE(run({"xls", "dump", oracle::fixture(QStringLiteral("password.xls"))}, nullptr, &err), 1);
-        QCOMPARE(err, QStringLiteral("The workbook is protected with a password and cannot be opened.\n"));
+        QCOMPARE(err, QStringLiteral("Registrul este protejat cu parola si nu poate fi deschis.\n"));
         QCOMPARE(run({"xls", "dump"}), 2);
         QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--zero", "maybe", "--out", "x.xls"}), 2);
 
@@ -300,6 +300,21 @@ private Q_SLOTS:
         QCOMPARE(book.sheet(0).number(4, 3), std::optional<double>(0));
         QCOMPARE(book.sheet(0).number(5, 3), std::optional<double>(2.5));
         QCOMPARE(book.formulaText(0, 1, 1), QStringLiteral("A6"));
+
+        // an .xlsx template takes its --set placeholders as well, read back by LibreOffice
+        const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+        QCOMPARE(run({"xls", "fill", oracle::fixture(QStringLiteral("xlsx_template.xlsx")), "--out", xlsx,
+                      "--set", "client=Judetul ALBA", "--set", "[none]=x"},
+                     nullptr, &err),
+                 0);
+        const auto csvs = oracle::libreOfficeCsv({xlsx});
+        QVERIFY2(csvs.value(xlsx).value(QStringLiteral("Gaz")).startsWith(QStringLiteral("Judetul ALBA,")),
+                 qPrintable(csvs.value(xlsx).value(QStringLiteral("Gaz"))));
+        // a destination that cannot be written: refused, and nothing stays in the scratch folder
+        QCOMPARE(run({"xls", "fill", oracle::fixture(kTemplate), "--out", dir.filePath("missing/out.xls")},
+                     nullptr, &err),
+                 1);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Temp/TmpFornixa"))).entryList(QDir::Files), QStringList());
     }
 
     void queryDatesBecomeDates() {

@@ -1,6 +1,6 @@
 // The reporting-period dialog: its controls, the proposal, Enter, and the refused range.
 
-#include "RecordingPrompts.h"
+#include "support/ScriptedPrompts.h"
 
 #include "reports/ui/TPerSelect.h"
 
@@ -16,7 +16,7 @@ class TPerSelectTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void choosesARange() {
-        RecordingPrompts prompts;
+        test::ScriptedPrompts prompts;
         TPerSelect dlg(prompts, nullptr, QDate(2024, 2, 10));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Rapoarte"));
         auto* d0 = dlg.findChild<QDateEdit*>(QStringLiteral("Data0"));
@@ -41,9 +41,11 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget() == d1 || d1->isAncestorOf(QApplication::focusWidget()), true);
 
         d1->setDate(QDate(2023, 10, 31));
+        prompts.expectBalloon(QStringLiteral("Perioada incorecta!"), QStringLiteral("Data1"));
         QTest::mouseClick(ok, Qt::LeftButton);
-        QCOMPARE(prompts.balloons, QStringList{QStringLiteral("Perioada incorecta!")});
-        QCOMPARE(prompts.balloonAt, d1);
+        prompts.verify();
+        QCOMPARE(prompts.balloons().size(), 1);
+        QCOMPARE(prompts.balloons().first().widget, d1);
         QVERIFY(dlg.isVisible());
 
         d1->setDate(QDate(2023, 11, 1));
@@ -54,7 +56,7 @@ private Q_SLOTS:
     }
 
     void escapeCloses() {
-        RecordingPrompts prompts;
+        test::ScriptedPrompts prompts;
         TPerSelect dlg(prompts);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

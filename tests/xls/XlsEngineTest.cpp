@@ -274,24 +274,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QByteArray good = readAll(oracle::fixture(QStringLiteral("xlwt_mixed.xls")));
         const QByteArray small = readAll(oracle::fixture(QStringLiteral("lo_small.xls")));
-        QTest::newRow("empty") << QByteArray() << "not an Excel 97-2003 workbook";
+        QTest::newRow("empty") << QByteArray() << "nu este un registru Excel 97-2003";
         QTest::newRow("garbage") << QByteArray("this is no workbook at all").repeated(40)
-                                 << "not an Excel 97-2003 workbook";
+                                 << "nu este un registru Excel 97-2003";
         QTest::newRow("an xlsx package") << QByteArray("PK\x03\x04 rest of a zip") << ".xlsx";
-        QTest::newRow("header only") << good.left(512) << "damaged";
-        QTest::newRow("cut inside the FAT's reach") << good.left(5000) << "damaged";
-        QTest::newRow("cut inside the workbook stream") << good.left(20000) << "damaged";
-        QTest::newRow("cut in the mini stream file") << small.left(3000) << "damaged";
+        QTest::newRow("header only") << good.left(512) << "deteriorat";
+        QTest::newRow("cut inside the FAT's reach") << good.left(5000) << "deteriorat";
+        QTest::newRow("cut inside the workbook stream") << good.left(20000) << "deteriorat";
+        QTest::newRow("cut in the mini stream file") << small.left(3000) << "deteriorat";
         QByteArray loop = good;
         // the first FAT entry points at itself: the chain of sector 0 never ends
         const int fat0 = 512 * (1 + int(rd32(good, 76)));
         wr32(loop, fat0, 0);
-        QTest::newRow("chain loop") << loop << "damaged";
+        QTest::newRow("chain loop") << loop << "deteriorat";
         QByteArray badStream = good;
         badStream.replace(512, 4, QByteArray("\x09\x08\xFF\xFF", 4)); // the first record runs past the end
         QTest::newRow("record past the end") << badStream << "";
         QTest::newRow("password") << readAll(oracle::fixture(QStringLiteral("password.xls")))
-                                  << "protected with a password";
+                                  << "protejat cu parola";
     }
     void badInputGivesClearError() {
         QFETCH(QByteArray, bytes);

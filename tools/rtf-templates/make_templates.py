@@ -524,6 +524,31 @@ def ancheta():
     return d
 
 
+def trezanx3():
+    """Annex 3 of the treasury report: one page, the payments of one aid added up."""
+    d = Doc("Centralizator", size=22, margins=(1418, 1134, 1134, 1134))
+    d.par("**Anexa nr.3**", align="r", after=120)
+    d.par("JUDETUL **[CODJUD]** **[DENUMJUD]**", align="l", after=20)
+    d.par("Unitatea administrativ-teritoriala: **[CODUNIT]** **[DENUMUNIT]**", align="l", after=360)
+    d.par("**CENTRALIZATOR**", align="c", size=28, after=60)
+    d.par("cu privire la sumele aferente drepturilor de natura sociala reprezentand [DenumireAjutor], "
+          "cod [CODAJUTOR]", align="c", after=120)
+    d.par("Nr. .................... / data [DATA]", align="c", after=360)
+    w = d.width
+    widths = [900, 2300, 2300, 2300, w - 7800]
+    d.table([["Nr.crt.", "Numar titulari drepturi de natura sociala", "Felul documentului de plata (CEC/OP)",
+              "Nr/data documentului de plata", "Suma"],
+             ["1.", "[NR1]", "CEC", "....................", "[Suma1]"],
+             ["2.", "[NR2]", "OP", "....................", "[Suma2]"],
+             ["**TOTAL**", "**[NR]**", "X", "X", "**[SUMA]**"]],
+            widths=widths, size=20, bold_header=True, header_shade=True, align="c", height=400)
+    d.par("", after=480)
+    half = w // 2
+    d.table([[("", half, "c"), ("**Ordonator de credite,**", w - half, "c")],
+             [("", half, "c"), ("**[Primar]**", w - half, "c")]], border=False)
+    return d
+
+
 TEMPLATES = {
     "Stabilire.rtf": stabilire,
     "Modificare.rtf": modificare,
@@ -533,6 +558,7 @@ TEMPLATES = {
     "ModCerere.rtf": cerere,
     "ModCerereS.rtf": cerere_scurta,
     "ModelAncheta2.rtf": ancheta,
+    "TrezAnx3.rtf": trezanx3,
 }
 
 

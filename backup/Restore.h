@@ -1,0 +1,58 @@
+#pragma once
+// Replacing the data set by the content of a save (the copy window's "Incarca o salvare
+// anterioara", fornixa-cli restore).
+//
+//   RestoreResult r = restoreSave(savePath, ctx.folders, progress);
+//   switch (r.outcome) { case RestoreResult::Outcome::Restored: ... kRestoredText ... }
+//
+// The save is unpacked into a scratch folder "GMT" first; a failed entry or a save without any
+// non-empty file ends there, with the data folder untouched. Otherwise DataBAK (under the program
+// folder) is emptied of files and receives a copy of every non-empty file of the data folder, the
+// unpacked files are staged inside the data folder, and the data set is swapped at once
+// (DataSetSwap): stopped at any moment, the data folder holds the old data set or the save's, and
+// once any file of it is replaced every replaced file is in DataBAK. Afterwards the data folder
+// holds exactly the saved files (plus the empty files and sub-folders that were there), and
+// DataBAK exactly the files the restore replaced. Failures of files throw fx::Error
+// (SaveError for the save itself) with the data folder as it was, or, past the swap's commit, as
+// the save has it.
+
+#include "backup/SaveArchive.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace fx {
+
+struct Folders;
+class Progress;
+
+inline const QString kLoadTitle = QStringLiteral("Incarcare date");
+inline const QString kLoadQuestion =
+    QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele curente si sunt "
+                   "inlocuite cu cele din salvare!\rContinuam operatiunea?");
+inline const QString kNoScratchForLoadText = QStringLiteral("\rNu pot scrie pe harddisk!");
+inline const QString kRestoreTitle = QStringLiteral("Restaurare date");
+inline const QString kRestoreFailedText = QStringLiteral("Restaurare esuata!");
+inline const QString kRestoredText =
+    QStringLiteral("Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !");
+inline const QString kUnpackingText = QStringLiteral("Desfac baza de date...");
+
+struct RestoreResult {
+    enum class Outcome {
+        Restored,  // the data folder holds the save's files
+        NoScratch, // no scratch folder could be made: nothing done
+        Failed,    // an entry failed, or the save holds no non-empty file: nothing changed
+    };
+    Outcome outcome = Outcome::Failed;
+    SaveReadOutcome read; // what the unpacking found
+    QStringList replaced; // the data folder's files now in DataBAK
+    QStringList restored; // the save's files now in the data folder
+};
+
+// The folder of the files the last restore replaced.
+QString dataBakFolder(const Folders& folders);
+
+// Progress: "Desfac baza de date..." with a step per entry; ended either way.
+RestoreResult restoreSave(const QString& savePath, const Folders& folders, Progress& progress);
+
+} // namespace fx

@@ -1,0 +1,49 @@
+#include "backup/ui/ExitSaves.h"
+
+#include "app/widgets/ContorProgress.h"
+#include "backup/DataSetSave.h"
+#include "backup/ExitSave.h"
+#include "context/AppContext.h"
+#include "store/ProgramConstants.h"
+
+#include <QDir>
+
+#include <exception>
+
+namespace fx {
+
+bool ExitSaves::ask() {
+    target_.clear();
+    if (ctx_.saveFileMode && ctx_.ask().ask(kSaveChangesTitle, kSaveChangesQuestion)) target_ = ctx_.saveFile;
+    if (target_.isEmpty() && automaticSaveOffered(ctx_.networkMode, ctx_.settings.caleSalvari) &&
+        ctx_.ask().ask(kAutomaticSaveTitle, kAutomaticSaveQuestion)) {
+        // while working on a save file as well: the clerk declined to change the opened save, so
+        // today's copy goes with the other automatic saves
+        const QString folder = QDir::cleanPath(ctx_.settings.caleSalvari.trimmed());
+        QDir().mkpath(folder);
+        target_ = automaticSavePath(folder, ctx_.today());
+    }
+    return true; // the window closes whatever was answered
+}
+
+void ExitSaves::run() {
+    if (target_.isEmpty()) return;
+    bool written = false;
+    try {
+        written = saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (!written) {
+        ctx_.ask().error(kExitSaveFailedTitle, kExitSaveFailedText);
+        return;
+    }
+    if (ctx_.ask().ask(kSendToServerTitle, kSendToServerQuestion)) {
+        if (remoteCopy_)
+            remoteCopy_(target_);
+        else
+            ctx_.ask().info(kSendToServerTitle, program::kNotAvailableText);
+    }
+}
+
+} // namespace fx

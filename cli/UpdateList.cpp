@@ -1,0 +1,50 @@
+// fornixa-cli update-list FILE --version V: what the update agent concludes from a list file, one
+// "key: value" line each, in this order:
+//   newer: yes|no
+//   version: 1.0061      the newest version read ("0.0000"; the running one when none is newer)
+//   file: URL            the last FILE= address read (empty when none)
+//   name: UpFornixa      the download file name taken from the address (empty when none)
+//   size: 10000          the bar's maximum in kilobytes (10000 when not a whole number, 2 when absent)
+//   change: text         one line per change line read, in order
+// An answer that is a web error page prints "error: web page" on stderr and exits 1.
+
+#include "cli/CliCommand.h"
+#include "cli/CommandOptions.h"
+
+#include "store/ProgramConstants.h"
+#include "upgrade/agent/UpdateList.h"
+
+#include <QFile>
+
+namespace fx::cli {
+
+namespace {
+
+int updateList(Env& env, const QStringList& args) {
+    CommandOptions o(args, {QStringLiteral("--version")});
+    if (!o.ok() || o.words().size() != 1 || !o.has(QStringLiteral("--version")))
+        return usage(env, QStringLiteral("update-list"));
+    QFile f(o.words().first());
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(env, QStringLiteral("Nu pot citi ") + f.fileName() + u'!');
+    const qint64 running = upgrade::versionNumber(o.text(QStringLiteral("--version")));
+    const upgrade::UpdateInfo info = upgrade::readUpdateList(f.readAll(), program::kIdText, running);
+    if (info.webPage) {
+        env.err << "error: web page" << Qt::endl;
+        return 1;
+    }
+    env.out << "newer: " << (info.newer ? "yes" : "no") << Qt::endl;
+    env.out << "version: " << upgrade::versionText(info.newest) << Qt::endl;
+    env.out << "file: " << info.file << Qt::endl;
+    env.out << "name: " << upgrade::downloadFileName(info.file) << Qt::endl;
+    env.out << "size: " << info.sizeKb << Qt::endl;
+    for (const QString& c : info.changes)
+        env.out << "change: " << c << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+FX_CLI_COMMAND("update-list", "FILE --version V", updateList);
+
+} // namespace fx::cli

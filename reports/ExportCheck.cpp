@@ -1,0 +1,73 @@
+#include "reports/ExportCheck.h"
+
+#include "base/TextTools.h"
+#include "context/AppContext.h"
+#include "register/InputChecks.h"
+#include "reports/ExportRows.h"
+
+namespace fx {
+
+namespace {
+
+QString codeProblem(const QString& cnp, const QString& whose) {
+    return cnp.trimmed().isEmpty() ? QStringLiteral("CNP necompletat ") + whose
+                                   : QStringLiteral("CNP gresit ") + whose + QStringLiteral(": ") + cnp;
+}
+
+} // namespace
+
+QList<ExportProblem> checkBeforeSending(const AppContext& ctx) {
+    const int month = ctx.workingMonthCode();
+    const sql::Result apps = ctx.db->query(
+        QStringLiteral(
+            "SELECT NRCRT, NR_CERE, CNP, NR_MEMBRI, LOCALIT, ADRESA, SUMAE, CNPE, SUMAG, CNPG, SUMAT, "
+            "CNPT FROM Cereri WHERE ") +
+            inForceCondition() + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
+        {month});
+    const QHash<qint64, QList<MemberRow>> members = membersInForce(*ctx.db, month);
+
+    QList<ExportProblem> problems;
+    for (const QVariantList& a : apps.rows) {
+        const qint64 nrCere = a[1].toLongLong();
+        auto add = [&](const QString& text) { problems.append({nrCere, text}); };
+        if (!isCnpCorrect(a[2].toString()))
+            add(codeProblem(a[2].toString(), QStringLiteral("al solicitantului")));
+        // the holders of the supplements that the file carries
+        static const char* const kHolders[] = {"electric", "gaz", "termica"};
+        for (int k = 0; k < 3; ++k) {
+            const int amount = 6 + 2 * k;
+            if (roundHalfUp(a[amount].toDouble()) > 0 && !isCnpCorrect(a[amount + 1].toString()))
+                add(codeProblem(a[amount + 1].toString(),
+                                QStringLiteral("la suplimentul ") + QString::fromLatin1(kHolders[k])));
+        }
+        const QList<MemberRow> household = members.value(a[0].toLongLong());
+        bool applicant = false;
+        for (const MemberRow& m : household) {
+            if (m.calitate == QLatin1String("beneficiar")) applicant = true;
+            if (!isCnpCorrect(m.cnp)) add(codeProblem(m.cnp, QStringLiteral("la membrul ") + m.titular));
+        }
+        if (!applicant) add(QStringLiteral("nu are membrul beneficiar"));
+        const qint64 declared = a[3].toLongLong();
+        if (declared != household.size())
+            add(QStringLiteral("are %1 membri in lista si %2 in cerere").arg(household.size()).arg(declared));
+        if (a[5].toString().trimmed().isEmpty()) add(QStringLiteral("adresa necompletata"));
+        if (a[4].toString().trimmed().isEmpty()) add(QStringLiteral("localitatea necompletata"));
+    }
+    return problems;
+}
+
+QString ExportCheckMessage::line(const ExportProblem& p) {
+    return QStringLiteral("Cererea nr. %1: %2").arg(p.nrCere).arg(p.text);
+}
+
+QString ExportCheckMessage::text(const QList<ExportProblem>& problems) {
+    if (problems.isEmpty()) return {};
+    QString text = QStringLiteral("\rAgentia ar refuza aceste cereri:");
+    for (qsizetype i = 0; i < problems.size() && i < kShown; ++i)
+        text += QLatin1Char('\r') + line(problems[i]);
+    if (problems.size() > kShown)
+        text += QStringLiteral("\r... si inca %1 probleme.").arg(problems.size() - kShown);
+    return text;
+}
+
+} // namespace fx

@@ -1,0 +1,37 @@
+#pragma once
+// The check before the files go to the agencies: the working month's applications still in force
+// that an agency would refuse, by application number. It reads only; what the exports write is
+// the same whatever it finds.
+//
+// An application is listed for each of: a personal code (the applicant's, a member's, the holder
+// of a supplement that is written) that fails the CNP check, no member "beneficiar", a number of
+// members other than NR_MEMBRI, an empty address or locality.
+
+#include <QList>
+#include <QString>
+
+namespace fx {
+
+class AppContext;
+
+struct ExportProblem {
+    qint64 nrCere = 0;
+    QString text; // "CNP gresit la membrul POP ANA: 123"
+
+    bool operator==(const ExportProblem&) const = default;
+};
+
+// In NR_CERE order, and for one application in the order of the list above. Throws
+// fx::sql::Error when the tables cannot be read.
+QList<ExportProblem> checkBeforeSending(const AppContext& ctx);
+
+struct ExportCheckMessage {
+    static constexpr int kShown = 15; // lines in the message; the rest are counted
+    static QString title() { return QStringLiteral("Verificare inainte de trimitere"); }
+    // The information message after an export that found problems; empty when there are none.
+    static QString text(const QList<ExportProblem>& problems);
+    // "Cererea nr. 12: ..."
+    static QString line(const ExportProblem& p);
+};
+
+} // namespace fx

@@ -1,0 +1,57 @@
+#include "reports/ReportFolder.h"
+
+#include "context/AppContext.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fx {
+
+namespace {
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return QDir::cleanPath(c.isEmpty() ? info.absoluteFilePath() : c);
+}
+
+// Whether inner is folder or lies below it.
+bool within(const QString& inner, const QString& folder) {
+    return inner == folder || inner.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+ReportFolder::ReportFolder(const QString& chosen, const QString& name, const Folders& folders)
+    : path_(QDir::cleanPath(chosen + QLatin1Char('/') + name)) {
+    for (const QString& f : {folders.data, folders.localData, folders.program})
+        if (!f.isEmpty()) guarded_ << f;
+}
+
+ReportFolder::~ReportFolder() {
+    if (made_ && !keep_) platform::deleteTree(path_);
+}
+
+QString ReportFolder::shownPath() const {
+    return QDir::toNativeSeparators(path_);
+}
+
+bool ReportFolder::exists() const {
+    return QFileInfo(path_).isDir();
+}
+
+bool ReportFolder::make() {
+    if (QFileInfo(path_).exists()) {
+        const QString self = canonical(path_);
+        for (const QString& g : guarded_)
+            if (within(canonical(g), self)) return false;
+        platform::deleteTree(path_);
+        if (QFileInfo(path_).exists()) return false;
+    }
+    if (!QDir().mkpath(path_)) return false;
+    made_ = true;
+    return true;
+}
+
+} // namespace fx

@@ -1,0 +1,47 @@
+#pragma once
+// The folder a monthly report fills, made inside the folder the clerk chose ("GAZ_FURNIZORI",
+// "Gaz_Trezorerie", "EON_GAZ_RAPORT", "GAZ_AJPIS"). An existing one is replaced only when the
+// clerk agreed; one that still holds an open file, or that holds the data set or the program
+// itself, is never replaced. A report that fails half-way takes away the folder it had begun.
+//
+//   ReportFolder folder(chosen, QStringLiteral("GAZ_FURNIZORI"), ctx.folders);
+//   if (folder.exists() && !replace) return refused(question);     // the window asks first
+//   if (!folder.make()) return refused(cannotReplace);             // still there: files open
+//   ... write into folder.path() ...
+//   folder.keep();                                                 // otherwise removed again
+
+#include <QString>
+#include <QStringList>
+
+namespace fx {
+
+struct Folders;
+
+class ReportFolder {
+public:
+    ReportFolder(const QString& chosen, const QString& name, const Folders& folders);
+    ~ReportFolder();
+    ReportFolder(const ReportFolder&) = delete;
+    ReportFolder& operator=(const ReportFolder&) = delete;
+
+    // chosen + "/" + name, with the separators of this system.
+    const QString& path() const { return path_; }
+    // The path as the clerk reads it in the messages.
+    QString shownPath() const;
+    bool exists() const;
+
+    // Deletes an existing folder with everything in it, then creates it empty. False, with nothing
+    // deleted, when a file in it is open in another program or it holds the data or program folder;
+    // false also when the folder cannot be created.
+    bool make();
+    // The report is done: the folder stays.
+    void keep() { keep_ = true; }
+
+private:
+    QString path_;
+    QStringList guarded_; // the data and program folders, which the report folder may not hold
+    bool made_ = false;
+    bool keep_ = false;
+};
+
+} // namespace fx

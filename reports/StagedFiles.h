@@ -1,0 +1,55 @@
+#pragma once
+// Output files written whole or not at all. Each file is first written beside its target under
+// a hidden scratch name; commit() then puts every one in its place. Until then the targets are
+// untouched, and when the writing fails (a folder that refuses files, a full disk) or commit()
+// is never reached, the scratch files are removed, so the folder keeps only what it had.
+//
+//   StagedFiles out;
+//   out.write(folder + "/F2201_1.xml", bytes1);   // throws ExportError when it cannot
+//   out.open(folder + "/Date_1v2.xml");           // a file written in parts
+//   out.append(part1);                            // ExportError when the disk refused a byte
+//   out.append(part2);
+//   out.close();
+//   out.commit();                                 // both in place, or ExportError
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFile;
+
+namespace fx {
+
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    ~StagedFiles();
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+
+    // Makes the scratch file for target and opens it for writing (the one opened before is
+    // closed first); ExportError naming target when it cannot be made.
+    void open(const QString& target);
+    // Writes the bytes at the end of the file opened last; ExportError naming its target, with
+    // the system's reason, when the disk refuses them.
+    void append(const QByteArray& bytes);
+    // Closes the file opened last; ExportError naming its target when that fails.
+    void close();
+    // open(), the bytes, close().
+    void write(const QString& target, const QByteArray& bytes);
+    // Puts the files in their places, in the order written; ExportError when one cannot be
+    // (the files already in place stay, the others are removed).
+    void commit();
+
+    // The targets, in the order written.
+    const QStringList& targets() const { return targets_; }
+
+private:
+    QStringList targets_;
+    QStringList scratch_;
+    std::unique_ptr<QFile> current_;
+};
+
+} // namespace fx

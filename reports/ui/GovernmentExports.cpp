@@ -1,0 +1,92 @@
+#include "reports/ui/GovernmentExports.h"
+
+#include "app/widgets/ContorProgress.h"
+#include "app/widgets/GuardedAction.h"
+#include "context/AppContext.h"
+#include "reports/AnpisExport.h"
+#include "reports/ExportCheck.h"
+#include "reports/F2201Export.h"
+#include "store/OutputFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fx::exports {
+
+namespace {
+
+bool settingsAllow(AppContext& ctx) {
+    const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
+    if (failed.isEmpty()) return true;
+    ctx.ask().error(SettingsRecord::checkTitle(), failed);
+    return false;
+}
+
+// The applications an agency would refuse, after a file was written.
+void showCheck(AppContext& ctx) {
+    runGuarded(ctx.ask(), [&] {
+        const QString text = ExportCheckMessage::text(checkBeforeSending(ctx));
+        if (!text.isEmpty()) ctx.ask().info(ExportCheckMessage::title(), text);
+    });
+}
+
+} // namespace
+
+void exportAnpis(AppContext& ctx, TContor& contor) {
+    if (!settingsAllow(ctx)) return;
+    const QString folder = ctx.ask().chooseFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), {});
+    if (folder.isEmpty()) return;
+    const QString code = ctx.settings.codFiscal;
+    const QString target = QDir(folder).filePath(AnpisExport::fileName(code));
+    if (isDataSetFile(ctx.folders.data, target)) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(), kDataSetDestination);
+        return;
+    }
+    if (QFileInfo::exists(target) &&
+        ctx.ask().message(AnpisExport::replaceTitle(), AnpisExport::replaceQuestion(code),
+                          button::Yes | button::No, kind::Warning) != result::Yes)
+        return;
+    AnpisExport outcome;
+    bool done = false;
+    {
+        ContorProgress progress(contor);
+        done = runGuarded(ctx.ask(), [&] { outcome = writeAnpisXml(ctx, folder, progress); });
+    }
+    if (!done) return;
+    if (outcome.outcome != AnpisExport::Outcome::Written) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(),
+                        outcome.outcome == AnpisExport::Outcome::NoApplications
+                            ? AnpisExport::noApplicationsText()
+                            : kDataSetDestination);
+        return;
+    }
+    ctx.ask().info(AnpisExport::doneTitle(), AnpisExport::doneText(code));
+    showCheck(ctx);
+}
+
+void exportF2201(AppContext& ctx, TContor& contor) {
+    if (!settingsAllow(ctx)) return;
+    QList<F2201Person> persons;
+    if (!runGuarded(ctx.ask(), [&] { persons = f2201Persons(ctx); })) return;
+    if (persons.isEmpty()) {
+        ctx.ask().error(F2201Export::noPersonsTitle(), F2201Export::noPersonsText());
+        return;
+    }
+    const QString folder = ctx.ask().chooseFolder(F2201Export::folderPrompt(), {});
+    if (folder.isEmpty()) return;
+    F2201Export outcome;
+    bool done = false;
+    {
+        ContorProgress progress(contor);
+        done = runGuarded(ctx.ask(), [&] { outcome = writeF2201Xml(ctx, persons, folder, progress); });
+    }
+    if (!done) return;
+    if (outcome.outcome == F2201Export::Outcome::DataSetDestination) {
+        ctx.ask().error(F2201Export::noPersonsTitle(), kDataSetDestination);
+        return;
+    }
+    ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());
+    showCheck(ctx);
+}
+
+} // namespace fx::exports

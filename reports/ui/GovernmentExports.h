@@ -1,0 +1,21 @@
+#pragma once
+// What the main window's "Liste/ Formulare" items for the agencies do: each runs the settings
+// check, asks its questions, calls the export with the progress window and turns the outcome
+// into the program's messages. After a file is written, the check before sending shows the
+// applications an agency would refuse, when there are any.
+//
+//   ExportDateANPISXML1       "Export Date ANPIS - XML"        exportAnpis(ctx, contor)
+//   FormularulF2201ANAFXML1   "Formularul F 2201 ANAF - XML"   exportF2201(ctx, contor)
+
+namespace fx {
+
+class AppContext;
+class TContor;
+
+namespace exports {
+
+void exportAnpis(AppContext& ctx, TContor& contor);
+void exportF2201(AppContext& ctx, TContor& contor);
+
+} // namespace exports
+} // namespace fx

@@ -1,0 +1,40 @@
+#pragma once
+// Files of the backup tests: whole files read and written, and every file under a folder with its
+// bytes, to show what an operation changed and what it left alone.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QtGlobal>
+
+namespace fx::test {
+
+using Tree = QMap<QString, QByteArray>;
+
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes the file, making its folder; a failure ends the test program.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Every file under root (hidden ones too) by its path relative to root.
+inline Tree tree(const QString& root) {
+    Tree out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.insert(QDir(root).relativeFilePath(p), readAll(p));
+    }
+    return out;
+}
+
+} // namespace fx::test

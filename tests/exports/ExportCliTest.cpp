@@ -1,0 +1,152 @@
+// fornixa-cli export anpis|f2201|check on a copy of the demonstration data set: the files it
+// writes (valid against the program's schemas), the replace option, the check's lines, and the
+// exit codes and messages of refusals and usage errors.
+
+#include "XmlLint.h"
+
+#include "store/DataSetGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+} // namespace
+
+class ExportCliTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    Run cli(const QStringList& args, const QString& data = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FORNIXA_NOW", "2026-12-14T10:00:00");
+        p.setProcessEnvironment(env);
+        QStringList global{"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")};
+        if (!data.isEmpty()) global << "--data" << data;
+        p.start(FORNIXA_BINARY_DIR "/fornixa-cli", global + args);
+        if (!p.waitForFinished(60000)) return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString out(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QDir().mkpath(m_dir.filePath("machine"));
+        fx::DataSetGenerator::writeDemo(m_dir.filePath("prog/Data"));
+    }
+
+    void anpis() {
+        const QString folder = out("anpis");
+        QDir().mkpath(folder);
+        const QString file = folder + "/Date_13548146v2.xml";
+        Run r = cli({"export", "anpis", "--out", folder});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(file + "\ncereri: "), qPrintable(r.out));
+        const fx::test::XmlLint lint = fx::test::XmlLint::validateFile(file, "ANPIS.xsd");
+        QVERIFY2(lint.valid, qPrintable(lint.output));
+        const int applications = r.out.section("cereri: ", 1).trimmed().toInt();
+        QVERIFY(applications > 0);
+        QCOMPARE(fx::test::XmlLint::count(file, "count(/date/cereri)"), applications);
+
+        // a second time only with --replace
+        r = cli({"export", "anpis", "--out", folder});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QString(" Fisierul Date_13548146v2.xml exista!\nDoriti sa-l inlocuim?\n"));
+        QCOMPARE(cli({"export", "anpis", "--out", folder, "--replace"}).code, 0);
+    }
+
+    void f2201() {
+        const QString folder = out("f2201");
+        QDir().mkpath(folder);
+        const Run r = cli({"export", "f2201", "--out", folder});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        int persons = 0;
+        for (const QString& line : lines.mid(0, lines.size() - 1)) {
+            QVERIFY2(fx::test::XmlLint::validateFile(line, "F2201.xsd").valid, qPrintable(line));
+            persons += fx::test::XmlLint::count(line, "count(//*[local-name()='persoane'])");
+            // the folder in the schema location is the one given, whole
+            QFile f(line);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().contains(("file:/" + folder + "/F2201_1.xsd").toUtf8()));
+        }
+        QCOMPARE(lines.last(), QStringLiteral("persoane: %1").arg(persons));
+    }
+
+    // The check reads only: a member made inconsistent shows up with its application's number.
+    void check() {
+        Run r = cli({"export", "check"});
+        QCOMPARE(r.code, 0);
+        const QString before = r.out;
+        QCOMPARE(
+            cli({"sql", "--write",
+                 "UPDATE Oameni SET CNP = '123' WHERE NROM = (SELECT MIN(o.NROM) FROM Oameni o JOIN Cereri c "
+                 "ON c.NRCRT = o.NRCRT WHERE c.LUNACRT = 24323 AND c.STATUT = 'APROBAT')"})
+                .code,
+            0);
+        const QString nrCere =
+            cli({"sql",
+                 "SELECT c.NR_CERE FROM Oameni o JOIN Cereri c ON c.NRCRT = o.NRCRT WHERE o.CNP = '123' "
+                 "AND c.LUNACRT = 24323"})
+                .out.section('\n', 1, 1);
+        r = cli({"export", "check"});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Cererea nr. %1: CNP gresit la membrul ").arg(nrCere)),
+                 qPrintable(r.out));
+        QVERIFY(r.out.contains(": 123\n"));
+        QCOMPARE(r.out.count('\n'), before.count('\n') + 1);
+        // after an export the same line reaches the clerk as the program's message
+        r = cli({"export", "f2201", "--out", out("f2201")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("Agentia ar refuza aceste cereri:"), qPrintable(r.err));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("emptyData");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err"); // the start of stderr
+        QTest::newRow("anpis without --out") << QStringList{"export", "anpis"} << false << 2 << "usage: ";
+        QTest::newRow("f2201 with --replace")
+            << QStringList{"export", "f2201", "--out", "x", "--replace"} << false << 2 << "usage: ";
+        QTest::newRow("check with a word") << QStringList{"export", "check", "x"} << false << 2 << "usage: ";
+        QTest::newRow("an export of another kind")
+            << QStringList{"export", "xml"} << false << 2 << "unknown command";
+        QTest::newRow("anpis without a working month")
+            << QStringList{"export", "anpis", "--out", "x"} << true << 1
+            << "Alegeti mai intai luna de la butonul Perioada!";
+        QTest::newRow("check without a working month") << QStringList{"export", "check"} << true << 1
+                                                       << "Alegeti mai intai luna de la butonul Perioada!";
+    }
+    void refusals() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, emptyData);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+        QString data;
+        if (emptyData) {
+            data = out("empty");
+            QDir().mkpath(data);
+        }
+        const Run r = cli(args, data);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("prog/x")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportCliTest)
+#include "ExportCliTest.moc"

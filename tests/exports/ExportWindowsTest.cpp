@@ -1,0 +1,191 @@
+// The main window's items for the agencies, answered by the scripted Prompts: the settings check,
+// the folder, the replace question, the messages of every outcome, and the check before sending
+// after a file was written.
+
+#include "ExportsFixture.h"
+
+#include "app/widgets/TContor.h"
+#include "reports/AnpisExport.h"
+#include "reports/ExportCheck.h"
+#include "reports/F2201Export.h"
+#include "reports/ui/GovernmentExports.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace fx;
+using fx::test::ScriptedPrompts;
+
+namespace {
+
+const QString kAnpisFile = QStringLiteral("Date_13548146v2.xml");
+
+// One application in force with its applicant, one rejected.
+void addMonth(test::ExportsFixture& f, const QString& cnp = QStringLiteral("1851231400018")) {
+    const qint64 n = f.addApplication({{"NR_CERE", 1},
+                                       {"SUBSEMN", "POP ION"},
+                                       {"CNP", cnp},
+                                       {"NR_MEMBRI", 1},
+                                       {"LOCALIT", "LIVADA"},
+                                       {"ADRESA", "Str. Mare nr. 1"},
+                                       {"DATACERE", QDate(2026, 11, 2)}});
+    f.addMember(n, QStringLiteral("POP ION"), cnp, QStringLiteral("beneficiar"));
+    f.addApplication({{"NR_CERE", 2}, {"SUBSEMN", "POP ANA"}, {"STATUT", "RESPINS"}});
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ExportWindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anpisWritten() {
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f, QStringLiteral("1851231400017")); // a wrong control digit
+        TContor contor;
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem XML-ul")).answer(out);
+        prompts
+            .expectMessage("Export Date ANPIS",
+                           "\rXML-ul a fost creat: Date_13548146v2.xml\rTrimiteti-l la ANPIS!")
+            .kind(kind::Information)
+            .buttons(button::Ok);
+        prompts
+            .expectMessage(ExportCheckMessage::title(),
+                           "\rAgentia ar refuza aceste cereri:\rCererea nr. 1: CNP gresit al "
+                           "solicitantului: 1851231400017\rCererea nr. 1: CNP gresit la "
+                           "membrul POP ION: 1851231400017")
+            .kind(kind::Information);
+        exports::exportAnpis(f.ctx, contor);
+        prompts.verify();
+        QVERIFY(bytesOf(out + QLatin1Char('/') + kAnpisFile).contains("nrCereri=\"1\""));
+        QVERIFY(!contor.isVisible());
+    }
+
+    // "&Nu" keeps the file there as it was; "&Da" replaces it.
+    void anpisReplace_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Nu") << result::No;
+        QTest::newRow("Da") << result::Yes;
+    }
+    void anpisReplace() {
+        QFETCH(int, answer);
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f);
+        TContor contor;
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        QFile old(out + QLatin1Char('/') + kAnpisFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        prompts.expectFolder().answer(out);
+        prompts
+            .expectMessage("Extragere date ANPIS-XML",
+                           "\r Fisierul Date_13548146v2.xml exista!\rDoriti sa-l inlocuim?")
+            .buttons(button::Yes | button::No)
+            .kind(kind::Warning)
+            .answer(answer);
+        if (answer == result::Yes) prompts.expectMessage("Export Date ANPIS", {}).containing();
+        exports::exportAnpis(f.ctx, contor);
+        prompts.verify();
+        const QByteArray now = bytesOf(old.fileName());
+        QCOMPARE(now == "old", answer == result::No);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Nothing is written and only the refusal is shown: settings that fail their check (before
+    // the folder is asked), a folder not chosen, a month without applications in force.
+    void anpisNothingWritten_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no fiscal code") << "settings";
+        QTest::newRow("folder not chosen") << "folder";
+        QTest::newRow("every application rejected or ceased") << "none";
+    }
+    void anpisNothingWritten() {
+        QFETCH(QString, why);
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        TContor contor;
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        if (why == QLatin1String("settings")) {
+            addMonth(f);
+            f.ctx.settings.codFiscal.clear();
+            prompts.expectMessage("Raport AJPIS", "\rCompletati la Administrare Codul Fiscal")
+                .kind(kind::Error);
+        } else if (why == QLatin1String("folder")) {
+            addMonth(f);
+            prompts.expectFolder().cancel();
+        } else {
+            f.addApplication({{"NR_CERE", 1}, {"STATUT", "RESPINS"}});
+            f.addApplication({{"NR_CERE", 2}, {"STATUT", "INCETAT"}});
+            prompts.expectFolder().answer(out);
+            prompts.expectMessage("Export ANPIS", "\rNu aveti nicio cerere aprobata!").kind(kind::Error);
+        }
+        exports::exportAnpis(f.ctx, contor);
+        prompts.verify();
+        QVERIFY(QDir(out).isEmpty());
+        QVERIFY(!contor.isVisible());
+    }
+
+    // A folder that cannot take the file: the general error says why, no file is left.
+    void anpisFails() {
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f);
+        TContor contor;
+        const QString missing = f.dir.filePath(QStringLiteral("nu-exista"));
+        prompts.expectFolder().answer(missing);
+        // the general error (its title is the program's)
+        prompts.expectMessage("Fornixa", "nu poate fi scris: No such file").containing().kind(kind::Error);
+        exports::exportAnpis(f.ctx, contor);
+        prompts.verify();
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!contor.isVisible());
+    }
+
+    void f2201() {
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f);
+        TContor contor;
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem Raportul")).answer(out);
+        prompts.expectMessage("ANAF F2201", "\rXML a fost creat!\rIncarcati-l in DuckIntegrator!")
+            .kind(kind::Information)
+            .buttons(button::Ok);
+        exports::exportF2201(f.ctx, contor);
+        prompts.verify();
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"F2201_1.xml"});
+        QVERIFY(!contor.isVisible());
+        // the scratch table of the persons is gone
+        QVERIFY(QDir(f.ctx.folders.scratchRoot + QStringLiteral("/TmpFornixa"))
+                    .entryList({QStringLiteral("*.dbf")}, QDir::Files)
+                    .isEmpty());
+    }
+
+    // Without a person in force the message comes before the folder is asked.
+    void f2201NoPersons() {
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        f.addApplication({{"NR_CERE", 1}, {"STATUT", "INCETAT"}, {"SUBSEMN", "POP ION"}});
+        TContor contor;
+        prompts.expectMessage("F 2201", "\rNu aveti nicio persoana pe luna curenta!").kind(kind::Error);
+        exports::exportF2201(f.ctx, contor);
+        prompts.verify();
+    }
+};
+
+QTEST_MAIN(ExportWindowsTest)
+#include "ExportWindowsTest.moc"

@@ -1,0 +1,4 @@
+/CODCONF NO
+/DATAIN 12.10.2025
+/MSG_DLG Bine ati venit
+/END

@@ -1,0 +1,3 @@
+/PASS NO
+/MSG_DLG x
+/END
