@@ -3,7 +3,9 @@
 #include "base/Cp1250.h"
 #include "platform/SharedFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -193,18 +195,48 @@ void IniFile::Edit::eraseSection(const QString& section) {
     if (range.first >= 0) lines_.lines.remove(range.first - 1, range.second - range.first + 1);
 }
 
+namespace {
+
+// Past any settings file's text: a share's server enforces byte-range locks, and readers must
+// never meet one.
+constexpr qint64 kLockByte = 0xF0000000LL;
+
+// The settings file open with its lock held, or closed when the folder cannot take the file.
+platform::SharedFile lockedFile(const QString& path, bool* timedOut) {
+    const QDeadlineTimer deadline(IniFile::kLockWaitMs);
+    for (;;) {
+        platform::SharedFile f;
+        if (!f.open(path, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::OrExisting))
+            return f;
+        if (!f.lock(kLockByte, 1, platform::SharedFile::LockKind::Exclusive,
+                    int(qMax<qint64>(0, deadline.remainingTime())))) {
+            *timedOut = true;
+            return {};
+        }
+        // the writer before us replaced the file while we waited: lock the one now in its place
+        if (f.stillAt(path)) return f;
+    }
+}
+
+} // namespace
+
 bool IniFile::edit(const std::function<bool(Edit&)>& change) {
-    // the lock file is made once beside the settings file and stays; a folder that cannot take it
-    // cannot take the settings file either, and the write below says so
-    platform::SharedFile lock;
-    const bool lockable = lock.open(path_ + QStringLiteral(".lck"), platform::SharedFile::Access::ReadWrite,
-                                    platform::SharedFile::Create::OrExisting);
-    if (lockable && !lock.lock(0, 1, platform::SharedFile::LockKind::Exclusive, kLockWaitMs)) return false;
+    // The lock is a byte-range lock on the file itself. A writer replaces the file by a new one, so
+    // a writer that waited on the old one takes the lock again on the new one.
+    bool timedOut = false;
+    const bool existed = QFile::exists(path_);
+    const platform::SharedFile lock = lockedFile(path_, &timedOut);
+    if (timedOut) return false;
     Edit::Lines lines;
     lines.lines = load(path_, &lines.existed);
+    lines.existed = existed;
     Edit e(lines);
-    if (!change(e)) return true;
-    if (lines.lines.isEmpty() && !lines.existed) return true; // nothing to write, no file to make
+    const bool write = change(e);
+    if (!write || (lines.lines.isEmpty() && !existed)) {
+        // nothing to write, and no file to make: the empty one the lock made goes again
+        if (!existed && lock.isOpen() && QFileInfo(path_).size() == 0) QFile::remove(path_);
+        return true;
+    }
     return save(path_, lines.lines);
 }
 

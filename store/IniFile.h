@@ -29,8 +29,8 @@ public:
     bool writeNumber(const QString& section, const QString& key, qint64 tenThousandths);
 
     // Several reads and writes as one change: the file is locked for the read, the change and the
-    // write (a byte-range lock on "<file>.lck" beside it, which other computers on a shared folder
-    // see too), so that programs writing it at the same moment never undo each other's writes.
+    // write (a byte-range lock on the file, past its text, which other computers on a shared
+    // folder see too), so that programs writing it at the same moment never undo each other's writes.
     // Every write above is such a change. The file is written as a new file renamed over the old
     // one (in place only when a share refuses the rename), readable by its owner and group only.
     // change() returns false to write nothing; edit() returns false when the file could not be
