@@ -75,8 +75,10 @@ void ApplicationList::reread() {
 void ApplicationList::close() {
     open_ = false;
     db_ = nullptr;
-    rows_.clear();
+    rowids_.clear();
+    nrcrts_.clear();
     names_.clear();
+    values_.clear();
     visible_.clear();
 }
 
@@ -130,16 +132,33 @@ int compareKeys(const SortKey& a, const SortKey& b) {
     return 0;
 }
 
+QByteArray quotedColumn(const QString& name) {
+    QByteArray n = name.toUtf8();
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+constexpr int kBlock = 32; // shown rows read together
+
 } // namespace
 
 void ApplicationList::read() {
-    sql::Result r = db_->query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ?"), {month_});
-    columns_ = r.columns;
-    const int lunadec = int(columns_.indexOf(QStringLiteral("LUNADEC")));
-    const int subsemn = int(columns_.indexOf(QStringLiteral("SUBSEMN")));
+    columns_ = db_->query(QStringLiteral("SELECT * FROM Cereri LIMIT 0")).columns;
+    const bool hasName = columns_.contains(QStringLiteral("SUBSEMN"));
     nrcrtColumn_ = int(columns_.indexOf(QStringLiteral("NRCRT")));
-    const int orderColumn = int(columns_.indexOf(order_));
+    const bool hasOrder = columns_.contains(order_);
     columns_ << kMonthColumn;
+
+    // the row numbers with what the order and the search need
+    QString sql = QStringLiteral("SELECT rowid, ") +
+                  (nrcrtColumn_ >= 0 ? QStringLiteral("NRCRT") : QStringLiteral("NULL")) +
+                  QStringLiteral(", ") + (hasName ? QStringLiteral("SUBSEMN") : QStringLiteral("NULL")) +
+                  QStringLiteral(", ") +
+                  (hasOrder && order_ != QLatin1String("SUBSEMN") ? QString::fromUtf8(quotedColumn(order_))
+                                                                  : QStringLiteral("NULL")) +
+                  QStringLiteral(" FROM Cereri WHERE LUNACRT = ?");
+    const int orderAt = !hasOrder ? 3 : order_ == QLatin1String("SUBSEMN") ? 2 : 3;
+    sql::Result r = db_->query(sql, {month_});
 
     // the order: by the column, equal values by NRCRT
     const qsizetype n = r.rows.size();
@@ -148,26 +167,75 @@ void ApplicationList::read() {
     std::vector<int> order(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         order[size_t(i)] = int(i);
-        if (orderColumn >= 0) keys[size_t(i)] = sortKeyOf(r.rows[i][orderColumn]);
-        if (nrcrtColumn_ >= 0) numbers[size_t(i)] = r.rows[i][nrcrtColumn_].toLongLong();
+        keys[size_t(i)] = sortKeyOf(r.rows[i][orderAt]);
+        numbers[size_t(i)] = r.rows[i][1].toLongLong();
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         if (const int c = compareKeys(keys[size_t(a)], keys[size_t(b)])) return c < 0;
         return numbers[size_t(a)] < numbers[size_t(b)];
     });
 
-    rows_.clear();
-    rows_.reserve(n);
+    rowids_.clear();
+    rowids_.reserve(size_t(n));
+    nrcrts_.clear();
+    nrcrts_.reserve(size_t(n));
     names_.clear();
     names_.reserve(n);
     for (int i : order) {
-        QVariantList& row = r.rows[i];
-        const QVariant first = lunadec >= 0 ? row[lunadec] : QVariant();
-        row << (first.isNull() ? QString() : monthText(first.toInt()).left(10));
-        names_ << (subsemn >= 0 ? row[subsemn].toString() : QString());
-        rows_ << std::move(row);
+        rowids_.push_back(r.rows[i][0].toLongLong());
+        nrcrts_.push_back(numbers[size_t(i)]);
+        names_ << r.rows[i][2].toString();
     }
+    values_.assign(size_t(n), QVariantList());
     filter();
+}
+
+const QVariantList& ApplicationList::fetched(int row) const {
+    const int index = visible_[size_t(row)];
+    if (!values_[size_t(index)].isEmpty()) return values_[size_t(index)];
+    // this row and the next shown ones not read yet, in one statement
+    std::vector<int> block;
+    for (int r = row; r < count() && int(block.size()) < kBlock; ++r)
+        if (values_[size_t(visible_[size_t(r)])].isEmpty()) block.push_back(visible_[size_t(r)]);
+    QVariantList params;
+    QHash<qint64, int> byRowid;
+    for (int i : block) {
+        params << rowids_[size_t(i)];
+        byRowid.insert(rowids_[size_t(i)], i);
+    }
+    while (params.size() < kBlock)
+        params << QVariant(qlonglong(0)); // no record has number 0
+    static const QString sql = [] {
+        QStringList marks;
+        for (int i = 0; i < kBlock; ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("SELECT rowid, * FROM Cereri WHERE rowid IN (") + marks.join(QLatin1Char(',')) +
+               QLatin1Char(')');
+    }();
+    const int lunadec = int(columns_.indexOf(QStringLiteral("LUNADEC")));
+    const int width = int(columns_.size());
+    try {
+        db_->forEach(sql, params, [&](const sql::Row& found) {
+            const int i = byRowid.value(found.value(0).toLongLong(), -1);
+            if (i < 0) return true;
+            QVariantList v = found.values().mid(1, width - 1);
+            if (v.size() != width - 1) return true; // the table's layout changed: shown empty
+            const QVariant first = lunadec >= 0 ? v[lunadec] : QVariant();
+            v << (first.isNull() ? QString() : monthText(first.toInt()).left(10));
+            values_[size_t(i)] = std::move(v);
+            return true;
+        });
+    } catch (const sql::Error&) {
+        // unreadable now: the rows show empty until the list is read again
+    }
+    for (int i : block)
+        if (values_[size_t(i)].isEmpty()) {
+            QVariantList empty(width);
+            if (nrcrtColumn_ >= 0) empty[nrcrtColumn_] = nrcrts_[size_t(i)];
+            if (const int s = int(columns_.indexOf(QStringLiteral("SUBSEMN"))); s >= 0) empty[s] = names_[i];
+            values_[size_t(i)] = std::move(empty);
+        }
+    return values_[size_t(index)];
 }
 
 QString ApplicationList::searchKey(const QString& typed) {
@@ -188,8 +256,8 @@ void ApplicationList::setSearch(const QString& typed) {
 
 void ApplicationList::filter() {
     visible_.clear();
-    visible_.reserve(size_t(rows_.size()));
-    for (int i = 0; i < rows_.size(); ++i)
+    visible_.reserve(size_t(names_.size()));
+    for (int i = 0; i < names_.size(); ++i)
         if (key_.isEmpty() || nameMatches(names_[i], key_)) visible_.push_back(i);
 }
 
@@ -200,8 +268,9 @@ int ApplicationList::columnIndex(QStringView name) const {
 }
 
 QVariant ApplicationList::value(int row, int column) const {
-    if (row < 0 || row >= count()) return {};
-    return rows_[visible_[size_t(row)]].value(column);
+    if (row < 0 || row >= count() || column < 0 || column >= columns_.size()) return {};
+    if (column == nrcrtColumn_) return nrcrts_[size_t(visible_[size_t(row)])];
+    return fetched(row).value(column);
 }
 
 QVariant ApplicationList::value(int row, QStringView column) const {
@@ -209,17 +278,18 @@ QVariant ApplicationList::value(int row, QStringView column) const {
 }
 
 const QVariantList& ApplicationList::rowValues(int row) const {
-    return rows_[visible_[size_t(row)]];
+    return fetched(row);
 }
 
 qint64 ApplicationList::nrcrt(int row) const {
-    return value(row, nrcrtColumn_).toLongLong();
+    if (row < 0 || row >= count()) return 0;
+    return nrcrts_[size_t(visible_[size_t(row)])];
 }
 
 int ApplicationList::rowOf(qint64 nrcrt) const {
     if (nrcrtColumn_ < 0) return -1;
     for (int r = 0; r < count(); ++r)
-        if (rows_[visible_[size_t(r)]][nrcrtColumn_].toLongLong() == nrcrt) return r;
+        if (nrcrts_[size_t(visible_[size_t(r)])] == nrcrt) return r;
     return -1;
 }
 

@@ -9,8 +9,10 @@
 //   list.sortBy(QStringLiteral("CUANTUM"));   // reread in that order
 //   for (int r = 0; r < list.count(); ++r) use(list.value(r, u"SUBSEMN"), list.nrcrt(r));
 //
-// The rows are read once per open or reread; the filter works on the rows read, so a keystroke
-// does not touch the tables.
+// An open or reread reads the row numbers of the month with the columns the search and the order
+// need; the other values of a row are read when first asked for, a block of shown rows at a time
+// (the grid asks only for what is on the screen). The filter works on what was read, so a
+// keystroke does not touch the tables.
 
 #include <QList>
 #include <QString>
@@ -69,12 +71,13 @@ public:
 
     // Rows after the filter, and before it.
     int count() const { return int(visible_.size()); }
-    int totalCount() const { return int(rows_.size()); }
+    int totalCount() const { return int(names_.size()); }
 
     // The query's columns: those of Cereri.dbf, then LUNADECLS.
     const QStringList& columns() const { return columns_; }
     int columnIndex(QStringView name) const; // -1 when missing
-    // Values as the SQL layer gives them (dates as 'YYYY-MM-DD' text, blank numbers null).
+    // Values as the SQL layer gives them (dates as 'YYYY-MM-DD' text, blank numbers null). A row
+    // that cannot be read (gone since the list was read, or the table unreadable) shows empty.
     QVariant value(int row, int column) const;
     QVariant value(int row, QStringView column) const;
     const QVariantList& rowValues(int row) const;
@@ -85,6 +88,7 @@ public:
 private:
     void read();
     void filter();
+    const QVariantList& fetched(int row) const; // the values of a shown row, read when first asked for
 
     sql::Database* db_ = nullptr;
     bool open_ = false;
@@ -93,9 +97,12 @@ private:
     QString search_;
     QString key_;
     QStringList columns_;
-    QList<QVariantList> rows_;
-    QStringList names_;        // SUBSEMN of each row, for the filter
-    std::vector<int> visible_; // rows_ indexes after the filter
+    // per row of the month, in the list's order
+    std::vector<qint64> rowids_;
+    std::vector<qint64> nrcrts_;
+    QStringList names_;                        // SUBSEMN, for the filter
+    mutable std::vector<QVariantList> values_; // every column; empty until read
+    std::vector<int> visible_;                 // row indexes after the filter
     int nrcrtColumn_ = -1;
 };
 

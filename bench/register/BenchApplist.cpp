@@ -13,6 +13,8 @@
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
+#include "bench/BenchSupport.h"
+
 #include "base/Months.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace fx;
@@ -42,17 +45,8 @@ namespace {
 
 volatile qint64 g_sink = 0;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using bench::median;
+using bench::timed;
 
 // What the grid shows at first: the model reset and the cells of the first screen formatted.
 void showFirstScreen(ApplicationListModel& model) {
@@ -69,31 +63,40 @@ struct ListTimes {
     int rows = 0, shown = 0;
 };
 
-ListTimes measureList(sql::Database& db, int month, int runs) {
-    ListTimes t;
-    ApplicationList list;
-    ApplicationListModel model(list);
-    t.first = timed([&] {
-        list.open(db, month);
-        showFirstScreen(model);
-    });
-    std::vector<double> opens, keys;
-    for (int i = 0; i < runs; ++i) {
-        list.setSearch(QString());
-        opens.push_back(timed([&] {
-            list.open(db, month);
-            showFirstScreen(model);
-        }));
-        list.setSearch(QStringLiteral("PO"));
-        keys.push_back(timed([&] {
-            list.setSearch(QStringLiteral("POP"));
-            showFirstScreen(model);
-        }));
+// The list opened and searched over each connection in turn, run after run, so that both meet the
+// same load of the machine.
+std::vector<ListTimes> measureLists(const std::vector<sql::Database*>& dbs, int month, int runs) {
+    const size_t n = dbs.size();
+    std::vector<ApplicationList> lists(n);
+    std::vector<std::unique_ptr<ApplicationListModel>> models;
+    std::vector<ListTimes> t(n);
+    std::vector<std::vector<double>> opens(n), keys(n);
+    for (size_t k = 0; k < n; ++k) {
+        models.push_back(std::make_unique<ApplicationListModel>(lists[k]));
+        t[k].first = timed([&] {
+            lists[k].open(*dbs[k], month);
+            showFirstScreen(*models[k]);
+        });
     }
-    t.open = median(opens);
-    t.key = median(keys);
-    t.rows = list.totalCount();
-    t.shown = list.count();
+    for (int i = 0; i < runs; ++i)
+        for (size_t k = 0; k < n; ++k) {
+            lists[k].setSearch(QString());
+            opens[k].push_back(timed([&] {
+                lists[k].open(*dbs[k], month);
+                showFirstScreen(*models[k]);
+            }));
+            lists[k].setSearch(QStringLiteral("PO"));
+            keys[k].push_back(timed([&] {
+                lists[k].setSearch(QStringLiteral("POP"));
+                showFirstScreen(*models[k]);
+            }));
+        }
+    for (size_t k = 0; k < n; ++k) {
+        t[k].open = median(opens[k]);
+        t[k].key = median(keys[k]);
+        t[k].rows = lists[k].totalCount();
+        t[k].shown = lists[k].count();
+    }
     return t;
 }
 
@@ -231,8 +234,9 @@ int main(int argc, char** argv) {
     std::printf("native copies (SQLite file, indexed on LUNACRT and NRCRT) made in %.1f s\n\n",
                 copy.elapsed() / 1000.0);
 
-    const ListTimes d = measureList(dbf, month, runs);
-    const ListTimes n = measureList(native, month, runs);
+    const std::vector<ListTimes> both = measureLists({&dbf, &native}, month, runs);
+    const ListTimes& d = both[0];
+    const ListTimes& n = both[1];
     std::printf("%-34s %9s %9s %9s %7s\n", "(ms)", "dbf first", "dbf med", "native", "ratio");
     std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n",
                 qPrintable(QStringLiteral("open the list (%1 rows)").arg(d.rows)), d.first, d.open, n.open,

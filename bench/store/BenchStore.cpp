@@ -1,9 +1,13 @@
-// bench_store: the month list, a name search in it and the members join on the large data set,
-// over the dBase tables (virtual tables) against the same rows in native SQLite tables, and
-// python3-dbf reading the table for comparison.
+// bench_store: the queries the program runs most on the large data set, over the dBase tables
+// (virtual tables) against the same rows in native SQLite tables on disk, once without and once
+// with indexes (Cereri on LUNACRT, CNP and NRCRT, Oameni on NRCRT and CNP), and python3-dbf
+// reading the table for comparison. Also: the month list after a write of this program and after
+// another program appended a row, and a month bound as text (as fornixa-cli binds its parameters)
+// against the same query with the month written into it.
 //
 //   bench_store [--data DIR] [--runs N] [--no-python]
-// DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing).
+// DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
+// copied into a scratch folder first, which also takes the native databases: DIR is only read.
 
 #include "store/DataSetGenerator.h"
 #include "store/dbf/DbfTable.h"
@@ -12,24 +16,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 volatile qint64 g_sink = 0; // keeps the reads of the column values from being optimised away
 
-struct Timing {
-    double first = 0;
-    double median = 0;
-    qint64 rows = 0;
-};
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // Runs the statement, reading every column of every row as the program would; milliseconds.
 double runOnce(sqlite3* db, const QByteArray& sql, const QVariantList& params, qint64* rows) {
@@ -80,15 +86,33 @@ double runOnce(sqlite3* db, const QByteArray& sql, const QVariantList& params, q
     return t.nsecsElapsed() / 1e6;
 }
 
+struct Timing {
+    double first = 0;
+    double median = 0;
+    qint64 rows = 0;
+};
+
 Timing measure(sqlite3* db, const QByteArray& sql, const QVariantList& params, int runs) {
     Timing r;
     r.first = runOnce(db, sql, params, &r.rows);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(runOnce(db, sql, params, &r.rows));
-    std::sort(times.begin(), times.end());
-    r.median = times[times.size() / 2];
+    r.median = median(times);
     return r;
+}
+
+// Median of runs of f after prepare() each time (prepare is not timed).
+double medianAfter(int runs, const std::function<void(int)>& prepare, const std::function<void()>& f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        prepare(i);
+        QElapsedTimer t;
+        t.start();
+        f();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(times);
 }
 
 double pythonSeconds(const QString& script, const QStringList& args) {
@@ -98,18 +122,25 @@ double pythonSeconds(const QString& script, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble();
 }
 
+QByteArray onSchema(QByteArray sql, const QByteArray& schema) {
+    return sql.replace("FROM Cereri", "FROM " + schema + ".Cereri")
+        .replace("JOIN Cereri", "JOIN " + schema + ".Cereri")
+        .replace("FROM Oameni", "FROM " + schema + ".Oameni")
+        .replace("JOIN Oameni", "JOIN " + schema + ".Oameni");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
+    QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
     int runs = 7;
     bool python = true;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--data") && !args.isEmpty())
-            folder = args.takeFirst();
+            source = args.takeFirst();
         else if (a == QLatin1String("--runs") && !args.isEmpty())
             runs = qMax(1, args.takeFirst().toInt());
         else if (a == QLatin1String("--no-python"))
@@ -119,10 +150,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!fx::dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the data set into %s ...\n", qPrintable(folder));
-        fx::DataSetGenerator::writeTables(folder, {});
+    if (!fx::dbf::DbfTable::exists(source + QStringLiteral("/Cereri.dbf"))) {
+        std::printf("writing the data set into %s ...\n", qPrintable(source));
+        fx::DataSetGenerator::writeTables(source, {});
     }
+    QTemporaryDir work;
+    const QString folder = work.path();
+    for (const char* t : {"Cereri.dbf", "Oameni.dbf"})
+        if (!QFile::copy(fx::dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)),
+                         folder + QLatin1Char('/') + QLatin1String(t))) {
+            std::fprintf(stderr, "cannot copy %s into %s\n", t, qPrintable(folder));
+            return 1;
+        }
+    std::printf("working on copies in %s (%s is only read)\n", qPrintable(folder), qPrintable(source));
+
     fx::sql::Database db;
     db.attach(QStringLiteral("Cereri"), folder + QStringLiteral("/Cereri.dbf"));
     db.attach(QStringLiteral("Oameni"), folder + QStringLiteral("/Oameni.dbf"));
@@ -131,23 +172,41 @@ int main(int argc, char** argv) {
     const qint64 cereri = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toLongLong();
     const qint64 oameni = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni")).toLongLong();
     const qint64 month = db.scalar(QStringLiteral("SELECT MAX(LUNACRT) FROM Cereri")).toLongLong() - 3;
+    const QString cnp =
+        db.scalar(QStringLiteral("SELECT CNP FROM Cereri WHERE LUNACRT = ? LIMIT 1 OFFSET 100"), {month})
+            .toString();
     std::printf("Cereri %lld rows (%.0f MB), Oameni %lld rows (%.0f MB), month %lld, %d runs\n", cereri,
                 QFileInfo(folder + QStringLiteral("/Cereri.dbf")).size() / 1e6, oameni,
                 QFileInfo(folder + QStringLiteral("/Oameni.dbf")).size() / 1e6, month, runs);
 
     QElapsedTimer copy;
     copy.start();
-    db.exec(QStringLiteral("CREATE TABLE main.nCereri AS SELECT * FROM Cereri"));
-    db.exec(QStringLiteral("CREATE TABLE main.nOameni AS SELECT * FROM Oameni"));
-    std::printf("native copies (in-memory SQLite, no index) made in %.1f s\n\n", copy.elapsed() / 1000.0);
+    for (const char* schema : {"plain", "indexed"}) {
+        db.exec(QStringLiteral("ATTACH ? AS %1").arg(QLatin1String(schema)),
+                {folder + QStringLiteral("/native-%1.db").arg(QLatin1String(schema))});
+        db.exec(
+            QStringLiteral("CREATE TABLE %1.Cereri AS SELECT * FROM temp.Cereri").arg(QLatin1String(schema)));
+        db.exec(
+            QStringLiteral("CREATE TABLE %1.Oameni AS SELECT * FROM temp.Oameni").arg(QLatin1String(schema)));
+    }
+    for (const char* index :
+         {"Cereri(LUNACRT)", "Cereri(CNP)", "Cereri(NRCRT)", "Oameni(NRCRT)", "Oameni(CNP)"})
+        db.exec(QStringLiteral("CREATE INDEX indexed.i%1 ON %2")
+                    .arg(QString::fromLatin1(index).remove(QLatin1Char('(')).remove(QLatin1Char(')')),
+                         QLatin1String(index)));
+    std::printf("native copies (SQLite files on disk: \"plain\" without indexes, \"indexed\" with indexes on "
+                "Cereri LUNACRT, CNP, NRCRT and Oameni NRCRT, CNP) made in %.1f s\n\n",
+                copy.elapsed() / 1000.0);
 
     struct Case {
         const char* name;
         QByteArray sql;
         QVariantList params;
     };
+    const QByteArray keys = "SELECT rowid, NRCRT, SUBSEMN, SUBSEMN FROM Cereri WHERE LUNACRT = ?";
     const QList<Case> cases = {
-        {"month list", "SELECT * FROM Cereri WHERE LUNACRT = ? ORDER BY SUBSEMN", {month}},
+        {"month list, every column", "SELECT * FROM Cereri WHERE LUNACRT = ? ORDER BY SUBSEMN", {month}},
+        {"month list, row ids and key", keys, {month}},
         {"name search in the month",
          "SELECT * FROM Cereri WHERE LUNACRT = ? AND SUBSEMN LIKE ? ORDER BY SUBSEMN",
          {month, QStringLiteral("PO%")}},
@@ -155,41 +214,56 @@ int main(int argc, char** argv) {
          "SELECT c.NRCRT, c.SUBSEMN, o.NROM, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM Cereri c "
          "JOIN Oameni o ON o.NRCRT = c.NRCRT WHERE c.LUNACRT = ? ORDER BY c.SUBSEMN, o.NROM",
          {month}},
+        {"applicant in the month",
+         "SELECT 1 FROM Cereri WHERE CNP = ? AND LUNACRT = ? AND NRCRT <> ? LIMIT 1",
+         {cnp, month, 0}},
+        {"applicant as a member",
+         "SELECT c.NR_CERE, o.TITULAR FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
+         "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NRCRT <> ? LIMIT 1",
+         {cnp, month, 0}},
+        {"month bound as text", keys, {QString::number(month)}},
+        {"month written in the query", QByteArray(keys).replace("?", QByteArray::number(month)), {}},
     };
-    std::printf("%-28s %7s %9s %9s %9s %7s\n", "query (ms)", "rows", "dbf first", "dbf med", "native",
-                "ratio");
+    std::printf("%-28s %6s %8s %8s %8s %8s %7s %7s\n", "query (ms)", "rows", "dbf 1st", "dbf med", "plain",
+                "indexed", "/plain", "/index");
     for (const Case& c : cases) {
-        QByteArray nativeSql = c.sql;
-        nativeSql.replace("FROM Cereri", "FROM nCereri").replace("JOIN Oameni", "JOIN nOameni");
         const Timing v = measure(h, c.sql, c.params, runs);
-        const Timing n = measure(h, nativeSql, c.params, runs);
-        if (v.rows != n.rows) std::printf("  !! %lld rows over dbf, %lld native\n", v.rows, n.rows);
-        std::printf("%-28s %7lld %9.1f %9.1f %9.1f %7.2f\n", c.name, v.rows, v.first, v.median, n.median,
-                    v.median / n.median);
+        const Timing p = measure(h, onSchema(c.sql, "plain"), c.params, runs);
+        const Timing n = measure(h, onSchema(c.sql, "indexed"), c.params, runs);
+        if (v.rows != n.rows || v.rows != p.rows)
+            std::printf("  !! %lld rows over dbf, %lld / %lld native\n", v.rows, p.rows, n.rows);
+        std::printf("%-28s %6lld %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f\n", c.name, v.rows, v.first, v.median,
+                    p.median, n.median, v.median / p.median, v.median / n.median);
     }
 
-    // the cost when the table changed since the last statement (its column index is rebuilt)
-    {
-        std::vector<double> times;
-        qint64 rows = 0;
-        for (int i = 0; i < runs; ++i) {
-            db.exec(QStringLiteral("UPDATE Cereri SET NRCAM = NRCAM WHERE rowid = ?"), {1 + i});
-            times.push_back(runOnce(h, cases[0].sql, cases[0].params, &rows));
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("%-28s %7lld %9s %9.1f\n", "month list after a write", rows, "", times[times.size() / 2]);
-    }
-    {
-        // through the Database API, values converted to QVariant
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const auto r = db.query(QString::fromUtf8(cases[0].sql), cases[0].params);
-            times.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("%-28s %7s %9s %9.1f\n", "month list, Database::query", "", "", times[times.size() / 2]);
+    // the list's query after a write: of this program (through the same connection), and of
+    // another program (another open of the file: its rows are new to the connection)
+    qint64 rows = 0;
+    const double warm = measure(h, keys, {month}, runs).median;
+    const double afterOwn = medianAfter(
+        runs,
+        [&](int i) { db.exec(QStringLiteral("UPDATE Cereri SET NRCAM = NRCAM WHERE rowid = ?"), {1 + i}); },
+        [&] { runOnce(h, keys, {month}, &rows); });
+    fx::dbf::DbfTable other =
+        fx::dbf::DbfTable::open(folder + QStringLiteral("/Cereri.dbf"), fx::dbf::DbfTable::Mode::ReadWrite);
+    const double afterOther = medianAfter(
+        runs,
+        [&](int i) {
+            other.append(
+                QVariantMap{{QStringLiteral("NRCRT"), 990000 + i},
+                            {QStringLiteral("LUNACRT"), month},
+                            {QStringLiteral("SUBSEMN"), QStringLiteral("DIN ALT PROGRAM %1").arg(i)}});
+        },
+        [&] { runOnce(h, keys, {month}, &rows); });
+    std::printf("\nthe month list's query (%lld rows): warm %.2f ms; after a write of this program %.2f ms "
+                "(%.2fx); after another program appended a row %.2f ms (%.2fx)\n",
+                rows, warm, afterOwn, afterOwn / warm, afterOther, afterOther / warm);
+
+    // through the Database API, values converted to QVariant
+    for (int k : {0, 1}) {
+        const double ms = medianAfter(
+            runs, [](int) {}, [&] { db.query(QString::fromUtf8(cases[k].sql), cases[k].params); });
+        std::printf("%s, Database::query: %.2f ms\n", cases[k].name, ms);
     }
 
     if (python) {

@@ -25,6 +25,10 @@ namespace {
 constexpr qint64 kChunk = 1 << 20;
 constexpr qint64 kValueCache = 64 << 10;
 constexpr char kEof = 0x1A;
+// Header bytes 12-13 (reserved, zero, in every dialect): how many writes changed records in place,
+// modulo 2^16. Appends leave it alone, so a reader that sees the same count and a longer file
+// knows that only records were added.
+constexpr int kChangeCountAt = 12;
 
 std::function<void(const QString&)>& replaceHook() {
     static std::function<void(const QString&)> hook;
@@ -294,6 +298,8 @@ struct DbfTable::Impl {
     QByteArray header; // the whole header as last read
     qint64 count = 0;
 
+    std::function<void(const Write&)> observer;
+
     QByteArray cache; // records [cacheFirst, cacheFirst + cacheCount)
     qint64 cacheFirst = 0;
     qint64 cacheCount = 0;
@@ -425,6 +431,39 @@ struct DbfTable::Impl {
         info.lastUpdate = QDate::currentDate();
     }
 
+    quint16 changeCount() const { return u16le(header.constData() + kChangeCountAt); }
+
+    // After a write that changed records already in the file (or took records away): the date,
+    // the count and the change count one higher, in one write of bytes 1-13 (the header and record
+    // lengths between them are rewritten as read under the lock).
+    void writeInPlaceChange(qint64 n) {
+        char h[13];
+        fillDateAndCount(h, info.dialect, n);
+        std::memcpy(h + 7, header.constData() + 8, 4);
+        putU16le(h + 11, quint16(changeCount() + 1));
+        writeAt(1, h, 13);
+        std::memcpy(header.data() + 1, h, 13);
+        info.headerCount = n;
+        info.lastUpdate = QDate::currentDate();
+    }
+
+    // Tells the observer of a write that has just been made under the guard.
+    void notify(Write::Kind kind, qint64 first, qint64 n, const char* records, const char* previous,
+                const SharedFile::Stamp& before, quint16 changesBefore) {
+        if (!observer) return;
+        Write w;
+        w.kind = kind;
+        w.first = first;
+        w.count = n;
+        w.records = records;
+        w.previous = previous;
+        w.stampBefore = before;
+        w.stampAfter = file.stamp();
+        w.changesBefore = changesBefore;
+        w.changesAfter = changeCount();
+        observer(w);
+    }
+
     void encodeInto(char* rec, int field, const QVariant& v) const {
         const QString why = codec::encode(info.fields[field], info.dialect, v, rec, info.nullFlagsOffset);
         if (!why.isEmpty()) throw error(Error::Reason::BadValue, why);
@@ -434,11 +473,13 @@ struct DbfTable::Impl {
     // the count never disagrees with the file for longer than that one write.
     qint64 appendBuffer(const QByteArray& buf, qint64 records) {
         WriteGuard guard(*this);
+        const SharedFile::Stamp before = observer ? file.stamp() : SharedFile::Stamp();
         const qint64 n = count;
         writeAt(info.headerLength + n * info.recordLength, buf.constData(), buf.size());
         count = n + records;
         writeDateAndCount(count);
         dropCache();
+        notify(Write::Kind::Append, n + 1, records, buf.constData(), nullptr, before, changeCount());
         return n + 1;
     }
 
@@ -806,12 +847,16 @@ void DbfTable::update(qint64 recNo, const QList<std::pair<int, QVariant>>& byInd
     QByteArray rec(len, ' ');
     if (d->readAt(at, rec.data(), len) != len)
         throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
+    const SharedFile::Stamp before = d->observer ? d->file.stamp() : SharedFile::Stamp();
+    const quint16 changes = d->changeCount();
+    const QByteArray previous = d->observer ? rec : QByteArray();
     for (const auto& [i, v] : byIndex)
         d->encodeInto(rec.data(), i, v);
     journal::beforeChange(d->file, d->path, at, len);
     d->writeAt(at, rec.constData(), len);
-    d->writeDateAndCount(d->count);
+    d->writeInPlaceChange(d->count);
     d->dropCache();
+    d->notify(Write::Kind::Update, recNo, 1, rec.constData(), previous.constData(), before, changes);
 }
 
 void DbfTable::markDeleted(qint64 recNo) {
@@ -819,12 +864,71 @@ void DbfTable::markDeleted(qint64 recNo) {
     if (recNo < 1 || recNo > d->count)
         throw d->error(Error::Reason::BadCall,
                        QStringLiteral("there is no record %1 (the table has %2)").arg(recNo).arg(d->count));
-    const char flag = '*';
     const qint64 at = d->info.headerLength + (recNo - 1) * d->info.recordLength;
+    QByteArray rec;
+    const SharedFile::Stamp before = d->observer ? d->file.stamp() : SharedFile::Stamp();
+    const quint16 changes = d->changeCount();
+    if (d->observer) {
+        rec.resize(d->info.recordLength);
+        if (d->readAt(at, rec.data(), rec.size()) != rec.size())
+            throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNo));
+    }
+    const QByteArray previous = rec;
+    const char flag = '*';
     journal::beforeChange(d->file, d->path, at, 1);
     d->writeAt(at, &flag, 1);
-    d->writeDateAndCount(d->count);
+    d->writeInPlaceChange(d->count);
     d->dropCache();
+    if (!rec.isEmpty()) rec[0] = flag;
+    d->notify(Write::Kind::Delete, recNo, 1, rec.constData(), previous.constData(), before, changes);
+}
+
+void DbfTable::restoreBytes(qint64 recNo, int offset, const QByteArray& bytes) {
+    Impl::WriteGuard guard(*d);
+    if (recNo < 1 || recNo > d->count || offset < 0 || offset + bytes.size() > d->info.recordLength)
+        throw d->error(Error::Reason::BadCall,
+                       QStringLiteral("there is no such place in record %1").arg(recNo));
+    const qint64 at = d->info.headerLength + (recNo - 1) * d->info.recordLength + offset;
+    journal::beforeChange(d->file, d->path, at, bytes.size());
+    d->writeAt(at, bytes.constData(), bytes.size());
+    d->writeInPlaceChange(d->count);
+    d->dropCache();
+}
+
+void DbfTable::removeAppended(qint64 first, qint64 count) {
+    Impl::WriteGuard guard(*d);
+    const qint64 last = first + count - 1;
+    if (first < 1 || count < 1 || last > d->count)
+        throw d->error(Error::Reason::BadCall, QStringLiteral("there are no records %1-%2 (the table has %3)")
+                                                   .arg(first)
+                                                   .arg(last)
+                                                   .arg(d->count));
+    const qint64 len = d->info.recordLength;
+    if (last == d->count) {
+        // still the last ones: the file is cut before them (a cut short file is read as such
+        // should the end marker or the header not follow)
+        const qint64 end = d->info.headerLength + (first - 1) * len;
+        if (!d->file.truncate(end)) throw d->ioError(QStringLiteral("cannot shorten the file"));
+        d->writeAt(end, &kEof, 1);
+        d->count = first - 1;
+    } else {
+        // others appended after them: the numbers stay taken
+        const char flag = '*';
+        for (qint64 r = first; r <= last; ++r) {
+            journal::beforeChange(d->file, d->path, d->info.headerLength + (r - 1) * len, 1);
+            d->writeAt(d->info.headerLength + (r - 1) * len, &flag, 1);
+        }
+    }
+    d->writeInPlaceChange(d->count);
+    d->dropCache();
+}
+
+quint16 DbfTable::changeCount() const {
+    return d->changeCount();
+}
+
+void DbfTable::setWriteObserver(std::function<void(const Write&)> observer) {
+    d->observer = std::move(observer);
 }
 
 bool DbfTable::settleEnd() {

@@ -130,6 +130,31 @@ public:
     // record after them cut off and the end mark written. Returns whether anything changed.
     bool settleEnd();
 
+    // Undoing this object's own writes (a statement that failed halfway): bytes written back into
+    // a record at an offset (flag byte = 0), and appended records taken away again — cut off when
+    // they are still the last ones of the file, marked deleted when others appended after them.
+    void restoreBytes(qint64 recNo, int offset, const QByteArray& bytes);
+    void removeAppended(qint64 first, qint64 count);
+
+    // Header bytes 12-13: how many writes changed records already in the file (update, deletion,
+    // undo), modulo 2^16, as of the last refresh or write. Appends leave it alone: the same count
+    // and a longer file mean that other programs only added records.
+    quint16 changeCount() const;
+
+    // One write of this object, told while its write lock is still held, so that nobody else wrote
+    // in between: for caches over the file's records and for undoing the write.
+    struct Write {
+        enum class Kind { Append, Update, Delete };
+        Kind kind = Kind::Append;
+        qint64 first = 0;               // the first record written
+        qint64 count = 0;               // how many
+        const char* records = nullptr;  // count * recordLength() bytes, as they are now in the file
+        const char* previous = nullptr; // Update, Delete: the one record as it was before
+        platform::SharedFile::Stamp stampBefore, stampAfter; // the file as the write found and left it
+        quint16 changesBefore = 0, changesAfter = 0;         // changeCount() before and after
+    };
+    void setWriteObserver(std::function<void(const Write&)> observer);
+
     // Exclusive mode only. pack() removes the records marked deleted (renumbering the rest) and
     // returns how many; restructure() rewrites the table with a new column list: columns are matched
     // by name, kept columns keep their values (converted when type or width changed; refused when a

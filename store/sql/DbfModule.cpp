@@ -6,7 +6,6 @@
 #include "store/dbf/FieldCodec.h"
 #include "store/sql/SqlError.h"
 
-#include <QDateTime>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -15,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,8 @@ using platform::SharedFile;
 namespace codec = dbf::codec;
 
 constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kWindowBytes = 128 << 10;      // records of a list read together, checked while in the cache
 constexpr qint64 kMaterializeBudget = 64 << 20; // bytes of records a cursor keeps in memory
-constexpr qint64 kRacyMs = 100; // an index built this close to the file's last change is not trusted later
 
 // How SQL sees a column: also what the module can compare and order by itself.
 enum class Cat : quint8 { Text, Number, Date, Logical, Other };
@@ -171,19 +172,46 @@ bool keyAt(const Column& c, Dialect dialect, const char* rec, int nullFlags, qui
     }
 }
 
-// An equality constraint applied while reading: a row passes when the column may equal the value.
-struct Matcher {
-    int column = 0;
+// An equality constraint applied while reading: a row passes when the column may equal one of
+// the values (one for "=", the whole list of an IN handled at once).
+struct MatchValue {
     quint64 key = 0;
     QByteArray text;      // Text: the value in Windows-1250
     codec::Number number; // Number
     int small = 0;        // Date: yyyymmdd; Logical: 0/1
 };
 
+struct Matcher {
+    int column = 0;
+    std::vector<MatchValue> values; // by key
+};
+
 enum class MatchArg { Usable, NotUsable, MatchesNothing };
 
-MatchArg makeMatcher(const Column& c, int column, sqlite3_value* v, Matcher* m) {
-    m->column = column;
+// A value compared with a numeric column takes the column's numeric affinity, as in SQLite: text
+// that reads as a number compares as that number, any other text or a BLOB equals no number.
+MatchArg numberOf(sqlite3_value* v, codec::Number* n) {
+    int t = sqlite3_value_type(v);
+    if (t == SQLITE_TEXT) {
+        sqlite3_value* copy = sqlite3_value_dup(v); // the conversion changes the value it is given
+        if (!copy) throw std::bad_alloc();
+        t = sqlite3_value_numeric_type(copy);
+        if (t == SQLITE_INTEGER) n->i = sqlite3_value_int64(copy);
+        if (t == SQLITE_FLOAT) n->d = sqlite3_value_double(copy);
+        sqlite3_value_free(copy);
+    } else if (t == SQLITE_INTEGER) {
+        n->i = sqlite3_value_int64(v);
+    } else if (t == SQLITE_FLOAT) {
+        n->d = sqlite3_value_double(v);
+    }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        n->kind = t == SQLITE_INTEGER ? codec::Number::Integer : codec::Number::Real;
+        return MatchArg::Usable;
+    }
+    return t == SQLITE_NULL ? MatchArg::NotUsable : MatchArg::MatchesNothing;
+}
+
+MatchArg makeValue(const Column& c, sqlite3_value* v, MatchValue* m) {
     const int t = sqlite3_value_type(v);
     if (t == SQLITE_NULL) return MatchArg::MatchesNothing; // "= NULL" is never true
     switch (c.cat) {
@@ -197,18 +225,11 @@ MatchArg makeMatcher(const Column& c, int column, sqlite3_value* v, Matcher* m) 
         m->key = fnv(m->text.constData(), int(m->text.size()));
         return MatchArg::Usable;
     }
-    case Cat::Number:
-        if (t == SQLITE_INTEGER) {
-            m->number.kind = codec::Number::Integer;
-            m->number.i = sqlite3_value_int64(v);
-        } else if (t == SQLITE_FLOAT) {
-            m->number.kind = codec::Number::Real;
-            m->number.d = sqlite3_value_double(v);
-        } else {
-            return MatchArg::NotUsable;
-        }
-        m->key = numberKey(m->number);
-        return MatchArg::Usable;
+    case Cat::Number: {
+        const MatchArg how = numberOf(v, &m->number);
+        if (how == MatchArg::Usable) m->key = numberKey(m->number);
+        return how;
+    }
     case Cat::Date: {
         if (t != SQLITE_TEXT) return MatchArg::NotUsable;
         const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -219,22 +240,22 @@ MatchArg makeMatcher(const Column& c, int column, sqlite3_value* v, Matcher* m) 
         m->key = quint64(m->small);
         return MatchArg::Usable;
     }
-    case Cat::Logical:
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-            const double d = sqlite3_value_double(v);
-            if (d != 0 && d != 1) return MatchArg::MatchesNothing;
-            m->small = int(d);
-            m->key = quint64(m->small);
-            return MatchArg::Usable;
-        }
-        return MatchArg::NotUsable;
+    case Cat::Logical: {
+        codec::Number n;
+        const MatchArg how = numberOf(v, &n);
+        if (how != MatchArg::Usable) return how;
+        const double d = n.kind == codec::Number::Integer ? double(n.i) : n.d;
+        if (d != 0 && d != 1) return MatchArg::MatchesNothing;
+        m->small = int(d);
+        m->key = quint64(m->small);
+        return MatchArg::Usable;
+    }
     default:
         return MatchArg::NotUsable;
     }
 }
 
-bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec, int nullFlags) {
-    if (isNullBit(c.def, rec, nullFlags)) return false;
+bool equalsValue(const MatchValue& m, const Column& c, Dialect dialect, const char* rec, int nullFlags) {
     const char* p = rec + c.def.offset;
     switch (c.cat) {
     case Cat::Text: {
@@ -259,13 +280,133 @@ bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec
     }
 }
 
-// value -> rows of one column, for the equality constraints; valid while the file's stamp is.
+constexpr size_t kFewValues = 4;      // up to this many values are compared one by one
+constexpr size_t kProjectFrom = 1024; // rows a narrow statement reads through an index to earn a projection
+
+bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec, int nullFlags) {
+    if (isNullBit(c.def, rec, nullFlags)) return false;
+    if (m.values.size() <= kFewValues) {
+        for (const MatchValue& v : m.values)
+            if (equalsValue(v, c, dialect, rec, nullFlags)) return true;
+        return false;
+    }
+    quint64 key;
+    if (!keyAt(c, dialect, rec, nullFlags, &key)) return false;
+    auto it = std::lower_bound(m.values.begin(), m.values.end(), key,
+                               [](const MatchValue& v, quint64 k) { return v.key < k; });
+    for (; it != m.values.end() && it->key == key; ++it)
+        if (equalsValue(*it, c, dialect, rec, nullFlags)) return true;
+    return false;
+}
+
+using Entry = std::pair<quint64, quint32>; // (key, record number)
+
+// value -> records of one column. Entries are only ever added: a record whose value changed keeps
+// its old entry as well, which costs a read (every candidate is checked against the record) but
+// never gives a wrong row.
 struct ColumnIndex {
-    SharedFile::Stamp stamp;
-    bool racy = false;
-    qint64 records = 0;
+    static constexpr size_t kRecentMax = 4096;
+
+    std::vector<Entry> entries; // sorted
+    std::vector<Entry> recent;  // added since the last merge, in no order
     quint64 distinct = 1;
-    std::vector<std::pair<quint64, quint32>> entries; // (key, record number), sorted
+    qint64 stale = 0; // entries whose record holds another value now
+
+    void add(quint64 key, quint32 rec) {
+        recent.emplace_back(key, rec);
+        if (recent.size() > kRecentMax) merge();
+    }
+    void merge() {
+        std::sort(recent.begin(), recent.end());
+        const auto mid = std::ptrdiff_t(entries.size());
+        entries.insert(entries.end(), recent.begin(), recent.end());
+        std::inplace_merge(entries.begin(), entries.begin() + mid, entries.end());
+        recent.clear();
+    }
+    // So many entries stale that a new index is cheaper than reading their records.
+    bool worn() const { return stale > qint64(std::max<size_t>(1024, entries.size() / 4)); }
+    template <typename F> void find(quint64 key, F f) const {
+        for (auto it = std::lower_bound(entries.begin(), entries.end(), Entry(key, 0));
+             it != entries.end() && it->first == key; ++it)
+            f(it->second);
+        for (const Entry& e : recent)
+            if (e.first == key) f(e.second);
+    }
+    size_t countOf(const Matcher& m) const {
+        size_t n = 0;
+        for (const MatchValue& v : m.values)
+            find(v.key, [&](quint32) { ++n; });
+        return n;
+    }
+};
+
+// The fields that narrow queries read (the list's row numbers and sort key, say), kept for every
+// record in a compact copy, flag byte first: such a query through an index is answered from
+// memory instead of reading whole records. A dBase record holds every field at its full width,
+// several times what the few fields take.
+struct Projection {
+    static constexpr int kMaxWidth = 128;
+
+    quint64 mask = 0;                       // the columns kept (each below 63)
+    std::vector<Column> columns;            // every column; the kept ones with their offsets in the copy
+    std::vector<std::pair<int, int>> parts; // (offset in the record, width) of each kept field
+    int width = 1;
+    QByteArray bytes; // records 1.., width bytes each
+
+    Projection(const std::vector<Column>& all, quint64 kept) : mask(kept), columns(all) {
+        for (size_t i = 0; i < all.size() && i < 63; ++i)
+            if (kept & (quint64(1) << i)) {
+                parts.emplace_back(all[i].def.offset, all[i].def.width);
+                columns[i].def.offset = width;
+                width += all[i].def.width;
+            }
+    }
+    qint64 records() const { return bytes.size() / width; }
+    const char* at(qint64 recNo) const { return bytes.constData() + (recNo - 1) * width; }
+    void narrow(const char* rec, char* out) const {
+        out[0] = rec[0];
+        char* to = out + 1;
+        for (const auto& [offset, w] : parts) {
+            std::memcpy(to, rec + offset, size_t(w));
+            to += w;
+        }
+    }
+    void add(const char* rec) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + width);
+        narrow(rec, bytes.data() + at);
+    }
+    void set(qint64 recNo, const char* rec) {
+        if (recNo >= 1 && recNo <= records()) narrow(rec, bytes.data() + (recNo - 1) * width);
+    }
+};
+
+// The indexes of one table file and the state of the file they describe: its stamp, its count of
+// changes in place and its records 1..records. This connection's own writes keep them up to date
+// (they are told under the write lock); records other programs appended are added from the grown
+// tail; any other change the file shows drops them.
+struct TableIndexes {
+    SharedFile::Stamp stamp;
+    quint16 changes = 0;
+    qint64 records = -1; // -1: they describe no state of the file
+    std::map<int, ColumnIndex> columns;
+    std::shared_ptr<Projection> projection; // shared with the cursors reading it
+    std::map<int, quint64> distinct; // as last counted, kept when the indexes are dropped: for the planner
+
+    bool empty() const { return columns.empty() && !projection; }
+    void forget() {
+        columns.clear();
+        projection.reset();
+    }
+    void drop() {
+        forget();
+        records = -1;
+    }
+    // The projection, about to change: a cursor reading it keeps its copy, the table lets it go.
+    Projection* changingProjection() {
+        if (projection && projection.use_count() > 1) projection.reset();
+        return projection.get();
+    }
 };
 
 struct OrderTerm {
@@ -283,9 +424,19 @@ struct SortKey {
 };
 
 // What outlives a table's connection: SQLite disconnects virtual tables whenever the schema
-// changes and connects them again when next used; the indexes are kept here, by file and column.
+// changes and connects them again when next used; the indexes are kept here, by file and layout.
 struct ModuleState {
-    QHash<QString, std::shared_ptr<ColumnIndex>> indexes;
+    QHash<QString, std::shared_ptr<TableIndexes>> tables;
+};
+
+// One write of the statement (or transaction) in progress, as it is undone: appended records
+// taken away again, or the bytes a change overwrote written back.
+struct UndoStep {
+    bool append = false;
+    qint64 first = 0;
+    qint64 count = 0; // append: records
+    int offset = 0;   // change: where the bytes lie in the record
+    QByteArray bytes; // change: the bytes as they were
 };
 
 struct DbfVtab : sqlite3_vtab {
@@ -296,15 +447,19 @@ struct DbfVtab : sqlite3_vtab {
     Dialect dialect = Dialect::Dbase;
     int nullFlags = 0;
     int recordLength = 0;
+    std::shared_ptr<TableIndexes> indexes;
 
-    QString indexKey(int column) const {
-        return path + QLatin1Char('|') + QString::number(column) + QLatin1Char('|') +
-               QString::number(table.headerLength()) + QLatin1Char('|') + QString::number(recordLength);
-    }
-    std::shared_ptr<ColumnIndex> index(int column) const { return state->indexes.value(indexKey(column)); }
-    void forgetIndexes() {
-        for (auto it = state->indexes.begin(); it != state->indexes.end();)
-            it = it.key().startsWith(path + QLatin1Char('|')) ? state->indexes.erase(it) : std::next(it);
+    // the buffers of the last cursor closed, so that the next one finds its memory ready
+    QByteArray spareStore, spareBuffer, spareChunk, spareWindow;
+    bool spareTaken = false;
+
+    bool inTransaction = false;
+    std::vector<UndoStep> undo;
+    std::vector<std::pair<int, size_t>> savepoints; // (savepoint, undo steps before it), ascending
+
+    QString stateKey() const {
+        return path + QLatin1Char('|') + QString::number(table.headerLength()) + QLatin1Char('|') +
+               QString::number(recordLength);
     }
 };
 
@@ -330,8 +485,11 @@ struct DbfCursor : sqlite3_vtab_cursor {
     qint64 windowFirst = 0;
     qint64 windowCount = 0;
 
-    QHash<int, std::shared_ptr<ColumnIndex>> used; // indexes of this statement's earlier filters
-    QByteArray text;                               // scratch for xColumn
+    std::vector<Matcher> check;                   // list entries that may not match, checked as they are read
+    std::shared_ptr<const Projection> projection; // when set, the list is read from it
+    QByteArray buffer;                            // scratch for reading
+    QByteArray text;                              // scratch for xColumn
+    bool ownsSpare = false;
 };
 
 void setError(sqlite3_vtab* vt, const QString& message) {
@@ -420,6 +578,147 @@ template <typename F> void scanRows(DbfVtab* vt, const std::vector<quint32>& row
     }
 }
 
+// ---- the indexes and the undo log ------------------------------------------------------------
+
+// Adds records first.. (count of them, raw, one after another) to every index and the projection.
+void addRecords(DbfVtab* vt, TableIndexes& t, qint64 first, qint64 count, const char* records) {
+    if (Projection* p = t.changingProjection()) {
+        if (p->records() != first - 1) {
+            t.projection.reset();
+        } else {
+            for (qint64 i = 0; i < count; ++i)
+                p->add(records + i * vt->recordLength);
+        }
+    }
+    for (auto& [column, index] : t.columns) {
+        const Column& col = vt->columns[size_t(column)];
+        for (qint64 i = 0; i < count; ++i) {
+            const char* rec = records + i * vt->recordLength;
+            quint64 key;
+            if (rec[0] != '*' && keyAt(col, vt->dialect, rec, vt->nullFlags, &key))
+                index.add(key, quint32(first + i));
+        }
+    }
+}
+
+// Brings the table's indexes to the file as it is now (stamp, change count and records, read in
+// that order before the records themselves): kept when nothing changed, the grown tail added when
+// other programs only appended, dropped otherwise.
+void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, qint64 count) {
+    TableIndexes& t = *vt->indexes;
+    if (t.records >= 0 && t.stamp == now && t.changes == changes && t.records == count) return;
+    const bool appendedOnly = t.records >= 0 && now.size >= 0 && t.stamp.device == now.device &&
+                              t.stamp.inode == now.inode && t.changes == changes && count > t.records &&
+                              now.size >= t.stamp.size;
+    if (appendedOnly && !t.empty()) {
+        QByteArray buf;
+        const qint64 len = vt->recordLength;
+        const qint64 per = qMax<qint64>(1, kChunkBytes / len);
+        for (qint64 first = t.records + 1; first <= count; first += per) {
+            const qint64 n = qMin(per, count - first + 1);
+            buf.resize(n * len);
+            const qint64 got = vt->table.readRecords(first, n, buf.data());
+            addRecords(vt, t, first, got, buf.constData());
+            if (got < n) {
+                count = first + got - 1; // cut short under us
+                break;
+            }
+        }
+    } else if (!appendedOnly) {
+        t.forget();
+    }
+    t.stamp = now;
+    t.changes = changes;
+    t.records = count;
+}
+
+// Bytes of a record a change overwrote, as runs to write back (runs close together joined).
+void recordChange(DbfVtab* vt, qint64 recNo, const char* before, const char* after) {
+    const int len = vt->recordLength;
+    for (int i = 0; i < len;) {
+        if (before[i] == after[i]) {
+            ++i;
+            continue;
+        }
+        int end = i + 1, same = 0;
+        for (int k = end; k < len && same < 16; ++k) {
+            if (before[k] == after[k]) {
+                ++same;
+            } else {
+                same = 0;
+                end = k + 1;
+            }
+        }
+        UndoStep step;
+        step.first = recNo;
+        step.offset = i;
+        step.bytes = QByteArray(before + i, end - i);
+        vt->undo.push_back(std::move(step));
+        i = end;
+    }
+}
+
+// Told by the table of each write it made, under its write lock.
+void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
+    if (vt->inTransaction) {
+        if (w.kind == DbfTable::Write::Kind::Append) {
+            if (!vt->undo.empty() && vt->undo.back().append &&
+                vt->undo.back().first + vt->undo.back().count == w.first &&
+                (vt->savepoints.empty() || vt->savepoints.back().second < vt->undo.size()))
+                vt->undo.back().count += w.count;
+            else
+                vt->undo.push_back(UndoStep{true, w.first, w.count, 0, {}});
+        } else {
+            recordChange(vt, w.first, w.previous, w.records);
+        }
+    }
+
+    TableIndexes& t = *vt->indexes;
+    const bool known =
+        t.records >= 0 && t.stamp == w.stampBefore && t.changes == w.changesBefore &&
+        (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= w.first);
+    if (!known) return; // the next statement sees what else changed
+    if (w.kind == DbfTable::Write::Kind::Append) {
+        addRecords(vt, t, w.first, w.count, w.records);
+        t.records = w.first + w.count - 1;
+    } else {
+        if (Projection* p = t.changingProjection()) p->set(w.first, w.records);
+    }
+    if (w.kind == DbfTable::Write::Kind::Update) {
+        for (auto it = t.columns.begin(); it != t.columns.end();) {
+            const Column& col = vt->columns[size_t(it->first)];
+            quint64 was = 0, is = 0;
+            const bool had = keyAt(col, vt->dialect, w.previous, vt->nullFlags, &was);
+            const bool has = keyAt(col, vt->dialect, w.records, vt->nullFlags, &is);
+            if (has && (!had || was != is)) it->second.add(is, quint32(w.first));
+            if (had && (!has || was != is)) ++it->second.stale;
+            it = it->second.worn() ? t.columns.erase(it) : std::next(it);
+        }
+    }
+    t.stamp = w.stampAfter;
+    t.changes = w.changesAfter;
+}
+
+// Undoes the steps from the given one on, newest first. The indexes are dropped: the undo changes
+// the file in place.
+void undoFrom(DbfVtab* vt, size_t from) {
+    std::exception_ptr failure;
+    while (vt->undo.size() > from) {
+        const UndoStep step = std::move(vt->undo.back());
+        vt->undo.pop_back();
+        try {
+            if (step.append)
+                vt->table.removeAppended(step.first, step.count);
+            else
+                vt->table.restoreBytes(step.first, step.offset, step.bytes);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    vt->indexes->drop();
+    if (failure) std::rethrow_exception(failure);
+}
+
 // ---- the module's callbacks ------------------------------------------------------------------
 
 int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
@@ -448,6 +747,11 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     vt->dialect = vt->table.dialect();
     vt->nullFlags = vt->table.nullFlagsOffset();
     vt->recordLength = vt->table.recordLength();
+    std::shared_ptr<TableIndexes>& shared = vt->state->tables[vt->stateKey()];
+    if (!shared) shared = std::make_shared<TableIndexes>();
+    vt->indexes = shared;
+    DbfVtab* self = vt.get();
+    vt->table.setWriteObserver([self](const DbfTable::Write& w) { observeWrite(self, w); });
     QByteArray ddl = "CREATE TABLE x(";
     QHash<QString, int> seen;
     for (int i = 0; i < vt->table.fieldCount(); ++i) {
@@ -483,7 +787,7 @@ int xDisconnect(sqlite3_vtab* tab) {
 
 int xDestroy(sqlite3_vtab* tab) {
     auto* vt = static_cast<DbfVtab*>(tab);
-    vt->forgetIndexes();
+    vt->state->tables.remove(vt->stateKey());
     delete vt;
     return SQLITE_OK;
 }
@@ -496,6 +800,14 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         const auto& c = info->aConstraint[i];
         if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
             info->aConstraintUsage[i].argvIndex = 1;
+            if (sqlite3_vtab_in(info, i, -1)) {
+                // a list of record numbers, read in one pass
+                sqlite3_vtab_in(info, i, 1);
+                info->idxNum = 3;
+                info->estimatedCost = 10;
+                info->estimatedRows = 10;
+                return SQLITE_OK;
+            }
             info->idxNum = 1;
             info->estimatedCost = 1;
             info->estimatedRows = 1;
@@ -504,10 +816,11 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         }
     }
 
+    // Every usable equality goes to xFilter, which reads through the most selective one and checks
+    // the others on the records; an IN list comes whole. The estimate is that of the most selective.
     QByteArray plan;
     int argv = 0;
     double rows = records;
-    int firstEq = -1;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 ||
@@ -521,14 +834,15 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
         }
         info->aConstraintUsage[i].argvIndex = ++argv;
         info->aConstraintUsage[i].omit = 0; // SQLite checks again: the scan may let extra rows through
-        plan += 'e' + QByteArray::number(c.iColumn) + ',';
-        if (firstEq < 0) {
-            firstEq = c.iColumn;
-            const auto known = vt->index(c.iColumn);
-            rows = known ? records / double(known->distinct) : std::sqrt(records);
-        } else {
-            rows /= 10;
-        }
+        const bool list = sqlite3_vtab_in(info, i, -1) != 0;
+        if (list) sqlite3_vtab_in(info, i, 1);
+        plan += (list ? 'i' : 'e') + QByteArray::number(c.iColumn) + ',';
+        const auto known = vt->indexes->distinct.find(c.iColumn);
+        double perValue = known != vt->indexes->distinct.end()
+                              ? records / double(qMax<quint64>(1, known->second))
+                              : std::sqrt(records);
+        if (list) perValue *= 10; // a list of a few values
+        rows = qMin(rows, perValue);
     }
 
     bool consumed = false;
@@ -548,6 +862,7 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
                         (info->aOrderBy[i].desc ? 'd' : 'a') + ',';
         }
     }
+    if (argv > 0) plan += ";u" + QByteArray::number(quint64(info->colUsed), 16);
     info->orderByConsumed = consumed ? 1 : 0;
     info->idxNum = argv > 0 ? 2 : 0;
     info->idxStr = sqlite3_mprintf("%s", plan.constData());
@@ -562,13 +877,36 @@ int xOpen(sqlite3_vtab* tab, sqlite3_vtab_cursor** out) {
     auto* c = new (std::nothrow) DbfCursor;
     if (!c) return SQLITE_NOMEM;
     c->vt = static_cast<DbfVtab*>(tab);
+    if (!c->vt->spareTaken) {
+        c->vt->spareTaken = c->ownsSpare = true;
+        c->store.swap(c->vt->spareStore);
+        c->buffer.swap(c->vt->spareBuffer);
+        c->chunk.swap(c->vt->spareChunk);
+        c->window.swap(c->vt->spareWindow);
+    }
     *out = c;
     return SQLITE_OK;
 }
 
 int xClose(sqlite3_vtab_cursor* cur) {
-    delete static_cast<DbfCursor*>(cur);
+    auto* c = static_cast<DbfCursor*>(cur);
+    if (c->ownsSpare && c->store.capacity() <= kMaterializeBudget / 4) {
+        c->vt->spareStore.swap(c->store);
+        c->vt->spareBuffer.swap(c->buffer);
+        c->vt->spareChunk.swap(c->chunk);
+        c->vt->spareWindow.swap(c->window);
+    }
+    if (c->ownsSpare) c->vt->spareTaken = false;
+    delete c;
     return SQLITE_OK;
+}
+
+bool passesAll(const std::vector<Matcher>& matchers, const DbfVtab* vt, const std::vector<Column>& columns,
+               const char* rec) {
+    if (rec[0] == '*') return false;
+    for (const Matcher& m : matchers)
+        if (!matches(m, columns[size_t(m.column)], vt->dialect, rec, vt->nullFlags)) return false;
+    return true;
 }
 
 // Reads the next record of the file into the chunk; false at the end.
@@ -599,7 +937,11 @@ bool listAt(DbfCursor* c) {
     const qint64 len = vt->recordLength;
     for (; c->pos < c->rows.size(); ++c->pos) {
         const qint64 r = c->rows[c->pos];
-        if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
+        if (const Projection* p = c->projection.get()) {
+            if (r > p->records()) continue;
+            c->current = p->at(r);
+            if (!passesAll(c->check, vt, p->columns, c->current)) continue;
+        } else if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
             c->current = c->store.constData() + c->offsets[c->pos];
         } else {
             if (r < c->windowFirst || r >= c->windowFirst + c->windowCount) {
@@ -607,7 +949,7 @@ bool listAt(DbfCursor* c) {
                 qint64 end = r;
                 for (size_t j = c->pos + 1; j < c->rows.size() && j < c->pos + 4096; ++j) {
                     const qint64 n = c->rows[j];
-                    if (n <= end || n - end > 16 || (n - r + 1) * len > kChunkBytes) break;
+                    if (n <= end || n - end > 16 || (n - r + 1) * len > kWindowBytes) break;
                     end = n;
                 }
                 c->window.resize((end - r + 1) * len);
@@ -617,6 +959,7 @@ bool listAt(DbfCursor* c) {
             }
             c->current = c->window.constData() + (r - c->windowFirst) * len;
             if (c->current[0] == '*') continue; // deleted since the filter ran
+            if (!c->check.empty() && !passesAll(c->check, vt, vt->columns, c->current)) continue;
         }
         c->rowid = r;
         return true;
@@ -738,7 +1081,7 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
     c->rows.push_back(quint32(recNo));
     if (materialize && c->store.size() + len > kMaterializeBudget) {
         materialize = false;
-        c->store.clear();
+        c->store.resize(0);
         c->offsets.clear();
     }
     if (materialize) {
@@ -747,10 +1090,104 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
     }
 }
 
-std::shared_ptr<ColumnIndex> freshIndex(DbfCursor* c, int column, const SharedFile::Stamp& now) {
-    if (const auto it = c->used.constFind(column); it != c->used.cend() && (*it)->stamp == now) return *it;
-    if (auto known = c->vt->index(column); known && known->stamp == now && !known->racy) return known;
-    return nullptr;
+// Keeps the given records (ascending) that pass the filter, reading neighbours together straight
+// into the cursor's store while the budget allows.
+template <typename Passes>
+void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize) {
+    DbfVtab* vt = c->vt;
+    const qint64 len = vt->recordLength;
+    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t j = i + 1;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
+            ++j;
+        const qint64 first = rows[i];
+        const qint64 n = qint64(rows[j - 1]) - first + 1;
+        if (materialize && c->store.size() + n * len > kMaterializeBudget) {
+            materialize = false;
+            c->store.resize(0);
+            c->offsets.clear();
+        }
+        QByteArray& into = materialize ? c->store : c->buffer;
+        const qint64 at = materialize ? c->store.size() : 0;
+        into.resize(at + n * len);
+        const qint64 got = vt->table.readRecords(first, n, into.data() + at);
+        for (size_t k = i; k < j; ++k) {
+            const qint64 offset = at + (qint64(rows[k]) - first) * len;
+            if (qint64(rows[k]) - first < got && passes(into.constData() + offset)) {
+                c->rows.push_back(rows[k]);
+                if (materialize) c->offsets.push_back(offset);
+            }
+        }
+        i = j;
+    }
+}
+
+// Builds the indexes of the given columns in one pass over the file, and keeps the records that
+// pass the filter on the way.
+template <typename Passes>
+void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, Passes passes,
+                  bool& materialize, quint64 projected) {
+    DbfVtab* vt = c->vt;
+    TableIndexes& t = *vt->indexes;
+    std::shared_ptr<Projection> p =
+        projected ? std::make_shared<Projection>(vt->columns, projected) : nullptr;
+    if (p) p->bytes.reserve(count * p->width);
+    std::vector<ColumnIndex*> built;
+    for (int column : columns) {
+        ColumnIndex& index = t.columns[column];
+        index = ColumnIndex();
+        index.entries.reserve(size_t(count));
+        built.push_back(&index);
+    }
+    scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
+        if (p) p->add(rec);
+        if (rec[0] == '*') return;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            quint64 key;
+            if (keyAt(vt->columns[size_t(columns[k])], vt->dialect, rec, vt->nullFlags, &key))
+                built[k]->entries.emplace_back(key, quint32(recNo));
+        }
+        if (passes(rec)) keep(c, recNo, rec, materialize);
+    });
+    for (size_t k = 0; k < columns.size(); ++k) {
+        ColumnIndex& index = *built[k];
+        std::sort(index.entries.begin(), index.entries.end());
+        quint64 distinct = 0;
+        for (size_t i = 0; i < index.entries.size(); ++i)
+            if (i == 0 || index.entries[i].first != index.entries[i - 1].first) ++distinct;
+        index.distinct = qMax<quint64>(1, distinct);
+        t.distinct[columns[k]] = index.distinct;
+    }
+    if (p && p->records() == count) t.projection = std::move(p);
+}
+
+// A projection of the given columns made by one pass over the file.
+void project(DbfCursor* c, quint64 mask, qint64 count) {
+    DbfVtab* vt = c->vt;
+    auto p = std::make_shared<Projection>(vt->columns, mask);
+    p->bytes.reserve(count * p->width);
+    scanAll(vt, count, c->buffer, [&](qint64, const char* rec) { p->add(rec); });
+    if (p->records() == count) vt->indexes->projection = std::move(p);
+}
+
+// Whether a projection can hold the columns (a bit per column, the last for all from 63 on).
+bool projectable(const DbfVtab* vt, quint64 mask) {
+    if (vt->nullFlags || (mask >> 63)) return false;
+    int width = 1;
+    for (size_t i = 0; i < vt->columns.size() && i < 63; ++i)
+        if (mask & (quint64(1) << i)) {
+            if (vt->columns[i].cat == Cat::Other) return false;
+            width += vt->columns[i].def.width;
+        }
+    return width <= Projection::kMaxWidth;
+}
+
+// The columns of a new projection: those asked for, with the present projection's when all fit.
+quint64 widened(const DbfVtab* vt, const TableIndexes& t, quint64 want) {
+    const quint64 both = want | (t.projection ? t.projection->mask : 0);
+    return projectable(vt, both) ? both : want;
 }
 
 int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
@@ -761,37 +1198,62 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         c->streaming = false;
         c->rows.clear();
         c->offsets.clear();
-        c->store.clear();
+        c->check.clear();
+        c->projection.reset();
+        c->store.resize(0);
         c->pos = 0;
         c->windowFirst = c->windowCount = 0;
         c->chunkFirst = c->chunkCount = 0;
+        // the stamp before the header and the header before the records: what the indexes
+        // remember of the file is never newer than what they hold
+        const SharedFile::Stamp now = vt->table.fileStamp();
         vt->table.refresh(); // rows appended elsewhere are seen; a changed layout fails here
         const qint64 count = vt->table.knownRecordCount();
 
-        if (idxNum == 1) {
-            sqlite3_value* v = argv[0];
-            qint64 r = 0;
-            if (sqlite3_value_type(v) == SQLITE_INTEGER)
-                r = sqlite3_value_int64(v);
-            else if (const double d = sqlite3_value_double(v);
-                     sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
-                r = qint64(d);
-            else if (sqlite3_value_type(v) == SQLITE_TEXT)
-                r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toLongLong();
-            if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
+        if (idxNum == 1 || idxNum == 3) {
+            auto take = [&](sqlite3_value* v) {
+                qint64 r = 0;
+                if (sqlite3_value_type(v) == SQLITE_INTEGER)
+                    r = sqlite3_value_int64(v);
+                else if (const double d = sqlite3_value_double(v);
+                         sqlite3_value_type(v) == SQLITE_FLOAT && std::trunc(d) == d && std::fabs(d) < 4e9)
+                    r = qint64(d);
+                else if (sqlite3_value_type(v) == SQLITE_TEXT)
+                    r = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v)))
+                            .trimmed()
+                            .toLongLong();
+                if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
+            };
+            if (idxNum == 1) {
+                take(argv[0]);
+            } else {
+                sqlite3_value* v = nullptr;
+                int rc = sqlite3_vtab_in_first(argv[0], &v);
+                for (; rc == SQLITE_OK && v; rc = sqlite3_vtab_in_next(argv[0], &v))
+                    take(v);
+                if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
+                std::sort(c->rows.begin(), c->rows.end());
+                c->rows.erase(std::unique(c->rows.begin(), c->rows.end()), c->rows.end());
+            }
             c->eof = !listAt(c);
             return SQLITE_OK;
         }
 
-        std::vector<int> eqColumns;
+        std::vector<std::pair<int, bool>> eqColumns; // (column, a whole IN list)
+        quint64 used = ~quint64(0);                  // the columns the statement reads
         std::vector<OrderTerm> order;
         for (const char* p = idxStr ? idxStr : ""; *p;) {
             const char tag = *p++;
             if (tag == ';' || tag == ',') continue;
             char* end = nullptr;
+            if (tag == 'u') {
+                used = std::strtoull(p, &end, 16);
+                p = end;
+                continue;
+            }
             const long col = std::strtol(p, &end, 10);
             p = end;
-            if (tag == 'e') eqColumns.push_back(int(col));
+            if (tag == 'e' || tag == 'i') eqColumns.emplace_back(int(col), tag == 'i');
             if (tag == 'o') {
                 OrderTerm t;
                 t.column = int(col);
@@ -802,10 +1264,31 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         }
         std::vector<Matcher> matchers;
         for (size_t k = 0; k < eqColumns.size() && int(k) < argc; ++k) {
+            const auto [column, list] = eqColumns[k];
+            const Column& col = vt->columns[size_t(column)];
             Matcher m;
-            const MatchArg how = makeMatcher(vt->columns[size_t(eqColumns[k])], eqColumns[k], argv[k], &m);
-            if (how == MatchArg::MatchesNothing) return SQLITE_OK; // eof
-            if (how == MatchArg::Usable) matchers.push_back(std::move(m));
+            m.column = column;
+            bool usable = true;
+            auto take = [&](sqlite3_value* v) {
+                MatchValue value;
+                const MatchArg how = makeValue(col, v, &value);
+                if (how == MatchArg::NotUsable) usable = false;
+                if (how == MatchArg::Usable) m.values.push_back(std::move(value));
+            };
+            if (list) {
+                sqlite3_value* v = nullptr;
+                int rc = sqlite3_vtab_in_first(argv[k], &v);
+                for (; rc == SQLITE_OK && v; rc = sqlite3_vtab_in_next(argv[k], &v))
+                    take(v);
+                if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
+            } else {
+                take(argv[k]);
+            }
+            if (!usable) continue;                  // SQLite's own check does it
+            if (m.values.empty()) return SQLITE_OK; // eof: no value can match
+            std::sort(m.values.begin(), m.values.end(),
+                      [](const MatchValue& a, const MatchValue& b) { return a.key < b.key; });
+            matchers.push_back(std::move(m));
         }
         const bool sorted = !order.empty() && !(order.size() == 1 && order[0].column < 0 && !order[0].desc);
 
@@ -817,56 +1300,66 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             return SQLITE_OK;
         }
 
-        auto passes = [&](const char* rec) {
-            if (rec[0] == '*') return false;
-            for (const Matcher& m : matchers)
-                if (!matches(m, vt->columns[size_t(m.column)], vt->dialect, rec, vt->nullFlags)) return false;
-            return true;
-        };
+        auto passes = [&](const char* rec) { return passesAll(matchers, vt, vt->columns, rec); };
         bool materialize = true;
-        QByteArray buf;
         if (!matchers.empty()) {
-            const Matcher& key = matchers.front();
-            const Column& col = vt->columns[size_t(key.column)];
-            const SharedFile::Stamp before = vt->table.fileStamp();
-            std::shared_ptr<ColumnIndex> index = freshIndex(c, key.column, before);
-            if (index) {
-                c->used.insert(key.column, index);
-                auto range = std::equal_range(index->entries.begin(), index->entries.end(),
-                                              std::make_pair(key.key, quint32(0)),
-                                              [](const auto& a, const auto& b) { return a.first < b.first; });
-                std::vector<quint32> candidates;
-                for (auto it = range.first; it != range.second; ++it)
-                    if (it->second <= count) candidates.push_back(it->second);
-                scanRows(vt, candidates, buf, [&](qint64 recNo, const char* rec) {
-                    if (passes(rec)) keep(c, recNo, rec, materialize);
-                });
+            bringUpToDate(vt, now, vt->table.changeCount(), count);
+            TableIndexes& t = *vt->indexes;
+            // the matcher with the fewest candidates among the indexed columns
+            const Matcher* best = nullptr;
+            size_t fewest = 0;
+            std::vector<int> missing;
+            for (const Matcher& m : matchers) {
+                const auto it = t.columns.find(m.column);
+                if (it == t.columns.end()) {
+                    if (std::find(missing.begin(), missing.end(), m.column) == missing.end())
+                        missing.push_back(m.column);
+                    continue;
+                }
+                const size_t n = it->second.countOf(m);
+                if (!best || n < fewest) {
+                    best = &m;
+                    fewest = n;
+                }
+            }
+            // the columns of a narrow statement, which a projection can hold
+            quint64 want = used;
+            for (const Matcher& m : matchers)
+                want |= quint64(1) << qMin(m.column, 63);
+            const bool narrow = !sorted && projectable(vt, want);
+            // an index the others lack is built when the known ones leave too much to read
+            const size_t enough = size_t(qMax<qint64>(256, count / 64));
+            if (!missing.empty() && (!best || fewest > enough)) {
+                buildIndexes(c, missing, count, passes, materialize, narrow ? widened(vt, t, want) : 0);
             } else {
-                // one pass builds the column's index and picks the rows of this filter
-                auto built = std::make_shared<ColumnIndex>();
-                built->stamp = before;
-                built->records = count;
-                built->racy =
-                    std::llabs(QDateTime::currentMSecsSinceEpoch() - before.mtimeNs / 1000000) < kRacyMs;
-                built->entries.reserve(size_t(count));
-                scanAll(vt, count, buf, [&](qint64 recNo, const char* rec) {
-                    if (rec[0] == '*') return;
-                    quint64 k;
-                    if (keyAt(col, vt->dialect, rec, vt->nullFlags, &k)) {
-                        built->entries.emplace_back(k, quint32(recNo));
-                        if (k == key.key && passes(rec)) keep(c, recNo, rec, materialize);
-                    }
-                });
-                std::sort(built->entries.begin(), built->entries.end());
-                quint64 distinct = 0;
-                for (size_t i = 0; i < built->entries.size(); ++i)
-                    if (i == 0 || built->entries[i].first != built->entries[i - 1].first) ++distinct;
-                built->distinct = qMax<quint64>(1, distinct);
-                vt->state->indexes.insert(vt->indexKey(key.column), built);
-                c->used.insert(key.column, built);
+                const ColumnIndex& index = t.columns.at(best->column);
+                std::vector<quint32> candidates;
+                candidates.reserve(fewest);
+                for (const MatchValue& v : best->values)
+                    index.find(v.key, [&](quint32 r) {
+                        if (r <= count) candidates.push_back(r);
+                    });
+                std::sort(candidates.begin(), candidates.end());
+                candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+                if (sorted) {
+                    keepCandidates(c, candidates, passes, materialize);
+                } else {
+                    const auto covers = [&] {
+                        return t.projection && (want & ~t.projection->mask) == 0 &&
+                               t.projection->records() == count;
+                    };
+                    if (narrow && !covers() && candidates.size() >= kProjectFrom)
+                        project(c, widened(vt, t, want), count);
+                    if (narrow && covers()) c->projection = t.projection;
+                    // checked as they are delivered, each while its bytes are fresh in the cache
+                    c->rows = std::move(candidates);
+                    c->check = std::move(matchers);
+                    c->eof = !listAt(c);
+                    return SQLITE_OK;
+                }
             }
         } else {
-            scanAll(vt, count, buf, [&](qint64 recNo, const char* rec) {
+            scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
                 if (passes(rec)) keep(c, recNo, rec, materialize);
             });
         }
@@ -944,7 +1437,7 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    const Column& col = vt->columns[size_t(i)];
+    const Column& col = c->projection ? c->projection->columns[size_t(i)] : vt->columns[size_t(i)];
     const char* rec = c->current;
     if (isNullBit(col.def, rec, vt->nullFlags)) {
         sqlite3_result_null(ctx);
@@ -1056,9 +1549,74 @@ int xUpdate(sqlite3_vtab* tab, int argc, sqlite3_value** argv, sqlite3_int64* ro
     });
 }
 
+// A statement (or a transaction) over the table: the writes of this connection are logged as they
+// are made and undone when it fails. Writes of other programs are never touched.
+int xBegin(sqlite3_vtab* tab) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    vt->inTransaction = true;
+    vt->undo.clear();
+    vt->savepoints.clear();
+    return SQLITE_OK;
+}
+
+int xSync(sqlite3_vtab*) {
+    return SQLITE_OK; // every write is in the file already
+}
+
+int xCommit(sqlite3_vtab* tab) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    vt->inTransaction = false;
+    vt->undo.clear();
+    vt->savepoints.clear();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* tab) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    vt->inTransaction = false;
+    vt->savepoints.clear();
+    return guarded(vt, [&]() -> int {
+        undoFrom(vt, 0);
+        return SQLITE_OK;
+    });
+}
+
+int xSavepoint(sqlite3_vtab* tab, int n) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    while (!vt->savepoints.empty() && vt->savepoints.back().first >= n)
+        vt->savepoints.pop_back();
+    vt->savepoints.emplace_back(n, vt->undo.size());
+    return SQLITE_OK;
+}
+
+int xRelease(sqlite3_vtab* tab, int n) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    while (!vt->savepoints.empty() && vt->savepoints.back().first >= n)
+        vt->savepoints.pop_back();
+    return SQLITE_OK;
+}
+
+int xRollbackTo(sqlite3_vtab* tab, int n) {
+    auto* vt = static_cast<DbfVtab*>(tab);
+    // back to the oldest mark at or above the savepoint (it stays open); none at all: this table
+    // joined after it, so all of its writes go
+    size_t from = vt->savepoints.empty() ? 0 : vt->undo.size();
+    for (const auto& [level, steps] : vt->savepoints)
+        if (level >= n) {
+            from = steps;
+            break;
+        }
+    while (!vt->savepoints.empty() && vt->savepoints.back().first > n)
+        vt->savepoints.pop_back();
+    return guarded(vt, [&]() -> int {
+        undoFrom(vt, from);
+        return SQLITE_OK;
+    });
+}
+
 sqlite3_module makeModule() {
     sqlite3_module m{};
-    m.iVersion = 1;
+    m.iVersion = 2;
     m.xCreate = xConnect;
     m.xConnect = xConnect;
     m.xBestIndex = xBestIndex;
@@ -1072,6 +1630,13 @@ sqlite3_module makeModule() {
     m.xColumn = xColumn;
     m.xRowid = xRowid;
     m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    m.xSavepoint = xSavepoint;
+    m.xRelease = xRelease;
+    m.xRollbackTo = xRollbackTo;
     return m;
 }
 

@@ -6,10 +6,16 @@
 // with decimals as REAL, L as 1/0. Every scan reads the header again, so rows other programs
 // appended are seen by the next statement. INSERT appends, UPDATE writes only the columns it
 // sets, DELETE marks the record deleted; a value that does not fit its column fails the
-// statement (rows written before it stay written: there are no transactions over the files).
-// Equality constraints are used during the scan through a per-column index of values kept in
-// memory and rebuilt when the file changes; with them the module also delivers the rows in the
-// ORDER BY's order itself.
+// statement, and what the statement had written before is undone (appended records taken away,
+// overwritten bytes written back); so is an explicit transaction on ROLLBACK. Only this
+// connection's own writes are undone, never what other programs wrote meanwhile.
+// Equality constraints (an IN list among them) are used during the scan through per-column
+// indexes of values kept in memory: the most selective one is read, the others are checked on the
+// records. This connection's writes keep the indexes up to date; records other programs appended
+// are added from the grown end of the file; any other change by another program (seen by the
+// file's stamp and the header's change count, DbfTable::changeCount) rebuilds them. With them the
+// module also delivers the rows in the ORDER BY's order itself. A number given as text compares
+// with a numeric column as the number it reads as, as SQLite's affinity rules make it.
 
 struct sqlite3;
 

@@ -377,6 +377,66 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         QVERIFY_THROWS_EXCEPTION(dbf::Error, ro.append({7}));
     }
 
+    void writesInPlaceAreCountedAndOwnWritesCanBeUndone() {
+        QTemporaryDir dir;
+        const QString path = makeSample(dir);
+        const QByteArray original = test::fileBytes(path);
+        const auto withoutCount = [](QByteArray b) { return b.replace(12, 2, "\0\0"); };
+        DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        QList<DbfTable::Write> told;
+        QByteArrayList written, previous;
+        t.setWriteObserver([&](const DbfTable::Write& w) {
+            told << w;
+            written << QByteArray(w.records, w.count * t.recordLength());
+            previous << (w.previous ? QByteArray(w.previous, t.recordLength()) : QByteArray());
+        });
+        const quint16 start = t.changeCount();
+
+        // appends leave the count alone; updates and deletions raise it by one each
+        QCOMPARE(t.appendRows({{4, QStringLiteral("Patru")}, {5, QStringLiteral("Cinci")}}), qint64(4));
+        QCOMPARE(t.changeCount(), start);
+        t.update(2, {{QStringLiteral("SUBSEMN"), QStringLiteral("Alt nume")}});
+        t.markDeleted(1);
+        QCOMPARE(t.changeCount(), quint16(start + 2));
+        QCOMPARE(DbfTable::open(path).changeCount(), quint16(start + 2)); // in the file for others
+
+        // what the observer was told, under the lock: the records as written and as they were
+        QCOMPARE(told.size(), 3);
+        QCOMPARE(told[0].kind, DbfTable::Write::Kind::Append);
+        QCOMPARE(told[0].first, qint64(4));
+        QCOMPARE(told[0].count, qint64(2));
+        QCOMPARE(told[0].changesBefore, told[0].changesAfter);
+        QCOMPARE(told[1].kind, DbfTable::Write::Kind::Update);
+        QCOMPARE(told[1].changesAfter, quint16(told[1].changesBefore + 1));
+        QVERIFY(told[1].stampBefore.size == told[1].stampAfter.size);
+        QVERIFY(told[0].stampAfter == told[1].stampBefore);
+        const qint64 rec2 = t.headerLength() + t.recordLength();
+        QCOMPARE(previous[1], original.mid(rec2, t.recordLength()));
+        QCOMPARE(written[1], test::fileBytes(path).mid(rec2, t.recordLength()));
+        QCOMPARE(told[2].kind, DbfTable::Write::Kind::Delete);
+        QCOMPARE(written[2].at(0), '*');
+        QCOMPARE(previous[2].at(0), ' ');
+
+        // undone, newest first: the file is as it was, but for the count of changes
+        t.restoreBytes(1, 0, previous[2].left(1));
+        t.restoreBytes(2, 0, previous[1]);
+        t.removeAppended(4, 2);
+        QCOMPARE(withoutCount(test::fileBytes(path)), withoutCount(original));
+        QCOMPARE(t.changeCount(), quint16(start + 5));
+        QCOMPARE(told.size(), 3); // the undo is not told
+
+        // records another program appended after ours stay; ours are marked deleted instead
+        QCOMPARE(t.append({6, QStringLiteral("Al nostru")}), qint64(4));
+        DbfTable(DbfTable::open(path, DbfTable::Mode::ReadWrite)).append({7, QStringLiteral("Al altuia")});
+        t.removeAppended(4, 1);
+        DbfTable r = DbfTable::open(path);
+        QCOMPARE(r.recordCount(), qint64(5));
+        QVERIFY(r.isDeleted(4));
+        QCOMPARE(r.value(5, u"SUBSEMN").toString(), QStringLiteral("Al altuia"));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.removeAppended(5, 2));
+        QVERIFY_THROWS_EXCEPTION(dbf::Error, t.restoreBytes(1, t.recordLength() - 1, "ab"));
+    }
+
     void packRemovesDeletedRowsLikePythonDbf() {
         QTemporaryDir dir;
         const QString path = makeSample(dir);

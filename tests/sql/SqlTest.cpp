@@ -5,13 +5,17 @@
 #include "support/ChildProcess.h"
 
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +188,18 @@ private Q_SLOTS:
         row("integer", "LUNACRT = ?", {24322});
         row("integer as real", "LUNACRT = ?", {24322.0});
         row("integer as text", "LUNACRT = ?", {QStringLiteral("24322")});
+        row("integer as text with blanks", "LUNACRT = ?", {QStringLiteral(" 24322 ")});
+        row("integer as text with a fraction", "LUNACRT = ?", {QStringLiteral("24322.0")});
+        row("text that is no number", "LUNACRT = ?", {QStringLiteral("24322 luna")});
+        row("decimal as text", "VENIT = ?", {QStringLiteral("1.25")});
+        row("logical as text digit", "ACTIV = ?", {QStringLiteral("1")});
+        row("in list as text", "LUNACRT IN (?, ?) ORDER BY SUBSEMN, @rowid",
+            {QStringLiteral("24321"), QStringLiteral("x")});
+        row("month and a list of codes", "LUNACRT = ? AND CNP IN (?, ?)",
+            {24322, QStringLiteral("1790917411179"), QStringLiteral("0")});
+        row("list of names and a month", "SUBSEMN IN (?, ?, ?, ?, ?, ?) AND LUNACRT = ?",
+            {QStringLiteral("Ana Popa"), QStringLiteral("Zamfir"), QStringLiteral("12"),
+             QStringLiteral("Ţurcanu Ion"), QStringLiteral("Nimeni"), QStringLiteral("ana popa"), 24321});
         row("fraction", "LUNACRT = ?", {24322.5});
         row("null", "LUNACRT = ?", {QVariant()});
         row("in list", "LUNACRT IN (?, ?)", {24321, 24323});
@@ -399,6 +415,286 @@ private Q_SLOTS:
         });
         QCOMPARE(waitFor(second), 0);
         QCOMPARE(db.scalar(month, {24321}).toLongLong(), before21 + 1);
+    }
+
+    void otherProgramsAppendsAreSeenAtOnce() {
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        Database db;
+        db.attach(QStringLiteral("Cereri"), path);
+        const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
+        const QString name = QStringLiteral("SELECT rowid FROM Cereri WHERE SUBSEMN = ? ORDER BY rowid");
+        const auto rowids = [&](const QString& sql, const QVariant& v) {
+            QList<qint64> out;
+            for (const QVariantList& r : db.query(sql, {v}).rows)
+                out << r[0].toLongLong();
+            return out;
+        };
+        const QList<qint64> before = rowids(month, 24322);
+        const QList<qint64> named = rowids(name, QStringLiteral("Zamfir"));
+
+        // another program appends, then changes a record in place right away (no pause between:
+        // the file's time may not move, its header's change count does)
+        const auto other = [&](auto f) {
+            QCOMPARE(waitFor(spawn([&] {
+                         DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+                         f(t);
+                         return 0;
+                     })),
+                     0);
+        };
+        other([](DbfTable& t) { t.append({501, 24322, QStringLiteral("Zamfir")}); });
+        QCOMPARE(rowids(month, 24322), (before + QList<qint64>{301}));
+        QCOMPARE(rowids(name, QStringLiteral("Zamfir")), (named + QList<qint64>{301}));
+        other([](DbfTable& t) {
+            t.append({502, 24322, QStringLiteral("Ion")});
+            t.update(301, {{QStringLiteral("LUNACRT"), 24321}});
+            t.update(2, {{QStringLiteral("LUNACRT"), 24322}});
+        });
+        QList<qint64> moved = before + QList<qint64>{2, 302};
+        std::sort(moved.begin(), moved.end());
+        QCOMPARE(rowids(month, 24322), moved);
+        QCOMPARE(rowids(name, QStringLiteral("Zamfir")), (named + QList<qint64>{301}));
+        other([](DbfTable& t) { t.update(302, {{QStringLiteral("SUBSEMN"), QStringLiteral("Zamfir")}}); });
+        QCOMPARE(rowids(name, QStringLiteral("Zamfir")), (named + QList<qint64>{301, 302}));
+        // our own write in between keeps the indexes, another program's append after it is added
+        db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (503, 24322, 'Zamfir')"));
+        other([](DbfTable& t) { t.append({504, 24322, QStringLiteral("Zamfir")}); });
+        QCOMPARE(rowids(month, 24322), (moved + QList<qint64>{303, 304}));
+        QCOMPARE(rowids(name, QStringLiteral("Zamfir")), (named + QList<qint64>{301, 302, 303, 304}));
+    }
+
+    // Rows another program appended inside a change it did not finish are cut away again when the
+    // change is undone; rows appended later in their places are read, not taken for known ones.
+    void rowsOfAnUnfinishedChangeSeenAndCutAway() {
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        Database db;
+        db.attach(QStringLiteral("Cereri"), path);
+        const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
+        const auto rowids = [&](int m) {
+            QList<qint64> out;
+            for (const QVariantList& r : db.query(month, {m}).rows)
+                out << r[0].toLongLong();
+            return out;
+        };
+        const QList<qint64> before = rowids(24399);
+        QVERIFY(before.isEmpty());
+        int toParent[2], toChild[2];
+        QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
+        const pid_t child = spawn([&] {
+            dbf::Transaction tx(dir.path(), QStringLiteral("copy of a month"));
+            tx.table(path).appendRows({{401, 24398}, {402, 24398}, {403, 24398}});
+            char c = 'a';
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) return 2;
+            ::raise(SIGKILL);
+            return 0;
+        });
+        char c = 0;
+        QCOMPARE(::read(toParent[0], &c, 1), ssize_t(1));
+        QCOMPARE(rowids(24398), (QList<qint64>{301, 302, 303})); // seen while the change is under way
+        QCOMPARE(::write(toChild[1], &c, 1), ssize_t(1));
+        QCOMPARE(waitFor(child), 1000 + SIGKILL);
+        for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+            ::close(fd);
+        QVERIFY(dbf::Transaction::recover(dir.path()).undone);
+        // another program appends more rows than were cut away
+        DbfTable other = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        other.appendRows({{501, 24399}, {502, 24399}, {503, 24399}, {504, 24399}});
+        QCOMPARE(rowids(24398), QList<qint64>{});
+        QCOMPARE(rowids(24399), (QList<qint64>{301, 302, 303, 304}));
+    }
+
+    // Indexes kept up to date across this connection's writes answer as a plain scan does.
+    void indexesKeptAcrossOwnWritesAnswerAsAScan() {
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        Database db;
+        db.attachFolder(dir.path());
+        QRandomGenerator random(20261221);
+        const auto pick = [&](const QList<QVariant>& from) { return from[random.bounded(int(from.size()))]; };
+        const QList<QVariant> months{24321, 24322, 24323, 24324};
+        QList<QVariant> names;
+        for (const QString& n : kNames)
+            names << n;
+        const QList<QVariant> codes{QStringLiteral("1790917411179"), QStringLiteral("2800101400011"),
+                                    QString()};
+        const QStringList queries{"LUNACRT = ?",   "SUBSEMN = ?",
+                                  "CNP = ?",       "LUNACRT = ? AND SUBSEMN = ?",
+                                  "CNP IN (?, ?)", "LUNACRT IN (?, ?) AND CNP = ?",
+                                  "NRCRT = ?",     "LUNACRT = ? ORDER BY SUBSEMN DESC, @rowid"};
+        const auto paramsFor = [&](const QString& where) {
+            QVariantList p;
+            for (const QString& part : where.split(QStringLiteral(" AND "))) {
+                const QVariant sample = part.startsWith(QLatin1String("LUNACRT"))   ? pick(months)
+                                        : part.startsWith(QLatin1String("SUBSEMN")) ? pick(names)
+                                        : part.startsWith(QLatin1String("CNP"))
+                                            ? pick(codes)
+                                            : QVariant(random.bounded(1, 320));
+                p << sample;
+                if (part.contains(QLatin1String("IN (")))
+                    p << (part.startsWith(QLatin1String("CNP")) ? pick(codes) : pick(months));
+            }
+            return p;
+        };
+        // every column, and a few (which the module may answer from a copy of them kept in memory)
+        const QStringList selects{QStringLiteral("SELECT @rowid, NRCRT, SUBSEMN FROM Cereri WHERE "),
+                                  QStringLiteral("SELECT @rowid, * FROM Cereri WHERE ")};
+        const auto check = [&](int step) {
+            for (const QString& select : selects)
+                for (const QString& where : queries) {
+                    const QVariantList params = paramsFor(where);
+                    const QString order = where.contains(QLatin1String("ORDER"))
+                                              ? QString()
+                                              : QStringLiteral(" ORDER BY @rowid");
+                    const QStringList expected =
+                        rendered(db.query(virt(select + withoutPushDown(where) + order), params));
+                    QVERIFY2(rendered(db.query(virt(select + where + order), params)) == expected,
+                             qPrintable(QStringLiteral("step %1: %2%3").arg(step).arg(select, where)));
+                }
+        };
+        qint64 nrcrt = 1000;
+        for (int step = 0; step < 300; ++step) {
+            const QVariant rowid = random.bounded(1, 330);
+            switch (random.bounded(7)) {
+            case 0:
+                db.exec(
+                    QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP) VALUES (?, ?, ?, ?), "
+                                   "(?, ?, ?, ?)"),
+                    {++nrcrt, pick(months), pick(names), pick(codes), ++nrcrt, pick(months), pick(names),
+                     pick(codes)});
+                break;
+            case 1:
+                db.exec(QStringLiteral("UPDATE Cereri SET LUNACRT = ? WHERE rowid = ?"),
+                        {pick(months), rowid});
+                break;
+            case 2:
+                db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ?, CNP = ? WHERE rowid = ?"),
+                        {pick(names), pick(codes), rowid});
+                break;
+            case 3:
+                db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ? WHERE LUNACRT = ? AND SUBSEMN = ?"),
+                        {pick(names), pick(months), pick(names)});
+                break;
+            case 4:
+                db.exec(QStringLiteral("DELETE FROM Cereri WHERE rowid = ?"), {rowid});
+                break;
+            case 5:
+                db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ? AND CNP = ? AND NRCRT % 3 = 0"),
+                        {pick(months), pick(codes)});
+                break;
+            default:
+                // statements that fail halfway: what they wrote before is undone
+                QVERIFY_THROWS_EXCEPTION(
+                    sql::Error,
+                    db.exec(QStringLiteral("UPDATE Cereri SET LUNACRT = ?1, SUBSEMN = CASE WHEN rowid "
+                                           "= (SELECT MAX(rowid) FROM Cereri) THEN ?2 ELSE SUBSEMN "
+                                           "END WHERE LUNACRT = ?3 OR rowid = (SELECT MAX(rowid) FROM "
+                                           "Cereri)"),
+                            {pick(months), QString(40, QLatin1Char('x')), pick(months)}));
+                QVERIFY_THROWS_EXCEPTION(
+                    sql::Error,
+                    db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (?, ?, "
+                                           "?), (0, 0, ?)"),
+                            {++nrcrt, pick(months), pick(names), QString(40, QLatin1Char('x'))}));
+            }
+            if (step % 10 == 0) check(step);
+        }
+        check(300);
+        // and a connection that builds its indexes afresh agrees
+        const QString all = QStringLiteral("SELECT rowid, * FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
+        Database fresh;
+        fresh.attachFolder(dir.path());
+        for (const QVariant& m : months)
+            QCOMPARE(rendered(fresh.query(all, {m})), rendered(db.query(all, {m})));
+    }
+
+    void failedStatementsLeaveNothingOfTheirs_data() {
+        QTest::addColumn<QStringList>("statements"); // run in order; the last fails
+        const QString tooLong = QString(33, QLatin1Char('a'));
+        QTest::newRow("insert of three rows, the third too long") << QStringList{
+            "INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'a'), (2, 'b'), (3, '" + tooLong + "')"};
+        QTest::newRow("insert from a select") << QStringList{
+            "INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) SELECT NRCRT, 24399, CASE WHEN rowid = 200 "
+            "THEN '" +
+            tooLong + "' ELSE SUBSEMN END FROM Cereri ORDER BY rowid"};
+        QTest::newRow("update of a month, one value too long")
+            << QStringList{"UPDATE Cereri SET L416 = 'Y', SUBSEMN = CASE WHEN rowid = 250 THEN '" + tooLong +
+                           "' ELSE 'Alt' END WHERE LUNACRT = 24322"};
+        QTest::newRow("delete, then a refused insert, in a transaction rolled back")
+            << QStringList{"BEGIN", "DELETE FROM Cereri WHERE LUNACRT = 24321",
+                           "UPDATE Cereri SET VENIT = 1 WHERE LUNACRT = 24322",
+                           "INSERT INTO Cereri (NRCRT) VALUES (9), (10)", "ROLLBACK"};
+    }
+    void failedStatementsLeaveNothingOfTheirs() {
+        QFETCH(QStringList, statements);
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        const auto withoutCount = [](QByteArray b) { return b.replace(12, 2, "\0\0", 2); };
+        const QByteArray before = withoutCount(test::fileBytes(path));
+        Database db;
+        db.attach(QStringLiteral("Cereri"), path);
+        const QString month = QStringLiteral("SELECT rowid, * FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
+        const QStringList rows = rendered(db.query(month, {24322})); // the index is built before
+        for (int i = 0; i < statements.size(); ++i) {
+            if (i + 1 < statements.size() || statements[i] == QLatin1String("ROLLBACK")) {
+                db.exec(statements[i]);
+                continue;
+            }
+            QVERIFY_THROWS_EXCEPTION(sql::Error, db.exec(statements[i]));
+        }
+        QCOMPARE(withoutCount(test::fileBytes(path)), before);
+        QCOMPARE(rendered(db.query(month, {24322})), rows);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toLongLong(), 300 - 42);
+    }
+
+    void aFailedStatementUndoesOnlyItself() {
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        Database db;
+        db.attach(QStringLiteral("Cereri"), path);
+        const QString insert = QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, 'x'), (?, ?)");
+        const QString tooLong(40, QLatin1Char('q'));
+        const QString marked = QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE L416 = 'Z'");
+        // inside another statement's rows: each statement is undone alone
+        int failed = 0;
+        db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = 24323 ORDER BY rowid LIMIT 4"),
+                   {}, [&](const sql::Row& row) {
+                       const qint64 r = row.value(0).toLongLong();
+                       db.exec(QStringLiteral("UPDATE Cereri SET L416 = 'Z' WHERE rowid = ?"), {r});
+                       try {
+                           db.exec(insert, {r, r, tooLong});
+                       } catch (const sql::Error&) {
+                           ++failed;
+                       }
+                       return true;
+                   });
+        QCOMPARE(failed, 4);
+        QCOMPARE(db.scalar(marked).toLongLong(), 4);
+        // inside a transaction: the failed statement goes, the earlier ones stay for the COMMIT
+        db.exec(QStringLiteral("BEGIN"));
+        db.exec(QStringLiteral("UPDATE Cereri SET L416 = 'Z' WHERE LUNACRT = 24321"));
+        db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (900, 'kept')"));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, db.exec(insert, {901, 902, tooLong}));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, db.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN = ? WHERE "
+                                                                    "LUNACRT = 24322"),
+                                                     {tooLong}));
+        db.exec(QStringLiteral("COMMIT"));
+        const qint64 month =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = 24321")).toLongLong();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE L416 = 'Z' AND LUNACRT = 24321"))
+                     .toLongLong(),
+                 month);
+        QVERIFY(month > 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT rowid FROM Cereri WHERE NRCRT = 900")).toLongLong(), 301);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN = ?"), {tooLong})
+                     .toLongLong(),
+                 0);
+        QCOMPARE(DbfTable::open(path).recordCount(), 301);
     }
 
     void databaseCallsAndTheirErrors() {
