@@ -20,6 +20,7 @@
 #include "store/Counters.h"
 #include "store/DataSetGenerator.h"
 #include "store/ProgramFolders.h"
+#include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
@@ -238,6 +239,30 @@ int main(int argc, char** argv) {
         saves.push_back(dbf.check[i] + dbf.insert[i]);
     std::printf("%-26s save %.2f ms, slowest whole sequence %.1f ms (the first builds the indexes)\n", "",
                 median(saves), slowest);
+
+    // the list read again as it is, and after another program (another open of the table) appended
+    // an application of the month
+    {
+        std::vector<double> warm, afterOther;
+        dbf::DbfTable other =
+            dbf::DbfTable::open(ctx.tablePath(QStringLiteral("Cereri")), dbf::DbfTable::Mode::ReadWrite);
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            rereadList(list, model);
+            warm.push_back(msSince(t));
+            other.append(
+                QVariantMap{{QStringLiteral("NRCRT"), 5'000'000 + i},
+                            {QStringLiteral("LUNACRT"), month},
+                            {QStringLiteral("SUBSEMN"), QStringLiteral("DIN ALT PROGRAM %1").arg(i)}});
+            t.restart();
+            rereadList(list, model);
+            afterOther.push_back(msSince(t));
+        }
+        std::printf(
+            "%-26s the list read again: %.2f ms; after another program appended a row: %.2f ms (%.2fx)\n", "",
+            median(warm), median(afterOther), median(afterOther) / median(warm));
+    }
 
     // ---- the same rows in native SQLite tables, in a database file on disk
     sql::Database native(work.path());

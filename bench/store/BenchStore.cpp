@@ -3,7 +3,7 @@
 // with indexes (Cereri on LUNACRT, CNP and NRCRT, Oameni on NRCRT and CNP), and python3-dbf
 // reading the table for comparison. Also: the month list after a write of this program and after
 // another program appended a row, and a month bound as text (as fornixa-cli binds its parameters)
-// against the same query with the month written into it.
+// against the same query with the month written into it, in this process and through fornixa-cli.
 //
 //   bench_store [--data DIR] [--runs N] [--no-python]
 // DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
@@ -264,6 +264,31 @@ int main(int argc, char** argv) {
         const double ms = medianAfter(
             runs, [](int) {}, [&] { db.query(QString::fromUtf8(cases[k].sql), cases[k].params); });
         std::printf("%s, Database::query: %.2f ms\n", cases[k].name, ms);
+    }
+
+    // fornixa-cli sql, a whole process each: the month bound as a parameter (text, as typed) and
+    // written into the statement
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../fornixa-cli");
+    if (QFileInfo(cli).isExecutable()) {
+        db.detachAll(); // the process alone has the tables open
+        const QString query =
+            QStringLiteral("SELECT rowid, NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = %1 ORDER BY SUBSEMN");
+        auto cliRun = [&](const QStringList& args) {
+            return medianAfter(
+                qMax(3, runs / 2), [](int) {},
+                [&] {
+                    QProcess p;
+                    p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+                    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+                        std::fprintf(stderr, "fornixa-cli failed: %s\n",
+                                     p.readAllStandardError().constData());
+                });
+        };
+        const double bound = cliRun({query.arg(QLatin1Char('?')), QString::number(month)});
+        const double literal = cliRun({query.arg(month)});
+        std::printf("\nfornixa-cli sql, the month's rows (a process each): bound %.0f ms, written in %.0f ms "
+                    "(%.2fx)\n",
+                    bound, literal, bound / literal);
     }
 
     if (python) {
