@@ -6,7 +6,8 @@
 
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
-#include "cli/ReportOutput.h"
+
+#include "store/OutputFile.h"
 
 #include "reports/AnnexSum.h"
 
@@ -24,7 +25,8 @@ int annexSum(Env& env, const QStringList& args) {
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
     const QString out = o.text("--out");
-    if (const QString refusal = destinationRefusal(ctx, out); !refusal.isEmpty()) return refuse(env, refusal);
+    // neither a file of the data set nor one of the annexes added up
+    if (isDataSetFile(ctx.folders.data, out, o.words().mid(1))) return refuse(env, kDataSetDestination);
     AnnexList list(number.toInt());
     for (const QString& file : o.words().mid(1))
         if (const QString refusal = list.add(ctx.folders.scratchRoot, file); !refusal.isEmpty())

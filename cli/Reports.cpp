@@ -19,7 +19,8 @@
 
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
-#include "cli/ReportOutput.h"
+
+#include "store/OutputFile.h"
 
 #include "base/Months.h"
 #include "base/Progress.h"
@@ -58,8 +59,7 @@ int workbook(Env& env, const QString& name, const QStringList& args, const QStri
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     const QString out = o.text("--out");
-    if (const QString refusal = destinationRefusal(cli->ctx, out); !refusal.isEmpty())
-        return refuse(env, refusal);
+    if (isDataSetFile(cli->ctx.folders.data, out)) return refuse(env, kDataSetDestination);
     return guarded(env, [&] { return make(cli->ctx, o, out); });
 }
 

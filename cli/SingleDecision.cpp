@@ -11,7 +11,8 @@
 
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
-#include "cli/ReportOutput.h"
+
+#include "store/OutputFile.h"
 
 #include "reports/SingleDecision.h"
 
@@ -43,7 +44,7 @@ int singleDecision(Env& env, const QStringList& args) {
         return refuse(env,
                       QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
     const QString out = o.text("--out");
-    if (const QString refusal = destinationRefusal(ctx, out); !refusal.isEmpty()) return refuse(env, refusal);
+    if (isDataSetFile(ctx.folders.data, out)) return refuse(env, kDataSetDestination);
 
     return guarded(env, [&] {
         saveDecisionTexts(ctx.files, in);

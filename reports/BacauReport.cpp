@@ -9,6 +9,7 @@
 #include "reports/ReportRows.h"
 #include "reports/SupplierReport.h"
 #include "reports/xls/XlsError.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 
 #include <QDir>
@@ -132,9 +133,7 @@ void writeTextFile(const QString& path, const Annex& annex, const xls::TableRows
                            : cleanField(fieldText(r.value(c))));
         lines << line.join(QLatin1Char(','));
     }
-    QFile f(path);
-    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!replaceWithBytes(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1()))
         throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(path) +
                             QStringLiteral("!"));
 }
@@ -144,14 +143,8 @@ void writeTextFile(const QString& path, const Annex& annex, const xls::TableRows
 DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int year,
                                 const QString& chosenFolder, bool replace, Progress& progress) {
     const SettingsRecord& s = ctx.settings;
-    const QString failed = s.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, suppliers::existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, suppliers::existsText)) return *refused;
     QHash<int, QString> templates;
     for (const int annex : {14, 15, 16, 17}) {
         templates[annex] = dataFolderTemplate(ctx, ajpis::supplementKind(annex).templateName);
@@ -209,12 +202,7 @@ DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int y
         }
         progress.step();
     }
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kTitle;
-    o.path = folder.path();
-    o.records = made;
-    return o;
+    return folder.done(kTitle, made);
 }
 
 } // namespace fx

@@ -72,14 +72,8 @@ DocumentOutcome makeEonReport(AppContext& ctx, const QString& supplier, const QL
                               const QString& chosenFolder, bool replace, Progress& progress) {
     using namespace eon;
     const SettingsRecord& s = ctx.settings;
-    const QString failed = s.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, suppliers::existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, suppliers::existsText)) return *refused;
     if (!folder.make())
         return DocumentOutcome::refused(kTitle, suppliers::cannotReplaceText(folder.shownPath()));
 
@@ -164,12 +158,7 @@ DocumentOutcome makeEonReport(AppContext& ctx, const QString& supplier, const QL
         QFile::remove(templatePath);
         written += rows.rowCount();
     }
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kDoneTitle;
-    o.path = folder.path();
-    o.records = written;
-    return o;
+    return folder.done(kDoneTitle, written);
 }
 
 } // namespace fx

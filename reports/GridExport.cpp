@@ -71,6 +71,13 @@ QByteArray html(const GridExportData& d) {
     return s.toUtf8();
 }
 
+// A text that a spreadsheet opening the file would take for a formula (or for the start of one:
+// "=", "+", "-", "@") gets an apostrophe before it, so that it is shown as the text it is.
+QString asPlainText(const QString& t) {
+    if (!t.isEmpty() && QStringView(u"=+-@").contains(t.front())) return QLatin1Char('\'') + t;
+    return t;
+}
+
 QByteArray separated(const GridExportData& d, QChar sep) {
     auto field = [&](const QString& t) {
         if (sep == QLatin1Char('\t')) return t;
@@ -84,12 +91,12 @@ QByteArray separated(const GridExportData& d, QChar sep) {
     QString s = field(gridHeaderLine(d)) + QStringLiteral("\r\n");
     QStringList line;
     for (const QString& t : d.titles)
-        line << field(t);
+        line << field(asPlainText(t));
     s += line.join(sep) + QStringLiteral("\r\n");
     for (const QVariantList& row : d.rows) {
         line.clear();
         for (const QVariant& v : row)
-            line << field(flat(v));
+            line << field(isNumber(v) ? flat(v) : asPlainText(flat(v)));
         s += line.join(sep) + QStringLiteral("\r\n");
     }
     return s.toUtf8();

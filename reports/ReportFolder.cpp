@@ -41,6 +41,26 @@ bool ReportFolder::exists() const {
     return QFileInfo(path_).isDir();
 }
 
+std::optional<DocumentOutcome>
+ReportFolder::refusalBefore(const AppContext& ctx, bool replace, const QString& title,
+                            const std::function<QString(const QString&)>& existsText) const {
+    const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
+    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
+    if (!exists() || replace) return std::nullopt;
+    DocumentOutcome o = DocumentOutcome::refused(title, existsText(shownPath()));
+    o.existed = true;
+    return o;
+}
+
+DocumentOutcome ReportFolder::done(const QString& title, int records) {
+    keep();
+    DocumentOutcome o;
+    o.title = title;
+    o.path = path_;
+    o.records = records;
+    return o;
+}
+
 bool ReportFolder::make() {
     if (QFileInfo(path_).exists()) {
         const QString self = canonical(path_);

@@ -10,11 +10,17 @@
 //   ... write into folder.path() ...
 //   folder.keep();                                                 // otherwise removed again
 
+#include "reports/DocumentOutcome.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace fx {
 
+class AppContext;
 struct Folders;
 
 class ReportFolder {
@@ -36,6 +42,15 @@ public:
     bool make();
     // The report is done: the folder stays.
     void keep() { keep_ = true; }
+
+    // What every monthly report checks before it makes its folder: the settings check, then a
+    // folder that exists and is not to be replaced (the refusal carries existsText(shownPath()) and
+    // existed); nothing when the report may go on.
+    std::optional<DocumentOutcome>
+    refusalBefore(const AppContext& ctx, bool replace, const QString& title,
+                  const std::function<QString(const QString&)>& existsText) const;
+    // The outcome of a report made in the folder: keeps it, with the number of files or rows.
+    DocumentOutcome done(const QString& title, int records);
 
 private:
     QString path_;

@@ -4,6 +4,7 @@
 #include "register/RomanianOrder.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "store/DataFolders.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 
 #include <QDir>
@@ -101,8 +102,9 @@ DocumentOutcome finishWorkbook(TExpXLSOLE& filler, const QString& title, const Q
 }
 
 bool deliverFile(const QString& scratch, const QString& target) {
-    if (QFile::exists(target) && !QFile::remove(target)) return false;
-    return moveFile(scratch, target);
+    const bool copied = replaceWithCopy(scratch, target);
+    QFile::remove(scratch);
+    return copied;
 }
 
 } // namespace fx

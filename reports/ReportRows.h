@@ -50,8 +50,9 @@ inline const QString kCannotWriteText = QStringLiteral("\rNu pot scrie pe harddi
 // scratch output itself. Refused with kCannotWriteText when it cannot be written.
 DocumentOutcome finishWorkbook(TExpXLSOLE& filler, const QString& title, const QString& destination);
 
-// Copies a finished workbook (the filler's scratch output) to target, replacing what is there, and
-// deletes the scratch file; false when the target cannot be written.
+// Puts a finished workbook (the filler's scratch output) at target whole, replacing what is there
+// only once the copy is complete, and deletes the scratch file; false (target as it was) when the
+// target cannot be written.
 bool deliverFile(const QString& scratch, const QString& target);
 
 } // namespace fx

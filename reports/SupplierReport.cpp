@@ -78,15 +78,8 @@ private:
 DocumentOutcome makeSupplierReport(AppContext& ctx, const QString& chosenFolder, bool replace,
                                    Progress& progress) {
     using namespace suppliers;
-    const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
-
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, existsText)) return *refused;
     // the clerk's annex templates are needed before anything is replaced
     const ajpis::SupplementKind& electricity = ajpis::supplementKind(16);
     const ajpis::SupplementKind& gas = ajpis::supplementKind(15);
@@ -157,12 +150,7 @@ DocumentOutcome makeSupplierReport(AppContext& ctx, const QString& chosenFolder,
         }
         progress.step();
     }
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kTitle;
-    o.path = folder.path();
-    o.records = files;
-    return o;
+    return folder.done(kTitle, files);
 }
 
 } // namespace fx

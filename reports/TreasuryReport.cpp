@@ -9,6 +9,7 @@
 #include "reports/xls/QueryRows.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "reports/xls/XlsError.h"
+#include "store/OutputFile.h"
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/dbf/DbfTable.h"
@@ -87,9 +88,7 @@ QString scratchTemplate(const AppContext& ctx, const QString& resource, const QS
 }
 
 void writeText(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    const QByteArray bytes = cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!replaceWithBytes(path, cp1250::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))))
         throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(path) +
                             QStringLiteral("!"));
 }
@@ -99,14 +98,8 @@ void writeText(const QString& path, const QStringList& lines) {
 DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, const QString& chosenFolder,
                                    bool replace, Progress& progress) {
     const SettingsRecord& s = ctx.settings;
-    const QString failed = s.checkMessage(ctx.workingMonth());
-    if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
-    if (folder.exists() && !replace) {
-        DocumentOutcome o = DocumentOutcome::refused(kTitle, existsText(folder.shownPath()));
-        o.existed = true;
-        return o;
-    }
+    if (auto refused = folder.refusalBefore(ctx, replace, kTitle, existsText)) return *refused;
     if (!folder.make()) return DocumentOutcome::refused(kTitle, inUseText(folder.shownPath()));
     ctx.files.writeDataText(QStringLiteral("CONST"), QStringLiteral("DATAV"),
                             in.transferDate.toString(QStringLiteral("dd.MM.yyyy")));
@@ -225,12 +218,7 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
     writeText(folder.path() + QStringLiteral("/StatTo_") + summaryName + QStringLiteral("txt"),
               summaryLines(s, date, count, total));
 
-    folder.keep();
-    DocumentOutcome o;
-    o.title = kTitle;
-    o.path = folder.path();
-    o.records = count;
-    return o;
+    return folder.done(kTitle, count);
 }
 
 } // namespace fx

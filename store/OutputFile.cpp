@@ -70,10 +70,13 @@ bool OutputFile::open() {
 }
 
 bool OutputFile::commit(bool durable) {
-    if (!file_.isOpen()) return false;
-    const bool written = file_.flush() && (!durable || platform::syncFile(file_.handle())) &&
-                         file_.error() == QFileDevice::NoError;
-    file_.close();
+    if (file_.fileName().isEmpty()) return false;
+    bool written = true;
+    if (file_.isOpen()) {
+        written = file_.flush() && (!durable || platform::syncFile(file_.handle())) &&
+                  file_.error() == QFileDevice::NoError;
+        file_.close();
+    }
     if (!written || !platform::replaceFile(file_.fileName(), target_)) {
         QFile::remove(file_.fileName());
         return false;

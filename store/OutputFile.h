@@ -39,6 +39,8 @@ public:
     // Creates the new file in the destination's folder; false when it cannot be made there.
     bool open();
     QFile& file() { return file_; }
+    // The new file's own path, for a writer that must open it itself (close file() first).
+    QString partPath() const { return file_.fileName(); }
     const QString& target() const { return target_; }
 
     // Writes what is buffered, forces it to the disk (unless durable is false: a scratch file that

@@ -13,6 +13,8 @@
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
+#include "bench/BenchSupport.h"
+
 #include "base/Months.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
@@ -43,17 +45,8 @@ namespace {
 
 volatile qint64 g_sink = 0;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using bench::median;
+using bench::timed;
 
 // What the grid shows at first: the model reset and the cells of the first screen formatted.
 void showFirstScreen(ApplicationListModel& model) {

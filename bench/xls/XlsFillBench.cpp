@@ -1,6 +1,7 @@
 // Filling a 10,000-row annex from rows like a query's, saved: median of repeated runs, and the
 // median of LibreOffice headless converting the same filled workbook (xls -> xlsx), as the
-// reference of a full spreadsheet program.
+// reference of a full spreadsheet program: its whole process, started with one profile that a
+// first, uncounted run made, as on a computer where it has run before.
 //
 //   bench_xls_fill [ROWS] [RUNS]     (defaults 10000 and 7; set FORNIXA_BENCH_NO_LO=1 to skip LO)
 
@@ -60,9 +61,12 @@ int main(int argc, char** argv) {
                 *std::max_element(times.begin(), times.end()));
     if (qEnvironmentVariableIsSet("FORNIXA_BENCH_NO_LO")) return 0;
 
+    // one profile for every run, made by a first run that is not counted: LibreOffice as it starts
+    // on a computer where it has run before
     std::vector<double> lo;
-    for (int r = 0; r < 3; ++r) {
-        QTemporaryDir profile, out;
+    QTemporaryDir profile;
+    for (int r = -1; r < 5; ++r) {
+        QTemporaryDir out;
         QElapsedTimer t;
         t.start();
         QProcess p;
@@ -75,10 +79,13 @@ int main(int argc, char** argv) {
             std::printf("LibreOffice reference not available\n");
             return 0;
         }
-        lo.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (r >= 0) lo.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double ref = median(lo);
-    std::printf("LibreOffice headless xls -> xlsx of the filled workbook: median %.1f ms over 3 runs\n", ref);
+    std::printf(
+        "LibreOffice headless xls -> xlsx of the filled workbook (whole process, warm profile): median "
+        "%.1f ms over 5 runs\n",
+        ref);
     std::printf("ratio LibreOffice / ours: %.1f\n", ref / ours);
     return 0;
 }

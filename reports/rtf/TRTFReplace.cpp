@@ -331,8 +331,12 @@ public:
                     if (len == 3 && std::memcmp(word, "bin", 3) == 0 && hasParam && !negative)
                         j = std::min<qint64>(n, j + param); // raw bytes: no brace in them counts
                     if (bodyStart < 0 && len == 4 && std::memcmp(word, "pard", 4) == 0 && !stack.empty() &&
-                        !stack.back().destination)
+                        !stack.back().destination) {
                         bodyStart = stack.size() == 1 ? i : stack[1].open;
+                        // the groups the body opens before its first paragraph count as its braces
+                        for (size_t k = 1; k < stack.size(); ++k)
+                            braces.push_back({stack[k].open, int(k) + 1, true});
+                    }
                     if (g) g->first = false;
                     i = j;
                 } else {
@@ -587,7 +591,10 @@ bool TRTFReplace::BeginDocument(bool removeMarks) {
 void TRTFReplace::AddPair(const QString& key, const QString& value) {
     Pair p;
     p.key = cp1250::encode(key);
-    p.keyFolded = foldAsciiCase(p.key);
+    // a key holding a brace or a backslash would take apart the template's own groups and control
+    // words: it is never sought
+    if (!p.key.contains('{') && !p.key.contains('}') && !p.key.contains('\\'))
+        p.keyFolded = foldAsciiCase(p.key);
     if (value.isEmpty()) {
         p.value = kEmptyValue;
         p.capitals = kEmptyValue;
@@ -691,11 +698,27 @@ void TRTFReplace::writeLine(const char* s, qsizetype n) {
         if (!replaced) m_repeat = -1;
         m_writer->line(work);
         if (m_repeat < 0) break;
+        if (pass == 1 && !closesItsGroups(s, n)) {
+            // a line that leaves groups open or closes others' is never repeated: the document
+            // would not close any more
+            m_repeat = -1;
+            break;
+        }
         if (pass >= limit) {
             m_repeat = -1;
             break;
         }
     }
+}
+
+bool TRTFReplace::closesItsGroups(const char* s, qsizetype n) const {
+    const Template& t = *m_template;
+    if (s < t.data() || s + n > t.data() + t.size()) return false;
+    const qsizetype from = s - t.data();
+    int lowest = 0, last = 0;
+    t.depthsOver(from, from + n, &lowest, &last);
+    const int first = t.depthAt(from);
+    return lowest >= first && last == first;
 }
 
 // A paragraph or table row of the body written once per value of the repeated key in it, each
@@ -780,6 +803,11 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
                         to = wordEnd(s, t.size(), i);
                         break;
                     }
+                if (to < 0) {
+                    // no end of paragraph or row after it: the groups around the line itself
+                    from = ls;
+                    to = le;
+                }
                 // widened to the groups that hold it
                 while (to > 0 && from >= start) {
                     int low = 0, atEnd = 0;
@@ -792,6 +820,7 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
                     if (atEnd > df) to = t.closingTo(to, df);
                     break;
                 }
+                // where nothing balanced holds the line, the line is written once (see writeLine)
                 if (to > 0 && from >= start && to <= end) {
                     if (!units.empty() && from < units.back().to)
                         units.back().to = std::max(units.back().to, to);
@@ -818,7 +847,14 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
 bool TRTFReplace::walkBody(const QByteArray* marker) {
     const Template& t = *m_template;
     const char* s = t.data();
-    const std::vector<Unit> units = marker ? std::vector<Unit>{} : repeatedUnits();
+    std::vector<Unit> units = repeatedUnits();
+    if (marker && !marker->isEmpty()) {
+        // a paragraph that holds the marker is not repeated: from the marker on, all is copied
+        const QByteArrayView all(s, t.size());
+        std::erase_if(units, [&](const Unit& u) {
+            return all.sliced(u.from, u.to - u.from).indexOf(QByteArrayView(*marker)) >= 0;
+        });
+    }
     size_t unit = 0, block = 0;
     bool copying = false;
     QByteArray work;
@@ -859,7 +895,7 @@ bool TRTFReplace::walkBody(const QByteArray* marker) {
         }
         const auto* nl = static_cast<const char*>(std::memchr(s + pos, '\n', size_t(t.lastLine - pos)));
         const qsizetype lineEnd = nl ? nl - s : t.lastLine;
-        if (unit < units.size() && units[unit].from < lineEnd) {
+        if (!copying && unit < units.size() && units[unit].from < lineEnd) {
             const Unit u = units[unit++];
             if (u.from > pos) writeLine(s + pos, u.from - pos);
             writeUnit(std::max(u.from, pos), u.to);

@@ -123,6 +123,7 @@ private:
     void replacePass(const char* s, qsizetype n, QByteArray& out, bool* replaced);
     void writeLine(const char* s, qsizetype n);
     void writeUnit(qsizetype from, qsizetype to);
+    bool closesItsGroups(const char* s, qsizetype n) const;
     std::vector<Unit> repeatedUnits() const;
     bool walkBody(const QByteArray* marker);
     bool failBegin(Failure why);

@@ -142,8 +142,8 @@ void RecordWriter::add(quint16 sid, const QByteArray& data) {
     quint16 id = sid;
     do {
         const int n = qMin(int(data.size()) - at, kMaxRecordData);
-        add16(out_, id);
-        add16(out_, quint16(n));
+        const char head[4] = {char(id & 0xFF), char(id >> 8), char(n & 0xFF), char(n >> 8)};
+        out_.append(head, 4);
         out_.append(data.constData() + at, n);
         at += n;
         id = rid::Continue;
@@ -151,9 +151,12 @@ void RecordWriter::add(quint16 sid, const QByteArray& data) {
 }
 
 bool fitsInLatin1(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() > 0xFF) return false;
-    return true;
+    // every character's bits together: one pass the compiler can widen
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t all = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        all |= s[i];
+    return all <= 0xFF;
 }
 
 QByteArray unicodeString(const QString& text, bool countIs16Bits) {

@@ -46,15 +46,16 @@ inline void wr32(QByteArray& b, int at, quint32 v) {
     wr16(b, at + 2, quint16(v >> 16));
 }
 inline void add8(QByteArray& b, quint8 v) {
-    b.append(char(v));
+    const char c = char(v);
+    b.append(&c, 1);
 }
 inline void add16(QByteArray& b, quint16 v) {
-    b.append(char(v & 0xFF));
-    b.append(char(v >> 8));
+    const char c[2] = {char(v & 0xFF), char(v >> 8)};
+    b.append(c, 2);
 }
 inline void add32(QByteArray& b, quint32 v) {
-    add16(b, quint16(v & 0xFFFF));
-    add16(b, quint16(v >> 16));
+    const char c[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    b.append(c, 4);
 }
 double rdDouble(const QByteArray& b, int at);
 void addDouble(QByteArray& b, double v);
@@ -111,6 +112,13 @@ class RecordWriter {
 public:
     void add(quint16 sid, const QByteArray& data);
     void add(const Record& r) { add(r.sid, r.data); }
+    // A record of at most kMaxRecordData bytes, from a buffer of the caller's.
+    void addSmall(quint16 sid, const char* data, int size) {
+        char head[4] = {char(sid & 0xFF), char(sid >> 8), char(size & 0xFF), char(size >> 8)};
+        out_.append(head, 4);
+        out_.append(data, size);
+    }
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
     int size() const { return int(out_.size()); }
     QByteArray& bytes() { return out_; }
 

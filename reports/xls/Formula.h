@@ -47,6 +47,9 @@ QByteArray resolveShared(const QByteArray& rgce, int row, int col);
 // tNameX's XTI points into this workbook.
 void renumberNames(QByteArray& rgce, int removed, const std::function<bool(quint16)>& internalXti);
 
+// The number of arguments of a function that takes a fixed number (tFunc), or -1.
+int fixedArgumentCount(int function);
+
 // Area rule for a rectangle's rows (first, last), shared by merged ranges and other records.
 void shiftArea(int& first, int& last, const RowShift& shift);
 

@@ -71,6 +71,15 @@ const QHash<int, Function>& functions() {
     return table;
 }
 
+} // namespace
+
+int fixedArgumentCount(int function) {
+    const auto f = functions().constFind(function);
+    return f == functions().constEnd() ? -1 : f->args;
+}
+
+namespace {
+
 QString columnName(int col) {
     QString s;
     col &= 0xFF;

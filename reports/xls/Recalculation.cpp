@@ -9,10 +9,16 @@
 #include "reports/xls/WorkbookInternal.h"
 #include "reports/xls/XlsError.h"
 
+#include <QDate>
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <variant>
 
 namespace fx::xls {
@@ -36,9 +42,14 @@ class Evaluator {
 public:
     explicit Evaluator(Workbook& book, const QList<int>& xtiSheets) : book_(book), xtiSheets_(xtiSheets) {}
 
+    void reserve(qsizetype formulas) { memo_.reserve(formulas); }
+
     // The value of a cell; throws Unknown when it cannot be computed.
     Value cell(int sheet, int row, int col) {
-        const Cell* c = book_.sheet(sheet).cell(row, col);
+        return cellValue(sheet, row, col, book_.sheet(sheet).cell(row, col));
+    }
+
+    Value cellValue(int sheet, int row, int col, const Cell* c) {
         if (!c) return Empty{};
         switch (c->type) {
         case CellType::Blank:
@@ -108,27 +119,30 @@ private:
     }
 
     // Every value an argument stands for (an area gives its cells).
-    template <typename F> void each(const Operand& o, F&& f) {
+    template <typename F> void each(const Operand& o, F&& f, bool skipSubtotals = false) {
         if (const Area* a = std::get_if<Area>(&o)) {
             if (qint64(a->r2 - a->r1 + 1) * (a->c2 - a->c1 + 1) > 1000000) throw Unknown{};
             const Sheet& sh = book_.sheet(a->sheet);
             for (auto it = sh.rows().lower_bound(a->r1); it != sh.rows().end() && it->first <= a->r2; ++it)
                 for (auto c = it->second.cells.lower_bound(a->c1);
-                     c != it->second.cells.end() && c->first <= a->c2; ++c)
-                    f(cell(a->sheet, it->first, c->first), true);
+                     c != it->second.cells.end() && c->first <= a->c2; ++c) {
+                    if (skipSubtotals && isSubtotal(c->second)) continue;
+                    f(cellValue(a->sheet, it->first, c->first, &c->second), true);
+                }
             return;
         }
         f(std::get<Value>(o), false);
     }
 
-    Value function(int id, QList<Operand> args) {
-        auto aggregate =
-            [&](int kind) -> Value { // 0 sum, 1 count, 2 average, 3 min, 4 max, 5 counta, 6 product
-            double acc = kind == 6 ? 1 : 0;
-            int n = 0;
-            std::optional<quint8> error;
-            for (const Operand& a : args)
-                each(a, [&](const Value& v, bool fromArea) {
+    // 0 sum, 1 count, 2 average, 3 min, 4 max, 5 counta, 6 product
+    Value aggregateOf(const QList<Operand>& args, int kind, bool skipSubtotals = false) {
+        double acc = kind == 6 ? 1 : 0;
+        int n = 0;
+        std::optional<quint8> error;
+        for (const Operand& a : args)
+            each(
+                a,
+                [&](const Value& v, bool fromArea) {
                     if (kind == 5) {
                         if (!std::holds_alternative<Empty>(v)) ++n;
                         return;
@@ -155,12 +169,16 @@ private:
                         acc = n == 1 ? *d : std::max(acc, *d);
                     else if (kind == 6)
                         acc *= *d;
-                });
-            if (error) return Err{*error};
-            if (kind == 1 || kind == 5) return double(n);
-            if (kind == 2) return n ? Value(acc / n) : Value(Err{kDiv0});
-            return acc;
-        };
+                },
+                skipSubtotals);
+        if (error) return Err{*error};
+        if (kind == 1 || kind == 5) return double(n);
+        if (kind == 2) return n ? Value(acc / n) : Value(Err{kDiv0});
+        return acc;
+    }
+
+    Value function(int id, QList<Operand> args) {
+        auto aggregate = [&](int kind) { return aggregateOf(args, kind); };
         auto num = [&](int i, double* out) -> std::optional<Value> {
             quint8 code = kValueError;
             const auto d = number(value(args.value(i, Value(Empty{}))), &code);
@@ -238,6 +256,320 @@ private:
             if (b == 0) return Err{kDiv0};
             return a - b * std::floor(a / b);
         }
+        case 2:
+        case 3:
+        case 126: { // ISNA, ISERROR, ISERR
+            const Value v = value(args.value(0, Value(Empty{})));
+            const Err* e = std::get_if<Err>(&v);
+            if (id == 2) return e && e->code == kNa;
+            return e && (id == 3 || e->code != kNa);
+        }
+        case 127:
+        case 128:
+        case 129:
+        case 190:
+        case 198: { // ISTEXT, ISNUMBER, ISBLANK, ISNONTEXT, ISLOGICAL
+            const Value v = value(args.value(0, Value(Empty{})));
+            if (id == 127) return std::holds_alternative<QString>(v);
+            if (id == 128) return std::holds_alternative<double>(v);
+            if (id == 129) return std::holds_alternative<Empty>(v);
+            if (id == 190) return !std::holds_alternative<QString>(v);
+            return std::holds_alternative<bool>(v);
+        }
+        case 10:
+            return Err{kNa};
+        case 20:
+        case 26: { // SQRT, SIGN
+            double d;
+            if (auto e = num(0, &d)) return *e;
+            if (id == 26) return double(d > 0 ? 1 : d < 0 ? -1 : 0);
+            if (d < 0) return Err{kNum};
+            return std::sqrt(d);
+        }
+        case 197: { // TRUNC
+            double d, digits = 0;
+            if (auto e = num(0, &d)) return *e;
+            if (args.size() > 1)
+                if (auto e = num(1, &digits)) return *e;
+            const double f = std::pow(10.0, std::trunc(digits));
+            return std::trunc(QString::number(d * f, 'g', 15).toDouble()) / f;
+        }
+        case 337: { // POWER
+            double a, b;
+            if (auto e = num(0, &a)) return *e;
+            if (auto e = num(1, &b)) return *e;
+            const double r = std::pow(a, b);
+            return std::isfinite(r) ? Value(r) : Value(Err{kNum});
+        }
+        case 32:
+        case 112:
+        case 113:
+        case 118: { // LEN, LOWER, UPPER, TRIM
+            QString s;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (id == 32) return double(s.size());
+            if (id == 112) return s.toLower();
+            if (id == 113) return s.toUpper();
+            // blanks at both ends gone, runs of blanks inside one blank
+            QString out;
+            for (const QChar ch : s.trimmed())
+                if (ch != QLatin1Char(' ') || !out.endsWith(QLatin1Char(' '))) out += ch;
+            return out;
+        }
+        case 115:
+        case 116: { // LEFT, RIGHT
+            QString s;
+            double n = 1;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (args.size() > 1)
+                if (auto e = num(1, &n)) return *e;
+            if (n < 0) return Err{kValueError};
+            const qsizetype k = qsizetype(std::min<double>(n, double(s.size())));
+            return id == 115 ? s.left(k) : s.right(k);
+        }
+        case 31: { // MID
+            QString s;
+            double from, n;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (auto e = num(1, &from)) return *e;
+            if (auto e = num(2, &n)) return *e;
+            if (from < 1 || n < 0) return Err{kValueError};
+            if (from > double(s.size())) return QString();
+            return s.mid(qsizetype(from) - 1, qsizetype(std::min<double>(n, double(s.size()))));
+        }
+        case 117: { // EXACT
+            QString a, b;
+            if (auto e = textArg(args, 0, &a)) return *e;
+            if (auto e = textArg(args, 1, &b)) return *e;
+            return a == b;
+        }
+        case 30: { // REPT
+            QString s;
+            double n;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (auto e = num(1, &n)) return *e;
+            if (n < 0 || double(s.size()) * n > 32767) return Err{kValueError};
+            return s.repeated(qsizetype(n));
+        }
+        case 33: { // VALUE
+            const Value v = value(args.value(0, Value(Empty{})));
+            if (const Err* e = std::get_if<Err>(&v)) return *e;
+            if (const double* d = std::get_if<double>(&v)) return *d;
+            bool ok = false;
+            const double d = text(v).trimmed().toDouble(&ok);
+            return ok ? Value(d) : Value(Err{kValueError});
+        }
+        case 130: { // T
+            const Value v = value(args.value(0, Value(Empty{})));
+            if (const Err* e = std::get_if<Err>(&v)) return *e;
+            return std::holds_alternative<QString>(v) ? v : Value(QString());
+        }
+        case 131: { // N
+            const Value v = value(args.value(0, Value(Empty{})));
+            if (const Err* e = std::get_if<Err>(&v)) return *e;
+            if (const double* d = std::get_if<double>(&v)) return *d;
+            if (const bool* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+            return 0.0;
+        }
+        case 65: { // DATE
+            double y, m, d;
+            if (auto e = num(0, &y)) return *e;
+            if (auto e = num(1, &m)) return *e;
+            if (auto e = num(2, &d)) return *e;
+            int year = int(std::trunc(y));
+            if (year < 1900) year += 1900;
+            if (year < 1900 || year > 9999) return Err{kNum};
+            const QDate date =
+                QDate(year, 1, 1).addMonths(int(std::trunc(m)) - 1).addDays(qint64(std::trunc(d)) - 1);
+            const qint64 serial = QDate(1899, 12, 30).daysTo(date);
+            if (serial < 1) return Err{kNum};
+            return double(serial);
+        }
+        case 67:
+        case 68:
+        case 69: { // DAY, MONTH, YEAR
+            double d;
+            if (auto e = num(0, &d)) return *e;
+            if (d < 0) return Err{kNum};
+            if (d < 61) throw Unknown{}; // the 1900 system's leap day that never was
+            const QDate date = QDate(1899, 12, 30).addDays(qint64(std::floor(d)));
+            return double(id == 67 ? date.day() : id == 68 ? date.month() : date.year());
+        }
+        case 48: { // TEXT
+            const Value v = value(args.value(0, Value(Empty{})));
+            QString format;
+            if (auto e = textArg(args, 1, &format)) return *e;
+            if (const Err* e = std::get_if<Err>(&v)) return *e;
+            return formatted(v, format);
+        }
+        case 8:
+        case 9: { // ROW, COLUMN
+            if (args.isEmpty()) return double((id == 8 ? here_.first : here_.second) + 1);
+            const Area* a = std::get_if<Area>(&args[0]);
+            if (!a) return Err{kValueError};
+            return double((id == 8 ? a->r1 : a->c1) + 1);
+        }
+        case 76:
+        case 77: { // ROWS, COLUMNS
+            const Area* a = args.isEmpty() ? nullptr : std::get_if<Area>(&args[0]);
+            if (!a) return args.isEmpty() ? Value(Err{kValueError}) : Value(1.0);
+            return double(id == 76 ? a->r2 - a->r1 + 1 : a->c2 - a->c1 + 1);
+        }
+        case 100: { // CHOOSE
+            double i;
+            if (auto e = num(0, &i)) return *e;
+            const int k = int(std::trunc(i));
+            if (k < 1 || k >= args.size()) return Err{kValueError};
+            return value(args[k]);
+        }
+        case 29: { // INDEX
+            const Area* a = args.isEmpty() ? nullptr : std::get_if<Area>(&args[0]);
+            if (!a) throw Unknown{};
+            double r = 0, c = 0;
+            if (args.size() > 1)
+                if (auto e = num(1, &r)) return *e;
+            if (args.size() > 2)
+                if (auto e = num(2, &c)) return *e;
+            if (args.size() == 2 && a->r1 == a->r2) std::swap(r, c); // one row: the number is a column
+            if (r == 0 && a->r1 == a->r2) r = 1;
+            if (c == 0 && a->c1 == a->c2) c = 1;
+            if (r < 1 || c < 1) throw Unknown{}; // a whole row or column of the area: an array
+            const int row = a->r1 + int(r) - 1, col = a->c1 + int(c) - 1;
+            if (row > a->r2 || col > a->c2) return Err{kRef};
+            return cell(a->sheet, row, col);
+        }
+        case 64: { // MATCH
+            const Area* a = args.size() < 2 ? nullptr : std::get_if<Area>(&args[1]);
+            if (!a || (a->r1 != a->r2 && a->c1 != a->c2)) throw Unknown{};
+            const Value wanted = value(args[0]);
+            if (const Err* e = std::get_if<Err>(&wanted)) return *e;
+            double type = 1;
+            if (args.size() > 2)
+                if (auto e = num(2, &type)) return *e;
+            const int n = std::max(a->r2 - a->r1, a->c2 - a->c1) + 1;
+            const auto at = [&](int i) {
+                return a->r1 == a->r2 ? cell(a->sheet, a->r1, a->c1 + i) : cell(a->sheet, a->r1 + i, a->c1);
+            };
+            const int found = lookup(wanted, n, at, type > 0 ? 1 : type < 0 ? -1 : 0);
+            return found < 0 ? Value(Err{kNa}) : Value(double(found + 1));
+        }
+        case 101:
+        case 102: { // HLOOKUP, VLOOKUP
+            const Area* a = args.size() < 3 ? nullptr : std::get_if<Area>(&args[1]);
+            if (!a) throw Unknown{};
+            const Value wanted = value(args[0]);
+            if (const Err* e = std::get_if<Err>(&wanted)) return *e;
+            double index;
+            if (auto e = num(2, &index)) return *e;
+            bool approximate = true;
+            if (args.size() > 3) {
+                quint8 code = 0;
+                const auto d = number(value(args[3]), &code);
+                if (!d) return Err{code};
+                approximate = *d != 0;
+            }
+            const bool vertical = id == 102;
+            const int n = vertical ? a->r2 - a->r1 + 1 : a->c2 - a->c1 + 1;
+            const int width = vertical ? a->c2 - a->c1 + 1 : a->r2 - a->r1 + 1;
+            if (index < 1) return Err{kValueError};
+            if (index > width) return Err{kRef};
+            const auto key = [&](int i) {
+                return vertical ? cell(a->sheet, a->r1 + i, a->c1) : cell(a->sheet, a->r1, a->c1 + i);
+            };
+            const int found = lookup(wanted, n, key, approximate ? 1 : 0);
+            if (found < 0) return Err{kNa};
+            const int k = int(index) - 1;
+            return vertical ? cell(a->sheet, a->r1 + found, a->c1 + k)
+                            : cell(a->sheet, a->r1 + k, a->c1 + found);
+        }
+        case 228: { // SUMPRODUCT
+            std::vector<std::vector<Value>> arrays;
+            int rows = -1, cols = -1;
+            for (const Operand& o : args) {
+                const Area* a = std::get_if<Area>(&o);
+                if (!a) throw Unknown{};
+                if (rows < 0) {
+                    rows = a->r2 - a->r1 + 1;
+                    cols = a->c2 - a->c1 + 1;
+                } else if (rows != a->r2 - a->r1 + 1 || cols != a->c2 - a->c1 + 1) {
+                    return Err{kValueError};
+                }
+                arrays.push_back(dense(*a));
+            }
+            if (arrays.empty()) return Err{kValueError};
+            double sum = 0;
+            for (size_t i = 0; i < arrays.front().size(); ++i) {
+                double p = 1;
+                for (const auto& arr : arrays) {
+                    if (const Err* e = std::get_if<Err>(&arr[i])) return *e;
+                    const double* d = std::get_if<double>(&arr[i]);
+                    p *= d ? *d : 0;
+                }
+                sum += p;
+            }
+            return sum;
+        }
+        case 344: { // SUBTOTAL: the other subtotals inside its ranges are left out
+            double which;
+            if (auto e = num(0, &which)) return *e;
+            static const QHash<int, int> kinds = {{9, 0}, {2, 1}, {1, 2}, {5, 3}, {4, 4}, {3, 5}, {6, 6}};
+            const int k = kinds.value(int(which) % 100, -1);
+            if (k < 0) throw Unknown{};
+            return aggregateOf(args.mid(1), k, true);
+        }
+        case 345:
+        case 346: { // SUMIF, COUNTIF
+            const Area* range = args.size() < 2 ? nullptr : std::get_if<Area>(&args[0]);
+            if (!range) throw Unknown{};
+            const Value wanted = value(args[1]);
+            if (const Err* e = std::get_if<Err>(&wanted)) return *e;
+            const Criterion crit(wanted);
+            const Area* sums = range;
+            if (id == 345 && args.size() > 2) {
+                sums = std::get_if<Area>(&args[2]);
+                if (!sums) throw Unknown{};
+            }
+            const std::vector<Value> keys = dense(*range);
+            double total = 0;
+            const int width = range->c2 - range->c1 + 1;
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (!crit.matches(keys[i])) continue;
+                if (id == 346) {
+                    ++total;
+                    continue;
+                }
+                const int r = sums->r1 + int(i) / width, c = sums->c1 + int(i) % width;
+                const Value v = cell(sums->sheet, r, c);
+                if (const double* d = std::get_if<double>(&v)) total += *d;
+            }
+            return total;
+        }
+        case 347: { // COUNTBLANK
+            const Area* a = args.isEmpty() ? nullptr : std::get_if<Area>(&args[0]);
+            if (!a) throw Unknown{};
+            double n = 0;
+            for (const Value& v : dense(*a)) {
+                const QString* s = std::get_if<QString>(&v);
+                if (std::holds_alternative<Empty>(v) || (s && s->isEmpty())) ++n;
+            }
+            return n;
+        }
+        case 325:
+        case 326: { // LARGE, SMALL
+            const Area* a = args.isEmpty() ? nullptr : std::get_if<Area>(&args[0]);
+            if (!a) throw Unknown{};
+            double k;
+            if (auto e = num(1, &k)) return *e;
+            std::vector<double> xs;
+            for (const Value& v : dense(*a)) {
+                if (const Err* e = std::get_if<Err>(&v)) return *e;
+                if (const double* d = std::get_if<double>(&v)) xs.push_back(*d);
+            }
+            const int i = int(std::ceil(k)) - 1;
+            if (i < 0 || i >= int(xs.size())) return Err{kNum};
+            std::sort(xs.begin(), xs.end());
+            return id == 326 ? xs[size_t(i)] : xs[xs.size() - 1 - size_t(i)];
+        }
         case 336: {
             QString s;
             for (const Operand& a : args) {
@@ -252,13 +584,198 @@ private:
         }
     }
 
+    // A text argument (numbers and truth values as their text); an error comes back instead.
+    std::optional<Value> textArg(const QList<Operand>& args, int i, QString* out) {
+        const Value v = value(args.value(i, Value(Empty{})));
+        if (const Err* e = std::get_if<Err>(&v)) return Value(*e);
+        *out = text(v);
+        return std::nullopt;
+    }
+
+    // The cells of an area in row order, missing ones empty.
+    std::vector<Value> dense(const Area& a) {
+        const qint64 n = qint64(a.r2 - a.r1 + 1) * (a.c2 - a.c1 + 1);
+        if (n > 1000000 || n <= 0) throw Unknown{};
+        std::vector<Value> out(size_t(n), Value(Empty{}));
+        const int width = a.c2 - a.c1 + 1;
+        const Sheet& sh = book_.sheet(a.sheet);
+        for (auto it = sh.rows().lower_bound(a.r1); it != sh.rows().end() && it->first <= a.r2; ++it)
+            for (auto c = it->second.cells.lower_bound(a.c1); c != it->second.cells.end() && c->first <= a.c2;
+                 ++c)
+                out[size_t(it->first - a.r1) * size_t(width) + size_t(c->first - a.c1)] =
+                    cellValue(a.sheet, it->first, c->first, &c->second);
+        return out;
+    }
+
+    // The position of wanted among n values: exact (mode 0, texts without regard to case, "*" and
+    // "?" as wildcards), or the last one not above it in an ascending list (1), or not below it in
+    // a descending one (-1); -1 when there is none.
+    template <typename At> int lookup(const Value& wanted, int n, At&& at, int mode) {
+        const auto isNum = [](const Value& v) { return std::holds_alternative<double>(v); };
+        const auto isText = [](const Value& v) { return std::holds_alternative<QString>(v); };
+        if (mode == 0) {
+            const Criterion exact(wanted, true);
+            for (int i = 0; i < n; ++i)
+                if (exact.matches(at(i))) return i;
+            return -1;
+        }
+        int found = -1;
+        for (int i = 0; i < n; ++i) {
+            const Value v = at(i);
+            if (isNum(wanted) != isNum(v) || isText(wanted) != isText(v)) continue;
+            const bool notAbove = compare(v, wanted, 0x0A);
+            const bool notBelow = compare(v, wanted, 0x0C);
+            if (mode > 0) {
+                if (!notAbove) break;
+                found = i;
+            } else {
+                if (!notBelow) break;
+                found = i;
+            }
+        }
+        return found;
+    }
+
+    // A criterion of COUNTIF and SUMIF (">5", "<>x", "a*", 3, ""), and an exact match of MATCH.
+    struct Criterion {
+        enum Op { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
+        std::optional<double> number;
+        std::optional<bool> truth;
+        QString text;
+        QRegularExpression pattern;
+        explicit Criterion(const Value& v, bool exact = false) {
+            if (const double* d = std::get_if<double>(&v)) {
+                number = *d;
+                return;
+            }
+            if (const bool* b = std::get_if<bool>(&v)) {
+                truth = *b;
+                return;
+            }
+            QString s = std::holds_alternative<QString>(v) ? std::get<QString>(v) : QString();
+            if (!exact) {
+                static const std::pair<const char*, Op> ops[] = {{"<=", Le}, {">=", Ge}, {"<>", Ne},
+                                                                 {"<", Lt},  {">", Gt},  {"=", Eq}};
+                for (const auto& [sign, o] : ops)
+                    if (s.startsWith(QLatin1String(sign))) {
+                        op = o;
+                        s = s.mid(qsizetype(std::strlen(sign)));
+                        break;
+                    }
+                bool ok = false;
+                const double d = s.trimmed().toDouble(&ok);
+                if (ok && !s.trimmed().isEmpty()) {
+                    number = d;
+                    return;
+                }
+            }
+            text = s;
+            if (op == Eq || op == Ne) {
+                QString re;
+                for (qsizetype i = 0; i < s.size(); ++i) {
+                    if (s[i] == QLatin1Char('~') && i + 1 < s.size()) {
+                        re += QRegularExpression::escape(s.mid(++i, 1));
+                    } else if (s[i] == QLatin1Char('*')) {
+                        re += QStringLiteral(".*");
+                    } else if (s[i] == QLatin1Char('?')) {
+                        re += QLatin1Char('.');
+                    } else {
+                        re += QRegularExpression::escape(s.mid(i, 1));
+                    }
+                }
+                pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
+            }
+        }
+        bool matches(const Value& v) const {
+            const auto order = [this](int r) {
+                switch (op) {
+                case Eq:
+                    return r == 0;
+                case Ne:
+                    return r != 0;
+                case Lt:
+                    return r < 0;
+                case Le:
+                    return r <= 0;
+                case Gt:
+                    return r > 0;
+                default:
+                    return r >= 0;
+                }
+            };
+            if (number) {
+                const double* d = std::get_if<double>(&v);
+                if (!d) return op == Ne;
+                return order(*d < *number ? -1 : *d > *number ? 1 : 0);
+            }
+            if (truth) {
+                const bool* b = std::get_if<bool>(&v);
+                return b && *b == *truth;
+            }
+            const QString* s = std::get_if<QString>(&v);
+            if (op == Eq || op == Ne) {
+                const bool blank = std::holds_alternative<Empty>(v) || (s && s->isEmpty());
+                const bool same = text.isEmpty() ? blank : (s && pattern.match(*s).hasMatch());
+                return op == Eq ? same : !same;
+            }
+            if (!s) return false;
+            const int r = s->compare(text, Qt::CaseInsensitive);
+            return order(r < 0 ? -1 : r > 0 ? 1 : 0);
+        }
+    };
+
+    // A value as TEXT writes it with the number formats templates use: "0", "0.00", "#,##0.00",
+    // "0%", "@", and dates "dd.mm.yyyy" (or with "/" or "-"), "mm.yyyy", "yyyy".
+    static Value formatted(const Value& v, const QString& format) {
+        const QString f = format.trimmed();
+        if (f == QLatin1String("@")) return text(v);
+        quint8 code = 0;
+        const auto d = number(v, &code);
+        if (!d) return std::holds_alternative<QString>(v) ? v : Value(Err{code});
+        static const QRegularExpression numeric(QStringLiteral("^(#,##)?0(\\.(0+))?(%)?$"));
+        const auto m = numeric.match(f);
+        if (m.hasMatch()) {
+            const double x = m.captured(4).isEmpty() ? *d : *d * 100;
+            QString s = QLocale::c().toString(x, 'f', int(m.captured(3).size()));
+            if (!m.captured(1).isEmpty()) {
+                const qsizetype point = s.indexOf(QLatin1Char('.'));
+                qsizetype i = point < 0 ? s.size() : point;
+                const qsizetype stop = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+                while ((i -= 3) > stop)
+                    s.insert(i, QLatin1Char(','));
+            }
+            return m.captured(4).isEmpty() ? s : s + QLatin1Char('%');
+        }
+        static const QRegularExpression date(QStringLiteral("^(dd([./-]))?(mm([./-]))?yyyy$|^yyyy$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (date.match(f).hasMatch() && *d >= 61) {
+            const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(*d)));
+            QString out = f.toLower();
+            out.replace(QLatin1String("dd"), day.toString(QStringLiteral("dd")));
+            out.replace(QLatin1String("mm"), day.toString(QStringLiteral("MM")));
+            out.replace(QLatin1String("yyyy"), day.toString(QStringLiteral("yyyy")));
+            return out;
+        }
+        throw Unknown{};
+    }
+
     Value formula(int sheet, int row, int col, const Cell& c) {
-        (void)row;
-        (void)col;
-        QList<Operand> stack;
+        // the cell being computed, for ROW() and COLUMN() without a reference
+        const std::pair<int, int> outer = here_;
+        here_ = {row, col};
+        struct Restore {
+            std::pair<int, int>& at;
+            std::pair<int, int> was;
+            ~Restore() { at = was; }
+        } restore{here_, outer};
+        QVarLengthArray<Operand, 8> stack; // a formula's operands, on the machine's stack
         auto pop = [&]() {
             if (stack.isEmpty()) throw Unknown{};
-            return stack.takeLast();
+            Operand o = std::move(stack.last());
+            stack.removeLast();
+            return o;
         };
         const QByteArray& f = c.rgce;
         auto sheetOf = [&](quint16 ixti) {
@@ -369,11 +886,12 @@ private:
                 case 0x21:
                 case 0x22: {
                     const int id = base == 0x21 ? rd16(f, at + 1) : rd16(f, at + 2) & 0x7FFF;
-                    static const QHash<int, int> fixed = {{34, 0}, {35, 0},  {38, 1},  {24, 1}, {25, 1},
-                                                          {27, 2}, {212, 2}, {213, 2}, {39, 2}};
-                    int argc = base == 0x22 ? quint8(f[at + 1]) & 0x7F : fixed.value(id, -1);
+                    int argc = base == 0x22 ? quint8(f[at + 1]) & 0x7F : fixedArgumentCount(id);
                     if (argc < 0 || argc > stack.size()) throw Unknown{};
-                    QList<Operand> args = stack.mid(stack.size() - argc);
+                    QList<Operand> args;
+                    args.reserve(argc);
+                    for (qsizetype i = stack.size() - argc; i < stack.size(); ++i)
+                        args.append(std::move(stack[i]));
                     stack.resize(stack.size() - argc);
                     stack.append(function(id, args));
                     return;
@@ -446,6 +964,20 @@ private:
 
     Workbook& book_;
     QList<int> xtiSheets_;
+    static bool isSubtotal(const Cell& c) {
+        if (c.type != CellType::Formula) return false;
+        bool found = false;
+        try {
+            forEachToken(c.rgce, [&](quint8 base, int at) {
+                if (base == 0x22 && at + 3 < c.rgce.size() && (rd16(c.rgce, at + 2) & 0x7FFF) == 344)
+                    found = true;
+            });
+        } catch (const XlsError&) {
+        }
+        return found;
+    }
+
+    std::pair<int, int> here_{0, 0};
     QHash<quint64, std::optional<Value>> memo_;
     QSet<quint64> busy_;
 };
@@ -485,6 +1017,10 @@ void Workbook::recalculate() {
     for (const Xti& x : xtis())
         xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
     Evaluator e(*this, xtiSheets);
+    qsizetype rows = 0;
+    for (const auto& sh : sheets_)
+        rows += qsizetype(sh->rows_.size());
+    e.reserve(rows * 2);
     std::vector<std::pair<Cell*, Value>> results;
     for (int s = 0; s < sheetCount(); ++s) {
         Sheet& sh = *sheets_[size_t(s)];

@@ -84,6 +84,17 @@ void shiftAnchors(QList<Record>& records, const RowShift& s) {
     }
 }
 
+// The series of charts (embedded in a sheet, or chart sheets of their own): the references of
+// their values, categories and titles (BRAI records, always to a sheet by its XTI) follow the
+// rows like every other reference, so that a series over the data row grows with it.
+void shiftChartSeries(QList<Record>& records, const RowShift& s) {
+    constexpr quint16 kBrai = 0x1051;
+    for (Record& r : records) {
+        if (r.sid != kBrai || r.data.size() < 8) continue;
+        shiftFormulaBytes(r.data, 8, rd16(r.data, 6), s);
+    }
+}
+
 void shiftSheetRecords(QList<Record>& records, const RowShift& s, int copiesTo, int copiesFrom) {
     int depth = 0;
     for (int i = 0; i < records.size(); ++i) {
@@ -205,7 +216,8 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     };
 
     // 1. everything at and below the row moves down
-    std::map<int, Row> moved;
+    FlatMap<Row> moved;
+    moved.reserve(sh.rows_.size() + size_t(count));
     for (auto& [row, rw] : sh.rows_) {
         for (auto& [col, c] : rw.cells)
             fixFormula(c, here);
@@ -213,6 +225,7 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     }
     sh.rows_ = std::move(moved);
     for (int i = 0; i < sheetCount(); ++i) {
+        shiftChartSeries(sheets_[size_t(i)]->records_, elsewhere);
         if (i == sheetIndex) continue;
         for (auto& [row, rw] : sheets_[size_t(i)]->rows_)
             for (auto& [col, c] : rw.cells)
@@ -235,7 +248,9 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     // 2. the copies, from the row that now stands last
     const auto src = sh.rows_.find(source);
     if (src != sh.rows_.end()) {
-        const Row& from = src->second;
+        const Row from = src->second;
+        std::vector<std::pair<int, Row>> copies;
+        copies.reserve(size_t(count));
         for (int t = dataRow; t < source; ++t) {
             Row copy = from;
             for (auto& [col, c] : copy.cells) {
@@ -250,8 +265,10 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
                         wr16(a.data, 2, quint16(t));
                     }
             }
-            sh.rows_[t] = std::move(copy);
+            copies.emplace_back(t, std::move(copy));
         }
+        // the rows dataRow .. source - 1 are free after the shift: the copies go there in one move
+        sh.rows_.insertRun(sh.rows_.lower_bound(dataRow), std::move(copies));
     }
     const int before = int(merges.size());
     for (int i = 0; i < before; ++i) {

@@ -126,20 +126,33 @@ Cell& Sheet::slot(int row, int col) {
     return it->second;
 }
 
+namespace {
+// The cell emptied of its content, its format kept; only what it holds is cleared.
+void clearContent(Cell& c) {
+    c.type = CellType::Blank;
+    c.number = 0;
+    c.code = 0;
+    c.flags = 0;
+    if (!c.text.isNull()) c.text = QString();
+    if (!c.runs.isNull()) c.runs = QByteArray();
+    if (!c.ext.isNull()) c.ext = QByteArray();
+    if (!c.value.isNull()) c.value = QByteArray();
+    if (!c.rgce.isNull()) c.rgce = QByteArray();
+    if (!c.rgcb.isNull()) c.rgcb = QByteArray();
+    if (!c.attached.isEmpty()) c.attached.clear();
+}
+} // namespace
+
 void Sheet::setText(int row, int col, const QString& text) {
     Cell& c = slot(row, col);
-    const quint16 xf = c.xf;
-    c = Cell{};
-    c.xf = xf;
+    clearContent(c);
     c.type = CellType::Text;
     c.text = text.left(32767);
 }
 
 void Sheet::setNumber(int row, int col, double value) {
     Cell& c = slot(row, col);
-    const quint16 xf = c.xf;
-    c = Cell{};
-    c.xf = xf;
+    clearContent(c);
     c.type = std::isfinite(value) ? CellType::Number : CellType::Error;
     c.number = value;
     c.code = 0x24;
@@ -147,10 +160,7 @@ void Sheet::setNumber(int row, int col, double value) {
 
 void Sheet::setBlank(int row, int col) {
     if (!cell(row, col)) return;
-    Cell& c = slot(row, col);
-    const quint16 xf = c.xf;
-    c = Cell{};
-    c.xf = xf;
+    clearContent(slot(row, col));
 }
 
 void Sheet::setCell(int row, int col, const Cell& cell) {

@@ -7,6 +7,7 @@
 
 #include "reports/xls/Biff.h"
 #include "reports/xls/CompoundFile.h"
+#include "reports/xls/FlatMap.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,8 +53,8 @@ struct Range {
 };
 
 struct Row {
-    QByteArray record;         // the ROW record's data (16 bytes), empty when the row had none
-    std::map<int, Cell> cells; // by column
+    QByteArray record;   // the ROW record's data (16 bytes), empty when the row had none
+    FlatMap<Cell> cells; // by column
 };
 
 class Workbook;
@@ -83,7 +84,7 @@ public:
     // Column width in 1/256 of a character (nullopt where the sheet gives none).
     std::optional<int> columnWidth(int col) const;
 
-    const std::map<int, Row>& rows() const { return rows_; }
+    const FlatMap<Row>& rows() const { return rows_; }
     const QList<Range>& merges() const { return merges_; }
 
 private:
@@ -98,7 +99,7 @@ private:
     quint8 state_ = 0; // visible / hidden / very hidden
     quint8 type_ = 0;  // BOUNDSHEET sheet type
     bool worksheet_ = true;
-    std::map<int, Row> rows_;
+    FlatMap<Row> rows_;
     QList<ColumnInfo> columns_;
     QList<Range> merges_;
     QList<Record> records_; // the substream with markers where the engine writes its own parts

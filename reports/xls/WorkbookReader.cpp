@@ -140,7 +140,7 @@ private:
     const QByteArray& s_;
 };
 
-Cell& cellAt(std::map<int, Row>& rows, int row, int col) {
+Cell& cellAt(FlatMap<Row>& rows, int row, int col) {
     if (row > 65535 || col > 255) damaged(QStringLiteral("celula in afara foii"));
     return rows[row].cells[col];
 }
@@ -150,12 +150,12 @@ Cell& cellAt(std::map<int, Row>& rows, int row, int col) {
 // One worksheet substream into the parts of a sheet.
 struct SheetParse {
     static void run(const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
-                    std::map<int, Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
+                    FlatMap<Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
                     QList<Record>& records, bool& worksheet);
 };
 
 void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReader::RichString>& sst,
-                     std::map<int, Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
+                     FlatMap<Row>& rows, QList<ColumnInfo>& columns, QList<Range>& merges,
                      QList<Record>& records, bool& worksheet) {
     if (offset >= quint32(s.size())) damaged(QStringLiteral("pozitia unei foi"));
     RecordReader rr(s, int(offset));

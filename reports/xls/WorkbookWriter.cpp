@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <cstring>
+#include <vector>
+
 namespace fx::xls {
 
 namespace {
@@ -15,6 +18,10 @@ struct SstBuilder {
     QHash<QString, int> index;
     QList<const Cell*> strings;
     quint32 total = 0;
+    // each text cell's string, in the order the cells were added, which is the order the sheets
+    // write them: the writer takes them from here without hashing the text again
+    std::vector<std::pair<const Cell*, int>> order;
+    mutable size_t next = 0;
 
     static QString key(const Cell& c) {
         if (c.runs.isEmpty() && c.ext.isEmpty()) return c.text;
@@ -24,11 +31,19 @@ struct SstBuilder {
     void add(const Cell& c) {
         ++total;
         const QString k = key(c);
-        if (index.contains(k)) return;
+        const auto found = index.constFind(k);
+        if (found != index.constEnd()) {
+            order.emplace_back(&c, *found);
+            return;
+        }
+        order.emplace_back(&c, int(strings.size()));
         index.insert(k, int(strings.size()));
         strings.append(&c);
     }
-    int of(const Cell& c) const { return index.value(key(c)); }
+    int of(const Cell& c) const {
+        if (next < order.size() && order[next].first == &c) return order[next++].second;
+        return index.value(key(c));
+    }
 };
 
 // The SST and its CONTINUE pieces, with each string's piece and offset for the EXTSST.
@@ -71,12 +86,18 @@ SstPieces buildSst(const SstBuilder& b) {
                 continue;
             }
             const int n = qMin(room, int(text.size()) - i);
+            // the characters in one go: 8 bits each, or 16 in little-endian order
+            const qsizetype at = cur.size();
+            cur.resize(at + qsizetype(n) * width);
+            char* to = cur.data() + at;
+            const char16_t* from = reinterpret_cast<const char16_t*>(text.utf16()) + i;
             for (int k = 0; k < n; ++k) {
-                const char16_t u = text[i + k].unicode();
-                if (high)
-                    add16(cur, u);
-                else
-                    add8(cur, quint8(u));
+                if (high) {
+                    to[2 * k] = char(from[k] & 0xFF);
+                    to[2 * k + 1] = char(from[k] >> 8);
+                } else {
+                    to[k] = char(from[k]);
+                }
             }
             i += n;
         }
@@ -96,31 +117,75 @@ SstPieces buildSst(const SstBuilder& b) {
     return out;
 }
 
+// A formula's text result: a STRING record and, past the record's limit, CONTINUE records, each of
+// them opening with the option byte of the characters it carries, as shared strings are split;
+// a character is never cut.
+void writeStringResult(RecordWriter& w, const QString& text) {
+    const bool high = !fitsInLatin1(text);
+    const int width = high ? 2 : 1;
+    QByteArray cur;
+    add16(cur, quint16(qMin<qsizetype>(text.size(), 0xFFFF)));
+    add8(cur, high ? 1 : 0);
+    quint16 sid = rid::String;
+    for (qsizetype i = 0; i < text.size() && i < 0xFFFF;) {
+        const int room = (kMaxRecordData - int(cur.size())) / width;
+        if (room <= 0) {
+            w.add(sid, cur);
+            sid = rid::Continue;
+            cur.clear();
+            add8(cur, high ? 1 : 0);
+            continue;
+        }
+        const qsizetype n = qMin<qsizetype>(room, qMin<qsizetype>(text.size(), 0xFFFF) - i);
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t u = text[i + k].unicode();
+            if (high)
+                add16(cur, u);
+            else
+                add8(cur, quint8(u));
+        }
+        i += n;
+    }
+    w.add(sid, cur);
+}
+
 void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilder& sst, bool recalc) {
-    QByteArray d;
-    d.reserve(32);
-    add16(d, quint16(row));
-    add16(d, quint16(col));
-    add16(d, c.xf);
+    // the value cells, the most of any sheet, from a buffer on the stack
+    char b[14];
+    const auto put16 = [&b](int at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    put16(0, quint16(row));
+    put16(2, quint16(col));
+    put16(4, c.xf);
     switch (c.type) {
     case CellType::Blank:
-        w.add(rid::Blank, d);
+        w.addSmall(rid::Blank, b, 6);
         return;
-    case CellType::Number:
-        addDouble(d, c.number);
-        w.add(rid::Number, d);
+    case CellType::Number: {
+        quint64 bits;
+        std::memcpy(&bits, &c.number, 8);
+        for (int i = 0; i < 8; ++i)
+            b[6 + i] = char((bits >> (8 * i)) & 0xFF);
+        w.addSmall(rid::Number, b, 14);
         return;
-    case CellType::Text:
-        add32(d, quint32(sst.of(c)));
-        w.add(rid::LabelSst, d);
+    }
+    case CellType::Text: {
+        const quint32 index = quint32(sst.of(c));
+        put16(6, quint16(index & 0xFFFF));
+        put16(8, quint16(index >> 16));
+        w.addSmall(rid::LabelSst, b, 10);
         return;
+    }
     case CellType::Bool:
     case CellType::Error:
-        add8(d, c.code);
-        add8(d, c.type == CellType::Error ? 1 : 0);
-        w.add(rid::BoolErr, d);
+        b[6] = char(c.code);
+        b[7] = c.type == CellType::Error ? 1 : 0;
+        w.addSmall(rid::BoolErr, b, 8);
         return;
     case CellType::Formula: {
+        QByteArray d(b, 6);
         QByteArray value = c.value.size() == 8 ? c.value : QByteArray(8, '\0');
         d.append(value);
         add16(d, recalc ? quint16(c.flags | 0x0001) : c.flags);
@@ -131,7 +196,7 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         w.add(rid::Formula, d);
         for (const Record& a : c.attached)
             w.add(a);
-        if (c.result() == Cell::Result::Text) w.add(rid::String, unicodeString(c.text));
+        if (c.result() == Cell::Result::Text) writeStringResult(w, c.text);
         return;
     }
     }
@@ -153,10 +218,14 @@ QByteArray rowRecord(int row, const Row& r) {
     return d;
 }
 
-QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QList<ColumnInfo>& columns,
+QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<ColumnInfo>& columns,
                        const QList<Range>& merges, const QList<Record>& records, bool worksheet, int base,
                        const SstBuilder& sst, bool recalc, bool active, bool setActive) {
     RecordWriter w;
+    qsizetype cells = 0;
+    for (const auto& [row, r] : rows)
+        cells += qsizetype(r.cells.size());
+    w.reserve(cells * 20 + rows.size() * 20 + 4096);
     if (!worksheet) {
         for (const Record& r : records)
             w.add(r);
@@ -204,13 +273,20 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
             for (int b = 0; b < blocks; ++b) {
                 const int blockStart = w.size();
                 const int first = b * 32, last = qMin(int(rowNumbers.size()), first + 32);
-                for (int k = first; k < last; ++k)
-                    w.add(rid::Row, rowRecord(rowNumbers[k], rows.at(rowNumbers[k])));
+                auto blockRow = rows.lower_bound(rowNumbers[first]);
+                for (int k = first; k < last; ++k) {
+                    while (blockRow->first != rowNumbers[k])
+                        ++blockRow;
+                    w.add(rid::Row, rowRecord(rowNumbers[k], blockRow->second));
+                }
                 const int rowsEnd = w.size();
                 QList<int> offsets;
                 int previous = blockStart + 20;
+                auto cellRow = rows.lower_bound(rowNumbers[first]);
                 for (int k = first; k < last; ++k) {
-                    const Row& row = rows.at(rowNumbers[k]);
+                    while (cellRow->first != rowNumbers[k])
+                        ++cellRow;
+                    const Row& row = cellRow->second;
                     if (row.cells.empty()) continue;
                     const int start = w.size();
                     offsets.append(offsets.isEmpty() ? rowsEnd - (blockStart + 20) : start - previous);
@@ -278,6 +354,11 @@ QByteArray sheetStream(const Sheet& sh, const std::map<int, Row>& rows, const QL
 QByteArray WorkbookWriter::write(const Workbook& book) {
     const bool recalc = book.modified_;
     SstBuilder sst;
+    qsizetype rows = 0;
+    for (const auto& s : book.sheets_)
+        rows += qsizetype(s->rows_.size());
+    sst.index.reserve(rows * 2);
+    sst.order.reserve(size_t(rows) * 2);
     for (const auto& s : book.sheets_)
         for (const auto& [row, r] : s->rows_)
             for (const auto& [col, c] : r.cells)

@@ -1,6 +1,7 @@
 #include "reports/xls/XlsxPackage.h"
 
 #include "reports/xls/XlsError.h"
+#include "store/OutputFile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -23,17 +24,37 @@ struct ZipCloser {
     }
 };
 
-QByteArray readEntry(zip_t* z, const char* name) {
+// No part of a workbook the program reads is larger, and no package holds more.
+constexpr quint64 kMaxPart = quint64(256) << 20;
+constexpr quint64 kMaxPackage = quint64(1) << 30;
+
+[[noreturn]] void damagedPart(const char* name) {
+    throw XlsError(QStringLiteral("Registrul .xlsx este deteriorat (%1).").arg(QString::fromUtf8(name)));
+}
+
+// A part of the package, read in pieces: the sizes the package declares are never trusted for
+// memory, only what the part really gives, and never more than deflate can make of the part's
+// packed bytes or the limits above.
+QByteArray readEntry(zip_t* z, zip_uint64_t index, const char* name, quint64* total) {
     zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) != 0) return {};
-    zip_file_t* f = zip_fopen(z, name, 0);
-    if (!f) return {};
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0) damagedPart(name);
+    quint64 limit = kMaxPart;
+    if (st.valid & ZIP_STAT_COMP_SIZE) limit = std::min<quint64>(limit, st.comp_size * 1100 + 4096);
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) damagedPart(name);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen_index(z, index, 0), zip_fclose);
+    if (!f) damagedPart(name);
     QByteArray data;
-    data.resize(qsizetype(st.size));
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    if (n < 0 || quint64(n) != st.size)
-        throw XlsError(QStringLiteral("Registrul .xlsx este deteriorat (%1).").arg(QString::fromUtf8(name)));
+    char block[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.get(), block, sizeof block);
+        if (n < 0) damagedPart(name);
+        if (n == 0) break;
+        if (quint64(data.size()) + quint64(n) > limit || (*total += quint64(n)) > kMaxPackage)
+            damagedPart(name);
+        data.append(block, qsizetype(n));
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && quint64(data.size()) != st.size) damagedPart(name);
     return data;
 }
 
@@ -175,6 +196,63 @@ QString itemText(QStringView xml) {
     return out;
 }
 
+// The formula text moved by (rows, cols) as a spreadsheet program moves a formula it copies: every
+// reference without "$" follows, one that would leave the sheet becomes #REF!; texts in quotes and
+// names of functions and sheets are left alone.
+QString movedFormula(const QString& f, int rows, int cols) {
+    static const QRegularExpression ref(QStringLiteral("(\\$?)([A-Za-z]{1,3})(\\$?)([0-9]{1,7})"));
+    QString out;
+    out.reserve(f.size() + 8);
+    const auto wordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+    };
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // a text, or a quoted sheet name: to its closing quote (doubled quotes inside)
+            qsizetype j = i + 1;
+            while (j < f.size() && !(f[j] == c && (j + 1 >= f.size() || f[j + 1] != c)))
+                j += f[j] == c ? 2 : 1;
+            out += QStringView(f).mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (i > 0 && wordChar(f[i - 1])) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const auto m =
+            ref.match(f, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const qsizetype end = m.hasMatch() ? m.capturedEnd() : -1;
+        if (!m.hasMatch() || (end < f.size() && (wordChar(f[end]) || f[end] == QLatin1Char('(')))) {
+            // a name or a function: copied whole
+            qsizetype j = i + 1;
+            while (j < f.size() && wordChar(f[j]))
+                ++j;
+            out += QStringView(f).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        int col = 0;
+        for (const QChar l : m.capturedView(2))
+            col = col * 26 + (l.toUpper().unicode() - 'A' + 1);
+        --col;
+        int row = m.captured(4).toInt() - 1;
+        if (m.captured(1).isEmpty()) col += cols;
+        if (m.captured(3).isEmpty()) row += rows;
+        if (row < 0 || col < 0 || row > 1048575 || col > 16383) {
+            out += QLatin1String("#REF!");
+        } else {
+            const QString name = XlsxPackage::cellName(row, col);
+            const qsizetype digits = name.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+            out += m.captured(1) + name.left(digits) + m.captured(3) + name.mid(digits);
+        }
+        i = end;
+    }
+    return out;
+}
+
 SheetData parseSheetData(const QString& xml) {
     SheetData sd;
     static const QRegularExpression open(QStringLiteral("<((?:\\w+:)?)sheetData(\\s[^>]*)?(/?)>"));
@@ -262,6 +340,15 @@ QString XlsxPackage::cellName(int row, int col) {
 }
 
 XlsxPackage XlsxPackage::load(const QString& path) {
+    try {
+        return read(path);
+    } catch (const std::bad_alloc&) {
+        throw XlsError(
+            QStringLiteral("Fisierul %1 nu este un registru .xlsx care poate fi citit.").arg(path));
+    }
+}
+
+XlsxPackage XlsxPackage::read(const QString& path) {
     int err = 0;
     std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err));
     if (!z)
@@ -270,12 +357,13 @@ XlsxPackage XlsxPackage::load(const QString& path) {
     XlsxPackage p;
     p.source_ = path;
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    quint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(z.get(), zip_uint64_t(i), 0);
         if (!name) continue;
         const QString entry = QString::fromUtf8(name);
         if (entry.endsWith(QLatin1String(".xml")) || entry.endsWith(QLatin1String(".rels")))
-            p.original_.insert(entry, readEntry(z.get(), name));
+            p.original_.insert(entry, readEntry(z.get(), zip_uint64_t(i), name, &total));
     }
     const QString workbook = QStringLiteral("xl/workbook.xml");
     if (!p.original_.contains(workbook))
@@ -336,6 +424,7 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     if (r.startTag.isEmpty()) r.startTag = QStringLiteral("<%1row r=\"%2\">").arg(p).arg(row + 1);
     QString style;
     const auto old = r.cells.find(col);
+    if (old != r.cells.end()) expandSharedFormula(sd, row, col, old->second);
     if (old != r.cells.end()) {
         const QString s =
             attr(old->second.left(old->second.indexOf(QLatin1Char('>')) + 1), QStringLiteral("s"));
@@ -347,6 +436,38 @@ void XlsxPackage::setCell(int sheet, int row, int col, const QString& type, cons
     r.cells[col] = inner.isEmpty()
                        ? QStringLiteral("<%1c r=\"%2\"%3/>").arg(p, ref, style)
                        : QStringLiteral("<%1c r=\"%2\"%3%4>%5</%1c>").arg(p, ref, style, t, inner);
+}
+
+// A cell about to be written over may hold the formula that other cells share (filled down in
+// Calc or Excel, the others only naming it): each of them gets the formula moved to its own place
+// as an ordinary formula, so that none is left pointing at nothing.
+void XlsxPackage::expandSharedFormula(SheetData& sd, int row, int col, const QString& raw) {
+    static const QRegularExpression master(QStringLiteral("<((?:\\w+:)?)f(\\s[^>]*)>(.*?)</\\1f>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const auto m = master.match(raw);
+    if (!m.hasMatch() || attr(m.captured(2), QStringLiteral("t")) != QLatin1String("shared")) return;
+    const QString si = attr(m.captured(2), QStringLiteral("si"));
+    if (si.isEmpty() || attr(m.captured(2), QStringLiteral("ref")).isEmpty()) return;
+    const QString formula = m.captured(3);
+    static const QRegularExpression follower(QStringLiteral("<((?:\\w+:)?)f(\\s[^>]*?)(?:/>|></\\1f>)"));
+    for (auto& [r, rw] : sd.rows)
+        for (auto& [c, cell] : rw.cells) {
+            if (r == row && c == col) continue;
+            const auto f = follower.match(cell);
+            if (!f.hasMatch() || attr(f.captured(2), QStringLiteral("t")) != QLatin1String("shared") ||
+                attr(f.captured(2), QStringLiteral("si")) != si)
+                continue;
+            cell.replace(
+                f.capturedStart(), f.capturedLength(),
+                QStringLiteral("<%1f>%2</%1f>").arg(f.captured(1), movedFormula(formula, r - row, c - col)));
+        }
+}
+
+QStringList XlsxPackage::droppedParts() const {
+    // the calculation chain lists formula cells by place; once cells are written it may name a cell
+    // that holds a value now, which Excel calls a damaged file: it goes, and Excel makes it anew
+    if (edits_->sheets.empty() || !original_.contains(QStringLiteral("xl/calcChain.xml"))) return {};
+    return {QStringLiteral("xl/calcChain.xml")};
 }
 
 SheetData& XlsxPackage::sheetData(int sheet) const {
@@ -550,6 +671,19 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
         }
         out.insert(sharedStringsPath_, sst.toUtf8());
     }
+    if (!droppedParts().isEmpty()) {
+        // the chain's mentions go with it
+        static const QRegularExpression override(
+            QStringLiteral("<(?:\\w+:)?Override\\s[^>]*calcChain[^>]*/>"));
+        static const QRegularExpression rel(
+            QStringLiteral("<(?:\\w+:)?Relationship\\s[^>]*calcChain[^>]*/>"));
+        for (const auto& [part, re] : {std::pair{QStringLiteral("[Content_Types].xml"), &override},
+                                       std::pair{QStringLiteral("xl/_rels/workbook.xml.rels"), &rel}}) {
+            if (!original_.contains(part)) continue;
+            QString xml = QString::fromUtf8(original_.value(part));
+            if (xml.contains(*re)) out.insert(part, xml.remove(*re).toUtf8());
+        }
+    }
     if (!e.sheets.empty()) {
         // values changed: the workbook recalculates when it is opened
         QString wb = QString::fromUtf8(original_.value(QStringLiteral("xl/workbook.xml")));
@@ -576,31 +710,46 @@ QMap<QString, QByteArray> XlsxPackage::changedParts() const {
 }
 
 void XlsxPackage::save(const QString& path) const {
-    QFile::remove(path);
-    if (!QFile::copy(source_, path))
-        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
-    if (!z) throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
+    const auto cannotWrite = [&] {
+        return XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
+    };
+    // everything that can fail on the parts first, before any file is touched
     const QMap<QString, QByteArray> changed = changedParts();
+    const QStringList dropped = droppedParts();
+    // the package is made beside path and put there whole
+    OutputFile out(path);
+    if (!out.open()) throw cannotWrite();
+    {
+        QFile in(source_);
+        if (!in.open(QIODevice::ReadOnly)) throw cannotWrite();
+        const QByteArray bytes = in.readAll();
+        if (out.file().write(bytes) != bytes.size() || !out.file().flush()) throw cannotWrite();
+        out.file().close();
+    }
+    int err = 0;
+    std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(out.partPath()).constData(), 0, &err));
+    if (!z) throw cannotWrite();
+    for (const QString& part : dropped) {
+        const zip_int64_t index = zip_name_locate(z.get(), part.toUtf8().constData(), 0);
+        if (index >= 0 && zip_delete(z.get(), zip_uint64_t(index)) != 0) throw cannotWrite();
+    }
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const QByteArray name = it.key().toUtf8();
-        const zip_int64_t index = zip_name_locate(z, name.constData(), 0);
-        zip_source_t* src = zip_source_buffer(z, it.value().constData(), zip_uint64_t(it.value().size()), 0);
-        const bool ok = src && (index >= 0 ? zip_file_replace(z, zip_uint64_t(index), src, 0) == 0
-                                           : zip_file_add(z, name.constData(), src, 0) >= 0);
+        const zip_int64_t index = zip_name_locate(z.get(), name.constData(), 0);
+        zip_source_t* src =
+            zip_source_buffer(z.get(), it.value().constData(), zip_uint64_t(it.value().size()), 0);
+        const bool ok = src && (index >= 0 ? zip_file_replace(z.get(), zip_uint64_t(index), src, 0) == 0
+                                           : zip_file_add(z.get(), name.constData(), src, 0) >= 0);
         if (!ok) {
             if (src) zip_source_free(src);
-            zip_discard(z);
-            throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
+            throw cannotWrite();
         }
-        zip_set_file_compression(z, zip_uint64_t(zip_name_locate(z, name.constData(), 0)), ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(z.get(), zip_uint64_t(zip_name_locate(z.get(), name.constData(), 0)),
+                                 ZIP_CM_DEFLATE, 9);
     }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
-    }
+    if (zip_close(z.get()) != 0) throw cannotWrite();
+    z.release(); // closed: nothing left to discard
+    if (!out.commit()) throw cannotWrite();
 }
 
 } // namespace fx::xls

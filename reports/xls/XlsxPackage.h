@@ -44,6 +44,8 @@ public:
 
 private:
     XlsxPackage();
+    static XlsxPackage read(const QString& path);
+    QStringList droppedParts() const;
     struct Edits;
     struct SheetPart {
         QString name;
@@ -51,6 +53,7 @@ private:
     };
     void setCell(int sheet, int row, int col, const QString& type, const QString& inner);
     struct SheetData& sheetData(int sheet) const;
+    static void expandSharedFormula(struct SheetData& sd, int row, int col, const QString& raw);
     const QStringList& sharedStrings() const;
     QMap<QString, QByteArray> changedParts() const;
 

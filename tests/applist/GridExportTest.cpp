@@ -204,6 +204,49 @@ private Q_SLOTS:
         QCOMPARE(lines.value(4).left(3), QStringLiteral("  7"));
     }
 
+    // Texts a spreadsheet would take for formulas stay texts in the separated formats (a
+    // spreadsheet opening the file, or a paste of the clipboard, shows them as written); numbers,
+    // negative ones too, stay numbers.
+    void textsThatLookLikeFormulasStayTexts_data() {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(GridFormat::Csv);
+        QTest::newRow("tab") << int(GridFormat::Tab);
+        QTest::newRow("clipboard") << int(GridFormat::Clipboard);
+    }
+    void textsThatLookLikeFormulasStayTexts() {
+        QFETCH(int, format);
+        GridExportData d;
+        d.title = QStringLiteral("Lista");
+        d.date = QDate(2026, 12, 20);
+        d.titles = QStringList{"Nume", "Suma"};
+        const QStringList texts{"=HYPERLINK(\"http://x\";\"y\")", "+40722", "-", "@SUM(A1)", "=1+1", "a=b"};
+        for (const QString& t : texts)
+            d.rows.append({t, -12.5});
+        QTemporaryDir dir;
+        const QString file = dir.filePath("g.csv");
+        QVERIFY(write(file, exportGrid(d, GridFormat(format))));
+        const QChar sep = GridFormat(format) == GridFormat::Csv ? QLatin1Char(',') : QLatin1Char('\t');
+        // LibreOffice reading the file with formulas evaluated
+        QDir().mkpath(dir.filePath("conv"));
+        convert({QStringLiteral("--infilter=CSV:%1,34,76,1,,0,false,true,false,false,false,-1,true")
+                     .arg(sep.unicode()),
+                 file},
+                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), dir.filePath("conv"));
+        QFile f(dir.filePath("conv/g.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2 + texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString line = lines.at(2 + i).trimmed();
+            const QString shown = line.section(QLatin1Char(','), 0, -2);
+            QString expected = texts.at(i);
+            if (!texts.at(i).startsWith(QLatin1String("a="))) expected.prepend(QLatin1Char('\''));
+            expected.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            QCOMPARE(shown, QLatin1Char('"') + expected + QLatin1Char('"'));
+            QCOMPARE(line.section(QLatin1Char(','), -1), QStringLiteral("-12.5"));
+        }
+    }
+
     void theClipboardTakesTabSeparatedText() {
         const QStringList lines = gridClipboardText(sample()).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.value(2), QStringLiteral("7\tŞERBAN, ANA\t05.11.2026\t225.50\tzice \"da\"; nu"));

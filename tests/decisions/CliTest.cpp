@@ -3,6 +3,8 @@
 
 #include "store/DataSetGenerator.h"
 
+#include "support/CliRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +14,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using Run = fx::test::CliRun;
 
 } // namespace
 
@@ -25,16 +24,9 @@ class CliTest : public QObject {
     QTemporaryDir m_dir;
 
     Run cli(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FORNIXA_NOW", "2026-12-14T10:00:00");
-        p.setProcessEnvironment(env);
-        p.start(FORNIXA_BINARY_DIR "/fornixa-cli",
-                QStringList{"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")} +
-                    args);
-        if (!p.waitForFinished(60000)) return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return fx::test::runCli(
+            {"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")}, args,
+            "2026-12-14T10:00:00", 60000);
     }
     QString sql(const QString& query) { return cli({"sql", query}).out; }
     QString out(const QString& name) const { return m_dir.filePath(name); }

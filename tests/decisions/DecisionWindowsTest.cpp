@@ -110,7 +110,7 @@ private Q_SLOTS:
             .buttons(button::Ok)
             .kind(kind::Information);
         whenModal(&dialog, [&] {
-            QCOMPARE(QApplication::focusWidget(), dialog.NumericEdit1);
+            QTRY_COMPARE(QApplication::focusWidget(), dialog.NumericEdit1); // once the dialog is active
             press(dialog.DoarDispozitiile, Qt::Key_Down);
             QCOMPARE(dialog.DoarDispozitiile->currentText(), QStringLiteral("Aprobate"));
             QVERIFY(dialog.NrFix->isChecked());

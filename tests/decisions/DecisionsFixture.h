@@ -7,6 +7,7 @@
 #include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/sql/Database.h"
+#include "support/InsertRow.h"
 #include "support/TestContext.h"
 
 #include <QDir>
@@ -62,18 +63,7 @@ public:
                                           {QStringLiteral("CALITATE"), role}});
     }
 
-    void insert(const QString& table, const QVariantMap& values) {
-        QStringList names, marks;
-        QVariantList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            marks << QStringLiteral("?");
-            params << it.value();
-        }
-        ctx.db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     params);
-    }
+    void insert(const QString& table, const QVariantMap& values) { insertRow(*ctx.db, table, values); }
 
     // A small template in the data folder: one line of placeholders per record.
     void writeTemplate(const QString& name, const QByteArray& bodyLine) {

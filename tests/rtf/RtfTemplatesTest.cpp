@@ -165,7 +165,15 @@ struct Template {
     Kind kind;
     int pages; // pages of the filled document: one per record, or the form's own length
     QStringList expected;
+    // the same after LibreOffice saved the template again, where its spacing makes the second
+    // decision, with the longest values, run a few lines onto a page of its own
+    int resavedPages = 0;
 };
+
+// The pages of the filled document of that variant.
+int pagesOf(const Template& t, const QString& variant) {
+    return !variant.isEmpty() && t.resavedPages ? t.resavedPages : t.pages;
+}
 
 const QList<Template>& templates() {
     static const QStringList decisionCommon = {
@@ -198,11 +206,13 @@ const QList<Template>& templates() {
         {"STABILIRE", "Stabilire.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind stabilirea dreptului"), u("Începând cu data de 01.12.2024"),
                                       "perioadă de 5 luni", "cuantum de 225 lei/lună", "lit. b)",
-                                      u("totală de 1125 lei"), "lit. j)", "57/04.11.2024", "58/05.11.2024"}},
+                                      u("totală de 1125 lei"), "lit. j)", "57/04.11.2024", "58/05.11.2024"},
+         3},
         {"MODIFICARE", "Modificare.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind modificarea dreptului"), "cuantum de 225 lei/lună",
                                       "lit. b)", "perioadă de 5 luni", u("totală de 1125 lei"),
-                                      "57/04.11.2024"}},
+                                      "57/04.11.2024"},
+         3},
         {"INCETARE", "Incetare.rtf", Kind::Decision, 2,
          decisionCommon + QStringList{u("privind încetarea dreptului"), u("încetează dreptul"),
                                       u("venitul net pe membru de familie depăşeşte limita legală"),
@@ -298,6 +308,13 @@ QString simplified(QString text) {
 
 } // namespace
 
+// The children of each application, a table row each.
+const char* const kChildren[] = {"Ţugui Ştefan", "Pădureanu Ana", "Ion Vasile"};
+
+// "": the template the program carries; "lo_": the same saved again by LibreOffice Writer, as a clerk
+// who edits it does (tests/fixtures/templates/make-fixtures made them)
+const QStringList kVariants{QString(), QStringLiteral("lo_")};
+
 class RtfTemplatesTest : public QObject {
     Q_OBJECT
 
@@ -313,26 +330,48 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_out));
 
         QStringList documents;
-        for (const Template& t : templates()) {
-            const QString tpl = m_dir.filePath(t.file);
-            QVERIFY2(fx::extractResource(t.type, "MODEL", tpl), t.type);
-            TRTFReplace rtf;
-            rtf.setRTFSursa(tpl);
-            rtf.setRTFDest(m_out + "/filled_" + t.file);
-            QVERIFY(rtf.BeginDocument());
-            if (t.kind == Kind::Form) {
-                for (const auto& [k, v] : formPairs())
-                    rtf.AddPair(k, v);
-                QVERIFY(rtf.AppendBodyUntil("terminoiu"));
-            } else {
-                for (int record = 0; record < 2; ++record) {
-                    if (record > 0) QVERIFY(rtf.AppendPageBreak());
-                    const Pairs pairs =
-                        t.kind == Kind::Decision ? decisionPairs(record) : referatPairs(record);
-                    for (const auto& [k, v] : pairs)
+        for (const Template& t : templates())
+            for (const QString& variant : kVariants) {
+                // the program's own template, or the same opened and saved again by LibreOffice
+                const QString tpl = variant.isEmpty()
+                                        ? m_dir.filePath(t.file)
+                                        : QStringLiteral(FORNIXA_FIXTURES "/templates/resaved/") + t.file;
+                if (variant.isEmpty()) QVERIFY2(fx::extractResource(t.type, "MODEL", tpl), t.type);
+                TRTFReplace rtf;
+                rtf.setRTFSursa(tpl);
+                rtf.setRTFDest(m_out + "/filled_" + variant + t.file);
+                QVERIFY(rtf.BeginDocument());
+                if (t.kind == Kind::Form) {
+                    for (const auto& [k, v] : formPairs())
                         rtf.AddPair(k, v);
-                    QVERIFY(rtf.AppendBody());
+                    QVERIFY(rtf.AppendBodyUntil("terminoiu"));
+                } else {
+                    for (int record = 0; record < 2; ++record) {
+                        if (record > 0) QVERIFY(rtf.AppendPageBreak());
+                        const Pairs pairs =
+                            t.kind == Kind::Decision ? decisionPairs(record) : referatPairs(record);
+                        for (const auto& [k, v] : pairs)
+                            rtf.AddPair(k, v);
+                        QVERIFY(rtf.AppendBody());
+                    }
                 }
+                QVERIFY(rtf.EndDocument());
+                documents << rtf.RTFDest();
+            }
+
+        // decisions a clerk made in Writer and in Word's layout, two applications with their children
+        for (const char* name : {"lo_decision.rtf", "word_layout.rtf"}) {
+            TRTFReplace rtf;
+            rtf.setRTFSursa(QStringLiteral(FORNIXA_FIXTURES "/templates/") + QLatin1String(name));
+            rtf.setRTFDest(m_out + "/filled_" + QLatin1String(name));
+            QVERIFY2(rtf.BeginDocument(), name);
+            for (int record = 0; record < 2; ++record) {
+                if (record > 0) QVERIFY(rtf.AppendPageBreak());
+                for (const auto& [k, v] : decisionPairs(record))
+                    rtf.AddPair(k, v);
+                for (const char* child : kChildren)
+                    rtf.AddPair(QStringLiteral("[COPIL]"), u(child) + QString::number(record + 1));
+                QVERIFY(rtf.AppendBody());
             }
             QVERIFY(rtf.EndDocument());
             documents << rtf.RTFDest();
@@ -351,17 +390,52 @@ private Q_SLOTS:
         }
     }
 
+    // Templates the clerks save themselves: the body after Writer's or Word's page header, every
+    // child in a row of its own, every name with its Romanian letters, a decision a page.
+    void savedDecisionsFillAndReadRight_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("LibreOffice Writer") << "lo_decision";
+        QTest::newRow("Word layout") << "word_layout";
+    }
+    void savedDecisionsFillAndReadRight() {
+        QFETCH(QString, file);
+        QFile txt(m_out + "/filled_" + file + ".txt");
+        QVERIFY(txt.open(QIODevice::ReadOnly));
+        const QString text = simplified(QString::fromUtf8(txt.readAll()));
+        QVERIFY2(!text.contains('['), qPrintable(text));
+        for (const QString& e :
+             {u("JUDEȚUL BACAU"), u("DISPOZIȚIA nr. 101 din 15.11.2024"),
+              u("încălzirea locuinței DOAMNEI ŞTEFĂNESCU ANA-MARIA"), u("DOMNULUI " LONG_NAME),
+              QStringLiteral("CNP 2850315120013"), u(LONG_ADDRESS), u("Primar, POPESCU VASILE")})
+            QVERIFY2(text.contains(e), qPrintable(e + " in " + text));
+        for (int record = 1; record <= 2; ++record)
+            for (const char* child : kChildren)
+                QCOMPARE(text.count(u(child).toUpper() + QString::number(record)), 1);
+        QProcess info;
+        info.start("pdfinfo", {m_out + "/filled_" + file + ".pdf"});
+        QVERIFY(info.waitForFinished(60000));
+        QVERIFY2(
+            QString::fromUtf8(info.readAll()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))),
+            qPrintable(file));
+        const QString first = pageText(m_out + "/filled_" + file + ".pdf", 1);
+        QVERIFY2(first.contains(u("ŞTEFĂNESCU")) && !first.contains(u("ŢĂRANU")), qPrintable(first));
+    }
+
     void templateFillsAndReadsRight_data() {
         QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("variant");
         for (int i = 0; i < templates().size(); ++i)
-            QTest::newRow(templates().at(i).file) << i;
+            for (const QString& variant : kVariants)
+                QTest::newRow(qPrintable(variant + templates().at(i).file)) << i << variant;
     }
     void templateFillsAndReadsRight() {
         QFETCH(int, index);
+        QFETCH(QString, variant);
         const Template& t = templates().at(index);
 
         // every placeholder of the template is one the program fills
-        QFile tplFile(m_dir.filePath(t.file));
+        QFile tplFile(variant.isEmpty() ? m_dir.filePath(t.file)
+                                        : QStringLiteral(FORNIXA_FIXTURES "/templates/resaved/") + t.file);
         QVERIFY(tplFile.open(QIODevice::ReadOnly));
         const QByteArray tpl = tplFile.readAll();
         QStringList known;
@@ -376,13 +450,13 @@ private Q_SLOTS:
         QVERIFY(!carried.isEmpty());
 
         // the filled document is 7-bit RTF
-        const QString rtfPath = m_out + "/filled_" + t.file;
+        const QString rtfPath = m_out + "/filled_" + variant + t.file;
         QFile rtfFile(rtfPath);
         QVERIFY(rtfFile.open(QIODevice::ReadOnly));
         for (const char c : rtfFile.readAll())
             QVERIFY(static_cast<unsigned char>(c) < 0x80);
 
-        QFile txt(m_out + "/filled_" + QString(t.file).replace(".rtf", ".txt"));
+        QFile txt(m_out + "/filled_" + variant + QString(t.file).replace(".rtf", ".txt"));
         QVERIFY(txt.open(QIODevice::ReadOnly));
         const QString text = simplified(QString::fromUtf8(txt.readAll()));
         QVERIFY2(!text.contains('['), qPrintable(text.mid(text.indexOf('[') - 40, 80)));
@@ -391,16 +465,16 @@ private Q_SLOTS:
             QVERIFY2(text.contains(e), qPrintable(e));
 
         QProcess info;
-        info.start("pdfinfo", {m_out + "/filled_" + QString(t.file).replace(".rtf", ".pdf")});
+        info.start("pdfinfo", {m_out + "/filled_" + variant + QString(t.file).replace(".rtf", ".pdf")});
         QVERIFY(info.waitForFinished(60000));
         const QString out = QString::fromUtf8(info.readAll());
         const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
         QVERIFY2(pages.hasMatch(), qPrintable(out));
-        QCOMPARE(pages.captured(1).toInt(), t.pages);
+        QCOMPARE(pages.captured(1).toInt(), pagesOf(t, variant));
 
         // a decision or referat a page, each record on its own
         if (t.kind != Kind::Form) {
-            const QString pdf = m_out + "/filled_" + QString(t.file).replace(".rtf", ".pdf");
+            const QString pdf = m_out + "/filled_" + variant + QString(t.file).replace(".rtf", ".pdf");
             const QString first = pageText(pdf, 1);
             const QString second = pageText(pdf, 2);
             QVERIFY2(first.contains(u("ŞTEFĂNESCU ANA-MARIA")) && !first.contains(u("ŢĂRANU")),

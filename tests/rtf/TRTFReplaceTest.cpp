@@ -397,16 +397,33 @@ private Q_SLOTS:
     void repeatedParagraphsAndRowsKeepTheirGroups() {
         QFETCH(QByteArray, part);
         QFETCH(QByteArray, unit);
-        const QByteArray out =
-            fill("{\\rtf1\\ansi\n\\pard\\plain {\\loch\n[UAT]}\n" + part + "}\n",
-                 {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}}});
+        for (const bool until : {false, true}) { // the body in full, and up to a marker it lacks
+            const QByteArray out =
+                fill("{\\rtf1\\ansi\n\\pard\\plain {\\loch\n[UAT]}\n" + part + "}\n",
+                     {{{"[UAT]", "x"}, {"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"[COPIL]", "Ion"}}}, until);
+            QVERIFY2(balanced(out), out.constData());
+            QByteArray rows;
+            for (const char* name : {"ANA", "DAN", "ION"})
+                rows += QString::fromLatin1(unit).arg(QLatin1String(name)).toLatin1() + "\r\n";
+            QVERIFY2(out.contains(rows), out.constData());
+            QCOMPARE(out.count("sf"), 1);
+            QVERIFY(!out.contains('['));
+        }
+    }
+
+    // A repeated key on a line that opens a group no paragraph or row end closes, or a key that is
+    // a brace: the document still closes its groups exactly once.
+    void whatCannotRepeatWholeIsWrittenOnce() {
+        const QByteArray out = fill("{\\rtf1\r\n\\pard x {\\b [COPIL]\r\ny}\r\n}\r\n",
+                                    {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}, {"}", "z"}, {"\\", "w"}}});
         QVERIFY2(balanced(out), out.constData());
-        QByteArray rows;
-        for (const char* name : {"ANA", "DAN", "ION"})
-            rows += QString::fromLatin1(unit).arg(QLatin1String(name)).toLatin1() + "\r\n";
-        QVERIFY2(out.contains(rows), out.constData());
-        QCOMPARE(out.count("sf"), 1);
-        QVERIFY(!out.contains('['));
+        QCOMPARE(out.count("ANA"), 1);
+        // the body opening with a group of its own, and the repeated paragraph reaching back into it
+        const QByteArray grouped =
+            fill("{\\rtf1\r\n{\\f0 \\pard a\\par}\r\n{\\loch\r\n[COPIL]}\r\n\\par b\r\n}\r\n",
+                 {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
+        QVERIFY2(balanced(grouped), grouped.constData());
+        QCOMPARE(grouped.count("ANA") + grouped.count("DAN"), 2);
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {

@@ -5,6 +5,8 @@
 #include "../xls/Oracles.h"
 #include "store/DataSetGenerator.h"
 
+#include "support/CliRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,10 +16,7 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using Run = fx::test::CliRun;
 
 // The cells of a CSV line as LibreOffice writes it: "," between them, quotes around a cell that
 // holds one, a quote doubled inside.
@@ -71,16 +70,9 @@ class CliTest : public QObject {
     QMap<QString, QMap<QString, QString>> m_csv; // workbook -> sheet -> LibreOffice's CSV
 
     Run cli(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FORNIXA_NOW", "2026-12-14T10:00:00");
-        p.setProcessEnvironment(env);
-        p.start(FORNIXA_BINARY_DIR "/fornixa-cli",
-                QStringList{"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")} +
-                    args);
-        if (!p.waitForFinished(120000)) return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return fx::test::runCli(
+            {"--program", m_dir.filePath("prog"), "--machine-dir", m_dir.filePath("machine")}, args,
+            "2026-12-14T10:00:00");
     }
     QString sql(const QString& query) {
         return cli({"sql", query}).out.section(QLatin1Char('\n'), 1).trimmed();

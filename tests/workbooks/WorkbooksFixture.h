@@ -9,6 +9,7 @@
 #include "context/AppContext.h"
 #include "store/CoreTables.h"
 #include "store/Templates.h"
+#include "support/InsertRow.h"
 #include "support/TestContext.h"
 
 #include <QDir>
@@ -64,18 +65,7 @@ public:
                                           {QStringLiteral("VENIT"), income},
                                           {QStringLiteral("CALITATE"), role}});
     }
-    void insert(const QString& table, const QVariantMap& values) {
-        QStringList names, marks;
-        QVariantList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            marks << QStringLiteral("?");
-            params << it.value();
-        }
-        ctx.db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     params);
-    }
+    void insert(const QString& table, const QVariantMap& values) { insertRow(*ctx.db, table, values); }
     void set(const QString& name, const QString& column, const QVariant& value) {
         ctx.db->exec(QStringLiteral("UPDATE Cereri SET %1 = ? WHERE SUBSEMN = ?").arg(column), {value, name});
     }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -315,6 +316,82 @@ private Q_SLOTS:
                      nullptr, &err),
                  1);
         QCOMPARE(QDir(dir.filePath(QStringLiteral("Temp/TmpFornixa"))).entryList(QDir::Files), QStringList());
+    }
+
+    // Annexes saved by Calc, Gnumeric and xlwt, filled: the results they store are the ones LibreOffice
+    // computes on opening (what Excel's protected view and xlrd show), a text result longer than a
+    // record reads whole, Gnumeric reads the file without a word, and the chart covers the rows.
+    void savedAnnexesStoreTrueResults_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("LibreOffice Calc") << "lo_functions.xls";
+        QTest::newRow("Gnumeric") << "gnumeric_functions.xls";
+        QTest::newRow("xlwt") << "xlwt_functions.xls";
+    }
+    void savedAnnexesStoreTrueResults() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        TExpXLSOLE f(dir.filePath(QStringLiteral("scratch")));
+        QVERIFY(f.OpenTemplate(QStringLiteral(FORNIXA_FIXTURES "/templates/") + file));
+        f.ReplacePlaceholder(QStringLiteral("[JUDET]"), QString::fromUtf8("ALBA IULIA"));
+        f.FillRows(
+            xls::TableRows({"NUME", "SUMA", "CNP"},
+                           {{QString::fromUtf8("ŞTEFĂNESCU ANA"), 225.0, QStringLiteral("2850315120013")},
+                            {QStringLiteral("POP ANA"), 150.0, QStringLiteral("1790917411179")},
+                            {QStringLiteral("ION VASILE"), 80.5, QString()},
+                            {QString::fromUtf8("ŞTIRBU DAN"), 99.0, QStringLiteral("123")}}));
+        QVERIFY(f.Finish());
+        const QString out = dir.filePath(QStringLiteral("filled.xls"));
+        QVERIFY(QFile::rename(f.outputFileName(), out));
+
+        // the stored results against LibreOffice's own, cell by cell
+        const QString recalculated = oracle::libreOfficeCsv({out}).value(out).value(QStringLiteral("Anexa"));
+        QVERIFY(!recalculated.isEmpty());
+        QFile csv(dir.filePath(QStringLiteral("lo.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(recalculated.toUtf8());
+        csv.close();
+        QProcess py;
+        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                 {QStringLiteral("-c"), QStringLiteral(R"PY(
+import csv, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_name('Anexa')
+shown = list(csv.reader(open(sys.argv[2], encoding='utf-8', newline='')))
+def same(a, b):
+    try:
+        return abs(float(a) - float(b)) < 1e-9
+    except ValueError:
+        return a == b
+for r in range(max(sheet.nrows, len(shown))):
+    for c in range(max(sheet.ncols, max((len(x) for x in shown), default=0))):
+        v = sheet.cell_value(r, c) if r < sheet.nrows and c < sheet.ncols else ''
+        stored = ('%.15g' % v) if isinstance(v, float) else str(v)
+        lo = shown[r][c] if r < len(shown) and c < len(shown[r]) else ''
+        if not same(stored, lo):
+            print('R%dC%d stored %r, LibreOffice %r' % (r + 1, c + 1, stored[:60], lo[:60]))
+print('long text', len(sheet.cell_value(11, 0)))
+)PY"),
+                  out, csv.fileName()});
+        QVERIFY(py.waitForFinished(120000));
+        const QString report = QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError());
+        QCOMPARE(report, QStringLiteral("long text 4010\n"));
+
+        const std::optional<QStringList> gnumeric = oracle::gnumericWarnings({out});
+        if (gnumeric) QCOMPARE(gnumeric->value(0), QString());
+
+        if (file.startsWith(QLatin1String("lo_"))) {
+            // the chart's values and categories end at the last filled row, as they ended at the data row
+            const QStringList flat =
+                oracle::libreOfficeConvert({out}, QStringLiteral("fods"), dir.filePath("flat"));
+            QFile fods(flat.value(0));
+            QVERIFY(fods.open(QIODevice::ReadOnly));
+            const QString xml = QString::fromUtf8(fods.readAll());
+            const auto values =
+                QRegularExpression(QStringLiteral("chart:values-cell-range-address=\"([^\"]*)\"")).match(xml);
+            QVERIFY2(values.hasMatch(), "no chart");
+            QVERIFY2(values.captured(1).contains(QRegularExpression(QStringLiteral("C\\$?4:.*C\\$?8$"))),
+                     qPrintable(values.captured(1)));
+        }
     }
 
     void queryDatesBecomeDates() {

@@ -4,6 +4,7 @@
 
 #include "reports/xls/Biff.h"
 #include "reports/xls/CompoundFile.h"
+#include "reports/xls/TExpXLSOLE.h"
 #include "reports/xls/Workbook.h"
 #include "reports/xls/XlsError.h"
 #include "reports/xls/XlsxPackage.h"
@@ -627,6 +628,81 @@ private Q_SLOTS:
             QString::fromUtf8(entry(b, "xl/workbook.xml")).contains(QStringLiteral("fullCalcOnLoad=\"1\"")));
         zip_discard(a);
         zip_discard(b);
+    }
+
+    // A template laid out as Excel saves it: a value written over the cell that holds a filled-down
+    // formula leaves the cells below it with their own formulas, placeholders are found in shared
+    // and rich texts, and the calculation chain that would name a cell holding a value now is gone.
+    void xlsxSharedFormulasAndCalculationChain() {
+        QTemporaryDir dir;
+        fx::TExpXLSOLE f(dir.filePath(QStringLiteral("scratch")));
+        QVERIFY(f.OpenTemplate(QStringLiteral(FORNIXA_FIXTURES "/templates/excel_shared.xlsx")));
+        f.ReplacePlaceholder(QStringLiteral("[judet]"), QStringLiteral("ALBA"));
+        f.SetCell(1, 2, 100.0); // B1, the formula's anchor
+        f.SetCell(2, 1, 5.0);   // A2
+        QVERIFY(f.Finish());
+        const QString out = f.outputFileName();
+        const auto csv = oracle::libreOfficeCsv({out}).value(out);
+        QCOMPARE(csv.value(QStringLiteral("Foaie1")).split(QLatin1Char('\n')).mid(0, 5),
+                 QStringList({"1,100,124,4", "5,10,,", "3,6,,", "4,8,,", "ALBA,Judetul ALBA,,"}));
+        const std::optional<QStringList> warnings = oracle::gnumericWarnings({out});
+        if (warnings) QCOMPARE(warnings->value(0), QString());
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &err);
+        QVERIFY(z);
+        QCOMPARE(zip_name_locate(z, "xl/calcChain.xml", 0), zip_int64_t(-1));
+        for (const char* part : {"[Content_Types].xml", "xl/_rels/workbook.xml.rels"}) {
+            zip_stat_t st;
+            QVERIFY(zip_stat(z, part, 0, &st) == 0);
+            QByteArray d(qsizetype(st.size), '\0');
+            zip_file_t* e = zip_fopen(z, part, 0);
+            zip_fread(e, d.data(), st.size);
+            zip_fclose(e);
+            QVERIFY2(!d.contains("calcChain"), part);
+        }
+        zip_discard(z);
+    }
+
+    // A damaged package is refused with the clerk's message, never with the program's end: sizes it
+    // declares are not trusted, and a cut file is no workbook.
+    void damagedXlsxIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = readAll(QStringLiteral(FORNIXA_FIXTURES "/templates/excel_shared.xlsx"));
+        // the central directory's and the local header's sizes of every entry set to 4 GiB - 1
+        QByteArray huge = good;
+        for (qsizetype at = 0; (at = huge.indexOf("PK\x01\x02", at)) >= 0; at += 4)
+            huge.replace(at + 24, 4, QByteArray(4, '\xFF'));
+        for (qsizetype at = 0; (at = huge.indexOf("PK\x03\x04", at)) >= 0; at += 4)
+            huge.replace(at + 22, 4, QByteArray(4, '\xFF'));
+        QTest::newRow("declared sizes of 4 GiB") << huge;
+        QTest::newRow("cut in half") << good.left(good.size() / 2);
+        QByteArray flipped = good;
+        for (qsizetype at = 0; (at = flipped.indexOf("PK\x03\x04", at)) >= 0; at += 4) {
+            // a few bytes into each entry's packed data, after its header, name and extra field
+            const int name = quint8(flipped[at + 26]) | quint8(flipped[at + 27]) << 8;
+            const int extra = quint8(flipped[at + 28]) | quint8(flipped[at + 29]) << 8;
+            const qsizetype data = at + 30 + name + extra + 3;
+            flipped[data] = char(flipped[data] ^ 0x5A);
+        }
+        QTest::newRow("packed data damaged") << flipped;
+    }
+    void damagedXlsxIsRefused() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.xlsx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        fx::TExpXLSOLE f(dir.filePath(QStringLiteral("scratch")));
+        try {
+            f.OpenTemplate(path);
+            f.SetCell(1, 1, 1.0);
+            f.Finish();
+            QFAIL("the damaged package was accepted");
+        } catch (const XlsError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("xlsx")), qPrintable(e.message()));
+        }
     }
 
     // A package without a shared-strings part and with an empty sheet: texts go inline, rows and
