@@ -11,6 +11,8 @@
 // DIR holds Cereri.dbf, Oameni.dbf and Log.dbf (e.g. fornixa-gen --months 40 --per-month 5000 DIR);
 // they are copied into a scratch folder first, so DIR itself is never changed.
 
+#include "bench/BenchSupport.h"
+
 #include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/ApplicationList.h"
@@ -37,10 +39,7 @@ using namespace fx;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -151,19 +150,14 @@ void nativeInsert(sql::Database& db, const Application& typed, const QList<Membe
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString source;
-    int runs = 15;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--data" && i + 1 < args.size())
-            source = args[++i];
-        else if (args[i] == u"--runs" && i + 1 < args.size())
-            runs = args[++i].toInt();
-    }
-    if (source.isEmpty()) {
+    if (!args.contains(QStringLiteral("--data"))) {
         std::fprintf(stderr, "usage: bench_appedit --data DIR [--runs N]\n");
         return 2;
     }
+    const bench::Options o = bench::options(args, {}, 15);
+    const QString source = o.data;
+    const int runs = o.runs;
 
     QTemporaryDir work;
     const QString program = work.path() + QStringLiteral("/prog");

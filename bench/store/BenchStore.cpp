@@ -9,7 +9,8 @@
 // DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
 // copied into a scratch folder first, which also takes the native databases: DIR is only read.
 
-#include "store/DataSetGenerator.h"
+#include "bench/BenchSupport.h"
+
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 volatile qint64 g_sink = 0; // keeps the reads of the column values from being optimised away
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using fx::bench::median;
 
 // Runs the statement, reading every column of every row as the program would; milliseconds.
 double runOnce(sqlite3* db, const QByteArray& sql, const QVariantList& params, qint64* rows) {
@@ -133,27 +131,12 @@ QByteArray onSchema(QByteArray sql, const QByteArray& schema) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
-    int runs = 7;
-    bool python = true;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--data") && !args.isEmpty())
-            source = args.takeFirst();
-        else if (a == QLatin1String("--runs") && !args.isEmpty())
-            runs = qMax(1, args.takeFirst().toInt());
-        else if (a == QLatin1String("--no-python"))
-            python = false;
-        else {
-            std::fprintf(stderr, "usage: bench_store [--data DIR] [--runs N] [--no-python]\n");
-            return 2;
-        }
-    }
-    if (!fx::dbf::DbfTable::exists(source + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the data set into %s ...\n", qPrintable(source));
-        fx::DataSetGenerator::writeTables(source, {});
-    }
+    QStringList args = app.arguments();
+    const bool python = args.removeAll(QStringLiteral("--no-python")) == 0;
+    const fx::bench::Options o =
+        fx::bench::options(args, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data"), 7);
+    const QString source = o.data;
+    const int runs = o.runs;
     QTemporaryDir work;
     const QString folder = work.path();
     for (const char* t : {"Cereri.dbf", "Oameni.dbf"})
