@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fx::sql {
@@ -493,6 +494,8 @@ struct DbfCursor : sqlite3_vtab_cursor {
     bool ownsSpare = false;
 };
 
+thread_local std::shared_ptr<const dbf::Error> lastTableError;
+
 void setError(sqlite3_vtab* vt, const QString& message) {
     sqlite3_free(vt->zErrMsg);
     vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
@@ -516,6 +519,7 @@ template <typename F> int guarded(sqlite3_vtab* vt, F f) {
         return f();
     } catch (const dbf::Error& e) {
         setError(vt, e.message());
+        lastTableError = std::make_shared<const dbf::Error>(e);
         return codeOf(e);
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
@@ -740,6 +744,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         }
     } catch (const dbf::Error& e) {
         *err = sqlite3_mprintf("%s", e.message().toUtf8().constData());
+        lastTableError = std::make_shared<const dbf::Error>(e);
         return SQLITE_ERROR;
     } catch (const std::exception& e) {
         *err = sqlite3_mprintf("%s", e.what());
@@ -1659,6 +1664,10 @@ sqlite3_module makeModule() {
 const sqlite3_module kModule = makeModule();
 
 } // namespace
+
+std::shared_ptr<const dbf::Error> takeTableError() {
+    return std::exchange(lastTableError, nullptr);
+}
 
 void DbfModule::registerWith(sqlite3* db) {
     auto* state = new ModuleState;
