@@ -6,6 +6,7 @@
 #include "register/InputChecks.h"
 #include "register/RomanianOrder.h"
 #include "reports/ExportError.h"
+#include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
 #include "store/OutputFile.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -45,21 +47,27 @@ QList<F2201Person> f2201Persons(const AppContext& ctx) {
     sql::Database& db = *ctx.db;
     ScratchTable table(db, ctx.folders.scratchRoot, QStringLiteral("Om"), fields);
 
-    const QVariantList month{ctx.workingMonthCode()};
-    const QString inForce =
-        QStringLiteral("c.LUNACRT = ? AND c.STATUT <> 'RESPINS' AND c.STATUT <> 'INCETAT'");
-    {
-        for (const QString& source :
-             {QStringLiteral("SELECT c.SUBSEMN, c.CNP, c.NR_CERE, c.DATACERE FROM Cereri c WHERE ") + inForce,
-              QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON "
-                             "o.NRCRT = c.NRCRT WHERE ") +
-                  inForce}) {
-            sql::Result rows = db.query(source, month);
-            for (QVariantList& r : rows.rows)
-                r[3] = tableDate(r[3]); // as a date: the table need not read the text again
-            table.append(rows.rows);
-        }
+    // the applicants, then the members of the same applications with their application's number
+    // and date
+    const int month = ctx.workingMonthCode();
+    QList<QVariantList> rows;
+    QHash<qint64, std::pair<QVariant, QDate>> applications;
+    db.forEach(QStringLiteral("SELECT NRCRT, SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE ") +
+                   inForceCondition(),
+               {month}, [&](const sql::Row& r) {
+                   const QDate date = tableDate(r.value(4));
+                   applications.insert(r.value(0).toLongLong(), {r.value(3), date});
+                   rows.append({r.value(1), r.value(2), r.value(3), date});
+                   return true;
+               });
+    const QHash<qint64, QList<MemberRow>> members = membersInForce(db, month);
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        const auto application = applications.constFind(it.key());
+        if (application == applications.constEnd()) continue;
+        for (const MemberRow& m : it.value())
+            rows.append({m.titular, m.cnp, application->first, application->second});
     }
+    table.append(rows);
     const QString name = table.attach();
     QList<F2201Person> persons;
     db.forEach(QStringLiteral("SELECT DISTINCT TITULAR, CNP, NR_CERE, DATACERE FROM %1").arg(name), {},
