@@ -424,6 +424,11 @@ private Q_SLOTS:
                  {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
         QVERIFY2(balanced(grouped), grouped.constData());
         QCOMPARE(grouped.count("ANA") + grouped.count("DAN"), 2);
+        // groups opened and closed before the body's first paragraph, inside the body's own group
+        const QByteArray early =
+            fill("{\\rtf1\r\n{\\x \r\n{\\y\r\n[COPIL]}\r\n\\par a \\pard b\\par}\r\n}\r\n",
+                 {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
+        QVERIFY2(balanced(early), early.constData());
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
