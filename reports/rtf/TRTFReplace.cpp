@@ -636,8 +636,13 @@ void TRTFReplace::replacePass(const char* s, qsizetype n, QByteArray& out, bool*
         qsizetype pos = findIn(folded, m_pairs[j].keyFolded, 0);
         while (pos >= 0) {
             const qsizetype written = m_pairs[j].key.size();
-            if (std::find(m_claimed.begin() + pos, m_claimed.begin() + pos + written, 1) !=
-                m_claimed.begin() + pos + written) {
+            // text right after a backslash is part of a control symbol ("\}", "\{"): a value put
+            // there would turn into one
+            qsizetype slashes = 0;
+            for (qsizetype k = pos - 1; k >= 0 && s[k] == '\\'; --k)
+                ++slashes;
+            if (slashes % 2 == 1 || std::find(m_claimed.begin() + pos, m_claimed.begin() + pos + written,
+                                              1) != m_claimed.begin() + pos + written) {
                 pos = findIn(folded, m_pairs[j].keyFolded, pos + 1);
                 continue;
             }

@@ -429,6 +429,11 @@ private Q_SLOTS:
             fill("{\\rtf1\r\n{\\x \r\n{\\y\r\n[COPIL]}\r\n\\par a \\pard b\\par}\r\n}\r\n",
                  {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
         QVERIFY2(balanced(early), early.constData());
+        // a key matching the text of a control symbol ("\\]") leaves it alone
+        const QByteArray symbol =
+            fill("{\\rtf1\r\n\\pard x\\]y]\\par\r\n}\r\n", {{{"]", QString::fromUtf8("{ă}")}}});
+        QVERIFY2(balanced(symbol), symbol.constData());
+        QVERIFY2(symbol.contains("x\\]y"), symbol.constData());
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {
