@@ -104,6 +104,7 @@ void Program::createWindows() {
     plusAnexe_ = std::make_unique<TPlusAnexe>(ctx_, form3_.get());
     sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
     netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
+    perSelect_ = std::make_unique<TPerSelect>(*prompts_, form3_.get(), ctx_.today());
     form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
     exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
@@ -119,6 +120,8 @@ void Program::connectWindows() {
                        [this] { exports::exportAnpis(ctx_, *contor_); });
     form3_->setHandler(QStringLiteral("FormularulF2201ANAFXML1"),
                        [this] { exports::exportF2201(ctx_, *contor_); });
+    form3_->setHandler(QStringLiteral("Directiamuncii1"),
+                       [this] { exports::reportAjpis(ctx_, *perSelect_, *contor_); });
     form3_->setHandler(QStringLiteral("SaveB"), [this] {
         if (form21_->execute()) form3_->closeWithoutQuestions(); // restored: start again
     });

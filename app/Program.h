@@ -23,6 +23,7 @@
 #include "register/ui/TCereriF.h"
 #include "register/ui/TPerioadaF.h"
 #include "register/ui/TSelLuna.h"
+#include "reports/ui/TPerSelect.h"
 #include "reports/ui/TPlusAnexe.h"
 #include "reports/ui/TRTrez.h"
 #include "reports/ui/TSelEON.h"
@@ -86,7 +87,8 @@ private:
     std::unique_ptr<TRTrez> rTrez_;
     std::unique_ptr<TPlusAnexe> plusAnexe_;
     std::unique_ptr<TSugestii> sugestii_;
-    std::unique_ptr<TNetF> netF_; // the remote copy, opened from the copy window and the exit saves
+    std::unique_ptr<TNetF> netF_;           // the remote copy, opened from the copy window and the exit saves
+    std::unique_ptr<TPerSelect> perSelect_; // the period of "Raport AJPIS"
     std::unique_ptr<TForm21> form21_;
     std::unique_ptr<ExitSaves> exitSaves_;
 };

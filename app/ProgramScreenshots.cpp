@@ -21,6 +21,7 @@
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
 #include "register/ui/TSelSupliment.h"
+#include "reports/ExportCheck.h"
 #include "reports/ui/TAlegeNrDisp.h"
 #include "reports/ui/TTipStatF.h"
 
@@ -118,6 +119,11 @@ void Program::registerScreenshots() {
             erori_->show();
             return erori_.get();
         });
+    // the period of "Raport AJPIS"
+    tour_.add(QStringLiteral("TPerSelect"), [this] {
+        perSelect_->show();
+        return perSelect_.get();
+    });
     registerListScreenshots();
     registerReportScreenshots();
     // the add/modify window and its two dialogs, on an application of the working month with its
@@ -188,6 +194,19 @@ void Program::registerScreenshots() {
         erori_->prepare(QStringLiteral("Raport AJPIS"),
                         QStringLiteral("\rCompletati la Administrare denumirea UAT!"), button::Ok,
                         kind::Error);
+        erori_->show();
+        return erori_.get();
+    });
+    // the check before sending after an export, with more applications than the message names
+    tour_.add(QStringLiteral("TErori-verificare"), [this] {
+        QList<ExportProblem> problems;
+        for (int i = 1; i <= ExportCheckMessage::kNumbers + 4; ++i)
+            problems.append(
+                {100 + i, i % 2
+                              ? QStringLiteral("CNP gresit la membrul POPESCU MARIA-MAGDALENA: 2850315120019")
+                              : QStringLiteral("are 3 membri in lista si 4 in cerere")});
+        erori_->prepare(ExportCheckMessage::title(), ExportCheckMessage::text(problems), button::Ok,
+                        kind::Information);
         erori_->show();
         return erori_.get();
     });

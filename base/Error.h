@@ -24,11 +24,13 @@ private:
     QString message_;
 };
 
-// The text of any exception for the program's general error: clerkText() of the program's errors,
-// what() of the others.
+// The text of any exception for the program's general error: clerkText() of the program's errors
+// with the layer's own words on a details line below it ("Detalii: ..."), what() of the others.
 inline QString errorText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Error*>(&e)) return own->clerkText();
-    return QString::fromUtf8(e.what());
+    const auto* own = dynamic_cast<const Error*>(&e);
+    if (!own) return QString::fromUtf8(e.what());
+    const QString clerk = own->clerkText();
+    return clerk == own->message() ? clerk : clerk + QStringLiteral("\r\rDetalii: ") + own->message();
 }
 
 } // namespace fx

@@ -33,7 +33,12 @@ QString cleanText(const QString& text) {
 QString replaceAll(const QString& text, const QString& searched, const QString& replacement) {
     if (searched.isEmpty()) return text;
     QString out = text;
-    out.replace(searched, replacement, Qt::CaseSensitive);
+    // a replacement holding the searched text would be found again for ever: one pass then
+    if (replacement.contains(searched)) return out.replace(searched, replacement, Qt::CaseSensitive);
+    // otherwise the search starts again from the beginning after every replacement, so that an
+    // occurrence the replacement makes with its neighbours goes too ("aab", "ab" -> "b" gives "b")
+    for (qsizetype at = out.indexOf(searched); at >= 0; at = out.indexOf(searched))
+        out.replace(at, searched.size(), replacement);
     return out;
 }
 

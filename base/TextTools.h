@@ -11,9 +11,10 @@ namespace fx {
 // both ends: `  Ion   "Pop"  ` gives `Ion Pop`.
 QString cleanText(const QString& text);
 
-// Every occurrence of `searched` replaced by `replacement`, in one pass from left to right (the
-// text inserted is not searched again, so a replacement holding the searched text is fine).
-// An empty `searched` gives the text unchanged.
+// While `searched` occurs in the text, its first occurrence is replaced by `replacement` and the
+// search starts again from the beginning ("aab", "ab", "b" gives "b"). A replacement that holds the
+// searched text would never end: then one pass from left to right, the text inserted not searched
+// again. An empty `searched` gives the text unchanged.
 QString replaceAll(const QString& text, const QString& searched, const QString& replacement);
 
 // Rounds half up to a whole number: 2.5 -> 3, 2.49 -> 2, -2.5 -> -2.

@@ -34,9 +34,13 @@ std::optional<int> refusedSettings(Env& env, const AppContext& ctx) {
     return refuse(env, failed);
 }
 
-void reportProblems(AppContext& ctx) {
-    const QString text = ExportCheckMessage::text(checkBeforeSending(ctx));
-    if (!text.isEmpty()) ctx.ask().info(ExportCheckMessage::title(), text);
+// The applications an agency would refuse, on stderr under the title of the program's message.
+void reportProblems(Env& env, AppContext& ctx) {
+    const QList<ExportProblem> problems = checkBeforeSending(ctx);
+    if (problems.isEmpty()) return;
+    env.err << ExportCheckMessage::title() << ':' << Qt::endl;
+    for (const ExportProblem& p : problems)
+        env.err << ExportCheckMessage::line(p) << Qt::endl;
 }
 
 int exportAnpis(Env& env, const QStringList& args) {
@@ -59,7 +63,7 @@ int exportAnpis(Env& env, const QStringList& args) {
             return refuse(env, AnpisExport::noApplicationsText());
         if (done.outcome == AnpisExport::Outcome::DataSetDestination) return refuse(env, kDataSetDestination);
         env.out << done.path << Qt::endl << "cereri: " << done.applications << Qt::endl;
-        reportProblems(ctx);
+        reportProblems(env, ctx);
         return 0;
     });
 }
@@ -81,7 +85,7 @@ int exportF2201(Env& env, const QStringList& args) {
         for (const QString& f : done.files)
             env.out << f << Qt::endl;
         env.out << "persoane: " << done.written << Qt::endl;
-        reportProblems(ctx);
+        reportProblems(env, ctx);
         return 0;
     });
 }

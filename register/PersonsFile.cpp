@@ -2,7 +2,7 @@
 
 #include "context/AppContext.h"
 #include "platform/Platform.h"
-#include "store/ProgramFolders.h"
+#include "store/ScratchTable.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
@@ -27,24 +27,10 @@ PersonsFile writePersonsFile(const AppContext& ctx, const QString& path) {
         out.outcome = PersonsFile::Outcome::InUse;
         return out;
     }
-    const QString scratch = scratchFile(ctx.folders.scratchRoot, QStringLiteral("O"), QStringLiteral(".dbf"));
-    if (scratch.isEmpty())
-        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
-                         QStringLiteral("no scratch file is free"));
-    DbfTable target = DbfTable::create(path, personsFileFields());
     sql::Database& db = *ctx.db;
-    const QString scratchName = QStringLiteral("PersoaneO");
-    struct Cleanup {
-        sql::Database& db;
-        const QString& name;
-        const QString& path;
-        ~Cleanup() {
-            if (db.isAttached(name)) db.detach(name);
-            platform::removeFile(path);
-        }
-    } cleanup{db, scratchName, scratch};
+    ScratchTable members(db, ctx.folders.scratchRoot, QStringLiteral("O"), personsFileFields());
+    DbfTable target = DbfTable::create(path, personsFileFields());
     {
-        DbfTable members = DbfTable::create(scratch, personsFileFields());
         QList<QVariantList> rows;
         db.forEach(QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, o.CALITATE FROM Cereri c "
                                   "JOIN Oameni o ON o.NRCRT = c.NRCRT WHERE c.LUNACRT = ?"),
@@ -53,9 +39,9 @@ PersonsFile writePersonsFile(const AppContext& ctx, const QString& path) {
                                     QStringLiteral("Gaz - ") + r.value(3).toString()});
                        return true;
                    });
-        if (!rows.isEmpty()) members.appendRows(rows);
+        members.append(rows);
     }
-    db.attach(scratchName, scratch);
+    const QString scratchName = members.attach();
     const sql::Result grouped =
         db.query(QStringLiteral("SELECT NUME, CNP, NR_CERE, MAX(TIPC) FROM %1 GROUP BY NUME, CNP, NR_CERE")
                      .arg(scratchName));

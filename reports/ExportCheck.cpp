@@ -4,6 +4,9 @@
 #include "context/AppContext.h"
 #include "register/InputChecks.h"
 #include "reports/ExportRows.h"
+#include "store/ProgramFolders.h"
+
+#include <QFile>
 
 namespace fx {
 
@@ -62,12 +65,35 @@ QString ExportCheckMessage::line(const ExportProblem& p) {
 
 QString ExportCheckMessage::text(const QList<ExportProblem>& problems) {
     if (problems.isEmpty()) return {};
-    QString text = QStringLiteral("\rAgentia ar refuza aceste cereri:");
-    for (qsizetype i = 0; i < problems.size() && i < kShown; ++i)
-        text += QLatin1Char('\r') + line(problems[i]);
-    if (problems.size() > kShown)
-        text += QStringLiteral("\r... si inca %1 probleme.").arg(problems.size() - kShown);
-    return text;
+    QList<qint64> numbers;
+    for (const ExportProblem& p : problems)
+        if (!numbers.contains(p.nrCere)) numbers.append(p.nrCere);
+    QStringList named;
+    for (qsizetype i = 0; i < numbers.size() && i < kNumbers; ++i)
+        named << QString::number(numbers[i]);
+    return QStringLiteral("\rAgentia ar refuza %1 %2, nr. %3%4\rLe vedeti in lista care se deschide.")
+        .arg(numbers.size())
+        .arg(numbers.size() == 1 ? QStringLiteral("cerere") : QStringLiteral("cereri"))
+        .arg(named.join(QStringLiteral(", ")))
+        .arg(numbers.size() > kNumbers ? QStringLiteral(" si altele.") : QStringLiteral("."));
+}
+
+QByteArray ExportCheckMessage::list(const QList<ExportProblem>& problems, const QString& monthText) {
+    QString text = QStringLiteral("Cererile din luna %1 pe care agentia le-ar refuza\r\n\r\n").arg(monthText);
+    for (const ExportProblem& p : problems)
+        text += line(p) + QStringLiteral("\r\n");
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString writeExportCheckList(const AppContext& ctx, const QList<ExportProblem>& problems) {
+    const QString path =
+        scratchFile(ctx.folders.scratchRoot, QStringLiteral("Verificare"), QStringLiteral(".txt"));
+    if (path.isEmpty()) return {};
+    QFile f(path);
+    const QByteArray bytes = ExportCheckMessage::list(problems, ctx.workingMonth());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        return {};
+    return path;
 }
 
 } // namespace fx

@@ -26,12 +26,21 @@ struct ExportProblem {
 QList<ExportProblem> checkBeforeSending(const AppContext& ctx);
 
 struct ExportCheckMessage {
-    static constexpr int kShown = 15; // lines in the message; the rest are counted
+    static constexpr int kNumbers = 8; // application numbers named in the message; then "si altele"
     static QString title() { return QStringLiteral("Verificare inainte de trimitere"); }
-    // The information message after an export that found problems; empty when there are none.
+    // The information message after an export that found problems ("\rAgentia ar refuza 3 cereri,
+    // nr. 2, 7, 12.\rLe vedeti in lista care se deschide."); empty when there are none. The
+    // message dialog has room for a few lines: the list itself opens beside it.
     static QString text(const QList<ExportProblem>& problems);
     // "Cererea nr. 12: ..."
     static QString line(const ExportProblem& p);
+    // The list as a text file: a heading with the month, then one line per problem (UTF-8 with
+    // its mark and CR LF, as a Windows editor reads it).
+    static QByteArray list(const QList<ExportProblem>& problems, const QString& monthText);
 };
+
+// The list written to a fresh scratch file "Verificare<n>.txt"; its path, empty when it cannot be
+// written.
+QString writeExportCheckList(const AppContext& ctx, const QList<ExportProblem>& problems);
 
 } // namespace fx

@@ -9,6 +9,21 @@ namespace fx {
 QString generalNumber(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0) return QStringLiteral("0"); // also -0
+    // amounts of the tables have at most two decimals: written digit by digit, as 'g' would
+    if (std::fabs(value) < 1e12) {
+        const qint64 cents = std::llround(value * 100);
+        if (double(cents) / 100 == value) {
+            const qint64 whole = std::llabs(cents) / 100, part = std::llabs(cents) % 100;
+            QString text = QString::number(whole);
+            if (cents < 0) text.prepend(QLatin1Char('-'));
+            if (part) {
+                text += QLatin1Char('.');
+                text += QChar(char16_t(u'0' + part / 10));
+                if (part % 10) text += QChar(char16_t(u'0' + part % 10));
+            }
+            return text;
+        }
+    }
     QString text = QString::number(value, 'g', 15);
     if (!text.contains(QLatin1Char('e'))) return text;
     // beyond what 'g' writes without an exponent: fixed notation with the same 15 digits

@@ -9,9 +9,7 @@
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
 #include "store/OutputFile.h"
-#include "store/ProgramFolders.h"
-#include "store/dbf/DbfError.h"
-#include "store/dbf/DbfTable.h"
+#include "store/ScratchTable.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -44,28 +42,13 @@ QList<F2201Person> f2201Persons(const AppContext& ctx) {
                                        dbf::FieldDef::text(QStringLiteral("CNP"), 13),
                                        dbf::FieldDef::numeric(QStringLiteral("NR_CERE"), 10),
                                        dbf::FieldDef::date(QStringLiteral("DATACERE"))};
-    const QString scratch =
-        scratchFile(ctx.folders.scratchRoot, QStringLiteral("Om"), QStringLiteral(".dbf"));
-    if (scratch.isEmpty())
-        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
-                         QStringLiteral("no scratch file is free"));
     sql::Database& db = *ctx.db;
-    const QString name = QFileInfo(scratch).completeBaseName();
-    struct Cleanup {
-        sql::Database& db;
-        const QString& name;
-        const QString& path;
-        ~Cleanup() {
-            if (db.isAttached(name)) db.detach(name);
-            platform::removeFile(path);
-        }
-    } cleanup{db, name, scratch};
+    ScratchTable table(db, ctx.folders.scratchRoot, QStringLiteral("Om"), fields);
 
     const QVariantList month{ctx.workingMonthCode()};
     const QString inForce =
         QStringLiteral("c.LUNACRT = ? AND c.STATUT <> 'RESPINS' AND c.STATUT <> 'INCETAT'");
     {
-        dbf::DbfTable table = dbf::DbfTable::create(scratch, fields);
         for (const QString& source :
              {QStringLiteral("SELECT c.SUBSEMN, c.CNP, c.NR_CERE, c.DATACERE FROM Cereri c WHERE ") + inForce,
               QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON "
@@ -74,10 +57,10 @@ QList<F2201Person> f2201Persons(const AppContext& ctx) {
             sql::Result rows = db.query(source, month);
             for (QVariantList& r : rows.rows)
                 r[3] = tableDate(r[3]); // as a date: the table need not read the text again
-            if (!rows.rows.isEmpty()) table.appendRows(rows.rows);
+            table.append(rows.rows);
         }
     }
-    db.attach(name, scratch);
+    const QString name = table.attach();
     QList<F2201Person> persons;
     db.forEach(QStringLiteral("SELECT DISTINCT TITULAR, CNP, NR_CERE, DATACERE FROM %1").arg(name), {},
                [&](const sql::Row& r) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace fx {
 
@@ -17,13 +18,25 @@ struct Line {
     bool isKey = false;
 };
 
+// The file's text: Windows-1250, as the program writes it. Some editors save the file as UTF-8
+// with a byte-order mark in front, which would hide the first section header: the mark is
+// skipped and the rest read as UTF-8 (as Windows-1250 when it is not valid UTF-8). The next
+// write stores the file in Windows-1250 again.
+QString decodeSettings(const QByteArray& bytes) {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (!bytes.startsWith(bom)) return cp1250::decode(bytes);
+    const QByteArray rest = bytes.mid(bom.size());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(rest);
+    return utf8.hasError() ? cp1250::decode(rest) : text;
+}
+
 QList<Line> load(const QString& path, bool* exists = nullptr) {
     QList<Line> lines;
     QFile f(path);
     if (exists) *exists = f.exists();
     if (!f.open(QIODevice::ReadOnly)) return lines;
-    const QByteArray all = f.readAll();
-    const QString text = cp1250::decode(all);
+    const QString text = decodeSettings(f.readAll());
     const auto raw = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString t = raw[i];

@@ -1,21 +1,28 @@
-// bench_appedit: saving one new application on the large data set, as the add/modify window and
-// the application list do it: the save check's queries (same applicant in the month, same
-// registration number, applicant listed as a member elsewhere), the registration counter, and
-// the insert with four members and the log row. Over the dBase tables, against the same
-// statements on native SQLite tables holding the same rows (without and with indexes).
-// Also: saving one member in the member dialog (its duplicate-code query and the insert).
+// bench_appedit: saving one new application on the large data set, the clerk's whole sequence as
+// the add/modify window and the application list run it: the four members typed in the member
+// dialog (each with its duplicate-code query, into the scratch table), the save check's queries
+// (same applicant in the month, same registration number, applicant listed as a member elsewhere),
+// the insert with the members and the log row, and the list of the month read again with its first
+// screen shown. Over the dBase tables, against the same statements on native SQLite tables holding
+// the same rows in a database file on disk, without and with indexes (Cereri on LUNACRT, CNP,
+// NR_CERE, NRCRT; Oameni on CNP).
 //
 //   bench_appedit --data DIR [--runs N]
 // DIR holds Cereri.dbf, Oameni.dbf and Log.dbf (e.g. fornixa-gen --months 40 --per-month 5000 DIR);
 // they are copied into a scratch folder first, so DIR itself is never changed.
 
+#include "bench/BenchSupport.h"
+
 #include "context/AppContext.h"
 #include "register/Application.h"
+#include "register/ApplicationList.h"
 #include "register/Members.h"
 #include "register/SaveCheck.h"
+#include "register/ui/ApplicationListModel.h"
 #include "store/Counters.h"
 #include "store/DataSetGenerator.h"
 #include "store/ProgramFolders.h"
+#include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
@@ -32,14 +39,32 @@ using namespace fx;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+volatile qint64 g_sink = 0;
+
+// The list of the month read again and its first screen of cells formatted, as after a save.
+void rereadList(ApplicationList& list, ApplicationListModel& model) {
+    list.reread();
+    model.reload();
+    qint64 sink = 0;
+    for (int r = 0; r < std::min(30, model.rowCount()); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            sink += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+    g_sink = g_sink + sink;
+}
+
+struct Sequence {
+    std::vector<double> members, check, insert, list, whole;
+    void print(const char* label) const {
+        std::printf("%-26s members %6.2f  check %6.2f  insert %6.2f  list %6.2f  whole %7.2f ms\n", label,
+                    median(members), median(check), median(insert), median(list), median(whole));
+    }
+};
 
 Application newApplication(int i, const SettingsRecord& s) {
     Application a;
@@ -125,19 +150,14 @@ void nativeInsert(sql::Database& db, const Application& typed, const QList<Membe
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString source;
-    int runs = 15;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == u"--data" && i + 1 < args.size())
-            source = args[++i];
-        else if (args[i] == u"--runs" && i + 1 < args.size())
-            runs = args[++i].toInt();
-    }
-    if (source.isEmpty()) {
+    if (!args.contains(QStringLiteral("--data"))) {
         std::fprintf(stderr, "usage: bench_appedit --data DIR [--runs N]\n");
         return 2;
     }
+    const bench::Options o = bench::options(args, {}, 15);
+    const QString source = o.data;
+    const int runs = o.runs;
 
     QTemporaryDir work;
     const QString program = work.path() + QStringLiteral("/prog");
@@ -168,22 +188,26 @@ int main(int argc, char** argv) {
                 qPrintable(ctx.workingMonth()));
 
     // ---- over the dBase tables
-    std::vector<double> save, check, member;
+    ApplicationList list;
+    ApplicationListModel model(list);
+    list.open(*ctx.db, month);
+    Sequence dbf;
+    double slowest = 0;
     for (int i = 0; i < runs; ++i) {
         const Application a = newApplication(i, ctx.settings);
         const QList<Member> ms = household(a, i);
+        QElapsedTimer whole;
+        whole.start();
         const QString scratch =
             scratchFile(ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
         const QString table = attachScratchMembers(*ctx.db, scratch);
         Counters counters = ctx.counters();
-        for (int k = 0; k < ms.size(); ++k) {
-            QElapsedTimer t;
-            t.start();
-            if (memberCodeInUse(*ctx.db, month, ms[k].cnp)) std::printf("member code in use?\n");
-            addMember(*ctx.db, table, counters, kNewApplication, ms[k]);
-            if (k == 1) member.push_back(msSince(t));
+        for (const Member& m : ms) {
+            if (memberCodeInUse(*ctx.db, month, m.cnp)) std::printf("member code in use?\n");
+            addMember(*ctx.db, table, counters, kNewApplication, m);
         }
         ctx.db->detach(table);
+        dbf.members.push_back(msSince(whole));
 
         QElapsedTimer t;
         t.start();
@@ -191,58 +215,103 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the save check refused run %d\n", i);
             return 1;
         }
-        check.push_back(msSince(t));
+        dbf.check.push_back(msSince(t));
+        t.restart();
         ctx.counters().set(Counters::kNrCere, a.nrCere + 1);
         insertApplication(ctx, a, scratch);
-        save.push_back(msSince(t));
+        dbf.insert.push_back(msSince(t));
+        t.restart();
+        rereadList(list, model);
+        dbf.list.push_back(msSince(t));
+        dbf.whole.push_back(msSince(whole));
+        slowest = std::max(slowest, dbf.whole.back());
     }
-    std::printf("dBase tables:  save one application: median %.1f ms (check %.1f ms, slowest %.1f ms); "
-                "save one member: median %.1f ms\n",
-                median(save), median(check), *std::max_element(save.begin(), save.end()), median(member));
+    std::printf("(ms, medians of %d runs; save = check + insert)\n", runs);
+    dbf.print("dBase tables:");
+    std::vector<double> saves;
+    for (size_t i = 0; i < dbf.check.size(); ++i)
+        saves.push_back(dbf.check[i] + dbf.insert[i]);
+    std::printf("%-26s save %.2f ms, slowest whole sequence %.1f ms (the first builds the indexes)\n", "",
+                median(saves), slowest);
 
-    // ---- the same rows in native SQLite tables
-    sql::Database native;
+    // the list read again as it is, and after another program (another open of the table) appended
+    // an application of the month
+    {
+        std::vector<double> warm, afterOther;
+        dbf::DbfTable other =
+            dbf::DbfTable::open(ctx.tablePath(QStringLiteral("Cereri")), dbf::DbfTable::Mode::ReadWrite);
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            rereadList(list, model);
+            warm.push_back(msSince(t));
+            other.append(
+                QVariantMap{{QStringLiteral("NRCRT"), 5'000'000 + i},
+                            {QStringLiteral("LUNACRT"), month},
+                            {QStringLiteral("SUBSEMN"), QStringLiteral("DIN ALT PROGRAM %1").arg(i)}});
+            t.restart();
+            rereadList(list, model);
+            afterOther.push_back(msSince(t));
+        }
+        std::printf(
+            "%-26s the list read again: %.2f ms; after another program appended a row: %.2f ms (%.2fx)\n", "",
+            median(warm), median(afterOther), median(afterOther) / median(warm));
+    }
+
+    // ---- the same rows in native SQLite tables, in a database file on disk
+    sql::Database native(work.path());
+    native.exec(QStringLiteral("ATTACH ? AS nat"), {work.filePath(QStringLiteral("native.db"))});
     for (const QString t : {"Cereri", "Oameni", "Log"}) {
         native.attach(t + QStringLiteral("D"), ctx.tablePath(t));
-        native.exec(QStringLiteral("CREATE TABLE main.") + t + QStringLiteral(" AS SELECT * FROM ") + t +
+        native.exec(QStringLiteral("CREATE TABLE nat.") + t + QStringLiteral(" AS SELECT * FROM ") + t +
                     QStringLiteral("D"));
         native.detach(t + QStringLiteral("D"));
     }
     auto runNative = [&](const char* label, int offset) {
-        std::vector<double> nsave, ncheck, nmember;
+        Sequence n;
+        ApplicationList nlist;
+        ApplicationListModel nmodel(nlist);
+        nlist.open(native, month);
         qint64 nrcrt = 10'000'000 + offset, nrom = 20'000'000 + offset * 10, idlog = 30'000'000 + offset;
         for (int i = 0; i < runs; ++i) {
             const Application a = newApplication(offset + i, ctx.settings);
             const QList<Member> ms = household(a, offset + i);
-            QElapsedTimer m;
-            m.start();
-            native.scalar(
-                QStringLiteral(
-                    "SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON c.NRCRT = o.NRCRT "
-                    "WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? LIMIT 1"),
-                {ms[1].cnp, month, 0});
-            nmember.push_back(msSince(m));
+            QElapsedTimer whole;
+            whole.start();
+            for (const Member& m : ms)
+                native.scalar(
+                    QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON "
+                                   "c.NRCRT = o.NRCRT WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? "
+                                   "LIMIT 1"),
+                    {m.cnp, month, 0});
+            n.members.push_back(msSince(whole));
             QElapsedTimer t;
             t.start();
             if (!saveCheck(native, a, month, ctx.settings)) {
                 std::fprintf(stderr, "the save check refused native run %d\n", i);
                 std::exit(1);
             }
-            ncheck.push_back(msSince(t));
+            n.check.push_back(msSince(t));
+            t.restart();
             nativeInsert(native, a, ms, nrcrt++, nrom, idlog++, month, ctx.settings);
             nrom += 4;
-            nsave.push_back(msSince(t));
+            n.insert.push_back(msSince(t));
+            t.restart();
+            rereadList(nlist, nmodel);
+            n.list.push_back(msSince(t));
+            n.whole.push_back(msSince(whole));
         }
-        std::printf("%s save one application: median %.2f ms (check %.2f ms); member check: median %.2f ms; "
-                    "ratio dBase/native %.1f\n",
-                    label, median(nsave), median(ncheck), median(nmember),
-                    median(save) / std::max(median(nsave), 1e-6));
+        n.print(label);
+        std::printf("%-26s ratio dBase/native: save %.2f, whole sequence %.2f\n", "",
+                    median(saves) / std::max(median(n.check) + median(n.insert), 1e-6),
+                    median(dbf.whole) / std::max(median(n.whole), 1e-6));
     };
     runNative("native SQLite, no index:", 1000);
-    native.exec(QStringLiteral("CREATE INDEX c_cnp ON Cereri(CNP)"));
-    native.exec(QStringLiteral("CREATE INDEX c_nrcere ON Cereri(NR_CERE)"));
-    native.exec(QStringLiteral("CREATE INDEX c_nrcrt ON Cereri(NRCRT)"));
-    native.exec(QStringLiteral("CREATE INDEX o_cnp ON Oameni(CNP)"));
-    runNative("native SQLite, indexed: ", 2000);
+    for (const char* index :
+         {"Cereri(LUNACRT)", "Cereri(CNP)", "Cereri(NR_CERE)", "Cereri(NRCRT)", "Oameni(CNP)"})
+        native.exec(QStringLiteral("CREATE INDEX nat.i%1 ON %2")
+                        .arg(QString::fromLatin1(index).remove(QLatin1Char('(')).remove(QLatin1Char(')')),
+                             QLatin1String(index)));
+    runNative("native SQLite, indexed:", 2000);
     return 0;
 }

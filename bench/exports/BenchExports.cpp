@@ -3,17 +3,19 @@
 //   - the ANPIS file (the query, the members, the XML written and put in place);
 //   - the F2201 files (the persons' scratch table, their order, 160-odd files);
 //   - the check before sending;
+// and the AJPIS package for a period of 7 months of 5,000 applications each (--ajpis DIR);
 // each as the median of repeated runs over the dBase tables and, for the ratio, the same code over
 // the same rows in native SQLite tables (a file database indexed on Cereri.LUNACRT and
 // Oameni.NRCRT), which shows what the dBase layer costs.
 //
-//   bench_exports [--data DIR] [--runs N]
-// DIR holds the month (written there by the generator when missing; default
-// /tmp/fornixa-bench-exports-20k). Its tables are only read.
+//   bench_exports [--data DIR] [--ajpis DIR] [--runs N] [--only anpis|f2201|check|ajpis]
+// The DIRs hold the data sets (written there by the generator when missing; default
+// /tmp/fornixa-bench-exports-20k and /tmp/fornixa-bench-ajpis-7x5k). Their tables are only read.
 
 #include "base/Months.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
+#include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
@@ -53,17 +55,47 @@ struct Times {
     int files = 0;
 };
 
-Times measure(AppContext& ctx, const QString& out, int runs) {
+// The context of a data set: its tables, a town hall's settings, the last month as working month.
+void openDataSet(AppContext& ctx, const QString& folder, const QString& work) {
+    ctx.folders.data = folder;
+    ctx.folders.scratchRoot = work + QStringLiteral("/Temp");
+    ctx.db = std::make_unique<sql::Database>(work);
+    ctx.db->attachFolder(folder);
+    ctx.settings.localit = QStringLiteral("PADURENI");
+    ctx.settings.judet = 0;
+    ctx.settings.codJud = QStringLiteral("01");
+    ctx.settings.codFiscal = QStringLiteral("13548146");
+    ctx.files = SettingsFiles(work + QStringLiteral("/m"), work + QStringLiteral("/d"), work);
+    ctx.setWorkingMonth(monthText(ctx.db->scalar(QStringLiteral("SELECT MAX(LUNACRT) FROM Cereri")).toInt()));
+}
+
+// The package over every month of the data set, into out (replaced each time).
+double measureAjpis(AppContext& ctx, const QString& out, int runs, qint64* files) {
+    const int first = ctx.db->scalar(QStringLiteral("SELECT MIN(LUNACRT) FROM Cereri")).toInt();
+    const int last = ctx.workingMonthCode();
+    AjpisRequest r{QDate(first / 12, first % 12 + 1, 1), QDate(last / 12, last % 12 + 1, 1), out, true};
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        NullProgress progress;
+        t.push_back(timed([&] { *files = writeAjpisReport(ctx, r, progress).files.size(); }));
+    }
+    return median(t);
+}
+
+Times measure(AppContext& ctx, const QString& out, int runs, const QString& only) {
     std::vector<double> a, f, c;
     Times t;
     for (int i = 0; i < runs; ++i) {
         NullProgress progress;
-        a.push_back(timed([&] { writeAnpisXml(ctx, out, progress); }));
-        f.push_back(timed([&] {
-            const QList<F2201Person> persons = f2201Persons(ctx);
-            t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size());
-        }));
-        c.push_back(timed([&] { checkBeforeSending(ctx); }));
+        if (only.isEmpty() || only == QLatin1String("anpis"))
+            a.push_back(timed([&] { writeAnpisXml(ctx, out, progress); }));
+        if (only.isEmpty() || only == QLatin1String("f2201"))
+            f.push_back(timed([&] {
+                const QList<F2201Person> persons = f2201Persons(ctx);
+                t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size());
+            }));
+        if (only.isEmpty() || only == QLatin1String("check"))
+            c.push_back(timed([&] { checkBeforeSending(ctx); }));
     }
     t.anpis = median(a);
     t.f2201 = median(f);
@@ -78,12 +110,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString folder = QStringLiteral("/tmp/fornixa-bench-exports-20k");
     int runs = 7;
+    QString only;
+    QString ajpisFolder = QStringLiteral("/tmp/fornixa-bench-ajpis-7x5k");
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--data"))
             folder = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
+        else if (args[i] == QLatin1String("--ajpis"))
+            ajpisFolder = args[i + 1];
     }
     if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
         std::printf("writing the month into %s ...\n", qPrintable(folder));
@@ -91,17 +129,8 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir work;
     AppContext ctx;
-    ctx.folders.data = folder;
-    ctx.folders.scratchRoot = work.filePath(QStringLiteral("Temp"));
-    ctx.db = std::make_unique<sql::Database>(work.path());
-    ctx.db->attachFolder(folder);
-    ctx.settings.localit = QStringLiteral("PADURENI");
-    ctx.settings.judet = 0;
-    ctx.settings.codFiscal = QStringLiteral("13548146");
-    ctx.files =
-        SettingsFiles(work.filePath(QStringLiteral("m")), work.filePath(QStringLiteral("d")), work.path());
-    const int month = ctx.db->scalar(QStringLiteral("SELECT MAX(LUNACRT) FROM Cereri")).toInt();
-    ctx.setWorkingMonth(monthText(month));
+    openDataSet(ctx, folder, work.path());
+    const int month = ctx.workingMonthCode();
     const qint64 apps =
         ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"), {month}).toLongLong();
     const qint64 members = ctx.db->scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni")).toLongLong();
@@ -110,7 +139,7 @@ int main(int argc, char** argv) {
 
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const Times d = measure(ctx, out, runs);
+    const Times d = only == QLatin1String("ajpis") ? Times{} : measure(ctx, out, runs, only);
 
     const QString nativeFile = work.filePath(QStringLiteral("native.db"));
     ctx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
@@ -121,7 +150,7 @@ int main(int argc, char** argv) {
     ctx.db->exec(QStringLiteral("DETACH nat"));
     ctx.db = std::make_unique<sql::Database>(work.path());
     ctx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeFile});
-    const Times n = measure(ctx, out, runs);
+    const Times n = only == QLatin1String("ajpis") ? Times{} : measure(ctx, out, runs, only);
 
     std::printf("\n%-40s %9s %9s %7s\n", "(ms, median)", "dbf", "native", "ratio");
     auto row = [](const char* what, double a, double b) {
@@ -131,5 +160,31 @@ int main(int argc, char** argv) {
     row("F2201 files (persons and files)", d.f2201, n.f2201);
     row("check before sending", d.check, n.check);
     std::printf("\nANPIS file %.1f MB; F2201 in %d files\n", d.bytes / 1e6, d.files);
+
+    if (!only.isEmpty() && only != QLatin1String("ajpis")) return 0;
+    if (!dbf::DbfTable::exists(ajpisFolder + QStringLiteral("/Cereri.dbf"))) {
+        std::printf("writing the 7 months into %s ...\n", qPrintable(ajpisFolder));
+        DataSetGenerator::writeTables(ajpisFolder, {.months = 7, .perMonth = 5000});
+    }
+    // the town hall's templates of annexes 14 to 17, as the start-up copies them
+    for (const char* name : {"Anexa14.xls", "Anexa15.xls", "Anexa16.xls", "Anexa17.xls"})
+        QFile::copy(QStringLiteral(FORNIXA_SOURCE_DIR "/resources/templates/") + QLatin1String(name),
+                    ajpisFolder + QLatin1Char('/') + QLatin1String(name));
+    QTemporaryDir ajpisWork;
+    AppContext actx;
+    openDataSet(actx, ajpisFolder, ajpisWork.path());
+    qint64 files = 0;
+    const double dbfTime = measureAjpis(actx, ajpisWork.path(), runs, &files);
+    const QString nativeAjpis = ajpisWork.filePath(QStringLiteral("native.db"));
+    actx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeAjpis});
+    actx.db->exec(QStringLiteral("CREATE TABLE nat.Cereri AS SELECT * FROM temp.Cereri"));
+    actx.db->exec(QStringLiteral("CREATE INDEX nat.cereri_luna ON Cereri(LUNACRT)"));
+    actx.db->exec(QStringLiteral("DETACH nat"));
+    actx.db = std::make_unique<sql::Database>(ajpisWork.path());
+    actx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeAjpis});
+    const double nativeTime = measureAjpis(actx, ajpisWork.path(), runs, &files);
+    std::printf("\n%-40s %9s %9s %7s\n", "(ms, median)", "dbf", "native", "ratio");
+    row("AJPIS package, 7 months x 5,000", dbfTime, nativeTime);
+    std::printf("\nAJPIS package of %lld workbooks\n", files);
     return 0;
 }

@@ -3,13 +3,14 @@
 // with indexes (Cereri on LUNACRT, CNP and NRCRT, Oameni on NRCRT and CNP), and python3-dbf
 // reading the table for comparison. Also: the month list after a write of this program and after
 // another program appended a row, and a month bound as text (as fornixa-cli binds its parameters)
-// against the same query with the month written into it.
+// against the same query with the month written into it, in this process and through fornixa-cli.
 //
 //   bench_store [--data DIR] [--runs N] [--no-python]
 // DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
 // copied into a scratch folder first, which also takes the native databases: DIR is only read.
 
-#include "store/DataSetGenerator.h"
+#include "bench/BenchSupport.h"
+
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 volatile qint64 g_sink = 0; // keeps the reads of the column values from being optimised away
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using fx::bench::median;
 
 // Runs the statement, reading every column of every row as the program would; milliseconds.
 double runOnce(sqlite3* db, const QByteArray& sql, const QVariantList& params, qint64* rows) {
@@ -133,27 +131,12 @@ QByteArray onSchema(QByteArray sql, const QByteArray& schema) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
-    int runs = 7;
-    bool python = true;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--data") && !args.isEmpty())
-            source = args.takeFirst();
-        else if (a == QLatin1String("--runs") && !args.isEmpty())
-            runs = qMax(1, args.takeFirst().toInt());
-        else if (a == QLatin1String("--no-python"))
-            python = false;
-        else {
-            std::fprintf(stderr, "usage: bench_store [--data DIR] [--runs N] [--no-python]\n");
-            return 2;
-        }
-    }
-    if (!fx::dbf::DbfTable::exists(source + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the data set into %s ...\n", qPrintable(source));
-        fx::DataSetGenerator::writeTables(source, {});
-    }
+    QStringList args = app.arguments();
+    const bool python = args.removeAll(QStringLiteral("--no-python")) == 0;
+    const fx::bench::Options o =
+        fx::bench::options(args, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data"), 7);
+    const QString source = o.data;
+    const int runs = o.runs;
     QTemporaryDir work;
     const QString folder = work.path();
     for (const char* t : {"Cereri.dbf", "Oameni.dbf"})
@@ -264,6 +247,31 @@ int main(int argc, char** argv) {
         const double ms = medianAfter(
             runs, [](int) {}, [&] { db.query(QString::fromUtf8(cases[k].sql), cases[k].params); });
         std::printf("%s, Database::query: %.2f ms\n", cases[k].name, ms);
+    }
+
+    // fornixa-cli sql, a whole process each: the month bound as a parameter (text, as typed) and
+    // written into the statement
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../fornixa-cli");
+    if (QFileInfo(cli).isExecutable()) {
+        db.detachAll(); // the process alone has the tables open
+        const QString query =
+            QStringLiteral("SELECT rowid, NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = %1 ORDER BY SUBSEMN");
+        auto cliRun = [&](const QStringList& args) {
+            return medianAfter(
+                qMax(3, runs / 2), [](int) {},
+                [&] {
+                    QProcess p;
+                    p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+                    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+                        std::fprintf(stderr, "fornixa-cli failed: %s\n",
+                                     p.readAllStandardError().constData());
+                });
+        };
+        const double bound = cliRun({query.arg(QLatin1Char('?')), QString::number(month)});
+        const double literal = cliRun({query.arg(month)});
+        std::printf("\nfornixa-cli sql, the month's rows (a process each): bound %.0f ms, written in %.0f ms "
+                    "(%.2fx)\n",
+                    bound, literal, bound / literal);
     }
 
     if (python) {

@@ -3,9 +3,12 @@
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GuardedAction.h"
 #include "context/AppContext.h"
+#include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
+#include "reports/ReportFolder.h"
+#include "reports/ui/TPerSelect.h"
 #include "store/OutputFile.h"
 
 #include <QDir>
@@ -22,11 +25,14 @@ bool settingsAllow(AppContext& ctx) {
     return false;
 }
 
-// The applications an agency would refuse, after a file was written.
+// The applications an agency would refuse, after a file was written: the message, then their list.
 void showCheck(AppContext& ctx) {
     runGuarded(ctx.ask(), [&] {
-        const QString text = ExportCheckMessage::text(checkBeforeSending(ctx));
-        if (!text.isEmpty()) ctx.ask().info(ExportCheckMessage::title(), text);
+        const QList<ExportProblem> problems = checkBeforeSending(ctx);
+        if (problems.isEmpty()) return;
+        ctx.ask().info(ExportCheckMessage::title(), ExportCheckMessage::text(problems));
+        const QString list = writeExportCheckList(ctx, problems);
+        if (!list.isEmpty()) ctx.ask().openInDesktop(list);
     });
 }
 
@@ -87,6 +93,43 @@ void exportF2201(AppContext& ctx, TContor& contor) {
     }
     ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());
     showCheck(ctx);
+}
+
+void reportAjpis(AppContext& ctx, TPerSelect& period, TContor& contor) {
+    if (!settingsAllow(ctx)) return;
+    if (ctx.settings.judet == SettingsRecord::kBacau &&
+        ctx.ask().message(AjpisReport::title(), AjpisReport::bacauQuestion(), button::Yes | button::No,
+                          kind::Warning) != result::Yes)
+        return;
+    if (!period.execute()) return;
+    AjpisRequest request;
+    request.from = period.from();
+    request.to = period.to();
+    request.chosenFolder = ctx.ask().chooseFolder(AjpisReport::folderPrompt(), {});
+    if (request.chosenFolder.isEmpty()) return;
+    {
+        const ReportFolder folder(request.chosenFolder, QStringLiteral("GAZ_AJPIS"), ctx.folders);
+        if (folder.exists()) {
+            if (ctx.ask().message(AjpisReport::title(), AjpisReport::existsQuestion(folder.shownPath()),
+                                  button::Yes | button::No, kind::Warning) != result::Yes)
+                return;
+            request.replace = true;
+        }
+    }
+    AjpisReport outcome;
+    bool done = false;
+    {
+        ContorProgress progress(contor);
+        done = runGuarded(ctx.ask(), [&] { outcome = writeAjpisReport(ctx, request, progress); });
+    }
+    if (!done) return;
+    if (outcome.outcome == AjpisReport::Outcome::FolderNotReplaced) {
+        ctx.ask().error(AjpisReport::title(), AjpisReport::cannotReplaceText(outcome.folder));
+        return;
+    }
+    if (!outcome.missing.isEmpty())
+        ctx.ask().error(AjpisReport::title(), AjpisReport::missingText(outcome.missing));
+    ctx.ask().openInDesktop(outcome.folder);
 }
 
 } // namespace fx::exports

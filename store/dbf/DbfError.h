@@ -23,6 +23,9 @@ public:
     Reason reason() const { return reason_; }
     const QString& path() const { return path_; }
 
+    // In the clerk's words, by reason: what happened to which file, and what to do.
+    QString clerkText() const override;
+
 private:
     static QString compose(const QString& path, const QString& text) {
         return path.isEmpty() ? text : path + QStringLiteral(": ") + text;

@@ -127,7 +127,7 @@ Database::~Database() {
 void Database::fail(int rc, const QString& context) const {
     QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
     if (!context.isEmpty()) msg = context + QStringLiteral(": ") + msg;
-    throw Error(rc, msg);
+    throw Error(rc, msg, takeTableError());
 }
 
 void Database::clearCache() {
@@ -143,6 +143,7 @@ void Database::clearCache() {
 }
 
 Database::Statement* Database::prepare(const QString& sql, const QVariantList& params) {
+    takeTableError(); // a table error of an earlier statement is not this one's
     Statement* s = nullptr;
     if (auto it = cache_.find(sql); it != cache_.end() && !(*it)->inUse) {
         s = *it;
@@ -225,7 +226,7 @@ void Database::forEach(const QString& sql, const QVariantList& params,
     for (;;) {
         const int rc = sqlite3_step(s->stmt);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw Error(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (rc != SQLITE_ROW) throw Error(rc, QString::fromUtf8(sqlite3_errmsg(db_)), takeTableError());
         values.resize(n);
         for (int i = 0; i < n; ++i)
             values[i] = columnValue(s->stmt, i);
@@ -258,8 +259,9 @@ qint64 Database::exec(const QString& sql, const QVariantList& params) {
     }
     if (rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        auto cause = takeTableError();
         release(s);
-        throw Error(rc, msg);
+        throw Error(rc, msg, std::move(cause));
     }
     release(s);
     return sqlite3_changes64(db_);
@@ -288,7 +290,7 @@ void Database::attach(const QString& name, const QString& dbfPath) {
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_free(err);
-        throw Error(rc, msg);
+        throw Error(rc, msg, takeTableError());
     }
     attached_.insert(key, path);
     names_.insert(key, name);
@@ -309,7 +311,7 @@ void Database::detach(const QString& name) {
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_free(err);
-        throw Error(rc, msg);
+        throw Error(rc, msg, takeTableError());
     }
     attached_.remove(key);
     names_.remove(key);

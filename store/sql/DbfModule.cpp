@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fx::sql {
@@ -346,6 +347,7 @@ struct ColumnIndex {
 // several times what the few fields take.
 struct Projection {
     static constexpr int kMaxWidth = 128;
+    static constexpr qint64 kMaxBytes = 32 << 20;
 
     quint64 mask = 0;                       // the columns kept (each below 63)
     std::vector<Column> columns;            // every column; the kept ones with their offsets in the copy
@@ -492,6 +494,8 @@ struct DbfCursor : sqlite3_vtab_cursor {
     bool ownsSpare = false;
 };
 
+thread_local std::shared_ptr<const dbf::Error> lastTableError;
+
 void setError(sqlite3_vtab* vt, const QString& message) {
     sqlite3_free(vt->zErrMsg);
     vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
@@ -515,6 +519,7 @@ template <typename F> int guarded(sqlite3_vtab* vt, F f) {
         return f();
     } catch (const dbf::Error& e) {
         setError(vt, e.message());
+        lastTableError = std::make_shared<const dbf::Error>(e);
         return codeOf(e);
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
@@ -739,6 +744,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         }
     } catch (const dbf::Error& e) {
         *err = sqlite3_mprintf("%s", e.message().toUtf8().constData());
+        lastTableError = std::make_shared<const dbf::Error>(e);
         return SQLITE_ERROR;
     } catch (const std::exception& e) {
         *err = sqlite3_mprintf("%s", e.what());
@@ -862,7 +868,7 @@ int xBestIndex(sqlite3_vtab* tab, sqlite3_index_info* info) {
                         (info->aOrderBy[i].desc ? 'd' : 'a') + ',';
         }
     }
-    if (argv > 0) plan += ";u" + QByteArray::number(quint64(info->colUsed), 16);
+    plan += ";u" + QByteArray::number(quint64(info->colUsed), 16);
     info->orderByConsumed = consumed ? 1 : 0;
     info->idxNum = argv > 0 ? 2 : 0;
     info->idxStr = sqlite3_mprintf("%s", plan.constData());
@@ -916,6 +922,11 @@ bool streamNext(DbfCursor* c) {
     for (;;) {
         ++c->rowid;
         if (c->rowid > c->last) return false;
+        if (const Projection* p = c->projection.get()) {
+            c->current = p->at(c->rowid);
+            if (c->current[0] == '*') continue;
+            return true;
+        }
         if (c->rowid >= c->chunkFirst + c->chunkCount) {
             const qint64 per = qMax<qint64>(1, kChunkBytes / len);
             const qint64 n = qMin(per, c->last - c->rowid + 1);
@@ -1172,8 +1183,9 @@ void project(DbfCursor* c, quint64 mask, qint64 count) {
     if (p->records() == count) vt->indexes->projection = std::move(p);
 }
 
-// Whether a projection can hold the columns (a bit per column, the last for all from 63 on).
-bool projectable(const DbfVtab* vt, quint64 mask) {
+// Whether a projection of the records can hold the columns (a bit per column, the last for all
+// from 63 on).
+bool projectable(const DbfVtab* vt, quint64 mask, qint64 records) {
     if (vt->nullFlags || (mask >> 63)) return false;
     int width = 1;
     for (size_t i = 0; i < vt->columns.size() && i < 63; ++i)
@@ -1181,13 +1193,17 @@ bool projectable(const DbfVtab* vt, quint64 mask) {
             if (vt->columns[i].cat == Cat::Other) return false;
             width += vt->columns[i].def.width;
         }
-    return width <= Projection::kMaxWidth;
+    return width <= Projection::kMaxWidth && width * records <= Projection::kMaxBytes;
 }
 
 // The columns of a new projection: those asked for, with the present projection's when all fit.
-quint64 widened(const DbfVtab* vt, const TableIndexes& t, quint64 want) {
+quint64 widened(const DbfVtab* vt, const TableIndexes& t, quint64 want, qint64 records) {
     const quint64 both = want | (t.projection ? t.projection->mask : 0);
-    return projectable(vt, both) ? both : want;
+    return projectable(vt, both, records) ? both : want;
+}
+
+bool covers(const TableIndexes& t, quint64 want, qint64 records) {
+    return t.projection && (want & ~t.projection->mask) == 0 && t.projection->records() == records;
 }
 
 int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
@@ -1293,6 +1309,14 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         const bool sorted = !order.empty() && !(order.size() == 1 && order[0].column < 0 && !order[0].desc);
 
         if (matchers.empty() && !sorted) {
+            if (projectable(vt, used, count)) {
+                // a narrow statement over the whole table reads it from memory (made now, when
+                // missing: the statement reads every record anyway)
+                bringUpToDate(vt, now, vt->table.changeCount(), count);
+                TableIndexes& t = *vt->indexes;
+                if (!covers(t, used, count)) project(c, widened(vt, t, used, count), count);
+                if (covers(t, used, count)) c->projection = t.projection;
+            }
             c->streaming = true;
             c->last = count;
             c->rowid = 0;
@@ -1326,11 +1350,12 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             quint64 want = used;
             for (const Matcher& m : matchers)
                 want |= quint64(1) << qMin(m.column, 63);
-            const bool narrow = !sorted && projectable(vt, want);
+            const bool narrow = !sorted && projectable(vt, want, count);
             // an index the others lack is built when the known ones leave too much to read
             const size_t enough = size_t(qMax<qint64>(256, count / 64));
             if (!missing.empty() && (!best || fewest > enough)) {
-                buildIndexes(c, missing, count, passes, materialize, narrow ? widened(vt, t, want) : 0);
+                buildIndexes(c, missing, count, passes, materialize,
+                             narrow ? widened(vt, t, want, count) : 0);
             } else {
                 const ColumnIndex& index = t.columns.at(best->column);
                 std::vector<quint32> candidates;
@@ -1344,13 +1369,9 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                 if (sorted) {
                     keepCandidates(c, candidates, passes, materialize);
                 } else {
-                    const auto covers = [&] {
-                        return t.projection && (want & ~t.projection->mask) == 0 &&
-                               t.projection->records() == count;
-                    };
-                    if (narrow && !covers() && candidates.size() >= kProjectFrom)
-                        project(c, widened(vt, t, want), count);
-                    if (narrow && covers()) c->projection = t.projection;
+                    if (narrow && !covers(t, want, count) && candidates.size() >= kProjectFrom)
+                        project(c, widened(vt, t, want, count), count);
+                    if (narrow && covers(t, want, count)) c->projection = t.projection;
                     // checked as they are delivered, each while its bytes are fresh in the cache
                     c->rows = std::move(candidates);
                     c->check = std::move(matchers);
@@ -1643,6 +1664,10 @@ sqlite3_module makeModule() {
 const sqlite3_module kModule = makeModule();
 
 } // namespace
+
+std::shared_ptr<const dbf::Error> takeTableError() {
+    return std::exchange(lastTableError, nullptr);
+}
 
 void DbfModule::registerWith(sqlite3* db) {
     auto* state = new ModuleState;

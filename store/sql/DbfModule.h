@@ -17,9 +17,17 @@
 // module also delivers the rows in the ORDER BY's order itself. A number given as text compares
 // with a numeric column as the number it reads as, as SQLite's affinity rules make it.
 
+#include "store/dbf/DbfError.h"
+
+#include <memory>
+
 struct sqlite3;
 
 namespace fx::sql {
+
+// The dBase error behind the last failed call of the module on this thread (SQLite keeps only
+// its text), taken once: the SQL layer hands it on with its own error.
+std::shared_ptr<const dbf::Error> takeTableError();
 
 class DbfModule {
 public:

@@ -111,7 +111,51 @@ private Q_SLOTS:
         // after an export the same line reaches the clerk as the program's message
         r = cli({"export", "f2201", "--out", out("f2201")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.err.contains("Agentia ar refuza aceste cereri:"), qPrintable(r.err));
+        QCOMPARE(r.err,
+                 QStringLiteral("Verificare inainte de trimitere:\nCererea nr. %1: CNP gresit la membrul ")
+                         .arg(nrCere) +
+                     r.err.section(QStringLiteral("membrul "), 1));
+        QVERIFY(r.err.endsWith(": 123\n"));
+    }
+
+    // The package for the demonstration season, and its refusals.
+    void ajpis() {
+        const QString folder = out("ajpis");
+        QDir().mkpath(folder);
+        // the demonstration town hall is of BACAU: the question becomes --bacau
+        Run r = cli({"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral(
+                            "Pentru judetul Bacau, folositi Raportul AJPIS - BACAU!\nDoriti sa continuati "
+                            "totusi?\n"));
+        QVERIFY(!QFileInfo::exists(folder + "/GAZ_AJPIS"));
+        // the data folder's templates of annexes 14 to 17, as the start-up copies them
+        for (const char* name : {"Anexa14.xls", "Anexa15.xls", "Anexa16.xls", "Anexa17.xls"})
+            QFile::copy(QStringLiteral(FORNIXA_SOURCE_DIR "/resources/templates/") + QLatin1String(name),
+                        m_dir.filePath("prog/Data/") + QLatin1String(name));
+        r = cli(
+            {"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder, "--bacau"});
+        QCOMPARE(r.code, 0);
+        const QStringList files = r.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(files.size() >= 8, qPrintable(r.out + r.err));
+        QVERIFY(files.first().endsWith("/GAZ_AJPIS/Anexa2_21.xls"));
+        for (const QString& f : files)
+            QVERIFY2(QFileInfo(f).size() > 0, qPrintable(f));
+        r = cli(
+            {"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder, "--bacau"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith("Directorul " + folder + "/GAZ_AJPIS exista deja!\nIl inlocuim?"),
+                 qPrintable(r.err));
+        QCOMPARE(cli({"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder,
+                      "--replace", "--bacau"})
+                     .code,
+                 0);
+        r = cli(
+            {"report", "ajpis", "--from", "01.12.2026", "--to", "01.11.2026", "--out", folder, "--bacau"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("Perioada incorecta!\n"));
+        QCOMPARE(cli({"report", "ajpis", "--from", "1.11.2026", "--to", "31.12.2026", "--out", folder}).code,
+                 2);
     }
 
     void refusals_data() {

@@ -5,13 +5,17 @@
 #include "ExportsFixture.h"
 
 #include "app/widgets/TContor.h"
+#include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/F2201Export.h"
 #include "reports/ui/GovernmentExports.h"
+#include "reports/ui/TPerSelect.h"
+#include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 using namespace fx;
@@ -60,14 +64,20 @@ private Q_SLOTS:
             .buttons(button::Ok);
         prompts
             .expectMessage(ExportCheckMessage::title(),
-                           "\rAgentia ar refuza aceste cereri:\rCererea nr. 1: CNP gresit al "
-                           "solicitantului: 1851231400017\rCererea nr. 1: CNP gresit la "
-                           "membrul POP ION: 1851231400017")
+                           "\rAgentia ar refuza 1 cerere, nr. 1.\rLe vedeti in lista care se deschide.")
             .kind(kind::Information);
+        prompts.expectOpenInDesktop();
         exports::exportAnpis(f.ctx, contor);
         prompts.verify();
         QVERIFY(bytesOf(out + QLatin1Char('/') + kAnpisFile).contains("nrCereri=\"1\""));
         QVERIFY(!contor.isVisible());
+        // the list opened: both problems of the application
+        QCOMPARE(prompts.opened().size(), 1);
+        QCOMPARE(bytesOf(prompts.opened()[0]),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Cererile din luna 12.2026 pe care agentia le-ar refuza\r\n\r\n"
+                            "Cererea nr. 1: CNP gresit al solicitantului: 1851231400017\r\n"
+                            "Cererea nr. 1: CNP gresit la membrul POP ION: 1851231400017\r\n"));
     }
 
     // "&Nu" keeps the file there as it was; "&Da" replaces it.
@@ -184,6 +194,61 @@ private Q_SLOTS:
         prompts.expectMessage("F 2201", "\rNu aveti nicio persoana pe luna curenta!").kind(kind::Error);
         exports::exportF2201(f.ctx, contor);
         prompts.verify();
+    }
+
+    // "Raport AJPIS": the Bacau question, the period, the folder, the question before an earlier
+    // package is replaced, and the folder shown at the end without a message.
+    void ajpis_data() {
+        QTest::addColumn<bool>("bacau");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<int>("answer"); // to the question asked, when one is
+        QTest::newRow("written") << false << false << 0;
+        QTest::newRow("Bacau, Nu") << true << false << int(result::No);
+        QTest::newRow("Bacau, Da") << true << false << int(result::Yes);
+        QTest::newRow("earlier package kept") << false << true << int(result::No);
+        QTest::newRow("earlier package replaced") << false << true << int(result::Yes);
+    }
+    void ajpis() {
+        QFETCH(bool, bacau);
+        QFETCH(bool, earlier);
+        QFETCH(int, answer);
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f);
+        f.ctx.db->exec(
+            QStringLiteral("UPDATE Cereri SET TOTAL = 250, CUANTUM = 250, NR_LUNI = 1, VENITM = 100"));
+        if (bacau) f.ctx.settings.changeCounty(SettingsRecord::kBacau);
+        TContor contor;
+        TPerSelect period(prompts, nullptr, f.ctx.today());
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        const QString folder = out + QStringLiteral("/GAZ_AJPIS");
+        QDir().mkpath(earlier ? folder : out);
+        const bool asksPeriod = !bacau || answer == result::Yes;
+        const bool writes = asksPeriod && (!earlier || answer == result::Yes);
+        if (bacau)
+            prompts.expectMessage("Raport AJPIS", AjpisReport::bacauQuestion())
+                .buttons(button::Yes | button::No)
+                .kind(kind::Warning)
+                .answer(answer);
+        if (asksPeriod) {
+            test::whenModal(&period,
+                            [&] { period.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click(); });
+            prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem Raportul E-On")).answer(out);
+        }
+        if (asksPeriod && earlier)
+            prompts
+                .expectMessage("Raport AJPIS", AjpisReport::existsQuestion(QDir::toNativeSeparators(folder)))
+                .buttons(button::Yes | button::No)
+                .kind(kind::Warning)
+                .answer(answer);
+        // the data folder's templates are missing here: told once the rest is written
+        if (writes)
+            prompts.expectMessage("Raport AJPIS", "\rNu exista modelul ").containing().kind(kind::Error);
+        if (writes) prompts.expectOpenInDesktop(QDir::toNativeSeparators(folder));
+        exports::reportAjpis(f.ctx, period, contor);
+        prompts.verify();
+        QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Anexa2_21.xls")), writes);
+        QVERIFY(!contor.isVisible());
     }
 };
 

@@ -15,6 +15,8 @@
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,20 +27,11 @@ namespace fx::test {
 
 class ExportsFixture {
 public:
-    explicit ExportsFixture(Prompts* prompts = nullptr) {
-        ctx.folders.program = dir.path();
-        ctx.folders.data = dir.filePath(QStringLiteral("Data"));
-        ctx.folders.localData = ctx.folders.data;
-        ctx.folders.scratchRoot = dir.filePath(QStringLiteral("Temp"));
-        ctx.folders.machine = dir.filePath(QStringLiteral("machine"));
-        for (const QString& f : {ctx.folders.data, ctx.folders.machine})
-            QDir().mkpath(f);
+    // prompts: the window tests' script; the logic's tests ask nothing (a message fails them).
+    explicit ExportsFixture(Prompts* prompts = nullptr)
+        : t_(dir.path(), prompts ? *prompts : ownPrompts_), ctx(t_.ctx) {
         ensureCoreTables(ctx.folders.data);
-        ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, ctx.folders.program);
-        ctx.db = std::make_unique<sql::Database>();
-        ctx.db->attachFolder(ctx.folders.data);
-        ctx.operatorText = QStringLiteral("PC - test");
-        ctx.prompts = prompts;
+        t_.reopen();
         setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         ctx.setWorkingMonth(QStringLiteral("12.2026"));
 
@@ -185,7 +178,13 @@ public:
     }
 
     QTemporaryDir dir;
-    AppContext ctx;
+
+private:
+    ScriptedPrompts ownPrompts_;
+    TestContext t_;
+
+public:
+    AppContext& ctx;
 
 private:
     qint64 lastNrCrt_ = 0;

@@ -9,6 +9,7 @@
 
 #include "base/Progress.h"
 #include "reports/AnpisExport.h"
+#include "reports/ExportCheck.h"
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
 #include "reports/F2201Export.h"
@@ -139,6 +140,11 @@ private Q_SLOTS:
         QTest::newRow("large, no exponent") << 1e15 << "1000000000000000";
         QTest::newRow("small, no exponent") << 0.00001 << "0.00001";
         QTest::newRow("no thousands separator") << 1234567.0 << "1234567";
+        QTest::newRow("a cent") << 0.01 << "0.01";
+        QTest::newRow("ten cents") << 617.1 << "617.1";
+        QTest::newRow("a stored 617.13") << 617.13 << "617.13";
+        QTest::newRow("negative cents") << -0.05 << "-0.05";
+        QTest::newRow("three decimals") << 0.125 << "0.125";
     }
     void generalNumbers() {
         QFETCH(double, value);
@@ -158,6 +164,28 @@ private Q_SLOTS:
                                            "Ţ")),
                  QString::fromUtf8("ŞA\tBŢ"));
         QCOMPARE(xmlText(QString(QChar(0xD800)) + QStringLiteral("x")), QStringLiteral("x"));
+    }
+
+    // The message after an export names the applications once each, a few of them.
+    void checkMessage_data() {
+        QTest::addColumn<QList<qint64>>("numbers"); // of the problems, in order
+        QTest::addColumn<QString>("text");
+        const QString open = QStringLiteral("\rLe vedeti in lista care se deschide.");
+        QTest::newRow("none") << QList<qint64>{} << QString();
+        QTest::newRow("one") << QList<qint64>{5} << "\rAgentia ar refuza 1 cerere, nr. 5." + open;
+        QTest::newRow("an application twice")
+            << QList<qint64>{5, 5, 9} << "\rAgentia ar refuza 2 cereri, nr. 5, 9." + open;
+        QTest::newRow("more than it names")
+            << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}
+            << "\rAgentia ar refuza 10 cereri, nr. 1, 2, 3, 4, 5, 6, 7, 8 si altele." + open;
+    }
+    void checkMessage() {
+        QFETCH(QList<qint64>, numbers);
+        QFETCH(QString, text);
+        QList<ExportProblem> problems;
+        for (const qint64 n : numbers)
+            problems.append({n, QStringLiteral("adresa necompletata")});
+        QCOMPARE(ExportCheckMessage::text(problems), text);
     }
 
     void adults_data() {

@@ -107,6 +107,16 @@ private Q_SLOTS:
                                               << "."
                                               << ".."
                                               << "1..2..3";
+        // the search starts again from the beginning: what a replacement makes with its
+        // neighbours is replaced too
+        QTest::newRow("made by a replacement") << "aab"
+                                               << "ab"
+                                               << "b"
+                                               << "b";
+        QTest::newRow("made again and again") << "xxxyyy"
+                                              << "xy"
+                                              << ""
+                                              << "";
         QTest::newRow("replacement is it") << "aXa"
                                            << "a"
                                            << "a"

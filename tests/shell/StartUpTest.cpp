@@ -386,7 +386,12 @@ private Q_SLOTS:
         writeFile(pf.path(QStringLiteral("Data/Cereri.dbf")), QByteArray(40, 'x'));
         AppContext ctx;
         ScriptedPrompts prompts;
-        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("Cereri.dbf"))
+        // in the clerk's words: which file, what is wrong with it
+        prompts
+            .expectMessage(QStringLiteral("Fornixa"),
+                           QStringLiteral("Fisierul ") +
+                               QDir::toNativeSeparators(pf.path(QStringLiteral("Data/Cereri.dbf"))) +
+                               QStringLiteral(" este deteriorat"))
             .containing()
             .kind(kind::Error);
         ctx.prompts = &prompts;

@@ -8,6 +8,7 @@
 #include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -772,6 +773,66 @@ private Q_SLOTS:
         db.attach(QStringLiteral("Cereri"), cereri);
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri")).toLongLong(), 300 - 42);
         QCOMPARE(db.scalar(QStringLiteral("SELECT MAX(rowid) FROM Cereri")).toLongLong(), 300 - 42);
+    }
+
+    // What the clerk reads when a table fails under a statement: the dBase engine's reason in
+    // Romanian, naming the file, with the engine's own words on the details line; a failure that
+    // is not a table's gets the general text.
+    void tableFailuresReachTheClerkInHerWords_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("clerk");   // the start of the text, %1 the file
+        QTest::addColumn<QString>("details"); // a part of the details line
+        QTest::newRow("damaged file attached") << "attach damaged"
+                                               << "Fisierul %1 este deteriorat sau nu este un tabel de date."
+                                               << "version byte 0xa0";
+        QTest::newRow("missing file attached") << "attach missing"
+                                               << "Fisierul %1 nu poate fi deschis sau scris."
+                                               << "cannot open";
+        QTest::newRow("damaged after attaching")
+            << "query damaged"
+            << "Fisierul %1 este deteriorat sau nu este un tabel de date."
+            << "layout";
+        QTest::newRow("not the table's fault") << "syntax"
+                                               << "Tabelele de date nu au putut fi citite sau scrise."
+                                               << "syntax error";
+    }
+    void tableFailuresReachTheClerkInHerWords() {
+        QFETCH(QString, what);
+        QFETCH(QString, clerk);
+        QFETCH(QString, details);
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        const QString cereri = dir.filePath(QStringLiteral("Cereri.dbf"));
+        Database db(dir.path());
+        QString text;
+        try {
+            if (what == QLatin1String("attach damaged")) {
+                QByteArray bytes = test::fileBytes(cereri);
+                bytes[0] = char(0xA0);
+                test::writeBytes(cereri, bytes);
+                db.attach(QStringLiteral("Cereri"), cereri);
+            } else if (what == QLatin1String("attach missing")) {
+                QFile::remove(cereri);
+                db.attach(QStringLiteral("Cereri"), cereri);
+            } else if (what == QLatin1String("query damaged")) {
+                db.attach(QStringLiteral("Cereri"), cereri);
+                QFile f(cereri);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                f.write("\xA0", 1);
+                f.close();
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN <> ''"));
+            } else {
+                db.scalar(QStringLiteral("SELEC 1"));
+            }
+            QFAIL("no failure");
+        } catch (const sql::Error& e) {
+            text = errorText(e);
+        }
+        const QString expected =
+            clerk.contains(QLatin1String("%1")) ? clerk.arg(QDir::toNativeSeparators(cereri)) : clerk;
+        QVERIFY2(text.startsWith(expected), qPrintable(text));
+        const qsizetype at = text.indexOf(QStringLiteral("\r\rDetalii: "));
+        QVERIFY2(at > 0 && text.mid(at).contains(details, Qt::CaseInsensitive), qPrintable(text));
     }
 };
 

@@ -23,6 +23,32 @@ private Q_SLOTS:
         QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT")), QStringLiteral("Răcăciuni"));
     }
 
+    // A file saved by an editor as UTF-8 with a byte-order mark: the first section is read like
+    // the others, and a write keeps every section and stores Windows-1250 without the mark.
+    void byteOrderMarkIsSkipped_data() {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("uat");
+        QTest::newRow("UTF-8 text") << QByteArray("UAT=Br\xC4\x83ila") << QStringLiteral("Brăila");
+        QTest::newRow("Windows-1250 text behind the mark")
+            << QByteArray("UAT=Br\xE3ila") << QStringLiteral("Brăila");
+    }
+    void byteOrderMarkIsSkipped() {
+        QFETCH(QByteArray, after);
+        QFETCH(QString, uat);
+        QTemporaryDir dir;
+        IniFile ini(dir.filePath(QStringLiteral("Fornixa.set")));
+        QFile f(ini.path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[SETARI]\r\n" + after + "\r\n[CONST]\r\nLansat=NU\r\n");
+        f.close();
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT")), uat);
+        QCOMPARE(ini.keys(QStringLiteral("SETARI")), QStringList{QStringLiteral("UAT")});
+        QVERIFY(ini.writeText(QStringLiteral("CONST"), QStringLiteral("Lansat"), QStringLiteral("DA")));
+        QCOMPARE(ini.readText(QStringLiteral("SETARI"), QStringLiteral("UAT")), uat);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[SETARI]\r\nUAT=Br\xE3ila\r\n[CONST]\r\nLansat=DA\r\n"));
+    }
+
     void namesIgnoreLetterCaseAndOtherKeysStay() {
         QTemporaryDir dir;
         IniFile ini(dir.filePath(QStringLiteral("a.set")));

@@ -165,7 +165,7 @@ def _sheet_xml(sheet, index):
 
 _HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <!-- %s
-     Made by tools/workbook-templates/make_sources.py; rebuild the workbook with tools/xls-templates. -->
+     Made by tools/workbook-templates/%s; rebuild the workbook with tools/xls-templates. -->
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
   xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
   xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
@@ -237,8 +237,8 @@ def _styles_xml(sheets):
     return "\n".join(out)
 
 
-def write(path, sheets, comment):
-    doc = [_HEAD % escape(comment), _styles_xml(sheets), " <office:body><office:spreadsheet>"]
+def write(path, sheets, comment, made_by="make_sources.py"):
+    doc = [_HEAD % (escape(comment), made_by), _styles_xml(sheets), " <office:body><office:spreadsheet>"]
     for i, s in enumerate(sheets):
         doc.append(_sheet_xml(s, i))
     doc.append(" </office:spreadsheet></office:body>\n</office:document>\n")
