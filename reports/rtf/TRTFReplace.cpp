@@ -452,11 +452,14 @@ public:
     void line(const QByteArray& text) { line(text.constData(), text.size()); }
 
     void raw(const char* s, qsizetype n) {
-        if (buffer_.size() + n > kBlock) flush();
-        if (n > kBlock / 2)
+        if (n > kBlock / 2) {
+            // what is buffered goes first: the order of the document is the order of the calls
+            flush();
             write(s, n);
-        else
-            buffer_.append(s, n);
+            return;
+        }
+        if (buffer_.size() + n > kBlock) flush();
+        buffer_.append(s, n);
     }
 
     bool flush() {
@@ -747,6 +750,10 @@ void TRTFReplace::writeUnit(qsizetype from, qsizetype to) {
         }
         if (!replaced) m_repeat = -1;
         if (m_repeat < 0) break;
+        if (pass == 1 && !closesItsGroups(s + from, to - from)) {
+            m_repeat = -1; // never a part that would leave the document's groups unbalanced
+            break;
+        }
         if (pass >= limit) {
             m_repeat = -1;
             break;

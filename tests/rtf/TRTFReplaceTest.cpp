@@ -327,6 +327,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files), QStringList());
     }
 
+    // Lines of every length keep their order: a long one (a picture some writers put on one line)
+    // after short ones still comes after them.
+    void longLinesKeepTheirPlace() {
+        const QByteArray picture = "{\\pict\\pngblip " + QByteArray(40000, 'a') + "}";
+        const QByteArray out =
+            fill("{\\rtf1\r\n\\pard [NUME]\\par\r\n" + picture + "\r\n\\pard b\\par\r\n}\r\n",
+                 {{{"[NUME]", "Ion"}}});
+        QCOMPARE(out, "{\\rtf1\r\n\\pard ION\\par\r\n" + picture + "\r\n\\pard b\\par\r\n}\r\n");
+    }
+
     // The document appears at RTFDest only when it is whole: until EndDocument, and for ever when
     // the document is dropped unfinished, the file there stays as it was and nothing else is left.
     void onlyAWholeDocumentReplacesTheFileThere() {
