@@ -428,6 +428,13 @@ QString Transaction::journalPath(const QString& folder) {
     return QDir(folder).filePath(kJournalName);
 }
 
+bool Transaction::underWay(const QString& folder) {
+    const QFileInfo f(folder);
+    for (Impl* tx : liveTransactions())
+        if (QFileInfo(tx->folder) == f) return true;
+    return false;
+}
+
 Transaction::Transaction(const QString& folder, const QString& what, Flush flush)
     : d(std::make_unique<Impl>()) {
     d->folder = QFileInfo(folder).absoluteFilePath();

@@ -99,6 +99,9 @@ public:
 
     // The journal's file name in a folder.
     static QString journalPath(const QString& folder);
+    // Whether this program has a change of the folder under way (a change inside it joins it:
+    // its writes to the change's tables are journaled by it).
+    static bool underWay(const QString& folder);
 
     struct Impl; // the engine's own (its write hooks find the change a table belongs to)
 

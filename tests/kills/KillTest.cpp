@@ -198,6 +198,16 @@ QMap<QString, Operation> operations() {
             t.ctx.dataStore().checkAtStartup(p);
         },
         true, false};
+    ops[QStringLiteral("multi-row INSERT")] = {
+        [](const QString& d) { demo(d, QStringLiteral("12.2026")); },
+        [](test::TestContext& t) {
+            QStringList values;
+            for (int i = 0; i < 400; ++i)
+                values
+                    << QStringLiteral("(%1, 1, 'MEMBRU %1', '1800101000000', 10.5, 'adult')").arg(900000 + i);
+            t.ctx.db->exec(QStringLiteral("INSERT INTO Oameni VALUES ") + values.join(QLatin1Char(',')));
+        },
+        false};
     return ops;
 }
 
@@ -269,7 +279,8 @@ private slots:
             const QString data = program(name) + QStringLiteral("/Data");
             copyFolder(program(QStringLiteral("initial")) + QStringLiteral("/Data"), data);
             const pid_t child = start(name);
-            ::usleep(useconds_t(rng.bounded(quint32(runUs + 1))));
+            // the kills spread over the whole run: one in each stretch of it, at a random moment
+            ::usleep(useconds_t(double(runUs) * 1.1 * (k + rng.generateDouble()) / kKills));
             ::kill(child, SIGKILL);
             waitFor(child);
 
