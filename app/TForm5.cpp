@@ -1,5 +1,7 @@
 #include "app/TForm5.h"
 
+#include "app/widgets/ScreenFit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,11 @@ std::optional<QString> TForm5::ask() {
     edit1_->clear();
     if (!accepted) return std::nullopt;
     return text;
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+    centreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 } // namespace fx

@@ -19,6 +19,9 @@ public:
     // nullopt after "&Inchide" or Escape. The field is emptied again afterwards.
     std::optional<QString> ask();
 
+protected:
+    void showEvent(QShowEvent* event) override; // centred on the screen
+
 private:
     QLineEdit* edit1_;
     QPushButton* checkBut_;

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include "app/widgets/BandedHeaderView.h"
+#include "app/widgets/ScreenFit.h"
 #include "context/AppContext.h"
 
 #include <QHBoxLayout>
@@ -88,10 +89,13 @@ bool TLogView::loadRows() {
 
 void TLogView::showHistory() {
     if (!loadRows()) return;
-    // centred on the desktop
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     exec();
     model_.clear();
+}
+
+void TLogView::showEvent(QShowEvent* event) {
+    centreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 } // namespace fx

@@ -31,6 +31,9 @@ public:
     ActionLogModel& model() { return model_; }
     QTableView* grid() const { return grid_; }
 
+protected:
+    void showEvent(QShowEvent* event) override; // centred on the screen
+
 private:
     AppContext& ctx_;
     ActionLogModel model_;

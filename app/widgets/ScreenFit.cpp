@@ -17,4 +17,10 @@ QSize sizeOnScreen(const QWidget& window, QSize wanted) {
     return {qMin(wanted.width(), free.width()), qMin(wanted.height(), free.height() - kTitleBar)};
 }
 
+void centreOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
 } // namespace fx

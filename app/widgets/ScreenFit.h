@@ -11,4 +11,8 @@ namespace fx {
 // wanted, made no larger than the free area of the screen the window opens on, less its title bar.
 QSize sizeOnScreen(const QWidget& window, QSize wanted);
 
+// Places the window in the middle of the free area of its screen (a window "centred on the
+// screen", whatever window it belongs to); called as it is shown.
+void centreOnScreen(QWidget& window);
+
 } // namespace fx

@@ -1,5 +1,7 @@
 #include "app/widgets/TErori.h"
 
+#include "app/widgets/ScreenFit.h"
+
 #include "base/Prompts.h"
 
 #include <QApplication>
@@ -205,14 +207,17 @@ int TErori::prepare(const QString& title, const QString& text, int buttons, int 
 
 int TErori::showMessage(const QString& title, const QString& text, int buttons, int kind) {
     if (prepare(title, text, buttons, kind) == 0) return result::Cancel;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
     setResult(result::Cancel);
     return exec();
 }
 
 void TErori::reject() {
     done(result::Cancel);
+}
+
+void TErori::showEvent(QShowEvent* event) {
+    centreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 } // namespace fx

@@ -53,6 +53,9 @@ Q_SIGNALS:
 public Q_SLOTS:
     void reject() override; // Escape and the close box: result 2
 
+protected:
+    void showEvent(QShowEvent* event) override; // centred on the screen
+
 private:
     GradientBand* top_;
     GradientBand* bottom_;

@@ -1,5 +1,7 @@
 #include "backup/ui/TForm21.h"
 
+#include "app/widgets/ScreenFit.h"
+
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GuardedAction.h"
 #include "app/widgets/TContor.h"
@@ -141,6 +143,11 @@ void TForm21::openRemoteCopy(const QString& fileToSend) {
         return;
     }
     ctx_.ask().info(servBut_->text(), program::kNotAvailableText);
+}
+
+void TForm21::showEvent(QShowEvent* event) {
+    centreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 } // namespace fx

@@ -40,6 +40,9 @@ public:
     // from the server); true when the data set was replaced.
     static bool restoreFrom(AppContext& ctx, TContor* contor, const QString& save);
 
+protected:
+    void showEvent(QShowEvent* event) override; // centred on the screen
+
 private:
     void openRemoteCopy(const QString& fileToSend);
 

@@ -80,9 +80,6 @@ private Q_SLOTS:
         int windows = 0;
         program.visitWindows([&](const QString& name, QWidget& w) {
             ++windows;
-            if (qEnvironmentVariableIsSet("FX_SIZES"))
-                qWarning("%s size %dx%d min %dx%d", qPrintable(name), w.width(), w.height(),
-                         w.minimumSizeHint().width(), w.minimumSizeHint().height());
             // a borderless window (the progress window) shows no caption
             const bool captioned = w.isWindow() &&
                                    !(w.windowType() == Qt::Popup || w.windowType() == Qt::ToolTip) &&
@@ -103,6 +100,16 @@ private Q_SLOTS:
                               .arg(least.width())
                               .arg(least.height());
             const QRect frame = w.frameGeometry();
+            // the windows that open in the middle of the screen, whichever window they belong to
+            static const QStringList centred{QStringLiteral("TForm1"),   QStringLiteral("TForm5"),
+                                             QStringLiteral("TLogView"), QStringLiteral("TForm21"),
+                                             QStringLiteral("TNetF"),    QStringLiteral("TErori")};
+            if (centred.contains(name.section(u'-', 0, 0)) &&
+                (frame.center() - screen.center()).manhattanLength() > 40)
+                faults << QStringLiteral("%1: at %2,%3, not in the middle of the screen")
+                              .arg(name)
+                              .arg(frame.x())
+                              .arg(frame.y());
             if (!screen.contains(frame))
                 faults << QStringLiteral("%1: %2 x %3 at %4,%5 leaves the %6 x %7 screen")
                               .arg(name)
