@@ -564,23 +564,28 @@ template <typename F> void scanAll(DbfVtab* vt, qint64 count, QByteArray& buf, F
     }
 }
 
+// Calls f(i, j) for each run rows[i..j) of records (ascending) close enough to be read together.
+template <typename F> void forEachRun(const std::vector<quint32>& rows, qint64 recordLength, F f) {
+    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / recordLength);
+    for (size_t i = 0, j = 0; i < rows.size(); i = j) {
+        j = i + 1;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
+            ++j;
+        f(i, j);
+    }
+}
+
 // Calls f(recNo, raw) for the given records (ascending), reading neighbours together.
 template <typename F> void scanRows(DbfVtab* vt, const std::vector<quint32>& rows, QByteArray& buf, F f) {
     const qint64 len = vt->recordLength;
-    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
-    size_t i = 0;
-    while (i < rows.size()) {
-        size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
-            ++j;
+    forEachRun(rows, len, [&](size_t i, size_t j) {
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
         buf.resize(n * len);
         const qint64 got = vt->table.readRecords(first, n, buf.data());
         for (size_t k = i; k < j; ++k)
             if (qint64(rows[k]) - first < got) f(qint64(rows[k]), buf.constData() + (rows[k] - first) * len);
-        i = j;
-    }
+    });
 }
 
 // ---- the indexes and the undo log ------------------------------------------------------------
@@ -1107,12 +1112,7 @@ template <typename Passes>
 void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize) {
     DbfVtab* vt = c->vt;
     const qint64 len = vt->recordLength;
-    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
-    size_t i = 0;
-    while (i < rows.size()) {
-        size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
-            ++j;
+    forEachRun(rows, len, [&](size_t i, size_t j) {
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
         if (materialize && c->store.size() + n * len > kMaterializeBudget) {
@@ -1131,8 +1131,7 @@ void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passe
                 if (materialize) c->offsets.push_back(offset);
             }
         }
-        i = j;
-    }
+    });
 }
 
 // Builds the indexes of the given columns in one pass over the file, and keeps the records that
@@ -1455,6 +1454,11 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     DbfVtab* vt = c->vt;
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that leaves this column alone
     if (i < 0 || i >= int(vt->columns.size()) || !c->current) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    if (c->projection && (i >= 63 || !((c->projection->mask >> i) & 1))) {
+        // SQLite asks only for the columns the statement uses, which the copy holds
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }

@@ -130,6 +130,14 @@ QString withoutPushDown(const QString& where) {
     return out + where.mid(last);
 }
 
+// The first column of the rows of a query with one parameter, as numbers.
+QList<qint64> firstColumn(Database& db, const QString& sql, const QVariant& param) {
+    QList<qint64> out;
+    for (const QVariantList& r : db.query(sql, {param}).rows)
+        out << r[0].toLongLong();
+    return out;
+}
+
 QStringList rendered(const sql::Result& r) {
     QStringList out;
     for (const QVariantList& row : r.rows) {
@@ -426,12 +434,7 @@ private Q_SLOTS:
         db.attach(QStringLiteral("Cereri"), path);
         const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
         const QString name = QStringLiteral("SELECT rowid FROM Cereri WHERE SUBSEMN = ? ORDER BY rowid");
-        const auto rowids = [&](const QString& sql, const QVariant& v) {
-            QList<qint64> out;
-            for (const QVariantList& r : db.query(sql, {v}).rows)
-                out << r[0].toLongLong();
-            return out;
-        };
+        const auto rowids = [&](const QString& sql, const QVariant& v) { return firstColumn(db, sql, v); };
         const QList<qint64> before = rowids(month, 24322);
         const QList<qint64> named = rowids(name, QStringLiteral("Zamfir"));
 
@@ -475,12 +478,7 @@ private Q_SLOTS:
         Database db;
         db.attach(QStringLiteral("Cereri"), path);
         const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
-        const auto rowids = [&](int m) {
-            QList<qint64> out;
-            for (const QVariantList& r : db.query(month, {m}).rows)
-                out << r[0].toLongLong();
-            return out;
-        };
+        const auto rowids = [&](int m) { return firstColumn(db, month, m); };
         const QList<qint64> before = rowids(24399);
         QVERIFY(before.isEmpty());
         int toParent[2], toChild[2];
