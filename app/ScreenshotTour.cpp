@@ -60,25 +60,31 @@ QImage ScreenshotTour::picture(QWidget& w) {
     return img;
 }
 
-QStringList ScreenshotTour::run() {
-    QStringList written;
-    if (!isOn()) return written;
-    QDir().mkpath(folder_);
+void ScreenshotTour::visit(const std::function<void(const QString& name, QWidget& window)>& look) {
     for (const Entry& e : entries_) {
         QWidget* w = e.open ? e.open() : nullptr;
         if (!w) continue;
         waitUntilShown(w);
-        const QString file = QDir(folder_).filePath(e.name + QStringLiteral(".png"));
-        if (picture(*w).save(file))
-            written << file;
-        else
-            qWarning("screenshots: cannot write %s", qPrintable(file));
+        look(e.name, *w);
         if (e.close)
             e.close(w);
         else
             w->hide();
         QCoreApplication::processEvents();
     }
+}
+
+QStringList ScreenshotTour::run() {
+    QStringList written;
+    if (!isOn()) return written;
+    QDir().mkpath(folder_);
+    visit([&](const QString& name, QWidget& w) {
+        const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
+        if (picture(w).save(file))
+            written << file;
+        else
+            qWarning("screenshots: cannot write %s", qPrintable(file));
+    });
     return written;
 }
 

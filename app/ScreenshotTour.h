@@ -35,6 +35,8 @@ public:
 
     // Shows, pictures and puts away every window in the order they were added; the files written.
     QStringList run();
+    // Shows every window in turn, hands it to look once it is on the screen, and puts it away.
+    void visit(const std::function<void(const QString& name, QWidget& window)>& look);
 
     // The picture of a window, its caption drawn above it as a title bar would show it (a popup
     // menu has none).

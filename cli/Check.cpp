@@ -70,8 +70,12 @@ int check(Env& env, const QStringList& args) {
             out << "log: " << trim.rows << " rows, not trimmed" << Qt::endl;
 
         const SchemaUpgrade schema = store.upgradeSchema();
-        out << "schema: version " << IniFile::formatNumber(schema.fromVersion) << " -> "
-            << IniFile::formatNumber(schema.toVersion) << Qt::endl;
+        if (schema.laterVersion)
+            out << "schema: the data set is of a later version than "
+                << IniFile::formatNumber(schema.toVersion) << "; left as it is" << Qt::endl;
+        else
+            out << "schema: version " << IniFile::formatNumber(schema.fromVersion) << " -> "
+                << IniFile::formatNumber(schema.toVersion) << Qt::endl;
         for (const QString& line : schema.done)
             out << line << Qt::endl;
         for (const QString& line : schema.ignored)

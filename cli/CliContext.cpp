@@ -3,8 +3,8 @@
 #include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 #include "platform/Platform.h"
+#include "store/DataStore.h"
 #include "store/ProgramFolders.h"
-#include "store/dbf/Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,8 +79,14 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.prompts = &c->prompts_;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
     try {
-        // an interrupted change is undone before anything is read
-        dbf::Transaction::recover(ctx.folders.data);
+        // an interrupted change is undone before anything is read, and the counters are brought
+        // in line with the tables as the program's start-up does
+        DataStore::recoverInterruptedChange(ctx.folders.data);
+        try {
+            ctx.dataStore().rebaseCounters();
+        } catch (const Error& e) {
+            env.err << "warning: the counters are not re-based: " << errorText(e) << Qt::endl;
+        }
         ctx.db = std::make_unique<sql::Database>(ctx.folders.privateDir);
         QStringList failures;
         ctx.db->attachFolder(ctx.folders.data, &failures);

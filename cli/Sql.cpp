@@ -8,7 +8,7 @@
 #include "base/Error.h"
 #include "cli/DataFolderInUse.h"
 
-#include "store/dbf/Transaction.h"
+#include "store/DataStore.h"
 #include "store/sql/Database.h"
 
 #include <sqlite3.h>
@@ -97,7 +97,7 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
 
     const DataFolderChoice choice = dataFolderInUse(env);
     try {
-        dbf::Transaction::recover(choice.folder); // an interrupted change undone first
+        DataStore::recoverInterruptedChange(choice.folder); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(choice.folder, &failures);

@@ -4,13 +4,13 @@
 
 #include "base/Error.h"
 #include "reports/xls/QueryRows.h"
-#include "store/dbf/Transaction.h"
+#include "store/DataStore.h"
 
 namespace fx::cli {
 
 int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
     try {
-        dbf::Transaction::recover(env.dataDir); // an interrupted change undone first
+        DataStore::recoverInterruptedChange(env.dataDir); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(env.dataDir, &failures);

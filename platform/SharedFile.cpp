@@ -209,13 +209,17 @@ bool SharedFile::replace(const QString& source, const QString& target, QString* 
         if (error) *error = QStringLiteral("rename failed: ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    syncFolderOf(target);
+    return true;
+}
+
+void SharedFile::syncFolderOf(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd); // some file systems refuse fsync on a folder; the rename itself is done
+        ::fsync(dfd); // some file systems refuse fsync on a folder; what was done is done
         ::close(dfd);
     }
-    return true;
 }
 
 } // namespace fx::platform

@@ -64,6 +64,8 @@ public:
 
     // Renames source over target (replacing it in one step) and flushes the folder entry.
     static bool replace(const QString& source, const QString& target, QString* error = nullptr);
+    // Flushes the entry of the folder of path (a file just created or removed) to disk.
+    static void syncFolderOf(const QString& path);
     // The stamp of a file by path, without opening it (size -1 when it cannot be read).
     static Stamp stampOf(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "base/Cp1250.h"
 #include "base/Months.h"
 #include "store/DataFolders.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <QDir>
@@ -55,10 +56,26 @@ MonthDeletion deleteMonth(const QStringList& months, const QString& month, const
                           sql::Database& db, const std::function<void(const QString&)>& writeAction) {
     MonthDeletion d;
     const int code = monthCode(month);
-    d.members = db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN "
-                                       "(SELECT NRCRT FROM Cereri WHERE LUNACRT = ?)"),
-                        {code});
-    d.applications = db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ?"), {code});
+    auto recNos = [&](const QString& query) {
+        QList<qint64> out;
+        db.forEach(query, {code}, [&](const sql::Row& r) {
+            out.append(r.value(0).toLongLong());
+            return true;
+        });
+        return out;
+    };
+    const QList<qint64> members =
+        recNos(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
+                              "LUNACRT = ?) ORDER BY rowid"));
+    const QList<qint64> applications =
+        recNos(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"));
+    // both tables or neither
+    dbf::Transaction tx(dataFolder, monthDeletionAction(month));
+    tx.deleteRecords(tx.table(tablePath(dataFolder, QStringLiteral("Oameni"))), members);
+    tx.deleteRecords(tx.table(tablePath(dataFolder, QStringLiteral("Cereri"))), applications);
+    tx.commit();
+    d.members = members.size();
+    d.applications = applications.size();
     d.months = months;
     d.months.removeAll(month);
     d.workingMonth = d.months.value(0);

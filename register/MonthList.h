@@ -62,8 +62,8 @@ inline QString monthDeletionAction(const QString& month) {
 // "&Sterge luna": the members of the month's applications (Oameni rows whose NRCRT belongs to a
 // Cereri row of the month), then the month's applications, are deleted; the month is taken off
 // the list, the list is written (or its file deleted) and the action is logged. The tables go
-// first, so a failure there (an exception of the SQL layer) leaves the list as it was and the
-// deletion can be tried again. Throws fx::sql::Error.
+// first, both or neither (dbf::Transaction), so a failure there leaves the tables and the list as
+// they were and the deletion can be tried again. Throws fx::sql::Error or fx::dbf::Error.
 MonthDeletion deleteMonth(const QStringList& months, const QString& month, const QString& dataFolder,
                           sql::Database& db, const std::function<void(const QString&)>& writeAction);
 

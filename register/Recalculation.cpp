@@ -4,7 +4,10 @@
 #include "base/Progress.h"
 #include "store/ApplicationRecord.h"
 #include "store/SettingsRecord.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
+
+#include <QFileInfo>
 
 namespace fx {
 
@@ -36,6 +39,14 @@ RecalculationOutcome recalculateApplications(const SettingsRecord& settings, con
         {workingMonth.code()});
 
     {
+        // every row of the month or none
+        const QString cereri = db.attachedPath(QStringLiteral("Cereri"));
+        dbf::Transaction tx(QFileInfo(cereri).absolutePath(), recalculationAction());
+        QList<qint64> recNos;
+        recNos.reserve(rows.rows.size());
+        for (const QVariantList& v : rows.rows)
+            recNos.append(v[0].toLongLong());
+        tx.keep(tx.table(cereri), recNos);
         const ProgressScope scope(progress, QStringLiteral("Recalculez cererile..."),
                                   int(rows.rows.size() / 100));
         qint64 position = 0;
@@ -57,6 +68,7 @@ RecalculationOutcome recalculateApplications(const SettingsRecord& settings, con
             ++outcome.rows;
             if (++position % 100 == 0) progress.step();
         }
+        tx.commit();
     }
     writeAction(recalculationAction());
     return outcome;

@@ -6,9 +6,9 @@
 //                                                    progress, writeAction);
 //   if (r.status == RecalculationOutcome::Status::NoWorkingMonth) refuse(noMonthText());
 //
-// The walk goes over Cereri in stored order and stores row after row: other computers on the same
-// data folder see each row as soon as it is stored, and a failure part-way (an exception of the
-// SQL layer) leaves the rows already stored with their new values.
+// The walk goes over Cereri in stored order and stores row after row, all in one change of the
+// table (dbf::Transaction): a failure part-way (an exception of the SQL layer), a kill or a power
+// cut leaves every row as it was; other computers' writes to Cereri wait for the end.
 
 #include "base/Months.h"
 #include "register/Entitlement.h"

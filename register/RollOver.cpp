@@ -21,45 +21,6 @@ using dbf::DbfTable;
 
 namespace {
 
-QString scratchPath(const AppContext& ctx, const QString& base) {
-    const QString path = scratchFile(ctx.folders.scratchRoot, base, QStringLiteral(".dbf"));
-    if (path.isEmpty())
-        throw dbf::Error(dbf::Error::Reason::Io, ctx.folders.scratchRoot,
-                         QStringLiteral("no scratch file is free"));
-    return path;
-}
-
-// The scratch tables of one operation: attached names detached and files deleted at the end,
-// whatever happened.
-class Scratch {
-public:
-    Scratch(sql::Database& db) : db_(db) {}
-    ~Scratch() {
-        for (const QString& name : attached_)
-            if (db_.isAttached(name)) db_.detach(name);
-        for (const QString& path : files_)
-            platform::removeFile(path);
-    }
-    // An empty table with the columns of the live one.
-    DbfTable create(const QString& path, const dbf::FieldList& fields) {
-        files_ << path;
-        return DbfTable::create(path, fields);
-    }
-    void attach(const QString& name, const QString& path) {
-        attached_ << name;
-        db_.attach(name, path);
-    }
-
-private:
-    sql::Database& db_;
-    QStringList files_;
-    QStringList attached_;
-};
-
-dbf::FieldList liveFields(const QString& path) {
-    return DbfTable::open(path).fields();
-}
-
 // The raw records of a table, in the order given; runs of consecutive numbers read at once.
 QByteArray readRecords(DbfTable& t, const QList<qint64>& recNos) {
     const qint64 len = t.recordLength();
@@ -211,38 +172,34 @@ UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& p
     const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
-    const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
-    Scratch scratch(db);
-    const QString path = scratchPath(ctx, QStringLiteral("Temp"));
-    {
-        // the chosen month's applications
-        DbfTable copy = scratch.create(path, liveFields(cereriPath));
-        const sql::Result month =
-            db.query(QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT = ?"), {chosen});
-        if (!month.rows.isEmpty()) copy.appendRows(month.rows);
-    }
-    const QString name = QStringLiteral("TempSterg");
-    scratch.attach(name, path);
+    auto recNos = [](const sql::Result& r) {
+        QList<qint64> out;
+        out.reserve(r.rows.size());
+        for (const QVariantList& row : r.rows)
+            out.append(row[0].toLongLong());
+        return out;
+    };
+    // the working month's applications whose applicant has one in the chosen month
+    const QList<qint64> victims =
+        recNos(db.query(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN "
+                                       "(SELECT CNP FROM Cereri WHERE LUNACRT = ?) ORDER BY rowid"),
+                        {target, chosen}));
+    progress.setMaximum(2);
 
-    const sql::Result victims =
-        db.query(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN (SELECT CNP FROM %1)")
-                     .arg(name),
-                 {target});
-    progress.setMaximum(int(victims.rows.size()));
-    for (const QVariantList& v : victims.rows) {
-        out.applications += db.exec(QStringLiteral("DELETE FROM Cereri WHERE rowid = ?"), {v[0]});
-        progress.step();
-    }
+    // both tables or neither
+    dbf::Transaction tx(ctx.folders.data,
+                        QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
+    tx.deleteRecords(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), victims);
+    out.applications = victims.size();
+    progress.step();
     // the members of the deleted applications, and any other member without an application
-    const sql::Result orphans =
-        db.query(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
-                                "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL)"));
-    progress.setPosition(0);
-    progress.setMaximum(int(orphans.rows.size()));
-    for (const QVariantList& o : orphans.rows) {
-        out.members += db.exec(QStringLiteral("DELETE FROM Oameni WHERE rowid = ?"), {o[0]});
-        progress.step();
-    }
+    const QList<qint64> orphans =
+        recNos(db.query(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
+                                       "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL) ORDER BY rowid")));
+    tx.deleteRecords(tx.table(ctx.tablePath(QStringLiteral("Oameni"))), orphans);
+    out.members = orphans.size();
+    tx.commit();
+    progress.step();
     ctx.writeAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
     return out;
 }

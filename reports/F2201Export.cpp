@@ -6,13 +6,15 @@
 #include "register/InputChecks.h"
 #include "register/RomanianOrder.h"
 #include "reports/ExportError.h"
+#include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
 #include "store/OutputFile.h"
-#include "store/ScratchTable.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -38,36 +40,37 @@ qint64 f2201RequestBase(const QDateTime& now) {
 }
 
 QList<F2201Person> f2201Persons(const AppContext& ctx) {
-    static const dbf::FieldList fields{dbf::FieldDef::text(QStringLiteral("TITULAR"), 32),
-                                       dbf::FieldDef::text(QStringLiteral("CNP"), 13),
-                                       dbf::FieldDef::numeric(QStringLiteral("NR_CERE"), 10),
-                                       dbf::FieldDef::date(QStringLiteral("DATACERE"))};
     sql::Database& db = *ctx.db;
-    ScratchTable table(db, ctx.folders.scratchRoot, QStringLiteral("Om"), fields);
-
-    const QVariantList month{ctx.workingMonthCode()};
-    const QString inForce =
-        QStringLiteral("c.LUNACRT = ? AND c.STATUT <> 'RESPINS' AND c.STATUT <> 'INCETAT'");
-    {
-        for (const QString& source :
-             {QStringLiteral("SELECT c.SUBSEMN, c.CNP, c.NR_CERE, c.DATACERE FROM Cereri c WHERE ") + inForce,
-              QStringLiteral("SELECT o.TITULAR, o.CNP, c.NR_CERE, c.DATACERE FROM Oameni o JOIN Cereri c ON "
-                             "o.NRCRT = c.NRCRT WHERE ") +
-                  inForce}) {
-            sql::Result rows = db.query(source, month);
-            for (QVariantList& r : rows.rows)
-                r[3] = tableDate(r[3]); // as a date: the table need not read the text again
-            table.append(rows.rows);
-        }
-    }
-    const QString name = table.attach();
+    // the applicants, then the members of the same applications with their application's number
+    // and date; a row equal to one taken before in all four values (an applicant listed again as
+    // the member "beneficiar") counts once
+    const int month = ctx.workingMonthCode();
     QList<F2201Person> persons;
-    db.forEach(QStringLiteral("SELECT DISTINCT TITULAR, CNP, NR_CERE, DATACERE FROM %1").arg(name), {},
-               [&](const sql::Row& r) {
-                   persons.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toLongLong(),
-                                   tableDate(r.value(3))});
+    QSet<QString> seen;
+    auto add = [&](const QString& titular, const QString& cnp, const QVariant& nrCere, const QDate& date) {
+        const QString key = titular + QChar(0x1f) + cnp + QChar(0x1f) +
+                            (nrCere.isNull() ? QStringLiteral("-") : QString::number(nrCere.toLongLong())) +
+                            QChar(0x1f) + (date.isValid() ? QString::number(date.toJulianDay()) : QString());
+        if (seen.contains(key)) return;
+        seen.insert(key);
+        persons.append({titular, cnp, nrCere.toLongLong(), date});
+    };
+    QHash<qint64, std::pair<QVariant, QDate>> applications;
+    db.forEach(QStringLiteral("SELECT NRCRT, SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE ") +
+                   inForceCondition(),
+               {month}, [&](const sql::Row& r) {
+                   const QDate date = tableDate(r.value(4));
+                   applications.insert(r.value(0).toLongLong(), {r.value(3), date});
+                   add(r.value(1).toString(), r.value(2).toString(), r.value(3), date);
                    return true;
                });
+    const QHash<qint64, QList<MemberRow>> members = membersInForce(db, month);
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        const auto application = applications.constFind(it.key());
+        if (application == applications.constEnd()) continue;
+        for (const MemberRow& m : it.value())
+            add(m.titular, m.cnp, application->first, application->second);
+    }
     // by application, then by name in the order of the alphabet (then by code and date, so that
     // the order never depends on the table's)
     std::vector<std::pair<QString, qsizetype>> keys;

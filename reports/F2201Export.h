@@ -51,9 +51,8 @@ struct F2201Export {
     static QString fileName(int n);
 };
 
-// The persons of the working month, through a scratch table "Om<n>.dbf" of the scratch folder
-// (deleted afterwards). Throws fx::dbf::Error / fx::sql::Error when a table cannot be read or
-// written.
+// The persons of the working month in their order. Throws fx::sql::Error when a table cannot be
+// read.
 QList<F2201Person> f2201Persons(const AppContext& ctx);
 
 // A person is an adult when the birth date of the CNP lies strictly before the day 18 years

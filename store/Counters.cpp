@@ -1,49 +1,61 @@
 #include "store/Counters.h"
 
 #include "store/DataFolders.h"
-#include "store/dbf/DbfTable.h"
-#include "store/dbf/RecordScanner.h"
+#include "store/GreatestNumber.h"
+#include "store/dbf/DbfError.h"
 
-#include <cmath>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace fx {
 
 namespace {
 
-// greatest value of a numeric column over the live rows; 0 when there is none
-qint64 greatest(const QString& path, const QString& column) {
-    dbf::DbfTable t = dbf::DbfTable::open(path);
-    const int field = t.requireField(column);
-    qint64 best = 0;
-    dbf::RecordScanner s(t);
-    while (s.nextLive()) {
-        const QVariant v = s.value(field);
-        if (v.isNull()) continue;
-        best = std::max(best, qint64(std::llround(v.toDouble())));
-    }
-    return best;
+// The table a row counter numbers, by its column of the same name.
+std::optional<QString> tableOf(const QString& counter) {
+    if (counter.compare(Counters::kNrCrt, Qt::CaseInsensitive) == 0) return QStringLiteral("Cereri");
+    if (counter.compare(Counters::kNrOm, Qt::CaseInsensitive) == 0) return QStringLiteral("Oameni");
+    if (counter.compare(Counters::kIdLog, Qt::CaseInsensitive) == 0) return QStringLiteral("Log");
+    return std::nullopt;
+}
+
+// whole numbers; anything below one (missing, 0, a damaged value) starts again at 1
+qint64 whole(qint64 stored) {
+    const qint64 w = stored >= 0 ? (stored + 5000) / 10000 : 0;
+    return w < 1 ? 1 : w;
 }
 
 } // namespace
 
 Counters::Counters(QString dataSetFile) : file_(std::move(dataSetFile)) {}
 
+QString Counters::dataFolder() const {
+    return QFileInfo(file_.path()).absolutePath();
+}
+
 qint64 Counters::value(const QString& name) const {
-    const qint64 stored = file_.readNumber(kSection, name);
-    // whole numbers; anything below one (missing, 0, a damaged value) starts again at 1
-    const qint64 whole = stored >= 0 ? (stored + 5000) / 10000 : 0;
-    return whole < 1 ? 1 : whole;
+    return whole(file_.readNumber(kSection, name));
 }
 
 qint64 Counters::next(const QString& name) {
-    const qint64 taken = value(name);
-    set(name, taken + 1);
-    return taken;
+    return take(name, 1);
 }
 
 qint64 Counters::take(const QString& name, qint64 count) {
-    const qint64 first = value(name);
-    if (count > 0) set(name, first + count);
+    const std::optional<QString> table = tableOf(name);
+    qint64 first = 0;
+    const bool stored = file_.edit([&](IniFile::Edit& e) {
+        first = whole(e.readNumber(kSection, name));
+        // above every number of the table, whoever wrote it
+        if (table) first = qMax(first, greatestNumber(tablePath(dataFolder(), *table), name) + 1);
+        if (count <= 0) return false;
+        e.writeNumber(kSection, name, (first + count) * 10000);
+        return true;
+    });
+    if (!stored)
+        throw dbf::Error(dbf::Error::Reason::Io, file_.path(),
+                         QStringLiteral("the counter %1 cannot be stored in the settings file").arg(name));
     return first;
 }
 
@@ -52,15 +64,18 @@ bool Counters::set(const QString& name, qint64 value) {
 }
 
 QList<std::pair<QString, qint64>> Counters::rebase(const QString& dataFolder) {
-    const std::pair<QString, QString> pairs[] = {{kNrCrt, QStringLiteral("Cereri")},
-                                                 {kNrOm, QStringLiteral("Oameni")},
-                                                 {kIdLog, QStringLiteral("Log")}};
     QList<std::pair<QString, qint64>> out;
-    for (const auto& [counter, table] : pairs) {
-        const qint64 v = greatest(tablePath(dataFolder, table), counter) + 1;
-        set(counter, v);
-        out.append({counter, v});
-    }
+    const bool stored = file_.edit([&](IniFile::Edit& e) {
+        for (const QString& counter : {kNrCrt, kNrOm, kIdLog}) {
+            const qint64 v = greatestNumber(tablePath(dataFolder, *tableOf(counter)), counter) + 1;
+            e.writeNumber(kSection, counter, v * 10000);
+            out.append({counter, v});
+        }
+        return true;
+    });
+    if (!stored)
+        throw dbf::Error(dbf::Error::Reason::Io, file_.path(),
+                         QStringLiteral("the counters cannot be stored in the settings file"));
     return out;
 }
 

@@ -3,9 +3,10 @@
 // NRCRT (Cereri.dbf), NROM (Oameni.dbf), IDLOG (Log.dbf), NR_CERE (the registration number
 // proposed next) and ACTUALIZARE (a remembered choice of the members window).
 //
-// A missing or zero value counts as 1. There is no lock around a read and the write that
-// follows: two computers taking a number at the same moment may get the same one, which is why
-// every start re-bases the row counters on their tables.
+// A missing or zero value counts as 1. Numbers are taken under the settings file's lock (so two
+// programs never get the same one) and above the greatest number of the counter's table, whatever
+// the counter says (a data set written by another program, a counter edited by hand): NRCRT
+// above Cereri.dbf, NROM above Oameni.dbf, IDLOG above Log.dbf of the settings file's folder.
 
 #include "store/IniFile.h"
 
@@ -28,10 +29,12 @@ public:
     // dataSetFile: the data-set settings file (Fornixa.set of the data folder in use).
     explicit Counters(QString dataSetFile);
 
-    // The counter's value, and the stored value grows by one.
+    // The counter's value (for a row counter: at least one above its table's greatest number),
+    // and the stored value is one above it. Throws fx::dbf::Error when the settings file cannot be
+    // written (the number is then not given) or the table cannot be read.
     qint64 next(const QString& name);
-    // count consecutive values, the first returned; the stored value grows by count in one write
-    // (a bulk copy numbers thousands of rows without rewriting the file for each).
+    // count consecutive values, the first returned, in one write (a bulk copy numbers thousands of
+    // rows without rewriting the file for each); count 0 takes nothing and says what next() would.
     qint64 take(const QString& name, qint64 count);
     // The counter's value; nothing is stored.
     qint64 value(const QString& name) const;
@@ -39,11 +42,13 @@ public:
     bool set(const QString& name, qint64 value);
 
     // NRCRT, NROM and IDLOG := the greatest value of that column in Cereri.dbf, Oameni.dbf and
-    // Log.dbf of dataFolder (0 for an empty table) + 1. Returns the counters as set, in that order.
-    // Throws fx::dbf::Error when a table cannot be read.
+    // Log.dbf of dataFolder (0 for an empty table) + 1, in one change of the settings file. Reads
+    // only what the tables gained since it last looked (GreatestNumber.h). Returns the counters as
+    // set, in that order. Throws fx::dbf::Error when a table cannot be read.
     QList<std::pair<QString, qint64>> rebase(const QString& dataFolder);
 
 private:
+    QString dataFolder() const;
     IniFile file_;
 };
 

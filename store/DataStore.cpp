@@ -70,8 +70,26 @@ StartupCheck DataStore::checkAtStartup(Progress& progress) {
     return c;
 }
 
-dbf::Transaction::Recovery DataStore::recoverInterruptedChange() {
-    return dbf::Transaction::recover(dataFolder_);
+dbf::Transaction::Recovery DataStore::recoverInterruptedChange(const QString& dataFolder) {
+    dbf::Transaction::Recovery r = dbf::Transaction::recover(dataFolder);
+    for (const QString& name : coreTableNames()) {
+        const QString path = fx::tablePath(dataFolder, name);
+        if (!dbf::DbfTable::exists(path)) continue;
+        {
+            dbf::DbfTable t = dbf::DbfTable::open(path);
+            const qint64 exact = t.headerLength() + t.recordCount() * t.recordLength();
+            const qint64 size = QFileInfo(t.path()).size();
+            if (t.headerRecordCount() == t.knownRecordCount() && (size == exact || size == exact + 1))
+                continue;
+        }
+        try {
+            if (dbf::DbfTable::open(path, dbf::DbfTable::Mode::ReadWrite).settleEnd())
+                r.files << QFileInfo(path).fileName();
+        } catch (const dbf::Error& e) {
+            r.problems << e.message();
+        }
+    }
+    return r;
 }
 
 QStringList DataStore::ensureCoreTables() {

@@ -64,8 +64,12 @@ public:
     StartupCheck checkAtStartup(Progress& progress);
 
     // Undoes a change of several writes that a program which died left in the data folder
-    // (dbf::Transaction::recover); every open of a data folder calls it before reading anything.
-    dbf::Transaction::Recovery recoverInterruptedChange();
+    // (dbf::Transaction::recover), and settles the end of a core table that a program killed in a
+    // single append left with its header's count behind (DbfTable::settleEnd); every open of a
+    // data folder calls it before reading anything. Tables that cannot be written are left as
+    // they are.
+    dbf::Transaction::Recovery recoverInterruptedChange() { return recoverInterruptedChange(dataFolder_); }
+    static dbf::Transaction::Recovery recoverInterruptedChange(const QString& dataFolder);
 
     QStringList ensureCoreTables();
     LogTrim trimActionLog();

@@ -1,10 +1,14 @@
 #include "store/IniFile.h"
 
 #include "base/Cp1250.h"
+#include "platform/SharedFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+
+#include <limits>
 
 namespace fx {
 
@@ -69,15 +73,22 @@ bool save(const QString& path, const QList<Line>& lines) {
         out += cp1250::encode(l.text);
         out += "\r\n";
     }
-    QSaveFile f(path);
-    // another computer may hold the file open on a share; writing in place is then the only way
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return false;
+    // a new file renamed over the old one: a reader sees the old or the new file, never half of one
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh); // left by a writer that died (the lock is ours now)
+    platform::SharedFile f;
+    if (f.open(fresh, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::New)) {
+        const bool written = f.writeAt(0, out.constData(), out.size()) && f.sync();
+        f.close();
+        if (written && platform::SharedFile::replace(fresh, path)) return true;
+        QFile::remove(fresh);
     }
-    return f.commit();
+    // another computer may hold the file open on a share so that it cannot be replaced: writing
+    // in place is then the only way
+    platform::SharedFile in;
+    if (!in.open(path, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::OrExisting))
+        return false;
+    return in.writeAt(0, out.constData(), out.size()) && in.truncate(out.size()) && in.sync();
 }
 
 bool same(const QString& a, const QString& b) {
@@ -146,8 +157,26 @@ QStringList IniFile::keys(const QString& section) const {
     return out;
 }
 
-bool IniFile::writeText(const QString& section, const QString& key, const QString& value) {
-    QList<Line> lines = load(path_);
+struct IniFile::Edit::Lines {
+    QList<Line> lines;
+    bool existed = false;
+};
+
+QString IniFile::Edit::readText(const QString& section, const QString& key, const QString& fallback) const {
+    const qsizetype i = findKey(lines_.lines, findSection(lines_.lines, section), key);
+    return i < 0 ? fallback : valueOf(lines_.lines[i]);
+}
+
+qint64 IniFile::Edit::readNumber(const QString& section, const QString& key) const {
+    return parseNumber(readText(section, key));
+}
+
+void IniFile::Edit::writeNumber(const QString& section, const QString& key, qint64 tenThousandths) {
+    writeText(section, key, formatNumber(tenThousandths));
+}
+
+void IniFile::Edit::writeText(const QString& section, const QString& key, const QString& value) {
+    QList<Line>& lines = lines_.lines;
     const auto range = findSection(lines, section);
     const qsizetype i = findKey(lines, range, key);
     if (i >= 0) {
@@ -167,24 +196,82 @@ bool IniFile::writeText(const QString& section, const QString& key, const QStrin
         lines.append(h);
         lines.append(keyLine(key, value));
     }
-    return save(path_, lines);
+}
+
+void IniFile::Edit::removeKey(const QString& section, const QString& key) {
+    const qsizetype i = findKey(lines_.lines, findSection(lines_.lines, section), key);
+    if (i >= 0) lines_.lines.removeAt(i);
+}
+
+void IniFile::Edit::eraseSection(const QString& section) {
+    const auto range = findSection(lines_.lines, section);
+    if (range.first >= 0) lines_.lines.remove(range.first - 1, range.second - range.first + 1);
+}
+
+namespace {
+
+// Past any settings file's text: a share's server enforces byte-range locks, and readers must
+// never meet one.
+constexpr qint64 kLockByte = 0xF0000000LL;
+
+// The settings file open with its lock held, or closed when the folder cannot take the file.
+platform::SharedFile lockedFile(const QString& path, bool* timedOut) {
+    const QDeadlineTimer deadline(IniFile::kLockWaitMs);
+    for (;;) {
+        platform::SharedFile f;
+        if (!f.open(path, platform::SharedFile::Access::ReadWrite, platform::SharedFile::Create::OrExisting))
+            return f;
+        if (!f.lock(kLockByte, 1, platform::SharedFile::LockKind::Exclusive,
+                    int(qMax<qint64>(0, deadline.remainingTime())))) {
+            *timedOut = true;
+            return {};
+        }
+        // the writer before us replaced the file while we waited: lock the one now in its place
+        if (f.stillAt(path)) return f;
+    }
+}
+
+} // namespace
+
+bool IniFile::edit(const std::function<bool(Edit&)>& change) {
+    // The lock is a byte-range lock on the file itself. A writer replaces the file by a new one, so
+    // a writer that waited on the old one takes the lock again on the new one.
+    bool timedOut = false;
+    const bool existed = QFile::exists(path_);
+    const platform::SharedFile lock = lockedFile(path_, &timedOut);
+    if (timedOut) return false;
+    Edit::Lines lines;
+    lines.lines = load(path_, &lines.existed);
+    lines.existed = existed;
+    Edit e(lines);
+    const bool write = change(e);
+    if (!write || (lines.lines.isEmpty() && !existed)) {
+        // nothing to write, and no file to make: the empty one the lock made goes again
+        if (!existed && lock.isOpen() && QFileInfo(path_).size() == 0) QFile::remove(path_);
+        return true;
+    }
+    return save(path_, lines.lines);
+}
+
+bool IniFile::writeText(const QString& section, const QString& key, const QString& value) {
+    return edit([&](Edit& e) {
+        e.writeText(section, key, value);
+        return true;
+    });
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key) {
-    QList<Line> lines = load(path_);
-    const qsizetype i = findKey(lines, findSection(lines, section), key);
-    if (i < 0) return true;
-    lines.removeAt(i);
-    return save(path_, lines);
+    return edit([&](Edit& e) {
+        e.removeKey(section, key);
+        return true;
+    });
 }
 
 bool IniFile::eraseSection(const QString& section) {
-    bool exists = false;
-    QList<Line> lines = load(path_, &exists);
-    const auto range = findSection(lines, section);
-    if (range.first < 0) return exists || !QFile::exists(path_);
-    lines.remove(range.first - 1, range.second - range.first + 1);
-    return save(path_, lines);
+    return edit([&](Edit& e) {
+        e.eraseSection(section);
+        return true;
+    });
 }
 
 qint64 IniFile::readNumber(const QString& section, const QString& key) const {
@@ -195,23 +282,26 @@ bool IniFile::writeNumber(const QString& section, const QString& key, qint64 ten
     return writeText(section, key, formatNumber(tenThousandths));
 }
 
-qint64 IniFile::parseNumber(const QString& text, bool* ok) {
+qint64 IniFile::parseNumber(const QString& text, bool* ok, bool* outOfRange) {
     // exact decimal reading, rounded half away from zero at the fifth decimal
     const QString t = text.trimmed();
     if (ok) *ok = false;
+    if (outOfRange) *outOfRange = false;
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         negative = t[i++] == QLatin1Char('-');
-    qint64 whole = 0;
+    // the magnitude in ten-thousandths, checked against overflow at every digit
+    quint64 whole = 0;
+    bool tooLarge = false;
     int digits = 0;
     while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
-        if (whole > 900'000'000'000'000LL) return 0;
-        whole = whole * 10 + (t[i].unicode() - '0');
+        tooLarge = tooLarge || __builtin_mul_overflow(whole, 10u, &whole) ||
+                   __builtin_add_overflow(whole, quint64(t[i].unicode() - '0'), &whole);
         ++i;
         ++digits;
     }
-    qint64 frac = 0;
+    quint64 frac = 0;
     int fracDigits = 0;
     bool roundUp = false;
     if (i < t.size() && t[i] == QLatin1Char('.')) {
@@ -219,7 +309,7 @@ qint64 IniFile::parseNumber(const QString& text, bool* ok) {
         while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
             const int d = t[i].unicode() - '0';
             if (fracDigits < 4) {
-                frac = frac * 10 + d;
+                frac = frac * 10 + quint64(d);
                 ++fracDigits;
             } else if (fracDigits == 4) {
                 roundUp = d >= 5;
@@ -234,9 +324,16 @@ qint64 IniFile::parseNumber(const QString& text, bool* ok) {
         frac *= 10;
         ++fracDigits;
     }
-    qint64 v = whole * 10000 + frac + (roundUp ? 1 : 0);
+    quint64 v = 0;
+    tooLarge = tooLarge || __builtin_mul_overflow(whole, 10000u, &v) || __builtin_add_overflow(v, frac, &v) ||
+               __builtin_add_overflow(v, quint64(roundUp ? 1 : 0), &v) ||
+               v > quint64(std::numeric_limits<qint64>::max());
+    if (tooLarge) {
+        if (outOfRange) *outOfRange = true;
+        return 0;
+    }
     if (ok) *ok = true;
-    return negative ? -v : v;
+    return negative ? -qint64(v) : qint64(v);
 }
 
 QString IniFile::formatNumber(qint64 tenThousandths) {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace fx {
 
 class IniFile {
@@ -25,13 +28,40 @@ public:
     qint64 readNumber(const QString& section, const QString& key) const;
     bool writeNumber(const QString& section, const QString& key, qint64 tenThousandths);
 
+    // Several reads and writes as one change: the file is locked for the read, the change and the
+    // write (a byte-range lock on the file, past its text, which other computers on a shared
+    // folder see too), so that programs writing it at the same moment never undo each other's writes.
+    // Every write above is such a change. The file is written as a new file renamed over the old
+    // one (in place only when a share refuses the rename), readable by its owner and group only.
+    // change() returns false to write nothing; edit() returns false when the file could not be
+    // locked in time or written.
+    class Edit {
+    public:
+        QString readText(const QString& section, const QString& key, const QString& fallback = {}) const;
+        void writeText(const QString& section, const QString& key, const QString& value);
+        qint64 readNumber(const QString& section, const QString& key) const;
+        void writeNumber(const QString& section, const QString& key, qint64 tenThousandths);
+        void removeKey(const QString& section, const QString& key);
+        void eraseSection(const QString& section);
+
+        struct Lines;
+        explicit Edit(Lines& lines) : lines_(lines) {}
+
+    private:
+        Lines& lines_;
+    };
+    bool edit(const std::function<bool(Edit&)>& change);
+    static constexpr int kLockWaitMs = 10000;
+
     bool hasKey(const QString& section, const QString& key) const;
     QStringList keys(const QString& section) const;
     bool removeKey(const QString& section, const QString& key);
     bool eraseSection(const QString& section);
 
-    // Conversions of the number format, shared with everything that stores such numbers.
-    static qint64 parseNumber(const QString& text, bool* ok = nullptr);
+    // Conversions of the number format, shared with everything that stores such numbers. A number
+    // whose ten-thousandths do not fit 64 bits is unreadable (0, *ok false, *outOfRange true), never
+    // wrapped around.
+    static qint64 parseNumber(const QString& text, bool* ok = nullptr, bool* outOfRange = nullptr);
     static QString formatNumber(qint64 tenThousandths);
 
 private:

@@ -7,6 +7,9 @@
 #include "store/Templates.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/RecordScanner.h"
+#include "store/dbf/Transaction.h"
+
+#include <QFileInfo>
 
 namespace fx {
 
@@ -27,20 +30,29 @@ bool blank(const QVariant& v) {
 }
 
 // The live rows of the table, each handed to change, which returns the columns to write (none:
-// the row stays as it is). Returns the rows written.
+// the row stays as it is), all in one change of the table (every row or none). Returns the rows
+// written.
 qint64 updateRows(const QString& path,
                   const std::function<QVariantMap(DbfTable&, dbf::RecordScanner&)>& change) {
-    DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
     QList<std::pair<qint64, QVariantMap>> changes;
     {
+        DbfTable t = DbfTable::open(path);
         dbf::RecordScanner s(t);
         while (s.nextLive()) {
             QVariantMap m = change(t, s);
             if (!m.isEmpty()) changes.append({s.recNo(), std::move(m)});
         }
     }
+    if (changes.isEmpty()) return 0;
+    dbf::Transaction tx(QFileInfo(path).absolutePath(), QStringLiteral("schema upgrade"));
+    DbfTable& t = tx.table(path);
+    QList<qint64> recNos;
+    for (const auto& c : changes)
+        recNos.append(c.first);
+    tx.keep(t, recNos);
     for (const auto& [recNo, m] : changes)
         t.update(recNo, m);
+    tx.commit();
     return changes.size();
 }
 
@@ -64,16 +76,44 @@ bool widenTextColumn(const QString& tablePath, const QString& column, int width)
     return true;
 }
 
+QStringList widenTextColumns(const QString& tablePath, const QList<std::pair<QString, int>>& widths,
+                             QStringList* skipped) {
+    DbfTable t = DbfTable::open(tablePath, DbfTable::Mode::Exclusive);
+    dbf::FieldList fields = t.fields();
+    QStringList widened;
+    for (const auto& [column, width] : widths) {
+        const int i = t.fieldIndex(column);
+        if (i < 0 || fields[i].type != 'C') {
+            if (skipped)
+                *skipped << (i < 0 ? QStringLiteral("there is no column %1")
+                                   : QStringLiteral("the column %1 is not a text column"))
+                                .arg(column);
+            continue;
+        }
+        if (fields[i].width >= width) continue;
+        fields[i].width = width;
+        widened << QStringLiteral("%1 to %2").arg(column).arg(width);
+    }
+    if (!widened.isEmpty()) t.restructure(fields);
+    return widened;
+}
+
 SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFile,
                             const std::function<QStringList()>& writeMissingTemplates) {
     SchemaUpgrade r;
     IniFile settings(dataSetFile);
-    r.fromVersion = settings.readNumber(kVersionSection, kVersionKey);
+    bool outOfRange = false;
+    r.fromVersion =
+        IniFile::parseNumber(settings.readText(kVersionSection, kVersionKey), nullptr, &outOfRange);
     r.toVersion = program::kVersion;
-    settings.writeNumber(kVersionSection, kVersionKey, program::kVersion);
+    // a data set of a later version (or of a version no number holds) is not this program's to
+    // change: nothing runs and its version stays
+    if (outOfRange || r.fromVersion > program::kVersion) {
+        r.laterVersion = true;
+        return r;
+    }
     const qint64 v = r.fromVersion;
     const QString cereri = tablePath(dataFolder, QStringLiteral("Cereri"));
-
     // the layout as found, before any step changes it
     bool hasModplata, hasSubsemn, titgMissing, hasTitular, statutNarrow, codcleNarrow;
     {
@@ -92,14 +132,24 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
             width(u"CODCLE") >= 0 && width(u"CODCLE") < applicationField(QStringLiteral("CODCLE")).width;
     }
 
-    // a failed widening leaves the column as it was and the upgrade goes on
-    auto widen = [&](const QString& column, int width) {
+    // Every step is redoable until it has finished: its change and what gates it arrive in one
+    // rewrite of the table (or one change of its rows), and the version, which gates some, is
+    // stored only after all of them. A failed widening leaves the columns as they were and the
+    // upgrade goes on.
+    auto widen = [&](const QStringList& columns, auto width) {
+        QList<std::pair<QString, int>> widths;
+        for (const QString& c : columns)
+            widths.append({c, width(c)});
         try {
-            if (widenTextColumn(cereri, column, width))
-                r.done << QStringLiteral("widened %1 to %2").arg(column).arg(width);
+            QStringList skipped;
+            for (const QString& w : widenTextColumns(cereri, widths, &skipped))
+                r.done << QStringLiteral("widened ") + w;
+            for (const QString& why : skipped)
+                r.ignored << QStringLiteral("widening failed: ") + why;
         } catch (const dbf::Error& e) {
-            r.ignored
-                << QStringLiteral("widening %1 to %2 failed: %3").arg(column).arg(width).arg(e.message());
+            for (const auto& [column, w] : widths)
+                r.ignored
+                    << QStringLiteral("widening %1 to %2 failed: %3").arg(column).arg(w).arg(e.message());
         }
     };
     const QStringList supplierCodes{QStringLiteral("CODCLG"), QStringLiteral("PODG"),
@@ -127,8 +177,7 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
     }
 
     if (v < 10004) {
-        for (const QString& c : supplierCodes)
-            widen(c, 20);
+        widen(supplierCodes, [](const QString&) { return 20; });
         // the electricity supplement of 70 is for homes without any other supplement
         const qint64 n = updateRows(cereri, [](DbfTable& t, dbf::RecordScanner& s) -> QVariantMap {
             const int e = t.fieldIndex(u"SUMAE");
@@ -145,17 +194,15 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
     if (hasModplata) {
         dbf::FieldList add;
         if (!hasSubsemn) add << applicationField(QStringLiteral("SUBSEMN"));
-        DbfTable::alterColumns(cereri, add, {QStringLiteral("MODPLATA")});
+        const int width = applicationField(QStringLiteral("SUBSEMN")).width;
+        DbfTable::alterColumns(cereri, add, {QStringLiteral("MODPLATA")},
+                               [&](const auto& old) -> QVariantMap {
+                                   if (!hasTitular) return {};
+                                   return {{QStringLiteral("SUBSEMN"), fitted(old(u"TITULAR"), width)}};
+                               });
         r.done << (hasSubsemn ? QStringLiteral("removed MODPLATA")
                               : QStringLiteral("added SUBSEMN, removed MODPLATA"));
-        if (hasTitular) {
-            const qint64 n = updateRows(cereri, [](DbfTable& t, dbf::RecordScanner& s) -> QVariantMap {
-                const int to = t.requireField(u"SUBSEMN");
-                return {{QStringLiteral("SUBSEMN"),
-                         fitted(s.value(t.requireField(u"TITULAR")), t.field(to).width)}};
-            });
-            r.done << QStringLiteral("SUBSEMN := TITULAR in %1 rows").arg(n);
-        }
+        if (hasTitular) r.done << QStringLiteral("SUBSEMN := TITULAR");
     }
 
     if (titgMissing) {
@@ -174,24 +221,29 @@ SchemaUpgrade upgradeSchema(const QString& dataFolder, const QString& dataSetFil
     }
 
     if (hasTitular) {
-        const qint64 n = updateRows(cereri, [](DbfTable& t, dbf::RecordScanner& s) -> QVariantMap {
-            const int titg = t.requireField(u"TITG");
-            if (!blank(s.value(titg))) return {};
-            QVariantMap m{
-                {QStringLiteral("TITG"), fitted(s.value(t.requireField(u"TITULAR")), t.field(titg).width)}};
-            if (const int cnp = t.fieldIndex(u"CNP"), cnpg = t.fieldIndex(u"CNPG"); cnp >= 0 && cnpg >= 0)
-                m.insert(QStringLiteral("CNPG"), fitted(s.value(cnp), t.field(cnpg).width));
+        int titgWidth = 0, cnpgWidth = 0;
+        {
+            DbfTable t = DbfTable::open(cereri);
+            titgWidth = t.field(t.requireField(u"TITG")).width;
+            if (const int i = t.fieldIndex(u"CNPG"); i >= 0) cnpgWidth = t.field(i).width;
+        }
+        DbfTable::alterColumns(cereri, {}, {QStringLiteral("TITULAR")}, [&](const auto& old) -> QVariantMap {
+            if (!blank(old(u"TITG"))) return {};
+            QVariantMap m{{QStringLiteral("TITG"), fitted(old(u"TITULAR"), titgWidth)}};
+            if (cnpgWidth > 0 && !old(u"CNP").isNull())
+                m.insert(QStringLiteral("CNPG"), fitted(old(u"CNP"), cnpgWidth));
             return m;
         });
-        r.done << QStringLiteral("TITG, CNPG := TITULAR, CNP in %1 rows").arg(n);
-        DbfTable::alterColumns(cereri, {}, {QStringLiteral("TITULAR")});
-        r.done << QStringLiteral("removed TITULAR");
+        r.done << QStringLiteral("TITG, CNPG := TITULAR, CNP where empty")
+               << QStringLiteral("removed TITULAR");
     }
 
-    if (statutNarrow) widen(QStringLiteral("STATUT"), applicationField(QStringLiteral("STATUT")).width);
-    if (codcleNarrow)
-        for (const QString& c : supplierCodes)
-            widen(c, applicationField(c).width);
+    auto currentWidth = [](const QString& c) { return applicationField(c).width; };
+    if (statutNarrow) widen({QStringLiteral("STATUT")}, currentWidth);
+    // the five codes in one rewrite: the width of CODCLE, which gates them, changes with them
+    if (codcleNarrow) widen(supplierCodes, currentWidth);
+
+    settings.writeNumber(kVersionSection, kVersionKey, program::kVersion);
     return r;
 }
 

@@ -3,7 +3,9 @@
 //   - the ANPIS file (the query, the members, the XML written and put in place);
 //   - the F2201 files (the persons' scratch table, their order, 160-odd files);
 //   - the check before sending;
-// and the AJPIS package for a period of 7 months of 5,000 applications each (--ajpis DIR);
+// and the AJPIS package for a period of 7 months of 5,000 applications each (--ajpis DIR), beside
+// LibreOffice headless reading and writing again the same workbooks (the decision-number table
+// reads the dBase file itself, so the package has no native SQLite form);
 // each as the median of repeated runs over the dBase tables and, for the ratio, the same code over
 // the same rows in native SQLite tables (a file database indexed on Cereri.LUNACRT and
 // Oameni.NRCRT), which shows what the dBase layer costs.
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -60,7 +63,10 @@ void openDataSet(AppContext& ctx, const QString& folder, const QString& work) {
     ctx.folders.data = folder;
     ctx.folders.scratchRoot = work + QStringLiteral("/Temp");
     ctx.db = std::make_unique<sql::Database>(work);
-    ctx.db->attachFolder(folder);
+    QStringList failures;
+    ctx.db->attachFolder(folder, &failures);
+    for (const QString& f : failures)
+        std::fprintf(stderr, "%s\n", qPrintable(f));
     ctx.settings.localit = QStringLiteral("PADURENI");
     ctx.settings.judet = 0;
     ctx.settings.codJud = QStringLiteral("01");
@@ -70,14 +76,14 @@ void openDataSet(AppContext& ctx, const QString& folder, const QString& work) {
 }
 
 // The package over every month of the data set, into out (replaced each time).
-double measureAjpis(AppContext& ctx, const QString& out, int runs, qint64* files) {
+double measureAjpis(AppContext& ctx, const QString& out, int runs, QStringList* files) {
     const int first = ctx.db->scalar(QStringLiteral("SELECT MIN(LUNACRT) FROM Cereri")).toInt();
     const int last = ctx.workingMonthCode();
     AjpisRequest r{QDate(first / 12, first % 12 + 1, 1), QDate(last / 12, last % 12 + 1, 1), out, true};
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
         NullProgress progress;
-        t.push_back(timed([&] { *files = writeAjpisReport(ctx, r, progress).files.size(); }));
+        t.push_back(timed([&] { *files = writeAjpisReport(ctx, r, progress).files; }));
     }
     return median(t);
 }
@@ -174,17 +180,26 @@ int main(int argc, char** argv) {
     AppContext actx;
     openDataSet(actx, ajpisFolder, ajpisWork.path());
     qint64 files = 0;
-    const double dbfTime = measureAjpis(actx, ajpisWork.path(), runs, &files);
-    const QString nativeAjpis = ajpisWork.filePath(QStringLiteral("native.db"));
-    actx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeAjpis});
-    actx.db->exec(QStringLiteral("CREATE TABLE nat.Cereri AS SELECT * FROM temp.Cereri"));
-    actx.db->exec(QStringLiteral("CREATE INDEX nat.cereri_luna ON Cereri(LUNACRT)"));
-    actx.db->exec(QStringLiteral("DETACH nat"));
-    actx.db = std::make_unique<sql::Database>(ajpisWork.path());
-    actx.db->exec(QStringLiteral("ATTACH ? AS nat"), {nativeAjpis});
-    const double nativeTime = measureAjpis(actx, ajpisWork.path(), runs, &files);
-    std::printf("\n%-40s %9s %9s %7s\n", "(ms, median)", "dbf", "native", "ratio");
-    row("AJPIS package, 7 months x 5,000", dbfTime, nativeTime);
+    QStringList written;
+    const double dbfTime = measureAjpis(actx, ajpisWork.path(), runs, &written);
+    // the peer: LibreOffice headless reading the same workbooks and writing them again
+    std::vector<double> peer;
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        QTemporaryDir profile, outDir;
+        QProcess lo;
+        peer.push_back(timed([&] {
+            lo.start(QStringLiteral("soffice"),
+                     QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                                 QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                 QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"),
+                                 outDir.path()} +
+                         written);
+            lo.waitForFinished(600000);
+        }));
+    }
+    std::printf("\n%-40s %9s %9s %7s\n", "(ms, median)", "ours", "LO", "ratio");
+    row("AJPIS package, 7 months x 5,000", dbfTime, median(peer));
+    files = written.size();
     std::printf("\nAJPIS package of %lld workbooks\n", files);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/widgets/ComboLists.h"
 #include "app/widgets/EnterMovesOn.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ScreenFit.h"
 #include "app/widgets/TCNPEdit.h"
 #include "app/widgets/TNumericF.h"
 #include "base/Error.h"
@@ -142,7 +143,7 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
             fields << w;
     }
     new EnterMovesOn(this, fields);
-    resize(1320, 660);
+    resize(sizeOnScreen(*this, {1320, 660}));
 }
 
 TAddCerereF::~TAddCerereF() = default;

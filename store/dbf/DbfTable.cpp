@@ -931,6 +931,23 @@ void DbfTable::setWriteObserver(std::function<void(const Write&)> observer) {
     d->observer = std::move(observer);
 }
 
+bool DbfTable::settleEnd() {
+    Impl::WriteGuard guard(*d);
+    const qint64 end = d->info.headerLength + d->count * d->info.recordLength;
+    const qint64 size = d->fileSize();
+    char first = 0;
+    const bool torn =
+        size > end && size - end < d->info.recordLength && !(d->readAt(end, &first, 1) == 1 && first == kEof);
+    if (d->info.headerCount == d->count && !torn) return false;
+    if (torn) {
+        if (!d->file.truncate(end)) throw d->ioError(QStringLiteral("cannot cut the torn record off"));
+        d->writeAt(end, &kEof, 1);
+    }
+    d->writeDateAndCount(d->count);
+    d->dropCache();
+    return true;
+}
+
 qint64 DbfTable::pack() {
     d->requireExclusive("pack");
     d->refresh();
@@ -951,7 +968,7 @@ qint64 DbfTable::pack() {
     return deleted;
 }
 
-void DbfTable::restructure(const FieldList& newFields) {
+void DbfTable::restructure(const FieldList& newFields, const ValueChange& change) {
     d->requireExclusive("restructure");
     if (d->info.dialect == Dialect::VisualFoxPro || d->info.dialect == Dialect::Dbase7)
         throw d->error(Error::Reason::BadCall,
@@ -1030,6 +1047,25 @@ void DbfTable::restructure(const FieldList& newFields) {
                 }
                 }
             }
+            if (change) {
+                const QVariantMap values = change([&](QStringView name) {
+                    const int i = fieldIndex(name);
+                    return i < 0 ? QVariant()
+                                 : codec::decode(old[i], d->info.dialect, rec, d->info.nullFlagsOffset);
+                });
+                for (auto it = values.begin(); it != values.end(); ++it) {
+                    const auto f = std::find_if(laid.begin(), laid.end(), [&](const FieldDef& x) {
+                        return x.name.compare(it.key(), Qt::CaseInsensitive) == 0;
+                    });
+                    if (f == laid.end())
+                        throw d->error(Error::Reason::BadCall,
+                                       QStringLiteral("there is no column %1").arg(it.key()));
+                    const QString why = codec::encode(*f, Dialect::Dbase, it.value(), o, 0);
+                    if (!why.isEmpty())
+                        throw d->error(Error::Reason::BadValue,
+                                       QStringLiteral("record %1: %2").arg(recNo).arg(why));
+                }
+            }
             append(o, newLength);
             ++n;
         });
@@ -1042,9 +1078,9 @@ qint64 DbfTable::packFile(const QString& path) {
     return t.pack();
 }
 
-void DbfTable::restructureFile(const QString& path, const FieldList& newFields) {
+void DbfTable::restructureFile(const QString& path, const FieldList& newFields, const ValueChange& change) {
     DbfTable t = open(path, Mode::Exclusive);
-    t.restructure(newFields);
+    t.restructure(newFields, change);
 }
 
 void DbfTable::widenColumn(const QString& path, const QString& column, int width) {
@@ -1056,7 +1092,8 @@ void DbfTable::widenColumn(const QString& path, const QString& column, int width
     t.restructure(fields);
 }
 
-void DbfTable::alterColumns(const QString& path, const FieldList& add, const QStringList& drop) {
+void DbfTable::alterColumns(const QString& path, const FieldList& add, const QStringList& drop,
+                            const ValueChange& change) {
     DbfTable t = open(path, Mode::Exclusive);
     QSet<int> dropped;
     for (const QString& name : drop)
@@ -1071,7 +1108,7 @@ void DbfTable::alterColumns(const QString& path, const FieldList& add, const QSt
                         QStringLiteral("the column %1 exists already").arg(f.name));
         fields.append(f);
     }
-    t.restructure(fields);
+    t.restructure(fields, change);
 }
 
 void DbfTable::clearIndexFlag(const QString& path) {

@@ -125,6 +125,10 @@ public:
     void update(qint64 recNo, const QVariantMap& byName);
     void update(qint64 recNo, const QList<std::pair<int, QVariant>>& byIndex);
     void markDeleted(qint64 recNo);
+    // Makes the header's count and the file's end agree with the whole records present, as a
+    // writer killed between its record and its count leaves them: the count set to them, a torn
+    // record after them cut off and the end mark written. Returns whether anything changed.
+    bool settleEnd();
 
     // Undoing this object's own writes (a statement that failed halfway): bytes written back into
     // a record at an offset (flag byte = 0), and appended records taken away again — cut off when
@@ -155,17 +159,23 @@ public:
     // returns how many; restructure() rewrites the table with a new column list: columns are matched
     // by name, kept columns keep their values (converted when type or width changed; refused when a
     // value does not fit), new columns are blank, missing ones are dropped. Deleted records stay.
+    // change (optional) fills columns in the same rewrite, so that a column and the data it gets
+    // arrive together: given a record's value of an old column by name (null when there is none),
+    // it returns values for new columns by name.
+    using ValueChange = std::function<QVariantMap(const std::function<QVariant(QStringView)>& old)>;
     qint64 pack();
-    void restructure(const FieldList& newFields);
+    void restructure(const FieldList& newFields, const ValueChange& change = {});
 
     // The same on a path, opening the table for exclusive use and closing it again.
     static qint64 packFile(const QString& path);
-    static void restructureFile(const QString& path, const FieldList& newFields);
+    static void restructureFile(const QString& path, const FieldList& newFields,
+                                const ValueChange& change = {});
     // Widens a column to the width (name, type and decimals kept); nothing changes when the column
     // is already at least that wide. Narrowing is restructure()'s, which refuses values that do not fit.
     static void widenColumn(const QString& path, const QString& column, int width);
-    // Adds columns at the end and removes others in one rewrite.
-    static void alterColumns(const QString& path, const FieldList& add, const QStringList& drop);
+    // Adds columns at the end and removes others in one rewrite (with change, as restructure()).
+    static void alterColumns(const QString& path, const FieldList& add, const QStringList& drop,
+                             const ValueChange& change = {});
     // Header byte 28 := 0 and the .mdx of the same name deleted.
     static void clearIndexFlag(const QString& path);
 

@@ -232,8 +232,12 @@ void removeKept(const QString& folder, const QList<Swap>& swaps) {
         QFile::remove(QDir(folder).filePath(w.kept));
 }
 
-bool emptyJournal(SharedFile& j, bool flush) {
-    return j.truncate(0) && (!flush || j.sync());
+// Empties the journal and removes it (while its lock is still held: a program waiting for it
+// finds it gone and makes a new one); where a share refuses the removal, the empty file stays.
+bool emptyJournal(SharedFile& j, const QString& path, bool flush) {
+    if (!j.truncate(0) || (flush && !j.sync())) return false;
+    QFile::remove(path);
+    return true;
 }
 
 } // namespace
@@ -392,7 +396,8 @@ Settled settle(const QString& folder, const QString& journalPath, SharedFile* he
             undoSwap(folder, jn.swaps[i], r);
         r.undone = true;
     }
-    if (!emptyJournal(j, true)) throw ioError(journalPath, QStringLiteral("cannot empty the journal"), j);
+    if (!emptyJournal(j, journalPath, true))
+        throw ioError(journalPath, QStringLiteral("cannot empty the journal"), j);
     if (out) *out = r;
     return r.undone || r.finished ? Settled::Undone : Settled::Nothing;
 }
@@ -423,6 +428,13 @@ QString Transaction::journalPath(const QString& folder) {
     return QDir(folder).filePath(kJournalName);
 }
 
+bool Transaction::underWay(const QString& folder) {
+    const QFileInfo f(folder);
+    for (Impl* tx : liveTransactions())
+        if (QFileInfo(tx->folder) == f) return true;
+    return false;
+}
+
 Transaction::Transaction(const QString& folder, const QString& what, Flush flush)
     : d(std::make_unique<Impl>()) {
     d->folder = QFileInfo(folder).absoluteFilePath();
@@ -434,14 +446,19 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
                         QStringLiteral("a change of this folder is already under way in this program"));
     const QDeadlineTimer deadline(DbfLocks::kWriteWaitMs);
     for (;;) {
+        const bool made = !QFileInfo::exists(d->journalPath);
         if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting))
             throw ioError(d->journalPath, QStringLiteral("cannot open the journal"), d->journal);
         if (!d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive,
                              int(qMax<qint64>(0, deadline.remainingTime()))))
             throw Error(Error::Reason::InUse, d->folder,
                         QStringLiteral("another program is changing the data; try again"));
-        if (d->journal.stillAt(d->journalPath)) break;
-        d->journal.close(); // removed by hand meanwhile: take the new one
+        if (d->journal.stillAt(d->journalPath)) {
+            // the journal's name must survive a power cut with what it will hold
+            if (made && d->flushes()) SharedFile::syncFolderOf(d->journalPath);
+            break;
+        }
+        d->journal.close(); // the change before ours removed it: take the new one
     }
     if (d->journal.size() > 0) {
         // left by a program that died: undone before this change begins
@@ -463,7 +480,7 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
     try {
         d->write(kHeader, payload([&](QDataStream& s) { s << what; }));
     } catch (...) {
-        emptyJournal(d->journal, false);
+        emptyJournal(d->journal, d->journalPath, false);
         d->release();
         throw;
     }
@@ -551,6 +568,12 @@ void Transaction::keep(DbfTable& table, const QList<qint64>& recNos) {
     d->keep(*t, places);
 }
 
+void Transaction::deleteRecords(DbfTable& table, const QList<qint64>& recNos) {
+    keep(table, recNos);
+    for (qint64 r : recNos)
+        table.markDeleted(r);
+}
+
 void Transaction::replaceFile(const QString& target, const QString& newFile) {
     if (!d->active) throw Error(Error::Reason::BadCall, target, QStringLiteral("the transaction is over"));
     const QString resolved = DbfTable::resolvePath(target);
@@ -585,7 +608,7 @@ void Transaction::commit() {
         d->write(kCommitted, {});
         removeKept(d->folder, d->swaps);
     }
-    if (!emptyJournal(d->journal, d->flushes()))
+    if (!emptyJournal(d->journal, d->journalPath, d->flushes()))
         throw ioError(d->journalPath, QStringLiteral("cannot empty the journal"), d->journal);
     d->release();
 }
@@ -599,7 +622,7 @@ void Transaction::rollback() {
             if (s.id == t->id) undoTable(t->lock, t->path, s, jn.images, d->flushes(), r);
     for (qsizetype i = jn.swaps.size() - 1; i >= 0; --i)
         undoSwap(d->folder, jn.swaps[i], r);
-    if (!emptyJournal(d->journal, d->flushes()))
+    if (!emptyJournal(d->journal, d->journalPath, d->flushes()))
         throw ioError(d->journalPath, QStringLiteral("cannot empty the journal"), d->journal);
     d->release();
 }

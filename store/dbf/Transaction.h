@@ -14,14 +14,14 @@
 //   tx.replaceFile(dataFolder + "/Fornixa.set", newFile);  // a whole file, put in place at once
 //   tx.commit();                                 // without it the destructor undoes everything
 //
-// The rule. The journal is the file Fornixa.jnl of the folder (empty while no change is under
-// way). Before the first byte of a table changes, the journal holds the table's state (record
-// count, the first 32 header bytes, the bytes past the last record) and is flushed; before a
-// record changes in place, its present bytes are in the journal and flushed. Appends need no more:
-// undoing them is cutting the file back, so a bulk append writes its records and then the header
-// count once. A whole file is replaced by keeping the old one beside it ("<name>.jnl-old") until
-// the end. commit() flushes the tables, marks the journal done, removes the kept files and empties
-// the journal.
+// The rule. The journal is the file Fornixa.jnl of the folder, there only while a change is under
+// way (an empty one, where a share refuses its removal, means none). Before the first byte of a table
+// changes, the journal holds the table's state (record count, the first 32 header bytes, the bytes past the
+// last record) and is flushed; before a record changes in place, its present bytes are in the journal and
+// flushed. Appends need no more: undoing them is cutting the file back, so a bulk append writes its records
+// and then the header count once. A whole file is replaced by keeping the old one beside it
+// ("<name>.jnl-old") until the end. commit() flushes the tables, marks the journal done, removes the kept
+// files and removes the journal.
 //
 // Recovery. A journal with content whose lock is free belongs to a program that died mid-change.
 // It is undone (tables cut back and their records and headers put back, replaced files put back;
@@ -75,6 +75,8 @@ public:
     // they are updated or deleted (a record changed without it is kept at its first change, with a
     // flush of its own). Records appended by the transaction need nothing.
     void keep(DbfTable& table, const QList<qint64>& recNos);
+    // Marks those records of a table of the transaction deleted, kept first in one write.
+    void deleteRecords(DbfTable& table, const QList<qint64>& recNos);
     // Puts the finished file newFile (in the folder) in the place of target (which may be missing),
     // in one rename; undone by putting the old file back (or removing target when it was missing).
     void replaceFile(const QString& target, const QString& newFile);
@@ -97,6 +99,9 @@ public:
 
     // The journal's file name in a folder.
     static QString journalPath(const QString& folder);
+    // Whether this program has a change of the folder under way (a change inside it joins it:
+    // its writes to the change's tables are journaled by it).
+    static bool underWay(const QString& folder);
 
     struct Impl; // the engine's own (its write hooks find the change a table belongs to)
 

@@ -4,8 +4,10 @@
 #include "platform/SharedFile.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/FieldCodec.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/SqlError.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -456,6 +458,9 @@ struct DbfVtab : sqlite3_vtab {
     bool spareTaken = false;
 
     bool inTransaction = false;
+    // the statement's writes in the folder's journal, so that a kill part-way leaves the table as
+    // before (made at the statement's first write; none inside a change of this program)
+    std::unique_ptr<dbf::Transaction> journal;
     std::vector<UndoStep> undo;
     std::vector<std::pair<int, size_t>> savepoints; // (savepoint, undo steps before it), ascending
 
@@ -1538,9 +1543,22 @@ QVariant fromSql(DbfVtab* vt, const Column& col, sqlite3_value* v) {
     }
 }
 
+// Before a statement's first write: the table's state in the folder's journal, its write lock held
+// to the statement's end. Flushed to the system, not to the disk: a statement survives a kill.
+void journalStatement(DbfVtab* vt) {
+    if (vt->journal || !vt->inTransaction) return;
+    const QString folder = QFileInfo(vt->path).absolutePath();
+    if (dbf::Transaction::underWay(folder)) return;
+    auto tx = std::make_unique<dbf::Transaction>(folder, QStringLiteral("SQL statement"),
+                                                 dbf::Transaction::Flush::ToSystem);
+    tx->table(vt->path);
+    vt->journal = std::move(tx);
+}
+
 int xUpdate(sqlite3_vtab* tab, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = static_cast<DbfVtab*>(tab);
     return guarded(vt, [&]() -> int {
+        journalStatement(vt);
         if (argc == 1) {
             vt->table.markDeleted(sqlite3_value_int64(argv[0]));
             return SQLITE_OK;
@@ -1593,15 +1611,27 @@ int xCommit(sqlite3_vtab* tab) {
     vt->inTransaction = false;
     vt->undo.clear();
     vt->savepoints.clear();
-    return SQLITE_OK;
+    std::unique_ptr<dbf::Transaction> journal = std::move(vt->journal);
+    return guarded(vt, [&]() -> int {
+        if (journal) journal->commit();
+        return SQLITE_OK;
+    });
 }
 
 int xRollback(sqlite3_vtab* tab) {
     auto* vt = static_cast<DbfVtab*>(tab);
     vt->inTransaction = false;
     vt->savepoints.clear();
+    std::unique_ptr<dbf::Transaction> journal = std::move(vt->journal);
     return guarded(vt, [&]() -> int {
+        if (journal && vt->undo.empty()) {
+            // refused before its first write: the header as it was, to the byte
+            journal->rollback();
+            return SQLITE_OK;
+        }
         undoFrom(vt, 0);
+        // the table is as before again: the journal has nothing left to undo
+        if (journal) journal->commit();
         return SQLITE_OK;
     });
 }

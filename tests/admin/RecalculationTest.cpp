@@ -1,5 +1,5 @@
 // The recalculation of the working month over a real Cereri table: the amounts row by row, the
-// walk (other months untouched, progress, the action log) and a failure part-way.
+// walk (other months untouched, progress, the action log) and a failure part-way, which changes nothing.
 
 #include "register/Recalculation.h"
 #include "base/Months.h"
@@ -211,10 +211,9 @@ private Q_SLOTS:
         QVERIFY(f.actions().isEmpty());
     }
 
-    // A total that does not fit its column stops the walk at that row: the rows before it keep
-    // their new values, the rows after it their old ones, the progress is ended and nothing is
-    // logged as done.
-    void failurePartWayKeepsWhatWasStored() {
+    // A total that does not fit its column stops the walk at that row: every row keeps its old
+    // values (the rows before it too), the progress is ended and nothing is logged as done.
+    void failurePartWayChangesNothing() {
         Folder f;
         f.add(Row{"APROBAT", 4, 1200, 5, "X"});
         f.add(Row{"APROBAT", 4, 1200, 99999, "X"}); // 99999 x 225 lei does not fit TOTAL (10,2)
@@ -224,7 +223,7 @@ private Q_SLOTS:
             sql::Error, recalculateApplications(currentSettings(), Month::parse(kMonth), f.db, progress,
                                                 [&](const QString& t) { f.store.writeAction(t); }));
         QCOMPARE(progress.ended, 1);
-        QCOMPARE(f.values(1, {QStringLiteral("CUANTUM")}), QVariantList{225.0});
+        QCOMPARE(f.values(1, {QStringLiteral("CUANTUM")}), QVariantList{999.0});
         QCOMPARE(f.values(3, {QStringLiteral("CUANTUM")}), QVariantList{999.0});
         QVERIFY(f.actions().isEmpty());
     }

@@ -71,6 +71,57 @@ private Q_SLOTS:
                                            "Stergere Cereri care sunt si in luna 11.2026"}));
     }
 
+    // Another program (python3-dbf here) appended applications and members with numbers of its
+    // own and left the counters behind: the copies and their members still get numbers above every
+    // number in the tables, so no member belongs to two applications.
+    void outsideWriterWithLaggingCounters() {
+        ListFixture f(QStringLiteral("12.2026"));
+        f.add({.month = QStringLiteral("11.2026"),
+               .name = QStringLiteral("ANA"),
+               .cnp = QStringLiteral("2800101000001")});
+        static const char* code = R"PY(
+import dbf, os, sys
+folder, month = sys.argv[1], int(sys.argv[2])
+def table(name):
+    return dbf.Table([os.path.join(folder, f) for f in os.listdir(folder) if f.lower() == name][0], codepage='cp1250')
+c = table('cereri.dbf'); c.open(dbf.READ_WRITE)
+c.append({'nrcrt': 500, 'lunacrt': month, 'subsemn': 'DE AFARA', 'cnp': '1800101000009', 'statut': 'APROBAT', 'nr_luni': 3})
+c.close()
+o = table('oameni.dbf'); o.open(dbf.READ_WRITE)
+o.append({'nrom': 900, 'nrcrt': 500, 'titular': 'DE AFARA', 'cnp': '1800101000009', 'calitate': 'beneficiar'})
+o.close()
+)PY";
+        QProcess py;
+        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                 {QStringLiteral("-c"), QString::fromLatin1(code), f.ctx.folders.data,
+                  QString::number(monthCode(QStringLiteral("11.2026")))});
+        QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
+        f.ctx.counters().set(Counters::kNrCrt, 2);
+        f.ctx.counters().set(Counters::kNrOm, 2);
+
+        const Run r =
+            cli(f, {QStringLiteral("rollover"), QStringLiteral("--from"), QStringLiteral("11.2026")});
+        QCOMPARE(r.code, 0);
+        const sql::Result copies =
+            f.query(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? ORDER BY NRCRT"),
+                    {f.ctx.workingMonthCode()});
+        QCOMPARE(copies.rows.size(), 2);
+        QVERIFY(copies.rows[0][0].toLongLong() > 500);
+        QCOMPARE(f.query(QStringLiteral("SELECT NRCRT FROM Cereri GROUP BY NRCRT HAVING COUNT(*) > 1"))
+                     .rows.size(),
+                 0);
+        QCOMPARE(
+            f.query(QStringLiteral("SELECT NROM FROM Oameni GROUP BY NROM HAVING COUNT(*) > 1")).rows.size(),
+            0);
+        QVERIFY(f.query(QStringLiteral("SELECT MIN(NROM) FROM Oameni WHERE NRCRT > 500"))
+                    .rows[0][0]
+                    .toLongLong() > 900);
+        // the action log's numbers too
+        QCOMPARE(
+            f.query(QStringLiteral("SELECT IDLOG FROM Log GROUP BY IDLOG HAVING COUNT(*) > 1")).rows.size(),
+            0);
+    }
+
     void refusesAndExplains_data() {
         QTest::addColumn<QString>("working");
         QTest::addColumn<QStringList>("args");

@@ -85,8 +85,10 @@ private slots:
     void upgradeByVersion_data();
     void upgradeByVersion();
     void upgradeOfFreshTablesOnlyStoresVersion();
+    void laterVersionLeftAlone_data();
+    void laterVersionLeftAlone();
     void failedWideningIsRetriedAtNextStart();
-    void failedUpgradeKeepsNewVersion();
+    void failedUpgradeIsRedoneWithItsVersion();
     void weekNumber_data();
     void weekNumber();
     void weeklyPackOncePerWeek();
@@ -97,6 +99,8 @@ private slots:
     void counters_data();
     void counters();
     void rebaseCounters();
+    void countersAboveTheirTables_data();
+    void countersAboveTheirTables();
     void missingTemplates();
 };
 
@@ -255,6 +259,32 @@ void DataStoreTest::upgradeByVersion() {
                            : QByteArray("clerk's workbook"));
 }
 
+// A data set that a later program opened last, or whose version no number holds (it once wrapped
+// around to a negative version and replaced the clerk's templates): nothing is upgraded.
+void DataStoreTest::laterVersionLeftAlone_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("the next version") << QStringLiteral("1.0062");
+    QTest::newRow("too large for ten-thousandths") << QStringLiteral("922337203685478");
+    QTest::newRow("too large for 64 bits") << QStringLiteral("99999999999999999999");
+}
+
+void DataStoreTest::laterVersionLeftAlone() {
+    QFETCH(QString, version);
+    QTemporaryDir dir;
+    test::copyFixture(QStringLiteral("oldest"), dir.path());
+    IniFile settings(dir.filePath(QStringLiteral("Fornixa.set")));
+    settings.writeText(QStringLiteral("SERVER"), QStringLiteral("Versiune"), version);
+    touch(dir.filePath(QStringLiteral("ModelAncheta2.rtf")), "edited by the clerk");
+    const QByteArray cereri = test::fileBytes(dir.filePath(QStringLiteral("CERERI.DBF")));
+    const SchemaUpgrade r = DataStore(dir.path(), dir.path()).upgradeSchema();
+    QVERIFY(r.laterVersion);
+    QVERIFY(r.done.isEmpty());
+    QCOMPARE(test::fileBytes(dir.filePath(QStringLiteral("ModelAncheta2.rtf"))),
+             QByteArray("edited by the clerk"));
+    QVERIFY(test::fileBytes(dir.filePath(QStringLiteral("CERERI.DBF"))) == cereri);
+    QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")), version);
+}
+
 void DataStoreTest::upgradeOfFreshTablesOnlyStoresVersion() {
     QTemporaryDir dir;
     DataStore store(dir.path(), dir.path());
@@ -299,7 +329,7 @@ void DataStoreTest::failedWideningIsRetriedAtNextStart() {
     QCOMPARE(t.field(t.requireField(u"STATUT")).width, 10);
 }
 
-void DataStoreTest::failedUpgradeKeepsNewVersion() {
+void DataStoreTest::failedUpgradeIsRedoneWithItsVersion() {
     QTemporaryDir dir;
     test::copyFixture(QStringLiteral("oldest"), dir.path());
     IniFile settings(dir.filePath(QStringLiteral("Fornixa.set")));
@@ -310,15 +340,21 @@ void DataStoreTest::failedUpgradeKeepsNewVersion() {
         QVERIFY_THROWS_EXCEPTION(dbf::Error,
                                  store.upgradeSchema()); // removing MODPLATA needs the table alone
     }
+    // the version is stored only when every step it gates has finished
     QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")),
-             QStringLiteral("1.0061"));
-    // next start: the version-gated steps are over, the column-gated ones are done now
+             QStringLiteral("1.0003"));
+    // next start: the steps done already find nothing left to do, the others are done now
     const SchemaUpgrade r = store.upgradeSchema();
-    QCOMPARE(r.fromVersion, qint64(10061));
+    QCOMPARE(r.fromVersion, qint64(10003));
     QVERIFY(r.done.contains(QStringLiteral("added SUBSEMN, removed MODPLATA")));
     QVERIFY(r.done.contains(QStringLiteral("removed TITULAR")));
-    QVERIFY(!r.done.contains(QStringLiteral("widened CODCLG to 20")));
+    QVERIFY(r.done.contains(QStringLiteral("widened CODCLG to 20"))); // refused at the first start
+    QVERIFY(r.done.filter(QStringLiteral("SUMAE")).isEmpty());        // done at the first start
     QVERIFY(r.done.contains(QStringLiteral("widened CODCLG to 40")));
+    QCOMPARE(settings.readText(QStringLiteral("SERVER"), QStringLiteral("Versiune")),
+             QStringLiteral("1.0061"));
+    DbfTable t = DbfTable::open(dir.filePath(QStringLiteral("CERERI.DBF")));
+    QCOMPARE(t.value(1, u"SUMAE").toDouble(), 30.0); // corrected once, and not again
 }
 
 void DataStoreTest::weekNumber_data() {
@@ -480,6 +516,54 @@ void DataStoreTest::counters() {
              !stored.isEmpty()); // a peek stores nothing
     QCOMPARE(c.next(QStringLiteral("NR_CERE")), next);
     QCOMPARE(file.readText(QStringLiteral("INDEX"), QStringLiteral("NR_CERE")), after);
+}
+
+// Whatever a counter says, a row counter gives a number above every number of its table: rows
+// appended by another program, or a counter edited by hand, never make a number given twice.
+void DataStoreTest::countersAboveTheirTables_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("NRCRT behind Cereri")
+        << QStringLiteral("NRCRT") << QStringLiteral("Cereri") << qint64(5) << qint64(41);
+    QTest::newRow("NROM behind Oameni")
+        << QStringLiteral("NROM") << QStringLiteral("Oameni") << qint64(1) << qint64(41);
+    QTest::newRow("IDLOG behind Log")
+        << QStringLiteral("IDLOG") << QStringLiteral("Log") << qint64(0) << qint64(41);
+    QTest::newRow("NRCRT ahead") << QStringLiteral("NRCRT") << QStringLiteral("Cereri") << qint64(100)
+                                 << qint64(100);
+    QTest::newRow("NR_CERE has no table")
+        << QStringLiteral("NR_CERE") << QStringLiteral("Cereri") << qint64(5) << qint64(5);
+}
+
+void DataStoreTest::countersAboveTheirTables() {
+    QFETCH(QString, counter);
+    QFETCH(QString, table);
+    QFETCH(qint64, stored);
+    QFETCH(qint64, expected);
+    QTemporaryDir dir;
+    DataStore store(dir.path(), dir.path());
+    store.ensureCoreTables();
+    const QString path = tablePath(dir.path(), table);
+    const QString column = table == QLatin1String("Cereri")   ? QStringLiteral("NRCRT")
+                           : table == QLatin1String("Oameni") ? QStringLiteral("NROM")
+                                                              : QStringLiteral("IDLOG");
+    auto appendNumbers = [&](qint64 from, qint64 to) {
+        DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        for (qint64 n = from; n <= to; ++n)
+            t.append(QVariantMap{{column, n}});
+    };
+    appendNumbers(1, 40);
+    Counters c = store.counters();
+    c.set(counter, stored);
+    QCOMPARE(c.next(counter), expected);
+    QCOMPARE(c.value(counter), expected + 1);
+    // another program appends while this one runs: the next number is above its rows too
+    appendNumbers(200, 210);
+    const qint64 after = c.take(counter, 3);
+    QCOMPARE(after, counter == QLatin1String("NR_CERE") ? expected + 1 : qint64(211));
+    QCOMPARE(c.value(counter), after + 3);
 }
 
 void DataStoreTest::rebaseCounters() {

@@ -15,6 +15,7 @@
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
+#include "support/InsertRow.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 
@@ -74,18 +75,7 @@ public:
                                           {QStringLiteral("CALITATE"), role}});
     }
 
-    void insert(const QString& table, const QVariantMap& values) {
-        QStringList names, marks;
-        QVariantList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            marks << QStringLiteral("?");
-            params << it.value();
-        }
-        ctx.db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                     params);
-    }
+    void insert(const QString& table, const QVariantMap& values) { insertRow(*ctx.db, table, values); }
 
     // Many rows at once, for the large cases.
     void insertMany(const QString& table, const QStringList& columns, const QList<QVariantList>& rows) {

@@ -1,10 +1,17 @@
 #include "store/SettingsFiles.h"
 #include "base/Cp1250.h"
+#include "store/Counters.h"
 #include "store/IniFile.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
+
+#include <sys/stat.h>
 
 using namespace fx;
 
@@ -90,6 +97,14 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc" << qint64(0) << "0";
         QTest::newRow("empty") << "" << qint64(0) << "0";
         QTest::newRow("comma is not a decimal point") << "2,5" << qint64(0) << "0";
+        // the largest ten-thousandths 64 bits hold, and what lies past them: unreadable, not wrapped
+        QTest::newRow("largest") << "922337203685477.5807" << std::numeric_limits<qint64>::max()
+                                 << "922337203685477.5807";
+        QTest::newRow("too large by one") << "922337203685477.5808" << qint64(0) << "0";
+        QTest::newRow("too large, rounded up") << "922337203685477.58075" << qint64(0) << "0";
+        QTest::newRow("too large, whole") << "922337203685478" << qint64(0) << "0";
+        QTest::newRow("too large, long") << "92233720368547800000000" << qint64(0) << "0";
+        QTest::newRow("too large, negative") << "-922337203685478" << qint64(0) << "0";
     }
     void numbers() {
         QFETCH(QString, text);
@@ -101,6 +116,70 @@ private Q_SLOTS:
         QCOMPARE(ini.readNumber(QStringLiteral("N"), QStringLiteral("V")), tenThousandths);
         ini.writeNumber(QStringLiteral("N"), QStringLiteral("W"), tenThousandths);
         QCOMPARE(ini.readText(QStringLiteral("N"), QStringLiteral("W")), written);
+    }
+
+    // Four programs (other computers on the shared folder) write their own keys and take numbers
+    // from the counters of one settings file at the same time: every write stays and no number is
+    // given twice.
+    void fourProgramsAtOnce() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Fornixa.set"));
+        IniFile(file).writeText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"),
+                                QStringLiteral("12.2026"));
+        constexpr int kPrograms = 4, kRounds = 30;
+        QList<pid_t> children;
+        for (int p = 0; p < kPrograms; ++p)
+            children << test::spawn([&, p] {
+                IniFile ini(file);
+                Counters counters(file);
+                QByteArray taken;
+                for (int i = 0; i < kRounds; ++i) {
+                    if (!ini.writeText(QStringLiteral("TEST"), QStringLiteral("P%1_%2").arg(p).arg(i),
+                                       QString::number(i)))
+                        return 1;
+                    taken += QByteArray::number(counters.next(Counters::kIdLog)) + ' ' +
+                             QByteArray::number(counters.take(Counters::kNrCere, 2)) + '\n';
+                }
+                QFile out(dir.filePath(QStringLiteral("taken%1").arg(p)));
+                return out.open(QIODevice::WriteOnly) && out.write(taken) == taken.size() ? 0 : 2;
+            });
+        for (pid_t c : children)
+            QCOMPARE(test::waitFor(c), 0);
+
+        QSet<qint64> logs, requests;
+        for (int p = 0; p < kPrograms; ++p) {
+            QFile in(dir.filePath(QStringLiteral("taken%1").arg(p)));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : in.readAll().split('\n')) {
+                if (line.isEmpty()) continue;
+                const QList<QByteArray> two = line.split(' ');
+                logs.insert(two[0].toLongLong());
+                requests.insert(two[1].toLongLong());
+                requests.insert(two[1].toLongLong() + 1);
+            }
+        }
+        QCOMPARE(logs.size(), kPrograms * kRounds);
+        QCOMPARE(requests.size(), 2 * kPrograms * kRounds);
+        IniFile ini(file);
+        QCOMPARE(Counters(file).value(Counters::kIdLog), qint64(kPrograms * kRounds + 1));
+        QCOMPARE(ini.keys(QStringLiteral("TEST")).size(), kPrograms * kRounds);
+        QCOMPARE(ini.readText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU")),
+                 QStringLiteral("12.2026"));
+    }
+
+    // The files the program writes hold personal codes and the password's hash: never readable
+    // by everyone, whatever the umask lets through.
+    void writtenFilesAreNotForEveryone() {
+        QTemporaryDir dir;
+        const mode_t before = ::umask(0);
+        IniFile ini(dir.filePath(QStringLiteral("Fornixa.set")));
+        const bool written =
+            ini.writeText(QStringLiteral("INIT"), QStringLiteral("WIN"), QStringLiteral("hash"));
+        ::umask(before);
+        QVERIFY(written);
+        const QFile::Permissions p = QFileInfo(ini.path()).permissions();
+        QVERIFY(p & QFile::ReadGroup);
+        QVERIFY(!(p & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)));
     }
 
     void machineFileFallsBackWhenTheWindowsFolderCannotBeWritten() {
