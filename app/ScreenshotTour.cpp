@@ -1,10 +1,13 @@
 #include "app/ScreenshotTour.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,7 +18,33 @@ QString ScreenshotTour::folderFromEnvironment() {
 }
 
 void ScreenshotTour::add(const QString& name, Open open, Close close) {
-    entries_.append({name, std::move(open), std::move(close)});
+    entries_.append({name, std::move(open), std::move(close), {}});
+}
+
+void ScreenshotTour::addModal(const QString& name, std::function<void()> start) {
+    entries_.append({name, {}, {}, std::move(start)});
+}
+
+void ScreenshotTour::visitModal(const Entry& e, const std::function<void(const QString&, QWidget&)>& look) {
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (looked || !w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
+        looked = true;
+        poll.stop();
+        waitUntilShown(w);
+        look(e.name, *w);
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->done(-1);
+        else
+            w->hide();
+    });
+    poll.start();
+    e.modal();
+    poll.stop();
+    if (!looked) qWarning("screenshots: %s did not open", qPrintable(e.name));
 }
 
 QStringList ScreenshotTour::names() const {
@@ -62,6 +91,10 @@ QImage ScreenshotTour::picture(QWidget& w) {
 
 void ScreenshotTour::visit(const std::function<void(const QString& name, QWidget& window)>& look) {
     for (const Entry& e : entries_) {
+        if (e.modal) {
+            visitModal(e, look);
+            continue;
+        }
         QWidget* w = e.open ? e.open() : nullptr;
         if (!w) continue;
         waitUntilShown(w);

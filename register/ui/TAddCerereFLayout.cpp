@@ -117,24 +117,11 @@ void TAddCerereF::buildControls() {
 
     // the risk-profile data
     u.stCiv = named(new QComboBox(this), "StCiv");
-    const QStringList stCiv{QStringLiteral("Casatorit /a"),
-                            QStringLiteral("Necasatorit /a "),
-                            QStringLiteral("Uniune consensuala "),
-                            QStringLiteral("Despartit /a in fapt"),
-                            QStringLiteral("Vaduv /a"),
-                            QStringLiteral("Divortat /a")};
-    const QStringList stCivCod{QStringLiteral("C"),  QStringLiteral("N"), QStringLiteral("UC"),
-                               QStringLiteral("DF"), QStringLiteral("V"), QStringLiteral("D")};
-    for (int i = 0; i < stCiv.size(); ++i)
-        u.stCiv->addItem(stCiv[i], stCivCod[i]);
+    for (const CodeText& c : civilStatusCodes())
+        u.stCiv->addItem(c.text, c.code);
     u.sitScol = named(new QComboBox(this), "SitScol");
-    const QStringList sitScol{QStringLiteral("Fara studii "), QStringLiteral("Studii generale"),
-                              QStringLiteral("Studii medii"), QStringLiteral("Studii superioare"),
-                              QStringLiteral("Calificari")};
-    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"),
-                                 QStringLiteral("S"), QStringLiteral("C")};
-    for (int i = 0; i < sitScol.size(); ++i)
-        u.sitScol->addItem(sitScol[i], sitScolCod[i]);
+    for (const CodeText& c : schoolingCodes())
+        u.sitScol->addItem(c.text, c.code);
     u.sitProf = editableList(this, "SitProf", 24, LetterCaseValidator::Lower);
     u.sitProf->addItems({QStringLiteral("salariat"), QStringLiteral("pensionar"), QStringLiteral("somer"),
                          QStringLiteral("student"), QStringLiteral("independent"),
