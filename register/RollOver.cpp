@@ -95,10 +95,9 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
     if (!membersOf.isEmpty()) {
         const dbf::FieldDef& f = oameni.field(omNrcrt);
         dbf::RecordScanner s(oameni);
+        qint64 key = 0;
         while (s.nextLive()) {
-            const dbf::codec::Number n = dbf::codec::parseNumber(s.raw() + f.offset, f.width);
-            const qint64 key = n.kind == dbf::codec::Number::Integer ? n.i : std::llround(n.d);
-            if (n.kind == dbf::codec::Number::Null) continue;
+            if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &key)) continue;
             const auto it = membersOf.find(key);
             if (it != membersOf.end()) it->append(s.recNo());
         }

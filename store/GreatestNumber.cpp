@@ -12,7 +12,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cmath>
 
 namespace fx {
 
@@ -98,13 +97,9 @@ qint64 greatestNumber(const QString& tablePath, const QString& column) {
     if (from > n && found.records == n) return found.greatest;
 
     dbf::RecordScanner s(t, from, n);
-    while (s.nextLive()) {
-        const dbf::codec::Number v = dbf::codec::parseNumber(s.raw() + f.offset, f.width);
-        if (v.kind == dbf::codec::Number::Integer)
-            found.greatest = qMax(found.greatest, v.i);
-        else if (v.kind == dbf::codec::Number::Real && std::isfinite(v.d) && std::abs(v.d) < 9e18)
-            found.greatest = qMax(found.greatest, qint64(std::llround(v.d)));
-    }
+    qint64 v = 0;
+    while (s.nextLive())
+        if (dbf::codec::parseWhole(s.raw() + f.offset, f.width, &v)) found.greatest = qMax(found.greatest, v);
     found.records = n;
     found.marks = marksOf(t, f, n);
     save(key, found);
