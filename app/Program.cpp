@@ -47,10 +47,34 @@ QString Program::programFolderOf(const QString& applicationDir) {
     return QDir::cleanPath(override.isEmpty() ? applicationDir : QDir(override).absolutePath());
 }
 
-int Program::run() {
+void Program::setUpApplication() {
+    // The name only: a display name would be added by the desktop to every window's caption
+    // ("Autentificare — Fornixa"), and each window shows exactly its own caption.
     QApplication::setApplicationName(program::kTitle);
-    QApplication::setApplicationDisplayName(program::kDisplayName);
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // hints stay five seconds, on white
+    QPalette tip = QToolTip::palette();
+    tip.setColor(QPalette::ToolTipBase, Qt::white);
+    tip.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tip);
+}
+
+void Program::visitWindows(const std::function<void(const QString& name, QWidget& window)>& look) {
+    createWindows();
+    connectWindows();
+    registerScreenshots();
+    form3_->setWindowTitle(mainWindowCaption());
+    form3_->setStatusText(workModeText(ctx_));
+    form3_->refreshFromSettings();
+    form3_->show();
+    ScreenshotTour::waitUntilShown(form3_.get());
+    tour_.visit(look);
+    form3_->hide();
+}
+
+int Program::run() {
+    setUpApplication();
 
     platform::SingleInstance instance(program::kTitle);
     if (!instance.claim()) {
@@ -61,12 +85,6 @@ int Program::run() {
     }
     platform::TerminationSignals termination;
     connect(&termination, &platform::TerminationSignals::requested, this, &Program::endOnRequest);
-
-    // hints stay five seconds, on white
-    QPalette tip = QToolTip::palette();
-    tip.setColor(QPalette::ToolTipBase, Qt::white);
-    tip.setColor(QPalette::ToolTipText, Qt::black);
-    QToolTip::setPalette(tip);
 
     createWindows();
     connectWindows();

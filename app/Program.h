@@ -50,6 +50,13 @@ public:
     // The program folder the running program file stands in (or FORNIXA_PROGRAM_DIR).
     static QString programFolderOf(const QString& applicationDir);
 
+    // The application's name, its hints; what run() does first.
+    static void setUpApplication();
+    // For the tests of the windows on a real desktop: the windows made as run() makes them (over
+    // a context made elsewhere, without the start-up), the main window shown, and every window of
+    // the screenshot tour handed in turn to look.
+    void visitWindows(const std::function<void(const QString& name, QWidget& window)>& look);
+
     TForm3& form3() { return *form3_; }
     ScreenshotTour& tour() { return tour_; }
 

@@ -10,13 +10,17 @@
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 
+#include "app/widgets/BalloonHint.h"
 #include "app/widgets/GridExportDialog.h"
 #include "backup/RegisterImport.h"
 #include "backup/Restore.h"
 #include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/Members.h"
+#include "register/SaveCheck.h"
+#include "register/ui/TAdaugaF.h"
 #include "register/ui/TAddCerereF.h"
+#include "register/ui/TAddLuna.h"
 #include "register/ui/TAddMembru.h"
 #include "register/ui/TFNrLuni.h"
 #include "register/ui/TNrCereriF.h"
@@ -90,6 +94,28 @@ void Program::registerScreenshots() {
         perioada_->show();
         return perioada_.get();
     });
+    // the month choosers, each opened as the clerk opens it
+    tour_.addModal(QStringLiteral("TAdaugaF"), [this] {
+        if (auto* d = perioada_->findChild<TAdaugaF*>()) d->ask();
+    });
+    tour_.addModal(QStringLiteral("TAddLuna"), [this] {
+        if (auto* d = cereri_->findChild<TAddLuna*>()) d->choose(QStringLiteral("Adaugare cereri din luna"));
+    });
+    tour_.addModal(QStringLiteral("TSelLuna"), [this] { selLuna_->choose(false, false); });
+    tour_.addModal(QStringLiteral("TSelLuna-an"), [this] { selLuna_->choose(true, true); });
+    tour_.add(
+        QStringLiteral("TForm4-ModeleB"),
+        [this]() -> QWidget* {
+            form4_->showRecord(ctx_.settings);
+            form4_->show();
+            auto* b = form4_->findChild<QPushButton*>(QStringLiteral("ModeleB"));
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return b->menu();
+        },
+        [this](QWidget* w) {
+            w->hide();
+            form4_->hide();
+        });
     tour_.add(
         QStringLiteral("ImportMenu"),
         [this]() -> QWidget* {
@@ -111,6 +137,8 @@ void Program::registerScreenshots() {
          {importTexts(ImportSource::Vmg).doneTitle, kImportedText, button::Ok, kind::Information}},
         {"TErori-import-defect",
          {importTexts(ImportSource::Asf).title, kNoCaseText, button::Ok, kind::Error}},
+        {"TErori-confirmare",
+         {kApplicantInMonthTitle, kApplicantInMonthText, button::Yes | button::No, kind::Confirmation}},
     };
     for (const auto& [name, m] : messages)
         tour_.add(QString::fromLatin1(name), [this, m] {
@@ -210,6 +238,14 @@ void Program::registerScreenshots() {
         erori_->show();
         return erori_.get();
     });
+    // a refused input, as the balloon reports it at its field
+    tour_.add(
+        QStringLiteral("Balloon"),
+        [this]() -> QWidget* {
+            return BalloonHint::showAt(QStringLiteral("CNP-ul solicitantului nu este corect!"),
+                                       form3_->findChild<QWidget*>(QStringLiteral("MBut2")));
+        },
+        [](QWidget* w) { w->close(); });
     tour_.add(QStringLiteral("TContor"), [this] {
         contor_->setText(QStringLiteral("Verific baza de date ..."));
         contor_->setMaximum(10);

@@ -1,10 +1,13 @@
 #include "app/ScreenshotTour.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,7 +18,33 @@ QString ScreenshotTour::folderFromEnvironment() {
 }
 
 void ScreenshotTour::add(const QString& name, Open open, Close close) {
-    entries_.append({name, std::move(open), std::move(close)});
+    entries_.append({name, std::move(open), std::move(close), {}});
+}
+
+void ScreenshotTour::addModal(const QString& name, std::function<void()> start) {
+    entries_.append({name, {}, {}, std::move(start)});
+}
+
+void ScreenshotTour::visitModal(const Entry& e, const std::function<void(const QString&, QWidget&)>& look) {
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (looked || !w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
+        looked = true;
+        poll.stop();
+        waitUntilShown(w);
+        look(e.name, *w);
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->done(-1);
+        else
+            w->hide();
+    });
+    poll.start();
+    e.modal();
+    poll.stop();
+    if (!looked) qWarning("screenshots: %s did not open", qPrintable(e.name));
 }
 
 QStringList ScreenshotTour::names() const {
@@ -60,25 +89,35 @@ QImage ScreenshotTour::picture(QWidget& w) {
     return img;
 }
 
-QStringList ScreenshotTour::run() {
-    QStringList written;
-    if (!isOn()) return written;
-    QDir().mkpath(folder_);
+void ScreenshotTour::visit(const std::function<void(const QString& name, QWidget& window)>& look) {
     for (const Entry& e : entries_) {
+        if (e.modal) {
+            visitModal(e, look);
+            continue;
+        }
         QWidget* w = e.open ? e.open() : nullptr;
         if (!w) continue;
         waitUntilShown(w);
-        const QString file = QDir(folder_).filePath(e.name + QStringLiteral(".png"));
-        if (picture(*w).save(file))
-            written << file;
-        else
-            qWarning("screenshots: cannot write %s", qPrintable(file));
+        look(e.name, *w);
         if (e.close)
             e.close(w);
         else
             w->hide();
         QCoreApplication::processEvents();
     }
+}
+
+QStringList ScreenshotTour::run() {
+    QStringList written;
+    if (!isOn()) return written;
+    QDir().mkpath(folder_);
+    visit([&](const QString& name, QWidget& w) {
+        const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
+        if (picture(w).save(file))
+            written << file;
+        else
+            qWarning("screenshots: cannot write %s", qPrintable(file));
+    });
     return written;
 }
 

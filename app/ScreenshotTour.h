@@ -6,7 +6,7 @@
 // A window registers itself where the program creates it (Program::registerScreenshots):
 //     tour.add(QStringLiteral("TCereriF"), [&] { cereri.loadMonth(); cereri.show(); return &cereri; });
 // open() shows the window (not modally) as the clerk would see it and returns it; close() puts it
-// away again (default: hide()).
+// away again (default: hide()). A window that only opens modally registers with addModal().
 
 #include <QImage>
 #include <QList>
@@ -31,10 +31,15 @@ public:
     bool isOn() const { return !folder_.isEmpty(); }
 
     void add(const QString& name, Open open, Close close = {});
+    // A window that opens modally through its own call (a chooser's choose()): start makes that
+    // call; the tour looks at the window once it is up and closes it (result -1), and start returns.
+    void addModal(const QString& name, std::function<void()> start);
     QStringList names() const;
 
     // Shows, pictures and puts away every window in the order they were added; the files written.
     QStringList run();
+    // Shows every window in turn, hands it to look once it is on the screen, and puts it away.
+    void visit(const std::function<void(const QString& name, QWidget& window)>& look);
 
     // The picture of a window, its caption drawn above it as a title bar would show it (a popup
     // menu has none).
@@ -47,7 +52,9 @@ private:
         QString name;
         Open open;
         Close close;
+        std::function<void()> modal; // set for addModal()
     };
+    void visitModal(const Entry& e, const std::function<void(const QString&, QWidget&)>& look);
     QString folder_;
     QList<Entry> entries_;
 };

@@ -149,7 +149,35 @@ TForm4::TForm4(AppContext& ctx, QWidget* parent, TContor* contor)
 }
 
 void TForm4::build() {
-    // --- the town hall and its signatories
+    QGroupBox* identity = buildIdentity();
+    QGroupBox* brackets = buildBrackets();
+    QGroupBox* supplements = buildSupplements();
+    QGroupBox* passwordBox = buildPassword();
+    QGroupBox* folders = buildFolders();
+    QHBoxLayout* buttons = buildButtons();
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+
+    // three columns over the folders and the buttons: no wider than a 1024 x 768 screen
+    auto* right = new QVBoxLayout;
+    right->addWidget(supplements);
+    right->addWidget(passwordBox);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(identity);
+    top->addWidget(brackets);
+    top->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(folders);
+    layout->addLayout(buttons);
+
+    connect(judet_, &QComboBox::currentIndexChanged, this, &TForm4::JudetCChange);
+    orderFields();
+}
+
+// The town hall and its signatories.
+QGroupBox* TForm4::buildIdentity() {
     auto* identity = new QGroupBox(QStringLiteral("Date U.A.T."), this);
     identity->setObjectName(QStringLiteral("GroupUAT"));
     uat_ = new QComboBox(identity);
@@ -175,7 +203,8 @@ void TForm4::build() {
     contabil_ = textField(identity, "ContabilN", 32);
     intocmit_ = textField(identity, "IntocmitN", 32);
     director_ = textField(identity, "DirectorN", 32);
-    const int nameWidth = fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMM"));
+    // room for a name such as "CONSTANTIN ŢĂRANU"; a longer one scrolls inside its field
+    const int nameWidth = fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMM"));
     for (QLineEdit* e : {localit_, primar_, secretar_, contabil_, intocmit_, director_})
         e->setMinimumWidth(nameWidth);
 
@@ -195,8 +224,11 @@ void TForm4::build() {
         ++r;
     }
     ig->setRowStretch(r, 1);
+    return identity;
+}
 
-    // --- the bracket table
+// The bracket table: income limits per member and the aid of each bracket.
+QGroupBox* TForm4::buildBrackets() {
     auto* brackets = new QGroupBox(QStringLiteral("Valoare ajutor dupa venit / membru"), this);
     brackets->setObjectName(QStringLiteral("GroupBrackets"));
     auto* bg = new QGridLayout(brackets);
@@ -248,8 +280,12 @@ void TForm4::build() {
     bg->setRowStretch(16, 1);
     for (int i = 0; i < 10; ++i)
         connect(lim_[i], &QLineEdit::textChanged, cap_[i], &QLabel::setText);
+    return brackets;
+}
 
-    // --- the supplements
+// The monthly supplement amounts; the electricity supplement when it is the only one goes on the
+// line below the ordinary one.
+QGroupBox* TForm4::buildSupplements() {
     auto* supplements = new QGroupBox(QStringLiteral("Valori supliment lunar energie"), this);
     supplements->setObjectName(QStringLiteral("GroupSupplements"));
     auto* sg = new QGridLayout(supplements);
@@ -263,22 +299,24 @@ void TForm4::build() {
                                                         {"Gaze naturale", indG_},
                                                         {"Energie termica", indT_},
                                                         {"Energie electrica", indE_}};
-    r = 0;
+    int r = 0;
     for (const auto& [text, field] : kinds) {
         sg->addWidget(label(QString::fromLatin1(text), supplements), r, 0);
         sg->addWidget(field, r, 1);
         sg->addWidget(label(QStringLiteral("lei/luna."), supplements), r, 2);
         ++r;
     }
-    auto* alone = new QHBoxLayout;
-    alone->addWidget(label(QStringLiteral("("), supplements));
-    alone->addWidget(indE2_);
-    alone->addWidget(label(QStringLiteral("lei/luna.)"), supplements));
-    alone->addStretch();
-    sg->addLayout(alone, r - 1, 3);
-    sg->setColumnStretch(4, 1);
+    auto* open = label(QStringLiteral("("), supplements);
+    open->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sg->addWidget(open, r, 0);
+    sg->addWidget(indE2_, r, 1);
+    sg->addWidget(label(QStringLiteral("lei/luna.)"), supplements), r, 2);
+    sg->setColumnStretch(3, 1);
+    return supplements;
+}
 
-    // --- the administrator password
+// The administrator password: the new one twice, the button below them.
+QGroupBox* TForm4::buildPassword() {
     auto* passwordBox = new QGroupBox(QStringLiteral("Schimbare parola"), this);
     passwordBox->setObjectName(QStringLiteral("GroupParola"));
     edit2_ = textField(passwordBox, "Edit2", 32);
@@ -294,16 +332,18 @@ void TForm4::build() {
     pg->addWidget(edit2_, 0, 1);
     pg->addWidget(label(QStringLiteral("Inca odata"), passwordBox), 1, 0);
     pg->addWidget(edit3_, 1, 1);
-    pg->addWidget(schimba, 0, 2, 2, 1);
+    pg->addWidget(schimba, 2, 1, Qt::AlignRight);
     connect(schimba, &QPushButton::clicked, this, &TForm4::SchimbaBClick);
+    return passwordBox;
+}
 
-    // --- the two folders
+// The server folder and the folder of the automatic saves, each with its two buttons.
+QGroupBox* TForm4::buildFolders() {
     auto* folders = new QGroupBox(QStringLiteral("Retea si salvari automate"), this);
     folders->setObjectName(QStringLiteral("GroupFolders"));
     caleServer_ = shownValue(folders, QStringLiteral("CaleServer"));
     caleSalvari_ = shownValue(folders, QStringLiteral("CaleSalvari"));
     for (QLabel* l : {caleServer_, caleSalvari_}) {
-        l->setMinimumWidth(nameWidth);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path is cut, not the window
     }
     const auto folderButton = [&](const char* name, const QString& text, const QString& hint,
@@ -332,8 +372,11 @@ void TForm4::build() {
                                QStringLiteral("Stergere cale salvari automate."), &TForm4::DelSaveBClick),
                   1, 3);
     fg->setColumnStretch(1, 1);
+    return folders;
+}
 
-    // --- the templates, the recalculation and the save
+// The templates' menu, the recalculation and the save.
+QHBoxLayout* TForm4::buildButtons() {
     auto* modele = new QPushButton(QStringLiteral("Modifica modele de listare"), this);
     modele->setObjectName(QStringLiteral("ModeleB"));
     auto* menu = new QMenu(modele);
@@ -363,29 +406,15 @@ void TForm4::build() {
     memoBut_ = new QPushButton(QStringLiteral("Memoreaza si inchide"), this);
     memoBut_->setObjectName(QStringLiteral("MemoBut"));
     connect(memoBut_, &QPushButton::clicked, this, &TForm4::MemoButClick);
-    for (QPushButton* b : findChildren<QPushButton*>())
-        b->setAutoDefault(false);
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(supplements);
-    right->addWidget(passwordBox);
-    right->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addWidget(identity);
-    top->addWidget(brackets);
-    top->addLayout(right);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(modele);
     buttons->addStretch();
     buttons->addWidget(recalc);
     buttons->addWidget(memoBut_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(folders);
-    layout->addLayout(buttons);
+    return buttons;
+}
 
-    connect(judet_, &QComboBox::currentIndexChanged, this, &TForm4::JudetCChange);
-
+void TForm4::orderFields() {
     // Enter moves to the next field; from "Inca odata" to "Memoreaza si inchide"
     QList<QWidget*> fields;
     for (QWidget* w : findChildren<QWidget*>())

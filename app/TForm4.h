@@ -25,6 +25,8 @@
 #include <functional>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -75,6 +77,13 @@ Q_SIGNALS:
 protected:
 private:
     void build();
+    QGroupBox* buildIdentity();
+    QGroupBox* buildBrackets();
+    QGroupBox* buildSupplements();
+    QGroupBox* buildPassword();
+    QGroupBox* buildFolders();
+    QHBoxLayout* buildButtons();
+    void orderFields();
     void MemoButClick();
     void RecalcBClick();
     void ModiCaleBClick();

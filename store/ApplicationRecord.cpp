@@ -84,6 +84,25 @@ const std::vector<ApplicationColumn>& applicationColumns() {
     return columns;
 }
 
+const QList<CodeText>& civilStatusCodes() {
+    static const QList<CodeText> codes{{QStringLiteral("C"), QStringLiteral("Casatorit /a")},
+                                       {QStringLiteral("N"), QStringLiteral("Necasatorit /a ")},
+                                       {QStringLiteral("UC"), QStringLiteral("Uniune consensuala ")},
+                                       {QStringLiteral("DF"), QStringLiteral("Despartit /a in fapt")},
+                                       {QStringLiteral("V"), QStringLiteral("Vaduv /a")},
+                                       {QStringLiteral("D"), QStringLiteral("Divortat /a")}};
+    return codes;
+}
+
+const QList<CodeText>& schoolingCodes() {
+    static const QList<CodeText> codes{{QStringLiteral("FS"), QStringLiteral("Fara studii ")},
+                                       {QStringLiteral("G"), QStringLiteral("Studii generale")},
+                                       {QStringLiteral("M"), QStringLiteral("Studii medii")},
+                                       {QStringLiteral("S"), QStringLiteral("Studii superioare")},
+                                       {QStringLiteral("C"), QStringLiteral("Calificari")}};
+    return codes;
+}
+
 const FieldDef& applicationField(const QString& name) {
     for (const ApplicationColumn& col : applicationColumns())
         if (col.field.name == name) return col.field;

@@ -89,6 +89,15 @@ struct ApplicationColumn {
 
 // Every column, in the order of the table.
 const std::vector<ApplicationColumn>& applicationColumns();
+
+// A code a column holds and the text the add/modify window shows for it.
+struct CodeText {
+    QString code;
+    QString text;
+};
+// STCIV: the civil status; SITSCOL: the schooling, in the order the window lists them.
+const QList<CodeText>& civilStatusCodes();
+const QList<CodeText>& schoolingCodes();
 // The definition of the column of that name (capitals); throws std::out_of_range for another name.
 const dbf::FieldDef& applicationField(const QString& name);
 

@@ -190,8 +190,9 @@ public:
         h.l416 = chance(rng_, 0.15);
         h.asf = children > 0 && chance(rng_, 0.4);
         h.profession = text(pick(rng_, kProfessions));
-        h.civil = QStringLiteral("0%1").arg(between(rng_, 1, 5));
-        h.school = QStringLiteral("0%1").arg(between(rng_, 1, 4));
+        // the codes of the window's lists (the first five and four of them)
+        h.civil = civilStatusCodes().at(between(rng_, 1, 5) - 1).code;
+        h.school = schoolingCodes().at(between(rng_, 1, 4) - 1).code;
         const int s = between(rng_, 0, 99);
         h.status = s < 85   ? QStringLiteral("APROBAT")
                    : s < 92 ? QStringLiteral("MODIFICAT")

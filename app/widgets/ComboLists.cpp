@@ -10,6 +10,26 @@ void selectByText(QComboBox* combo, const QString& text) {
     combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+namespace {
+constexpr int kKeptRole = Qt::UserRole + 1; // marks an item added for a stored code
+} // namespace
+
+void selectStoredCode(QComboBox* combo, const QString& code) {
+    const QString c = code.trimmed();
+    int i = c.isEmpty() ? -1 : combo->findData(c);
+    if (i < 0 && !c.isEmpty()) {
+        combo->addItem(c, c);
+        i = combo->count() - 1;
+        combo->setItemData(i, true, kKeptRole);
+    }
+    combo->setCurrentIndex(i);
+}
+
+void removeKeptCodes(QComboBox* combo) {
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, kKeptRole).toBool()) combo->removeItem(i);
+}
+
 void fillWithDistinct(QComboBox* combo, const QStringList& values) {
     QStringList added;
     for (const QString& v : values) {

@@ -5,6 +5,7 @@
 #include "register/ui/TAddMembru.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -44,10 +45,11 @@ MembersPanel::MembersPanel(AppContext& ctx, TAddMembru& dialog, QWidget* parent)
     for (QPushButton* b : {add_, modify_, remove_})
         b->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add_);
-    buttons->addWidget(modify_);
-    buttons->addWidget(remove_);
+    // two rows of buttons: the panel stays narrow enough for a 1024 pixels wide window
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(add_, 0, 0);
+    buttons->addWidget(modify_, 0, 1);
+    buttons->addWidget(remove_, 1, 1);
     auto* all = new QVBoxLayout(this);
     all->addWidget(grid_, 1);
     all->addWidget(actualizare_);

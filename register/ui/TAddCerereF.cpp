@@ -3,6 +3,7 @@
 #include "app/widgets/ComboLists.h"
 #include "app/widgets/EnterMovesOn.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ScreenFit.h"
 #include "app/widgets/TCNPEdit.h"
 #include "app/widgets/TNumericF.h"
 #include "base/Error.h"
@@ -142,7 +143,7 @@ TAddCerereF::TAddCerereF(AppContext& ctx, QWidget* parent)
             fields << w;
     }
     new EnterMovesOn(this, fields);
-    resize(1320, 660);
+    resize(sizeOnScreen(*this, {1320, 660}));
 }
 
 TAddCerereF::~TAddCerereF() = default;
@@ -326,6 +327,8 @@ void TAddCerereF::resetControls() {
     u.cuModif->setChecked(false);
     u.sitProf->setCurrentIndex(-1);
     u.sitProf->setEditText(QString());
+    for (QComboBox* c : {u.stCiv, u.sitScol})
+        removeKeptCodes(c); // a code kept for the last application is not one for the next
     u.cuAjut->setChecked(true);
 
     u.furnizor->clear();
@@ -352,9 +355,11 @@ void TAddCerereF::resetControls() {
 void TAddCerereF::fillFrom(const Application& a) {
     Ui& u = *ui_;
     Raised quiet(filling_);
-    auto selectCode = [](QComboBox* c, const QString& code) { c->setCurrentIndex(c->findData(code)); };
-    selectCode(u.stCiv, a.stciv);
-    selectCode(u.sitScol, a.sitscol);
+    // a stored code the lists do not hold stays, shown as it is, unless the clerk picks another
+    for (QComboBox* c : {u.stCiv, u.sitScol})
+        removeKeptCodes(c);
+    selectStoredCode(u.stCiv, a.stciv);
+    selectStoredCode(u.sitScol, a.sitscol);
     u.nrCam->setValue(a.nrcam);
     u.asig->setChecked(a.asig);
     u.lunaDec->setCurrentIndex(((a.lunadec % 12) + 12) % 12);

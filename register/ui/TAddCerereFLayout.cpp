@@ -117,30 +117,22 @@ void TAddCerereF::buildControls() {
 
     // the risk-profile data
     u.stCiv = named(new QComboBox(this), "StCiv");
-    const QStringList stCiv{QStringLiteral("Casatorit /a"),
-                            QStringLiteral("Necasatorit /a "),
-                            QStringLiteral("Uniune consensuala "),
-                            QStringLiteral("Despartit /a in fapt"),
-                            QStringLiteral("Vaduv /a"),
-                            QStringLiteral("Divortat /a")};
-    const QStringList stCivCod{QStringLiteral("C"),  QStringLiteral("N"), QStringLiteral("UC"),
-                               QStringLiteral("DF"), QStringLiteral("V"), QStringLiteral("D")};
-    for (int i = 0; i < stCiv.size(); ++i)
-        u.stCiv->addItem(stCiv[i], stCivCod[i]);
+    for (const CodeText& c : civilStatusCodes())
+        u.stCiv->addItem(c.text, c.code);
     u.sitScol = named(new QComboBox(this), "SitScol");
-    const QStringList sitScol{QStringLiteral("Fara studii "), QStringLiteral("Studii generale"),
-                              QStringLiteral("Studii medii"), QStringLiteral("Studii superioare"),
-                              QStringLiteral("Calificari")};
-    const QStringList sitScolCod{QStringLiteral("FS"), QStringLiteral("G"), QStringLiteral("M"),
-                                 QStringLiteral("S"), QStringLiteral("C")};
-    for (int i = 0; i < sitScol.size(); ++i)
-        u.sitScol->addItem(sitScol[i], sitScolCod[i]);
+    for (const CodeText& c : schoolingCodes())
+        u.sitScol->addItem(c.text, c.code);
     u.sitProf = editableList(this, "SitProf", 24, LetterCaseValidator::Lower);
     u.sitProf->addItems({QStringLiteral("salariat"), QStringLiteral("pensionar"), QStringLiteral("somer"),
                          QStringLiteral("student"), QStringLiteral("independent"),
                          QStringLiteral("lucrator agricol"), QStringLiteral("lucrator ocazional"),
                          QStringLiteral("elev"), QStringLiteral("indemnizatie handicap"),
                          QStringLiteral("fara venituri")});
+    // the lists open as wide as their longest item; closed they need not be
+    for (QComboBox* c : {u.stCiv, u.sitScol, u.sitProf}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     u.nrCam = number(this, "NrCam", 2, 0, 40);
     u.asig = named(new QCheckBox(QStringLiteral("Asigurare pentru locuinta"), this), "Asig");
     u.copii14 = number(this, "Copii14", 2, 0, 40);
@@ -171,6 +163,14 @@ void TAddCerereF::buildControls() {
     u.members = new MembersPanel(ctx_, *u.membru, this);
 }
 
+namespace {
+// Tighter rows than the style's, so that the whole window fits a 1024 x 768 screen.
+void compact(QGridLayout* g) {
+    g->setContentsMargins(8, 4, 8, 4);
+    g->setVerticalSpacing(3);
+}
+} // namespace
+
 void TAddCerereF::buildLayout() {
     Ui& u = *ui_;
     auto* applicant = named(new QGroupBox(QStringLiteral("Date solicitant"), this), "GrupSolicitant");
@@ -178,41 +178,40 @@ void TAddCerereF::buildLayout() {
         auto* g = new QGridLayout(applicant);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
+        compact(g);
+        // rows short enough for a 1024 pixels wide screen, read left to right, row after row
         g->addWidget(label(applicant, QStringLiteral("CNP Solicitant"), u.cnpSol), 0, 0, kRight);
+        g->addWidget(u.cnpSol, 0, 1, Qt::AlignLeft);
+        g->addWidget(label(applicant, QStringLiteral("Cererea numarul"), u.nrCere), 0, 2, kRight);
         auto* r0 = new QHBoxLayout;
-        r0->addWidget(u.cnpSol);
-        r0->addSpacing(12);
-        r0->addWidget(label(applicant, QStringLiteral("Cererea numarul"), u.nrCere));
         r0->addWidget(u.nrCere);
         r0->addWidget(u.newNo);
-        r0->addSpacing(12);
-        r0->addWidget(label(applicant, QStringLiteral("din data"), u.dataCereD));
-        r0->addWidget(u.dataCereD);
         r0->addStretch();
-        g->addLayout(r0, 0, 1, 1, 3);
-        g->addWidget(label(applicant, QStringLiteral("Nume si prenume Solicitant"), u.subSemn), 1, 0, kRight);
-        g->addWidget(u.subSemn, 1, 1, 1, 3);
-        g->addWidget(label(applicant, QStringLiteral("Localitatea"), u.localit), 2, 0, kRight);
-        g->addWidget(u.localit, 2, 1);
-        g->addWidget(label(applicant, QStringLiteral("Adresa"), u.adresa), 2, 2, kRight);
-        g->addWidget(u.adresa, 2, 3);
-        g->addWidget(label(applicant, QStringLiteral("Numar de membri"), u.nrMembri), 3, 0, kRight);
-        auto* r3 = new QHBoxLayout;
-        r3->addWidget(u.nrMembri);
-        r3->addSpacing(12);
-        r3->addWidget(label(applicant, QStringLiteral("Venit total"), u.venitTotal));
-        r3->addWidget(u.venitTotal);
-        r3->addSpacing(20);
-        r3->addWidget(u.l416);
-        r3->addSpacing(12);
-        r3->addWidget(u.asf);
-        r3->addStretch();
-        g->addLayout(r3, 3, 1, 1, 3);
+        g->addLayout(r0, 0, 3);
+        g->addWidget(label(applicant, QStringLiteral("din data"), u.dataCereD), 1, 2, kRight);
+        g->addWidget(u.dataCereD, 1, 3, Qt::AlignLeft);
+        g->addWidget(label(applicant, QStringLiteral("Nume si prenume Solicitant"), u.subSemn), 2, 0, kRight);
+        g->addWidget(u.subSemn, 2, 1, 1, 3);
+        g->addWidget(label(applicant, QStringLiteral("Localitatea"), u.localit), 3, 0, kRight);
+        g->addWidget(u.localit, 3, 1);
+        g->addWidget(label(applicant, QStringLiteral("Adresa"), u.adresa), 3, 2, kRight);
+        g->addWidget(u.adresa, 3, 3);
+        g->addWidget(label(applicant, QStringLiteral("Numar de membri"), u.nrMembri), 4, 0, kRight);
+        g->addWidget(u.nrMembri, 4, 1, Qt::AlignLeft);
+        g->addWidget(label(applicant, QStringLiteral("Venit total"), u.venitTotal), 4, 2, kRight);
+        g->addWidget(u.venitTotal, 4, 3, Qt::AlignLeft);
+        auto* r5 = new QHBoxLayout;
+        r5->addWidget(u.l416);
+        r5->addSpacing(12);
+        r5->addWidget(u.asf);
+        r5->addStretch();
+        g->addLayout(r5, 5, 1, 1, 3);
     }
 
     auto* aid = named(new QGroupBox(QStringLiteral("Date ajutor"), this), "GrupAjutor");
     {
         auto* g = new QGridLayout(aid);
+        compact(g);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
         g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0,
@@ -251,6 +250,7 @@ void TAddCerereF::buildLayout() {
                        "GrupProfilRisc");
     {
         auto* g = new QGridLayout(risk);
+        compact(g);
         g->setColumnStretch(1, 1);
         g->setColumnStretch(3, 1);
         g->addWidget(label(risk, QStringLiteral("Stare civila"), u.stCiv), 0, 0, kRight);
@@ -280,6 +280,7 @@ void TAddCerereF::buildLayout() {
     auto* aids = named(new QGroupBox(QStringLiteral("AJUTOARE ACORDATE"), this), "GrupAjutoare");
     {
         auto* g = new QGridLayout(aids);
+        compact(g);
         g->addWidget(u.cuAjut, 0, 0, 1, 3);
         auto* sub = named(label(aids, QStringLiteral("- Suplimente")), "TitluSuplimente");
         QFont f = sub->font();
@@ -318,7 +319,7 @@ void TAddCerereF::buildLayout() {
 
     auto* body = new QHBoxLayout;
     body->addLayout(left, 3);
-    u.members->setMinimumWidth(420);
+    u.members->setMinimumWidth(300);
     body->addWidget(u.members, 2);
 
     auto* all = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GridExportDialog.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ScreenFit.h"
 #include "app/widgets/TContor.h"
 #include "context/AppContext.h"
 #include "register/ListOperations.h"
@@ -95,7 +96,7 @@ TCereriF::TCereriF(AppContext& ctx, QWidget* parent, TContor* contor)
         return addLuna_->month();
     };
     buildControls();
-    resize(1340, 700);
+    resize(sizeOnScreen(*this, {1340, 700}));
 }
 
 TCereriF::~TCereriF() = default;
@@ -241,6 +242,7 @@ void TCereriF::buildControls() {
     searchRow->addWidget(countLabel);
     searchRow->addWidget(count_);
 
+    // rows of groups no wider than a 1024 pixels wide screen
     auto* row1 = new QHBoxLayout;
     row1->addWidget(group(QStringLiteral("Cereri"), {add_, edit_, delete_, dateButton_, months}));
     row1->addWidget(group(QStringLiteral("Cereri din alta luna"), {rollOver, unroll}));
@@ -249,8 +251,10 @@ void TCereriF::buildControls() {
     row2->addWidget(
         group(QStringLiteral("Dispozitii si documente"), {number, dispAp, listCerere_, referate, payments}));
     row2->addWidget(group(QStringLiteral("Anchete"), {anchAdd_, anchShow_, anchDel_}));
-    row2->addWidget(group(QStringLiteral("Export"), {exportB, persons}));
     row2->addStretch();
+    auto* row3 = new QHBoxLayout;
+    row3->addWidget(group(QStringLiteral("Export"), {exportB, persons}));
+    row3->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -260,6 +264,7 @@ void TCereriF::buildControls() {
     layout->addWidget(grid_, 1);
     layout->addLayout(row1);
     layout->addLayout(row2);
+    layout->addLayout(row3);
     updateButtons();
 }
 

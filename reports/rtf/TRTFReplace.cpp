@@ -278,7 +278,7 @@ public:
             if (c == '{') {
                 const bool inside = !stack.empty() && stack.back().destination;
                 stack.push_back({i, inside, false, true});
-                if (bodyStart >= 0) braces.push_back({i, int(stack.size()), true});
+                braces.push_back({i, int(stack.size()), true});
                 ++i;
             } else if (c == '}') {
                 if (stack.empty()) {
@@ -287,10 +287,9 @@ public:
                 }
                 const Group g = stack.back();
                 stack.pop_back();
-                if (bodyStart >= 0) {
-                    braces.push_back({i, int(stack.size()), false});
-                    if (g.data && g.open > bodyStart && i - g.open >= kLargeGroup) addBlock(g.open, i);
-                }
+                braces.push_back({i, int(stack.size()), false});
+                if (bodyStart >= 0 && g.data && g.open > bodyStart && i - g.open >= kLargeGroup)
+                    addBlock(g.open, i);
                 if (stack.empty()) {
                     if (bodyStart < 0) return false;
                     closing = i;
@@ -333,9 +332,6 @@ public:
                     if (bodyStart < 0 && len == 4 && std::memcmp(word, "pard", 4) == 0 && !stack.empty() &&
                         !stack.back().destination) {
                         bodyStart = stack.size() == 1 ? i : stack[1].open;
-                        // the groups the body opens before its first paragraph count as its braces
-                        for (size_t k = 1; k < stack.size(); ++k)
-                            braces.push_back({stack[k].open, int(k) + 1, true});
                     }
                     if (g) g->first = false;
                     i = j;
@@ -376,11 +372,11 @@ public:
         return true;
     }
 
-    // The depth of the groups just before the byte at pos (a position in the body).
+    // The depth of the groups just before the byte at pos.
     int depthAt(qsizetype pos) const {
         auto it = std::lower_bound(braces.begin(), braces.end(), pos,
                                    [](const Brace& b, qsizetype p) { return b.pos < p; });
-        return it == braces.begin() ? 1 : std::prev(it)->depth;
+        return it == braces.begin() ? 0 : std::prev(it)->depth;
     }
 
     // The lowest depth reached between from and to, and the depth at to.
@@ -456,11 +452,14 @@ public:
     void line(const QByteArray& text) { line(text.constData(), text.size()); }
 
     void raw(const char* s, qsizetype n) {
-        if (buffer_.size() + n > kBlock) flush();
-        if (n > kBlock / 2)
+        if (n > kBlock / 2) {
+            // what is buffered goes first: the order of the document is the order of the calls
+            flush();
             write(s, n);
-        else
-            buffer_.append(s, n);
+            return;
+        }
+        if (buffer_.size() + n > kBlock) flush();
+        buffer_.append(s, n);
     }
 
     bool flush() {
@@ -640,8 +639,13 @@ void TRTFReplace::replacePass(const char* s, qsizetype n, QByteArray& out, bool*
         qsizetype pos = findIn(folded, m_pairs[j].keyFolded, 0);
         while (pos >= 0) {
             const qsizetype written = m_pairs[j].key.size();
-            if (std::find(m_claimed.begin() + pos, m_claimed.begin() + pos + written, 1) !=
-                m_claimed.begin() + pos + written) {
+            // text right after a backslash is part of a control symbol ("\}", "\{"): a value put
+            // there would turn into one
+            qsizetype slashes = 0;
+            for (qsizetype k = pos - 1; k >= 0 && s[k] == '\\'; --k)
+                ++slashes;
+            if (slashes % 2 == 1 || std::find(m_claimed.begin() + pos, m_claimed.begin() + pos + written,
+                                              1) != m_claimed.begin() + pos + written) {
                 pos = findIn(folded, m_pairs[j].keyFolded, pos + 1);
                 continue;
             }
@@ -746,6 +750,10 @@ void TRTFReplace::writeUnit(qsizetype from, qsizetype to) {
         }
         if (!replaced) m_repeat = -1;
         if (m_repeat < 0) break;
+        if (pass == 1 && !closesItsGroups(s + from, to - from)) {
+            m_repeat = -1; // never a part that would leave the document's groups unbalanced
+            break;
+        }
         if (pass >= limit) {
             m_repeat = -1;
             break;
@@ -822,10 +830,7 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
                 }
                 // where nothing balanced holds the line, the line is written once (see writeLine)
                 if (to > 0 && from >= start && to <= end) {
-                    if (!units.empty() && from < units.back().to)
-                        units.back().to = std::max(units.back().to, to);
-                    else
-                        units.push_back({from, to});
+                    units.push_back({from, to});
                     if (to > le) {
                         // go on after the unit's last line
                         const auto* after =
@@ -838,7 +843,16 @@ std::vector<TRTFReplace::Unit> TRTFReplace::repeatedUnits() const {
         }
         ls = le + 1;
     }
-    return units;
+    // in order, and parts that overlap made one: two balanced parts that overlap make a balanced one
+    std::sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.from < b.from; });
+    std::vector<Unit> merged;
+    for (const Unit& u : units) {
+        if (!merged.empty() && u.from < merged.back().to)
+            merged.back().to = std::max(merged.back().to, u.to);
+        else
+            merged.push_back(u);
+    }
+    return merged;
 }
 
 // The body once: line by line through the replacement, data blocks as they stand, repeated
@@ -895,10 +909,12 @@ bool TRTFReplace::walkBody(const QByteArray* marker) {
         }
         const auto* nl = static_cast<const char*>(std::memchr(s + pos, '\n', size_t(t.lastLine - pos)));
         const qsizetype lineEnd = nl ? nl - s : t.lastLine;
+        while (unit < units.size() && units[unit].from < pos)
+            ++unit; // begun inside what was copied already: not repeated
         if (!copying && unit < units.size() && units[unit].from < lineEnd) {
             const Unit u = units[unit++];
             if (u.from > pos) writeLine(s + pos, u.from - pos);
-            writeUnit(std::max(u.from, pos), u.to);
+            writeUnit(u.from, u.to);
             pos = u.to;
             // the rest of the unit's last line goes on as a line of its own
             if (pos < t.lastLine && s[pos] == '\n') ++pos;

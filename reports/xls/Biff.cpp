@@ -143,8 +143,8 @@ void RecordWriter::add(quint16 sid, const QByteArray& data) {
     do {
         const int n = qMin(int(data.size()) - at, kMaxRecordData);
         const char head[4] = {char(id & 0xFF), char(id >> 8), char(n & 0xFF), char(n >> 8)};
-        out_.append(head, 4);
-        out_.append(data.constData() + at, n);
+        addBytes(out_, head, 4);
+        addBytes(out_, data.constData() + at, n);
         at += n;
         id = rid::Continue;
     } while (at < data.size());
@@ -152,7 +152,7 @@ void RecordWriter::add(quint16 sid, const QByteArray& data) {
 
 bool fitsInLatin1(const QString& text) {
     // every character's bits together: one pass the compiler can widen
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     char16_t all = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i)
         all |= s[i];

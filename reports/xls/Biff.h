@@ -3,8 +3,10 @@
 // Unicode strings that may break across pieces, and the little-endian helpers every part uses.
 
 #include <QByteArray>
+
 #include <QList>
 #include <QString>
+#include <cstring>
 
 #include <cstdint>
 
@@ -45,17 +47,23 @@ inline void wr32(QByteArray& b, int at, quint32 v) {
     wr16(b, at, quint16(v & 0xFFFF));
     wr16(b, at + 2, quint16(v >> 16));
 }
+// Bytes added at the end: grown in place (QByteArray's own append goes the long way of an insert).
+inline void addBytes(QByteArray& b, const char* s, qsizetype n) {
+    const qsizetype at = b.size();
+    b.resize(at + n);
+    std::memcpy(b.data() + at, s, size_t(n));
+}
 inline void add8(QByteArray& b, quint8 v) {
     const char c = char(v);
-    b.append(&c, 1);
+    addBytes(b, &c, 1);
 }
 inline void add16(QByteArray& b, quint16 v) {
     const char c[2] = {char(v & 0xFF), char(v >> 8)};
-    b.append(c, 2);
+    addBytes(b, c, 2);
 }
 inline void add32(QByteArray& b, quint32 v) {
     const char c[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    b.append(c, 4);
+    addBytes(b, c, 4);
 }
 double rdDouble(const QByteArray& b, int at);
 void addDouble(QByteArray& b, double v);
@@ -114,9 +122,14 @@ public:
     void add(const Record& r) { add(r.sid, r.data); }
     // A record of at most kMaxRecordData bytes, from a buffer of the caller's.
     void addSmall(quint16 sid, const char* data, int size) {
-        char head[4] = {char(sid & 0xFF), char(sid >> 8), char(size & 0xFF), char(size >> 8)};
-        out_.append(head, 4);
-        out_.append(data, size);
+        const qsizetype at = out_.size();
+        out_.resize(at + 4 + size);
+        char* to = out_.data() + at;
+        to[0] = char(sid & 0xFF);
+        to[1] = char(sid >> 8);
+        to[2] = char(size & 0xFF);
+        to[3] = char(size >> 8);
+        std::memcpy(to + 4, data, size_t(size));
     }
     void reserve(qsizetype bytes) { out_.reserve(bytes); }
     int size() const { return int(out_.size()); }

@@ -139,9 +139,16 @@ public:
     // when it holds a token this engine does not decompile.
     QString formulaText(int sheetIndex, int row, int col) const;
 
-    // Recomputes the stored results of the formulas it can (arithmetic, comparisons, text joining,
-    // SUM, COUNT, COUNTA, AVERAGE, MIN, MAX, PRODUCT, IF, AND, OR, NOT, ROUND..., ABS, INT, MOD,
-    // CONCATENATE), for readers that show stored results; spreadsheet programs recalculate anyway.
+    // Recomputes the stored results of the formulas it can, for readers that show stored results
+    // (xlrd, previewers, Excel's protected view): arithmetic, comparisons, text joining, SUM, COUNT,
+    // COUNTA, AVERAGE, MIN, MAX, PRODUCT, SUMPRODUCT, SUBTOTAL (9, 1-6), SUMIF, COUNTIF, COUNTBLANK,
+    // IF, AND, OR, NOT, CHOOSE, ISNA, ISERROR, ISERR, ISTEXT, ISNUMBER, ISBLANK, ISNONTEXT,
+    // ISLOGICAL, NA, ROUND, ROUNDUP, ROUNDDOWN, TRUNC, ABS, INT, MOD, SIGN, SQRT, POWER, LARGE,
+    // SMALL, ROWS, COLUMNS, ROW, COLUMN, INDEX, MATCH, VLOOKUP, HLOOKUP, LEN, UPPER, LOWER, TRIM,
+    // LEFT, RIGHT, MID, EXACT, REPT, VALUE, T, N, TEXT (plain, grouped, percent and date formats),
+    // DATE, DAY, MONTH, YEAR, CONCATENATE. A formula with anything else keeps its stored result, and
+    // so does every formula built on it; every formula of an edited workbook is saved marked to be
+    // calculated again when a spreadsheet program opens it.
     void recalculate();
 
     // Whether cells were written or rows inserted since the workbook was read.

@@ -76,7 +76,7 @@ SstPieces buildSst(const SstBuilder& b) {
         // the header and the first character stay together
         if (cur.size() + header.size() + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
         out.starts.append({int(out.pieces.size()), int(cur.size())});
-        cur.append(header);
+        addBytes(cur, header.constData(), header.size());
         int i = 0;
         while (i < text.size()) {
             int room = (kMaxRecordData - int(cur.size())) / width;
@@ -90,7 +90,7 @@ SstPieces buildSst(const SstBuilder& b) {
             const qsizetype at = cur.size();
             cur.resize(at + qsizetype(n) * width);
             char* to = cur.data() + at;
-            const char16_t* from = reinterpret_cast<const char16_t*>(text.utf16()) + i;
+            const char16_t* from = reinterpret_cast<const char16_t*>(text.constData()) + i;
             for (int k = 0; k < n; ++k) {
                 if (high) {
                     to[2 * k] = char(from[k] & 0xFF);

@@ -693,6 +693,77 @@ private Q_SLOTS:
         QVERIFY(!shown);
     }
 
+    // Stored codes the lists do not hold (another program's, an older version's) survive a save
+    // without edits and are shown as they are; a code the clerk picks replaces them; the next new
+    // application does not inherit them.
+    void storedCodesOutsideTheLists_data() {
+        QTest::addColumn<QString>("stciv");
+        QTest::addColumn<QString>("sitscol");
+        QTest::addColumn<QString>("shownCiv");
+        QTest::addColumn<QString>("shownScol");
+        QTest::newRow("codes of the lists") << "V"
+                                            << "S"
+                                            << "Vaduv /a"
+                                            << "Studii superioare";
+        QTest::newRow("codes of another program") << "01"
+                                                  << "05"
+                                                  << "01"
+                                                  << "05";
+        QTest::newRow("one of each") << "UC"
+                                     << "9"
+                                     << "Uniune consensuala "
+                                     << "9";
+        QTest::newRow("none stored") << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    }
+    void storedCodesOutsideTheLists() {
+        QFETCH(QString, stciv);
+        QFETCH(QString, sitscol);
+        QFETCH(QString, shownCiv);
+        QFETCH(QString, shownScol);
+        Desk d;
+        Application a = d.sample(kApplicant, 7);
+        a.stciv = stciv;
+        a.sitscol = sitscol;
+        const qint64 n = d.put(a, {member("POPESCU ION", kApplicant, 640, "beneficiar")});
+        TAddCerereF w(d.ctx);
+        QVERIFY(drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] {
+                QCOMPARE(text(w, "StCiv"), shownCiv);
+                QCOMPARE(text(w, "SitScol"), shownScol);
+                click(w, "BitBtn1");
+            }));
+        QVERIFY(updateApplication(d.ctx, w.application()));
+        Application s = *loadApplication(*d.ctx.db, n);
+        QCOMPARE(s.stciv, stciv);
+        QCOMPARE(s.sitscol, sitscol);
+
+        // the clerk picks a code of the list: it replaces the stored one
+        QVERIFY(drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] {
+                part<QComboBox>(w, "SitScol")->setCurrentIndex(0);
+                click(w, "BitBtn1");
+            }));
+        QVERIFY(updateApplication(d.ctx, w.application()));
+        s = *loadApplication(*d.ctx.db, n);
+        QCOMPARE(s.sitscol, QStringLiteral("FS"));
+        QCOMPARE(s.stciv, stciv);
+
+        // a new application after it: the kept codes are not offered
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                auto* civ = part<QComboBox>(w, "StCiv");
+                QCOMPARE(civ->count(), civilStatusCodes().size());
+                if (!stciv.isEmpty() && civ->currentIndex() >= 0)
+                    QVERIFY(civ->currentData().toString() != stciv || civ->findData(stciv) >= 0);
+            });
+    }
+
     // Enter moves on from a field; Escape closes without saving.
     void keys() {
         Desk d;

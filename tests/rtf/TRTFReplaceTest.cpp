@@ -327,6 +327,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList({".*.part"}, QDir::Hidden | QDir::Files), QStringList());
     }
 
+    // Lines of every length keep their order: a long one (a picture some writers put on one line)
+    // after short ones still comes after them.
+    void longLinesKeepTheirPlace() {
+        const QByteArray picture = "{\\pict\\pngblip " + QByteArray(40000, 'a') + "}";
+        const QByteArray out =
+            fill("{\\rtf1\r\n\\pard [NUME]\\par\r\n" + picture + "\r\n\\pard b\\par\r\n}\r\n",
+                 {{{"[NUME]", "Ion"}}});
+        QCOMPARE(out, "{\\rtf1\r\n\\pard ION\\par\r\n" + picture + "\r\n\\pard b\\par\r\n}\r\n");
+    }
+
     // The document appears at RTFDest only when it is whole: until EndDocument, and for ever when
     // the document is dropped unfinished, the file there stays as it was and nothing else is left.
     void onlyAWholeDocumentReplacesTheFileThere() {
@@ -424,6 +434,16 @@ private Q_SLOTS:
                  {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
         QVERIFY2(balanced(grouped), grouped.constData());
         QCOMPARE(grouped.count("ANA") + grouped.count("DAN"), 2);
+        // groups opened and closed before the body's first paragraph, inside the body's own group
+        const QByteArray early =
+            fill("{\\rtf1\r\n{\\x \r\n{\\y\r\n[COPIL]}\r\n\\par a \\pard b\\par}\r\n}\r\n",
+                 {{{"[COPIL]", "Ana"}, {"[COPIL]", "Dan"}}});
+        QVERIFY2(balanced(early), early.constData());
+        // a key matching the text of a control symbol ("\\]") leaves it alone
+        const QByteArray symbol =
+            fill("{\\rtf1\r\n\\pard x\\]y]\\par\r\n}\r\n", {{{"]", QString::fromUtf8("{ă}")}}});
+        QVERIFY2(balanced(symbol), symbol.constData());
+        QVERIFY2(symbol.contains("x\\]y"), symbol.constData());
     }
 
     void beginDocumentRefusesWhatCannotBeATemplateOrADocument_data() {

@@ -1,6 +1,7 @@
 // The made-up data sets: the program's exact table layouts and data that hang together, so that
 // benchmarks and demonstrations exercise what the program will find in a real data folder.
 
+#include "store/ApplicationRecord.h"
 #include "store/DataSetGenerator.h"
 #include "store/IniFile.h"
 #include "store/dbf/DbfTable.h"
@@ -127,6 +128,19 @@ private Q_SLOTS:
         QVERIFY(
             count("SELECT COUNT(*) FROM Cereri WHERE SUBSEMN GLOB '*[ŞŢĂÎÂ]*' OR LOCALIT GLOB '*[ŞŢĂÎÂ]*'") >
             0);
+        // the coded columns hold the codes of the window's lists, so the window shows them
+        for (const auto& [column, codes] :
+             {std::pair{"STCIV", &civilStatusCodes()}, {"SITSCOL", &schoolingCodes()}}) {
+            QStringList listed;
+            for (const CodeText& c : *codes)
+                listed << c.code;
+            const auto used =
+                db.query(QStringLiteral("SELECT DISTINCT %1 FROM Cereri").arg(QLatin1String(column)));
+            QVERIFY(used.rows.size() > 1);
+            for (const QVariantList& v : used.rows)
+                QVERIFY2(listed.contains(v[0].toString()),
+                         qPrintable(QLatin1String(column) + u' ' + v[0].toString()));
+        }
         db.forEach(QStringLiteral("SELECT CNP FROM Cereri UNION SELECT CNP FROM Oameni"), {},
                    [&](const sql::Row& row) {
                        if (!validCnp(row.value(0).toString()))
