@@ -12,7 +12,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-
 namespace fx {
 
 namespace {
@@ -54,10 +53,20 @@ bool load(const QString& key, Found* out) {
     return true;
 }
 
+// The oldest half of the kept files goes when there are many (tables of data sets long gone).
+void prune(const QString& folder) {
+    constexpr int kMost = 256;
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    if (files.size() <= kMost) return;
+    for (qsizetype i = 0; i < files.size() - kMost / 2; ++i)
+        QFile::remove(files[i].filePath());
+}
+
 void save(const QString& key, const Found& found) {
     memo().insert(key, found);
     const QString path = cacheFile(key);
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())) return;
+    if (!QFileInfo::exists(path)) prune(QFileInfo(path).path());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write("v1 " + QByteArray::number(found.headerLength) + ' ' + QByteArray::number(found.recordLength) +
