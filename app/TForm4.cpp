@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "register/InputChecks.h"
 #include "register/Recalculation.h"
+#include "store/AdministrationFolders.h"
 #include "store/DataFolders.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
@@ -75,36 +76,6 @@ QLabel* shownValue(QWidget* parent, const QString& name) {
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     return l;
-}
-
-// The folder as the clerk chose it, without a trailing separator.
-QString withoutTrailingSeparator(QString folder) {
-    if (folder.size() > 1 && (folder.endsWith(u'\\') || folder.endsWith(u'/'))) folder.chop(1);
-    return folder;
-}
-
-// Two folders are the same when their full paths (links followed) are equal without regard to
-// letter case, as on the town hall's Windows shares.
-bool sameFolder(const QString& a, const QString& b) {
-    const auto full = [](const QString& f) {
-        const QFileInfo fi(f);
-        const QString canonical = fi.canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
-    };
-    return !a.isEmpty() && !b.isEmpty() && full(a).compare(full(b), Qt::CaseInsensitive) == 0;
-}
-
-// The clerk's copy of a template in the data folder, in the letter case of the existing file.
-QString templatePath(const QString& dataFolder, const QString& fileName) {
-    const QString existing = findFileNoCase(dataFolder, fileName);
-    return existing.isEmpty() ? QDir(dataFolder).filePath(fileName) : existing;
-}
-
-// Whether the program carries the original of a template of the data folder.
-bool carriesTemplate(const QString& fileName) {
-    for (const TemplateFile& t : dataFolderTemplates())
-        if (t.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return hasResource(t.type, t.name);
-    return false;
 }
 
 } // namespace
@@ -560,15 +531,14 @@ void TForm4::ModiCaleBClick() {
     const QString chosen =
         ask.chooseFolder(QStringLiteral("Indicati baza de date din retea"), ctx_.folders.data);
     if (chosen.isEmpty()) return;
-    const QString folder = withoutTrailingSeparator(chosen);
-    if (sameFolder(folder, ctx_.folders.data) || sameFolder(folder, ctx_.folders.localData))
+    const FolderChange c = setServerFolder(ctx_.files, chosen, ctx_.folders.data, ctx_.folders.localData);
+    if (c.outcome == FolderChange::Outcome::SameAsData)
         return ask.error(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"));
-    if (!holdsCoreTables(folder))
+    if (c.outcome == FolderChange::Outcome::NotADataSet)
         return ask.error(QStringLiteral("Conectare server"),
-                         QStringLiteral("Baza de date ") + folder +
+                         QStringLiteral("Baza de date ") + c.folder +
                              QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"));
-    caleServer_->setText(folder);
-    ctx_.files.writeMachineText(QStringLiteral("SERVER"), folder);
+    caleServer_->setText(c.folder);
     ask.info(QStringLiteral("Conectat la server"),
              QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
     endProgram();
@@ -582,7 +552,7 @@ void TForm4::DelCaleBClick() {
                  QStringLiteral("Doriti sa va deconectati de la server?")))
         return;
     caleServer_->setText(QStringLiteral("  -"));
-    ctx_.files.writeMachineText(QStringLiteral("SERVER"), QString());
+    clearServerFolder(ctx_.files);
     ask.info(QStringLiteral("Deconectat de la server"),
              QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"));
     endProgram();
@@ -596,22 +566,15 @@ void TForm4::ModiSaveBClick() {
     const QString chosen =
         ask.chooseFolder(QStringLiteral("Indicati calea salvarilor automate"), caleSalvari_->text());
     if (chosen.isEmpty()) return;
-    const QString folder = withoutTrailingSeparator(chosen);
-    // the write test uses a name of its own, so that a file of the clerk's is never touched
-    bool writable = false;
-    {
-        QTemporaryFile test(folder + QStringLiteral("/test_XXXXXX.txt"));
-        writable = test.open() && test.write("test") == 4 && test.flush();
-    }
-    if (!writable)
+    const FolderChange c = setSaveFolder(ctx_.files, chosen, ctx_.folders.data, ctx_.folders.localData);
+    if (!c.stored())
         return ask.error(QStringLiteral("Stabilire cale salvari"),
-                         QStringLiteral("Nu pot scrie in ") + folder +
+                         QStringLiteral("Nu pot scrie in ") + c.folder +
                              QStringLiteral(" !\rAlegeti alta cale, unde sa pot scrie!"));
-    caleSalvari_->setText(folder);
-    ctx_.files.writeMachineText(QStringLiteral("CALESALVARI"), folder);
-    ctx_.settings.caleSalvari = folder;
+    caleSalvari_->setText(c.folder);
+    ctx_.settings.caleSalvari = c.folder;
     ask.info(QStringLiteral("Salvari automate"),
-             QStringLiteral("Calea pentru Salvari Automate este acum \r") + folder + QLatin1Char('.'));
+             QStringLiteral("Calea pentru Salvari Automate este acum \r") + c.folder + QLatin1Char('.'));
 }
 
 void TForm4::DelSaveBClick() {
@@ -622,7 +585,7 @@ void TForm4::DelSaveBClick() {
                  QStringLiteral("Doriti sa dezactivati salvarea automata?")))
         return;
     caleSalvari_->setText(QStringLiteral("-"));
-    ctx_.files.writeMachineText(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    clearSaveFolder(ctx_.files);
     ctx_.settings.caleSalvari = QStringLiteral("-");
     ask.info(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"));
 }
@@ -649,7 +612,7 @@ void TForm4::editTemplate(const Template& t) {
                                "patrate!\rParantezele patrate vor fi inlocuite cu valori la listare!"));
     // a copy deleted by hand comes back from the program first
     if (findFileNoCase(ctx_.folders.data, t.fileName).isEmpty()) ctx_.dataStore().writeMissingTemplates();
-    const QString path = templatePath(ctx_.folders.data, t.fileName);
+    const QString path = templateCopyPath(ctx_.folders.data, t.fileName);
     if (!ask.openInDesktop(path))
         ask.error(QStringLiteral("Modificare formulare"), QStringLiteral("\rNu pot deschide ") + path + u'!');
 }
@@ -665,16 +628,19 @@ void TForm4::resetTemplate(const Template& t) {
                  QStringLiteral("Doriti readucerea modelului de ") + t.name +
                      QStringLiteral(" la forma initiala?\r( Acesta trebuie sa fie inchis! )")))
         return;
-    const bool present = !findFileNoCase(ctx_.folders.data, t.fileName).isEmpty();
-    if (present && deleteTemplates(ctx_.folders.data, {t.fileName}).isEmpty())
+    switch (fx::resetTemplate(ctx_.folders.program, ctx_.folders.data, t.fileName).outcome) {
+    case TemplateReset::Outcome::InUse:
         return ask.error(QStringLiteral("Initializare model"),
                          QStringLiteral("\rModelul de ") + t.name +
                              QStringLiteral(" este deschis!\rInchideti-l si mai incercati odata!"));
-    ctx_.dataStore().writeMissingTemplates();
-    if (findFileNoCase(ctx_.folders.data, t.fileName).isEmpty())
+    case TemplateReset::Outcome::NotWritten:
+    case TemplateReset::Outcome::NoOriginal:
         return ask.error(QStringLiteral("Refacere model"), QStringLiteral("\rModelul de ") + t.name +
                                                                QStringLiteral(" nu a putut fi scris in ") +
                                                                ctx_.folders.data + QStringLiteral(" !"));
+    case TemplateReset::Outcome::Done:
+        break;
+    }
     ask.info(QStringLiteral("Refacere Model"),
              QStringLiteral("\rModelul de ") + t.name + QStringLiteral(" a fost refacut!"));
 }

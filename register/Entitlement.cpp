@@ -73,4 +73,20 @@ RecordAmounts amountsOfRecord(const ApplicationInput& input, const SettingsRecor
     return a;
 }
 
+double supplementAmount(SupplementGiven given, const SettingsRecord& s) {
+    switch (given) {
+    case SupplementGiven::Gas:
+        return s.indG;
+    case SupplementGiven::SolidFuel:
+        return s.indL;
+    case SupplementGiven::Thermal:
+        return s.indT;
+    case SupplementGiven::Electricity:
+        return s.indE;
+    case SupplementGiven::ElectricityAlone:
+        return s.indE2;
+    }
+    return 0;
+}
+
 } // namespace fx

@@ -33,6 +33,12 @@ double incomePerMember(double totalIncome, int members);
 // electricity supplement takes IndE2 when it was the only supplement, otherwise IndE.
 Supplements supplementsAtCurrentAmounts(const Supplements& stored, const SettingsRecord& settings);
 
+// A supplement the clerk gives in the add/modify window, at the current amount of the settings:
+// gas and solid fuel by their ticks, thermal energy and electricity through their dialogs
+// (electricity as the only energy source of the home takes IndE2 instead of IndE).
+enum class SupplementGiven { Gas, SolidFuel, Thermal, Electricity, ElectricityAlone };
+double supplementAmount(SupplementGiven given, const SettingsRecord& settings);
+
 // An amount as the window shows it: whole lei, a half rounded up (fraction + 0.5, then dropped).
 qint64 shownAmount(double amount);
 

@@ -93,4 +93,28 @@ QString earlierApplicationText(const Application& e) {
            e.dataCere.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".");
 }
 
+QList<SaveFinding> saveFindings(const SaveCheckInput& in, sql::Database& db, const SettingsRecord& settings,
+                                qint64 currentNumber) {
+    using Kind = SaveFinding::Kind;
+    QList<SaveFinding> found;
+    if (const std::optional<Refusal> r = firstInputRefusal(in)) {
+        found.append({Kind::Refused, {}, r->text, {}, r->control});
+        return found;
+    }
+    const Application& a = in.app;
+    const int month = in.workingMonthCode;
+    if (applicantInMonth(db, month, a.cnp, currentNumber))
+        found.append({Kind::Question, kApplicantInMonthTitle, kApplicantInMonthText, {}, {}});
+    if (registrationNumberInMonth(db, month, a.nrCere, currentNumber)) {
+        found.append({Kind::Refused, {}, kRegistrationNumberInMonth, {}, QStringLiteral("Nr_Cere")});
+        return found;
+    }
+    if (const auto m = applicantAsMember(db, month, a.cnp))
+        found.append({Kind::Question, kApplicantAsMemberTitle, applicantAsMemberQuestion(*m), {}, {}});
+    if (outsideBrackets(a, settings))
+        found.append({Kind::NoAid, kEligibilityTitle, kEligibilityText, eligibilityBalloon(a.statut),
+                      QStringLiteral("StatutD")});
+    return found;
+}
+
 } // namespace fx

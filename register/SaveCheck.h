@@ -7,6 +7,7 @@
 #include "register/Application.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -67,6 +68,27 @@ bool outsideBrackets(const Application& typed, const SettingsRecord& settings);
 inline const QString kEligibilityTitle = QStringLiteral("Memorare Cerere");
 inline const QString kEligibilityText = QStringLiteral("\rCererea NU se incadreaza pentru ajutor!");
 QString eligibilityBalloon(const QString& status); // "Cererea NU poate fi APROBAT!"
+
+// One finding of the checks before the record is written, in the order the window meets them.
+struct SaveFinding {
+    enum class Kind {
+        Refused,  // the balloon `text` at `control`: the save stops
+        Question, // the warning question `title` / `text` (Da / Nu): "Nu" stops the save
+        NoAid,    // the error message `title` / `text`, then the balloon `balloon` at `control`: stops
+    };
+    Kind kind = Kind::Refused;
+    QString title;
+    QString text;
+    QString balloon;
+    QString control; // the objectName the balloon points at
+    bool operator==(const SaveFinding&) const = default;
+};
+// Every check in its order (the typed values, the applicant in the month, the registration
+// number, the applicant as a member, the brackets) up to and with the first that stops the save,
+// with the questions met before it; empty when the record may be written. currentNumber is the
+// NRCRT of the application modified (kNewApplication while adding).
+QList<SaveFinding> saveFindings(const SaveCheckInput& in, sql::Database& db, const SettingsRecord& settings,
+                                qint64 currentNumber);
 
 // The applicant's earlier application found by the look-up of the window: the most recent row
 // (greatest LUNACRT) of any month with this CNP; nullopt for none.

@@ -440,16 +440,17 @@ void TAddCerereF::lookUpOnce() {
     }
     if (adding_) {
         if (earlier->sumal > 0) {
-            sums_.sumaL = ctx_.settings.indL;
+            sums_.sumaL = supplementAmount(SupplementGiven::SolidFuel, ctx_.settings);
             u.supL->setChecked(true);
         }
         if (earlier->sumag > 0) {
             u.supG->setChecked(true);
-            sums_.sumaG = ctx_.settings.indG;
+            sums_.sumaG = supplementAmount(SupplementGiven::Gas, ctx_.settings);
         }
         if (earlier->sumae > 0) {
             electricity_ = {earlier->tite, earlier->cnpe, earlier->furne, earlier->codcle, earlier->pode};
-            sums_.sumaE = ctx_.settings.indE; // the current amount, whatever it was then
+            // the current amount, whatever it was then
+            sums_.sumaE = supplementAmount(SupplementGiven::Electricity, ctx_.settings);
         }
         showAmounts();
         Counters counters = ctx_.counters();
@@ -471,12 +472,12 @@ void TAddCerereF::statusChanged() {
 }
 
 void TAddCerereF::supplementGasClicked() {
-    sums_.sumaG = ui_->supG->isChecked() ? ctx_.settings.indG : 0;
+    sums_.sumaG = ui_->supG->isChecked() ? supplementAmount(SupplementGiven::Gas, ctx_.settings) : 0;
     showAmounts();
 }
 
 void TAddCerereF::supplementSolidClicked() {
-    sums_.sumaL = ui_->supL->isChecked() ? ctx_.settings.indL : 0;
+    sums_.sumaL = ui_->supL->isChecked() ? supplementAmount(SupplementGiven::SolidFuel, ctx_.settings) : 0;
     showAmounts();
 }
 
@@ -493,7 +494,7 @@ void TAddCerereF::thermalClicked() {
     case TSelSupliment::Saved:
         thermal_ = d.values();
         thermal_.pod.clear();
-        sums_.sumaT = ctx_.settings.indT;
+        sums_.sumaT = supplementAmount(SupplementGiven::Thermal, ctx_.settings);
         break;
     case TSelSupliment::Deleted:
         thermal_ = {};
@@ -513,11 +514,12 @@ void TAddCerereF::electricClicked() {
         shown.titular = ui_->titG->text();
         shown.cnp = ui_->cnpG->text();
     }
-    d.setValues(shown, sums_.sumaE == ctx_.settings.indE2);
+    d.setValues(shown, sums_.sumaE == supplementAmount(SupplementGiven::ElectricityAlone, ctx_.settings));
     switch (d.showWith(QStringLiteral("Supliment Electrica"))) {
     case TSelSupliment::Saved:
         electricity_ = d.values();
-        sums_.sumaE = d.onlySource() ? ctx_.settings.indE2 : ctx_.settings.indE;
+        sums_.sumaE = supplementAmount(
+            d.onlySource() ? SupplementGiven::ElectricityAlone : SupplementGiven::Electricity, ctx_.settings);
         break;
     case TSelSupliment::Deleted:
         electricity_ = {};
@@ -624,26 +626,20 @@ bool TAddCerereF::saveChecks() {
     in.workingMonthCode = ctx_.workingMonthCode();
     const Application& a = in.app;
 
-    if (const std::optional<Refusal> r = firstInputRefusal(in)) {
-        ask.balloon(r->text, control(r->control));
-        return false;
-    }
-    sql::Database& db = *ctx_.db;
-    const int month = in.workingMonthCode;
-    if (applicantInMonth(db, month, a.cnp, currentNumber()) &&
-        !ask.ask(kApplicantInMonthTitle, kApplicantInMonthText, kind::Warning))
-        return false;
-    if (registrationNumberInMonth(db, month, a.nrCere, currentNumber())) {
-        ask.balloon(kRegistrationNumberInMonth, u.nrCere);
-        return false;
-    }
-    if (const auto m = applicantAsMember(db, month, a.cnp);
-        m && !ask.ask(kApplicantAsMemberTitle, applicantAsMemberQuestion(*m), kind::Warning))
-        return false;
-    if (outsideBrackets(a, ctx_.settings)) {
-        ask.message(kEligibilityTitle, kEligibilityText, button::Ok, kind::Error);
-        ask.balloon(eligibilityBalloon(a.statut), u.statutD);
-        return false;
+    // the findings of the checks, in their order: a refusal stops, a question asks
+    for (const SaveFinding& f : saveFindings(in, *ctx_.db, ctx_.settings, currentNumber())) {
+        switch (f.kind) {
+        case SaveFinding::Kind::Refused:
+            ask.balloon(f.text, control(f.control));
+            return false;
+        case SaveFinding::Kind::Question:
+            if (!ask.ask(f.title, f.text, kind::Warning)) return false;
+            break;
+        case SaveFinding::Kind::NoAid:
+            ask.message(f.title, f.text, button::Ok, kind::Error);
+            ask.balloon(f.balloon, control(f.control));
+            return false;
+        }
     }
 
     // passed: what the window remembers, then the values as they are written

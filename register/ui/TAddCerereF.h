@@ -20,6 +20,8 @@
 
 #include <memory>
 
+class QGroupBox;
+
 namespace fx {
 
 class AppContext;
@@ -72,6 +74,11 @@ protected:
 private:
     void buildControls();
     void buildLayout();
+    // the panels, by what they show (the members' panel is MembersPanel)
+    QGroupBox* buildApplicantPanel();
+    QGroupBox* buildAidPanel();
+    QGroupBox* buildRiskPanel();
+    QGroupBox* buildAidsPanel();
     bool run();
     bool beginAdding();
     void endAdding();

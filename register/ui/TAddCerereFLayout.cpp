@@ -171,138 +171,154 @@ void compact(QGridLayout* g) {
 }
 } // namespace
 
-void TAddCerereF::buildLayout() {
+// The applicant: code, number and date, name, locality and address, household, other aids.
+QGroupBox* TAddCerereF::buildApplicantPanel() {
     Ui& u = *ui_;
     auto* applicant = named(new QGroupBox(QStringLiteral("Date solicitant"), this), "GrupSolicitant");
-    {
-        auto* g = new QGridLayout(applicant);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 1);
-        compact(g);
-        // rows short enough for a 1024 pixels wide screen, read left to right, row after row
-        g->addWidget(label(applicant, QStringLiteral("CNP Solicitant"), u.cnpSol), 0, 0, kRight);
-        g->addWidget(u.cnpSol, 0, 1, Qt::AlignLeft);
-        g->addWidget(label(applicant, QStringLiteral("Cererea numarul"), u.nrCere), 0, 2, kRight);
-        auto* r0 = new QHBoxLayout;
-        r0->addWidget(u.nrCere);
-        r0->addWidget(u.newNo);
-        r0->addStretch();
-        g->addLayout(r0, 0, 3);
-        g->addWidget(label(applicant, QStringLiteral("din data"), u.dataCereD), 1, 2, kRight);
-        g->addWidget(u.dataCereD, 1, 3, Qt::AlignLeft);
-        g->addWidget(label(applicant, QStringLiteral("Nume si prenume Solicitant"), u.subSemn), 2, 0, kRight);
-        g->addWidget(u.subSemn, 2, 1, 1, 3);
-        g->addWidget(label(applicant, QStringLiteral("Localitatea"), u.localit), 3, 0, kRight);
-        g->addWidget(u.localit, 3, 1);
-        g->addWidget(label(applicant, QStringLiteral("Adresa"), u.adresa), 3, 2, kRight);
-        g->addWidget(u.adresa, 3, 3);
-        g->addWidget(label(applicant, QStringLiteral("Numar de membri"), u.nrMembri), 4, 0, kRight);
-        g->addWidget(u.nrMembri, 4, 1, Qt::AlignLeft);
-        g->addWidget(label(applicant, QStringLiteral("Venit total"), u.venitTotal), 4, 2, kRight);
-        g->addWidget(u.venitTotal, 4, 3, Qt::AlignLeft);
-        auto* r5 = new QHBoxLayout;
-        r5->addWidget(u.l416);
-        r5->addSpacing(12);
-        r5->addWidget(u.asf);
-        r5->addStretch();
-        g->addLayout(r5, 5, 1, 1, 3);
-    }
+    auto* g = new QGridLayout(applicant);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    compact(g);
+    // rows short enough for a 1024 pixels wide screen, read left to right, row after row
+    g->addWidget(label(applicant, QStringLiteral("CNP Solicitant"), u.cnpSol), 0, 0, kRight);
+    g->addWidget(u.cnpSol, 0, 1, Qt::AlignLeft);
+    g->addWidget(label(applicant, QStringLiteral("Cererea numarul"), u.nrCere), 0, 2, kRight);
+    auto* r0 = new QHBoxLayout;
+    r0->addWidget(u.nrCere);
+    r0->addWidget(u.newNo);
+    r0->addStretch();
+    g->addLayout(r0, 0, 3);
+    g->addWidget(label(applicant, QStringLiteral("din data"), u.dataCereD), 1, 2, kRight);
+    g->addWidget(u.dataCereD, 1, 3, Qt::AlignLeft);
+    g->addWidget(label(applicant, QStringLiteral("Nume si prenume Solicitant"), u.subSemn), 2, 0, kRight);
+    g->addWidget(u.subSemn, 2, 1, 1, 3);
+    g->addWidget(label(applicant, QStringLiteral("Localitatea"), u.localit), 3, 0, kRight);
+    g->addWidget(u.localit, 3, 1);
+    g->addWidget(label(applicant, QStringLiteral("Adresa"), u.adresa), 3, 2, kRight);
+    g->addWidget(u.adresa, 3, 3);
+    g->addWidget(label(applicant, QStringLiteral("Numar de membri"), u.nrMembri), 4, 0, kRight);
+    g->addWidget(u.nrMembri, 4, 1, Qt::AlignLeft);
+    g->addWidget(label(applicant, QStringLiteral("Venit total"), u.venitTotal), 4, 2, kRight);
+    g->addWidget(u.venitTotal, 4, 3, Qt::AlignLeft);
+    auto* r5 = new QHBoxLayout;
+    r5->addWidget(u.l416);
+    r5->addSpacing(12);
+    r5->addWidget(u.asf);
+    r5->addStretch();
+    g->addLayout(r5, 5, 1, 1, 3);
+    return applicant;
+}
 
+// The heating aid: first month and period, the gas contract and its holder, the status.
+QGroupBox* TAddCerereF::buildAidPanel() {
+    Ui& u = *ui_;
     auto* aid = named(new QGroupBox(QStringLiteral("Date ajutor"), this), "GrupAjutor");
-    {
-        auto* g = new QGridLayout(aid);
-        compact(g);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 1);
-        g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0,
-                     kRight);
-        auto* r0 = new QHBoxLayout;
-        r0->addWidget(u.lunaDec);
-        r0->addWidget(label(aid, QStringLiteral("anul"), u.anulDec));
-        r0->addWidget(u.anulDec);
-        r0->addSpacing(20);
-        r0->addWidget(label(aid, QStringLiteral("Pe o perioada de"), u.nrLuni));
-        r0->addWidget(u.nrLuni);
-        r0->addWidget(label(aid, QStringLiteral("luni")));
-        r0->addStretch();
-        g->addLayout(r0, 0, 1, 1, 3);
-        g->addWidget(label(aid, QStringLiteral("Nume si prenume Titular"), u.titG), 1, 0, kRight);
-        g->addWidget(u.titG, 1, 1);
-        g->addWidget(label(aid, QStringLiteral("CNP Titular"), u.cnpG), 1, 2, kRight);
-        g->addWidget(u.cnpG, 1, 3, Qt::AlignLeft);
-        g->addWidget(label(aid, QStringLiteral("Denumire Furnizor"), u.furnizor), 2, 0, kRight);
-        g->addWidget(u.furnizor, 2, 1, 1, 3);
-        g->addWidget(label(aid, QStringLiteral("Cod furnizor/client"), u.codClient), 3, 0, kRight);
-        g->addWidget(u.codClient, 3, 1);
-        g->addWidget(label(aid, QStringLiteral("CLC (POD)"), u.pod), 3, 2, kRight);
-        g->addWidget(u.pod, 3, 3);
-        g->addWidget(label(aid, QStringLiteral("Statut dispozitie"), u.statutD), 4, 0, kRight);
-        auto* r4 = new QHBoxLayout;
-        r4->addWidget(u.statutD);
-        r4->addSpacing(12);
-        r4->addWidget(u.cuModifPanel);
-        r4->addWidget(u.motivLabel);
-        r4->addWidget(u.motivC, 1);
-        g->addLayout(r4, 4, 1, 1, 3);
-    }
+    auto* g = new QGridLayout(aid);
+    compact(g);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->addWidget(label(aid, QStringLiteral("Ajutorul se acorda incepand cu luna"), u.lunaDec), 0, 0, kRight);
+    auto* r0 = new QHBoxLayout;
+    r0->addWidget(u.lunaDec);
+    r0->addWidget(label(aid, QStringLiteral("anul"), u.anulDec));
+    r0->addWidget(u.anulDec);
+    r0->addSpacing(20);
+    r0->addWidget(label(aid, QStringLiteral("Pe o perioada de"), u.nrLuni));
+    r0->addWidget(u.nrLuni);
+    r0->addWidget(label(aid, QStringLiteral("luni")));
+    r0->addStretch();
+    g->addLayout(r0, 0, 1, 1, 3);
+    g->addWidget(label(aid, QStringLiteral("Nume si prenume Titular"), u.titG), 1, 0, kRight);
+    g->addWidget(u.titG, 1, 1);
+    g->addWidget(label(aid, QStringLiteral("CNP Titular"), u.cnpG), 1, 2, kRight);
+    g->addWidget(u.cnpG, 1, 3, Qt::AlignLeft);
+    g->addWidget(label(aid, QStringLiteral("Denumire Furnizor"), u.furnizor), 2, 0, kRight);
+    g->addWidget(u.furnizor, 2, 1, 1, 3);
+    g->addWidget(label(aid, QStringLiteral("Cod furnizor/client"), u.codClient), 3, 0, kRight);
+    g->addWidget(u.codClient, 3, 1);
+    g->addWidget(label(aid, QStringLiteral("CLC (POD)"), u.pod), 3, 2, kRight);
+    g->addWidget(u.pod, 3, 3);
+    g->addWidget(label(aid, QStringLiteral("Statut dispozitie"), u.statutD), 4, 0, kRight);
+    auto* r4 = new QHBoxLayout;
+    r4->addWidget(u.statutD);
+    r4->addSpacing(12);
+    r4->addWidget(u.cuModifPanel);
+    r4->addWidget(u.motivLabel);
+    r4->addWidget(u.motivC, 1);
+    g->addLayout(r4, 4, 1, 1, 3);
+    return aid;
+}
 
+// The data of the control by risk profile.
+QGroupBox* TAddCerereF::buildRiskPanel() {
+    Ui& u = *ui_;
     auto* risk = named(new QGroupBox(QStringLiteral("Date pentru Controlul bazat pe profilul de risc"), this),
                        "GrupProfilRisc");
-    {
-        auto* g = new QGridLayout(risk);
-        compact(g);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 1);
-        g->addWidget(label(risk, QStringLiteral("Stare civila"), u.stCiv), 0, 0, kRight);
-        g->addWidget(u.stCiv, 0, 1);
-        g->addWidget(label(risk, QStringLiteral("Situatie scolara"), u.sitScol), 0, 2, kRight);
-        g->addWidget(u.sitScol, 0, 3);
-        g->addWidget(label(risk, QStringLiteral("Situatie profesionala"), u.sitProf), 1, 0, kRight);
-        g->addWidget(u.sitProf, 1, 1);
-        g->addWidget(label(risk, QStringLiteral("Numar camere ocupate"), u.nrCam), 1, 2, kRight);
-        auto* r1 = new QHBoxLayout;
-        r1->addWidget(u.nrCam);
-        r1->addSpacing(16);
-        r1->addWidget(u.asig);
-        r1->addStretch();
-        g->addLayout(r1, 1, 3);
-        g->addWidget(label(risk, QStringLiteral("Total copii:")), 2, 0, kRight);
-        auto* r2 = new QHBoxLayout;
-        r2->addWidget(label(risk, QStringLiteral("Cu varsta pana la 14 ani"), u.copii14));
-        r2->addWidget(u.copii14);
-        r2->addSpacing(20);
-        r2->addWidget(label(risk, QStringLiteral("Cu varsta peste 14 ani"), u.copii18));
-        r2->addWidget(u.copii18);
-        r2->addStretch();
-        g->addLayout(r2, 2, 1, 1, 3);
-    }
+    auto* g = new QGridLayout(risk);
+    compact(g);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->addWidget(label(risk, QStringLiteral("Stare civila"), u.stCiv), 0, 0, kRight);
+    g->addWidget(u.stCiv, 0, 1);
+    g->addWidget(label(risk, QStringLiteral("Situatie scolara"), u.sitScol), 0, 2, kRight);
+    g->addWidget(u.sitScol, 0, 3);
+    g->addWidget(label(risk, QStringLiteral("Situatie profesionala"), u.sitProf), 1, 0, kRight);
+    g->addWidget(u.sitProf, 1, 1);
+    g->addWidget(label(risk, QStringLiteral("Numar camere ocupate"), u.nrCam), 1, 2, kRight);
+    auto* r1 = new QHBoxLayout;
+    r1->addWidget(u.nrCam);
+    r1->addSpacing(16);
+    r1->addWidget(u.asig);
+    r1->addStretch();
+    g->addLayout(r1, 1, 3);
+    g->addWidget(label(risk, QStringLiteral("Total copii:")), 2, 0, kRight);
+    auto* r2 = new QHBoxLayout;
+    r2->addWidget(label(risk, QStringLiteral("Cu varsta pana la 14 ani"), u.copii14));
+    r2->addWidget(u.copii14);
+    r2->addSpacing(20);
+    r2->addWidget(label(risk, QStringLiteral("Cu varsta peste 14 ani"), u.copii18));
+    r2->addWidget(u.copii18);
+    r2->addStretch();
+    g->addLayout(r2, 2, 1, 1, 3);
+    return risk;
+}
 
+// The aids granted: the heating aid and the four supplements with their amounts.
+QGroupBox* TAddCerereF::buildAidsPanel() {
+    Ui& u = *ui_;
     auto* aids = named(new QGroupBox(QStringLiteral("AJUTOARE ACORDATE"), this), "GrupAjutoare");
-    {
-        auto* g = new QGridLayout(aids);
-        compact(g);
-        g->addWidget(u.cuAjut, 0, 0, 1, 3);
-        auto* sub = named(label(aids, QStringLiteral("- Suplimente")), "TitluSuplimente");
-        QFont f = sub->font();
-        f.setBold(true);
-        sub->setFont(f);
-        g->addWidget(sub, 1, 0, 1, 7);
-        auto leiLuna = [&] { return label(aids, QStringLiteral("lei/luna")); };
-        g->addWidget(u.supG, 2, 0);
-        g->addWidget(u.sumaGC, 2, 1);
-        g->addWidget(leiLuna(), 2, 2);
-        g->addWidget(u.supL, 2, 4);
-        g->addWidget(u.sumaLC, 2, 5);
-        g->addWidget(leiLuna(), 2, 6);
-        g->addWidget(u.supTB, 3, 0);
-        g->addWidget(u.sumaTC, 3, 1);
-        g->addWidget(leiLuna(), 3, 2);
-        g->addWidget(u.subEB, 3, 4);
-        g->addWidget(u.sumaEC, 3, 5);
-        g->addWidget(leiLuna(), 3, 6);
-        g->setColumnMinimumWidth(3, 30);
-        g->setColumnStretch(7, 1);
-    }
+    auto* g = new QGridLayout(aids);
+    compact(g);
+    g->addWidget(u.cuAjut, 0, 0, 1, 3);
+    auto* sub = named(label(aids, QStringLiteral("- Suplimente")), "TitluSuplimente");
+    QFont f = sub->font();
+    f.setBold(true);
+    sub->setFont(f);
+    g->addWidget(sub, 1, 0, 1, 7);
+    auto leiLuna = [&] { return label(aids, QStringLiteral("lei/luna")); };
+    g->addWidget(u.supG, 2, 0);
+    g->addWidget(u.sumaGC, 2, 1);
+    g->addWidget(leiLuna(), 2, 2);
+    g->addWidget(u.supL, 2, 4);
+    g->addWidget(u.sumaLC, 2, 5);
+    g->addWidget(leiLuna(), 2, 6);
+    g->addWidget(u.supTB, 3, 0);
+    g->addWidget(u.sumaTC, 3, 1);
+    g->addWidget(leiLuna(), 3, 2);
+    g->addWidget(u.subEB, 3, 4);
+    g->addWidget(u.sumaEC, 3, 5);
+    g->addWidget(leiLuna(), 3, 6);
+    g->setColumnMinimumWidth(3, 30);
+    g->setColumnStretch(7, 1);
+    return aids;
+}
+
+void TAddCerereF::buildLayout() {
+    Ui& u = *ui_;
+    QGroupBox* applicant = buildApplicantPanel();
+    QGroupBox* aid = buildAidPanel();
+    QGroupBox* risk = buildRiskPanel();
+    QGroupBox* aids = buildAidsPanel();
 
     auto* left = new QVBoxLayout;
     left->addWidget(applicant);

@@ -6,6 +6,7 @@
 #include "dbf/DbfTestUtil.h"
 
 #include "register/Application.h"
+#include "register/SaveCheck.h"
 #include "register/ui/DocumentQuestions.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
@@ -148,6 +149,51 @@ for r in m:
         for (const ApplicationColumn& col : applicationColumns())
             names << col.field.name;
         QCOMPARE(out.trimmed(), names.join(u','));
+    }
+
+    // The findings before a save, in the order the window walks them: the questions met, up to and
+    // with the first refusal; a refused typed value comes before every look at the tables.
+    void saveFindingsInTheirOrder_data() {
+        QTest::addColumn<QString>("month"); // what the working month holds already
+        QTest::addColumn<QString>("typed"); // what differs in the new application
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("nothing against it") << ""
+                                            << "" << QStringList{};
+        QTest::newRow("the applicant again") << "applicant"
+                                             << "" << QStringList{"? CNP existent"};
+        QTest::newRow("the applicant again, with the same number")
+            << "applicant"
+            << "same number" << QStringList{"? CNP existent", "! Nr_Cere"};
+        QTest::newRow("a member elsewhere, without aid")
+            << "member"
+            << "rich" << QStringList{"? Validare Cerere", "x StatutD"};
+        QTest::newRow("a typed value first") << "applicant"
+                                             << "no name" << QStringList{"! SubSemn"};
+    }
+    void saveFindingsInTheirOrder() {
+        QFETCH(QString, month);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        Desk d;
+        const QString cnp = cnpBorn(1970, 3, 4, 11);
+        if (month == u"applicant")
+            d.put(d.sample(cnp, 9));
+        else if (month == u"member")
+            d.put(d.sample(cnpBorn(1961, 1, 1), 9),
+                  {member(QStringLiteral("POPESCU ION"), cnp, 0, "partener")});
+        SaveCheckInput in;
+        in.app = d.sample(cnp, typed == u"same number" ? 9 : 10);
+        if (typed == u"rich") in.app.tvenit = 100000;
+        if (typed == u"no name") in.app.subsemn.clear();
+        in.anulDec = in.app.lunadec / 12;
+        in.supG = true;
+        in.workingMonthCode = d.ctx.workingMonthCode();
+        QStringList got;
+        for (const SaveFinding& f : saveFindings(in, *d.ctx.db, d.ctx.settings, kNewApplication))
+            got << (f.kind == SaveFinding::Kind::Question  ? QStringLiteral("? ") + f.title
+                    : f.kind == SaveFinding::Kind::Refused ? QStringLiteral("! ") + f.control
+                                                           : QStringLiteral("x ") + f.control);
+        QCOMPARE(got, found);
     }
 
     // A value the table would refuse stops the insert before anything is written: no row, no
