@@ -351,34 +351,26 @@ private Q_SLOTS:
             done.signal();
             waitFor(other);
         });
-        QVERIFY(holding.wait());
-        {
+        const QDateTime now(QDate(2024, 3, 12), QTime(10, 30));
+        // a start of this computer: it must reach the main window without any message
+        const auto startOnce = [&](const QString& note, qint64 mark) {
             AppContext ctx;
-            ScriptedPrompts prompts; // any message fails the test
+            ScriptedPrompts prompts;
             ctx.prompts = &prompts;
-            ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
+            ctx.now = [now] { return now; };
             StartUp start(ctx, pf.options());
             RecordingView view;
             QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
-            QCOMPARE(start.statusNote(), packLeftForLaterText());
-            QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")), 0);
+            QCOMPARE(start.statusNote(), note);
+            QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")), mark);
             start.finish();
-        }
+        };
+        QVERIFY(holding.wait());
+        startOnce(packLeftForLaterText(), 0);
         release.dismiss();
         done.signal();
         QCOMPARE(waitFor(other), 0);
-
-        AppContext ctx;
-        ScriptedPrompts prompts;
-        ctx.prompts = &prompts;
-        ctx.now = [] { return QDateTime(QDate(2024, 3, 12), QTime(10, 30)); };
-        StartUp start(ctx, pf.options());
-        RecordingView view;
-        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
-        QCOMPARE(start.statusNote(), QString());
-        QCOMPARE(IniFile(set).readNumber(kConst, QStringLiteral("LASTPACK")),
-                 weekNumber(QDateTime(QDate(2024, 3, 12), QTime(10, 30))) * 10000);
-        start.finish();
+        startOnce(QString(), weekNumber(now) * 10000);
     }
 
     void brokenTableEndsTheStart() {
