@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fx::platform {
 
@@ -21,9 +26,27 @@ SingleInstance::SingleInstance(const QString& applicationTitle, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::runtimeFolder() {
+    // a folder of this user's that nobody else may write in, so that nobody can take the lock's or
+    // the socket's name first: never a shared one such as /tmp
+    auto own = [](const QString& folder) {
+        struct stat st {};
+        return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+               S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (own(xdg)) return xdg;
+    const QString mine = QDir::homePath() + QStringLiteral("/.cache/fornixa/run");
+    if (QDir().mkpath(mine))
+        QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (own(mine)) return mine;
+    const QString qt = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return own(qt) ? qt : QString();
+}
+
 QString SingleInstance::socketPath(const QString& applicationTitle) {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty()) return {};
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
     QString name = applicationTitle + QLatin1Char('-') + userName();
     name.replace(unsafe, QStringLiteral("_"));
@@ -32,6 +55,11 @@ QString SingleInstance::socketPath(const QString& applicationTitle) {
 
 bool SingleInstance::claim() {
     if (server_) return true;
+    if (path_.isEmpty()) {
+        // no folder of the user's own: this copy runs, unguarded rather than on a shared name
+        qWarning("single instance: no runtime folder of this user's own; another copy is not detected");
+        return true;
+    }
     lock_ = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
     // a lock left by a copy that died is taken over (QLockFile checks that its process is gone)
     lock_->setStaleLockTime(0);

@@ -7,7 +7,9 @@
 //   if (!instance.claim()) { instance.askFirstToComeForward(); return 0; }
 //   QObject::connect(&instance, &SingleInstance::comeForwardRequested, ...);
 //
-// The socket and the lock live in $XDG_RUNTIME_DIR (the temporary folder when it is not set).
+// The socket and the lock live in a folder of the user's that nobody else may write in:
+// $XDG_RUNTIME_DIR, else ~/.cache/fornixa/run (made for the user alone) - never a shared folder
+// such as /tmp, where another user could take the name first.
 
 #include <QObject>
 #include <QString>
@@ -25,8 +27,10 @@ public:
     explicit SingleInstance(const QString& applicationTitle, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Full path of the local socket: <runtime folder>/<title>-<user>.
+    // Full path of the local socket: <runtime folder>/<title>-<user>; empty when the user has no
+    // such folder (the copy then runs without the guard).
     static QString socketPath(const QString& applicationTitle);
+    static QString runtimeFolder();
 
     // True when this is the first copy: the lock is taken and the socket listens.
     bool claim();

@@ -8,6 +8,7 @@
 #include "store/DataFolders.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <QFile>
@@ -131,6 +132,9 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
 
     Counters counters = ctx.counters();
     a.nrcrt = counters.next(Counters::kNrCrt);
+    // the application and its members, both or neither
+    dbf::Transaction tx(ctx.folders.data, insertActionText(a));
+    tx.table(cereri);
     const QVariantMap values = a.toValues();
     QStringList names, marks;
     QVariantList params;
@@ -142,20 +146,15 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
     ctx.db->exec(QStringLiteral("INSERT INTO Cereri (") + names.join(u',') + QStringLiteral(") VALUES (") +
                      marks.join(u',') + u')',
                  params);
-    if (rowWritten) *rowWritten = true;
-
     if (withMembers) {
-        // one append under one lock: either all the members are in Oameni.dbf or none is
         QList<QVariantList> rows;
         for (const Member& m : members)
             rows.append({m.nrom, a.nrcrt, m.titular, m.cnp, m.venit, m.calitate});
-        if (!rows.isEmpty()) {
-            const QString oameni = ctx.tablePath(QStringLiteral("Oameni"));
-            dbf::DbfTable t = dbf::DbfTable::open(oameni, dbf::DbfTable::Mode::ReadWrite);
-            t.appendRows(rows);
-        }
-        QFile::remove(scratchMembersPath);
+        if (!rows.isEmpty()) tx.table(ctx.tablePath(QStringLiteral("Oameni"))).appendRows(rows);
     }
+    tx.commit();
+    if (rowWritten) *rowWritten = true;
+    if (withMembers) QFile::remove(scratchMembersPath);
     ctx.writeAction(insertActionText(a));
     return a.nrcrt;
 }

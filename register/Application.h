@@ -57,10 +57,12 @@ qint64 fullApplicationOf(sql::Database& db, int monthCode);
 // working month, no decision number or date) into Cereri.dbf, the members of the scratch table
 // appended to Oameni.dbf under the new NRCRT, the scratch file deleted, and the action
 // "Adaugare Cerere <NR_CERE> - <SUBSEMN>". Returns the new NRCRT. An empty or missing scratch
-// path appends no member. Throws fx::sql::Error / fx::dbf::Error when a table cannot be written
-// (a value too wide for its column is refused before anything is written; the scratch table is
-// deleted only once its members are in Oameni.dbf). *rowWritten, when given, tells afterwards
-// whether the row reached Cereri.dbf (a failure after it left the members in the scratch table).
+// path appends no member. The row and the members are one all-or-nothing change of the two
+// tables (dbf::Transaction). Throws fx::sql::Error / fx::dbf::Error when a table cannot be
+// written (a value too wide for its column is refused before anything is written; a failure
+// leaves both tables as they were and the scratch table in place). *rowWritten, when given, tells
+// afterwards whether the application and its members are in the tables (then only the action log
+// failed).
 qint64 insertApplication(const AppContext& ctx, const Application& app, const QString& scratchMembersPath,
                          bool* rowWritten = nullptr);
 

@@ -41,6 +41,38 @@ bool isClosed(const QString& statut) {
     return statut == QLatin1String("INCETAT") || statut == QLatin1String("RESPINS");
 }
 
+// A number column's whole number in a raw record, as SQL compares it: false for a blank or
+// unreadable value (NULL) and for one with a fraction (equal to no row number).
+bool rowNumber(const char* rec, const dbf::FieldDef& f, qint64* out) {
+    if (dbf::codec::parsePlainWhole(rec + f.offset, f.width, out)) return true;
+    const dbf::codec::Number n = dbf::codec::parseNumber(rec + f.offset, f.width);
+    if (n.kind == dbf::codec::Number::Integer) *out = n.i;
+    if (n.kind == dbf::codec::Number::Real && n.d == std::floor(n.d) && std::abs(n.d) < 9e18)
+        *out = qint64(n.d);
+    return n.kind == dbf::codec::Number::Integer ||
+           (n.kind == dbf::codec::Number::Real && n.d == std::floor(n.d));
+}
+
+// The live member records whose NRCRT is no live application's (NULL included), in stored order:
+// one pass over each table's number column.
+QList<qint64> membersWithoutApplication(DbfTable& cereri, DbfTable& oameni) {
+    QSet<qint64> applications;
+    {
+        const dbf::FieldDef& f = cereri.field(cereri.requireField(u"NRCRT"));
+        dbf::RecordScanner s(cereri);
+        qint64 n = 0;
+        while (s.nextLive())
+            if (rowNumber(s.raw(), f, &n)) applications.insert(n);
+    }
+    QList<qint64> orphans;
+    const dbf::FieldDef& f = oameni.field(oameni.requireField(u"NRCRT"));
+    dbf::RecordScanner s(oameni);
+    qint64 n = 0;
+    while (s.nextLive())
+        if (!rowNumber(s.raw(), f, &n) || !applications.contains(n)) orphans.append(s.recNo());
+    return orphans;
+}
+
 } // namespace
 
 QString RollOverResult::message() const {
@@ -95,10 +127,9 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
     if (!membersOf.isEmpty()) {
         const dbf::FieldDef& f = oameni.field(omNrcrt);
         dbf::RecordScanner s(oameni);
+        qint64 key = 0;
         while (s.nextLive()) {
-            const dbf::codec::Number n = dbf::codec::parseNumber(s.raw() + f.offset, f.width);
-            const qint64 key = n.kind == dbf::codec::Number::Integer ? n.i : std::llround(n.d);
-            if (n.kind == dbf::codec::Number::Null) continue;
+            if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &key)) continue;
             const auto it = membersOf.find(key);
             if (it != membersOf.end()) it->append(s.recNo());
         }
@@ -193,10 +224,10 @@ UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& p
     out.applications = victims.size();
     progress.step();
     // the members of the deleted applications, and any other member without an application
+    DbfTable& oameni = tx.table(ctx.tablePath(QStringLiteral("Oameni")));
     const QList<qint64> orphans =
-        recNos(db.query(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IS NULL OR NRCRT NOT IN "
-                                       "(SELECT NRCRT FROM Cereri WHERE NRCRT IS NOT NULL) ORDER BY rowid")));
-    tx.deleteRecords(tx.table(ctx.tablePath(QStringLiteral("Oameni"))), orphans);
+        membersWithoutApplication(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), oameni);
+    tx.deleteRecords(oameni, orphans);
     out.members = orphans.size();
     tx.commit();
     progress.step();

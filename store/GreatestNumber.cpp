@@ -12,8 +12,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cmath>
-
 namespace fx {
 
 namespace {
@@ -55,10 +53,20 @@ bool load(const QString& key, Found* out) {
     return true;
 }
 
+// The oldest half of the kept files goes when there are many (tables of data sets long gone).
+void prune(const QString& folder) {
+    constexpr int kMost = 256;
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    if (files.size() <= kMost) return;
+    for (qsizetype i = 0; i < files.size() - kMost / 2; ++i)
+        QFile::remove(files[i].filePath());
+}
+
 void save(const QString& key, const Found& found) {
     memo().insert(key, found);
     const QString path = cacheFile(key);
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())) return;
+    if (!QFileInfo::exists(path)) prune(QFileInfo(path).path());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write("v1 " + QByteArray::number(found.headerLength) + ' ' + QByteArray::number(found.recordLength) +
@@ -98,13 +106,9 @@ qint64 greatestNumber(const QString& tablePath, const QString& column) {
     if (from > n && found.records == n) return found.greatest;
 
     dbf::RecordScanner s(t, from, n);
-    while (s.nextLive()) {
-        const dbf::codec::Number v = dbf::codec::parseNumber(s.raw() + f.offset, f.width);
-        if (v.kind == dbf::codec::Number::Integer)
-            found.greatest = qMax(found.greatest, v.i);
-        else if (v.kind == dbf::codec::Number::Real && std::isfinite(v.d) && std::abs(v.d) < 9e18)
-            found.greatest = qMax(found.greatest, qint64(std::llround(v.d)));
-    }
+    qint64 v = 0;
+    while (s.nextLive())
+        if (dbf::codec::parseWhole(s.raw() + f.offset, f.width, &v)) found.greatest = qMax(found.greatest, v);
     found.records = n;
     found.marks = marksOf(t, f, n);
     save(key, found);

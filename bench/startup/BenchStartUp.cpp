@@ -2,7 +2,7 @@
 // its launch to the main window on the screen, over each data set given; a start of the program
 // over an empty data folder is the floor every start pays (Qt, fonts, the windows made at start).
 //
-//   bench_startup [--runs N] DIR...
+//   bench_startup [--runs N] [--program FORNIXA] DIR...
 // Each DIR holds Cereri.dbf, Oameni.dbf and Log.dbf (fornixa-gen --months M DIR). The tables are
 // copied into a program folder of the benchmark's own: DIR is not changed. The first start over a
 // copy (its weekly pack, its log trim) is not timed.
@@ -62,11 +62,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int runs = 7;
-    if (args.size() >= 2 && args[0] == QLatin1String("--runs")) {
-        runs = args[1].toInt();
+    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../fornixa");
+    while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
+        if (args[0] == QLatin1String("--runs")) runs = args[1].toInt();
+        if (args[0] == QLatin1String("--program")) program = args[1]; // another build, side by side
         args = args.mid(2);
     }
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../fornixa");
     QTemporaryDir work;
     const QString machine = work.filePath(QStringLiteral("machine"));
     QDir().mkpath(machine);

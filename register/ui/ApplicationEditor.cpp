@@ -7,8 +7,6 @@
 #include "register/ui/TAddCerereF.h"
 #include "store/ProgramConstants.h"
 
-#include <QFileInfo>
-
 namespace fx {
 
 AddCerereEditor::AddCerereEditor(AppContext& ctx, QWidget* parent)
@@ -37,16 +35,9 @@ std::optional<qint64> AddCerereEditor::add() {
         } catch (const Error& e) {
             why = errorText(e);
         }
-        if (rowWritten && !QFileInfo::exists(window_->scratchMembersPath())) {
+        if (rowWritten) {
             // the application and its members are in; only the action log could not be written
             ctx_.ask().error(program::kTitle, why);
-            return std::nullopt;
-        }
-        if (rowWritten) {
-            // the application is in; only its members are not: they wait in the scratch table
-            ctx_.ask().error(kWriteFailedTitle, QStringLiteral("\rMembrii cererii NU au fost memorati!\r") +
-                                                    why + QStringLiteral("\rEi au ramas in ") +
-                                                    window_->scratchMembersPath() + u'.');
             return std::nullopt;
         }
         ctx_.ask().error(kWriteFailedTitle, writeFailedText(why));

@@ -26,6 +26,39 @@ struct Number {
 // the text has no decimal point nor exponent and fits 64 bits.
 Number parseNumber(const char* p, int width);
 
+// The whole number of an N field in the form this engine and most writers give it (blanks, then
+// digits, at most 18 of them), read without parseNumber's generality: for scans that read one
+// column of every record. Any other form answers false (read it with parseNumber then).
+inline bool parsePlainWhole(const char* p, int width, qint64* out) {
+    int i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    if (i == width || width - i > 18) return false;
+    qint64 v = 0;
+    for (; i < width; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - unsigned('0');
+        if (d > 9) return false;
+        v = v * 10 + qint64(d);
+    }
+    *out = v;
+    return true;
+}
+
+// A whole number from an N field however it is written; false when it is blank or unreadable.
+inline bool parseWhole(const char* p, int width, qint64* out) {
+    if (parsePlainWhole(p, width, out)) return true;
+    const Number n = parseNumber(p, width);
+    if (n.kind == Number::Integer) {
+        *out = n.i;
+        return true;
+    }
+    if (n.kind == Number::Real && n.d > -9e18 && n.d < 9e18) {
+        *out = qint64(n.d < 0 ? n.d - 0.5 : n.d + 0.5);
+        return true;
+    }
+    return false;
+}
+
 // A D field: yyyymmdd as one number (20261231), or 0 when blank, "00000000" or not a real date.
 int parseDate(const char* p, int width);
 

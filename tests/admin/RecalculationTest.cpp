@@ -197,6 +197,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("month");
         QTest::newRow("empty") << QString();
         QTest::newRow("shorter than 7") << QStringLiteral("11.202");
+        QTest::newRow("no such month") << QStringLiteral("13.2026");
     }
     void noWorkingMonthChangesNothing() {
         QFETCH(QString, month);

@@ -9,6 +9,7 @@
 #include "store/CoreTables.h"
 #include "store/Counters.h"
 #include "store/DataFolders.h"
+#include "store/GreatestNumber.h"
 #include "store/IniFile.h"
 #include "store/ProgramFolders.h"
 #include "store/Schema.h"
@@ -100,6 +101,8 @@ private slots:
     void counters();
     void rebaseCounters();
     void countersAboveTheirTables_data();
+    void greatestNumberFollowsTheTable_data();
+    void greatestNumberFollowsTheTable();
     void countersAboveTheirTables();
     void missingTemplates();
 };
@@ -564,6 +567,59 @@ void DataStoreTest::countersAboveTheirTables() {
     const qint64 after = c.take(counter, 3);
     QCOMPARE(after, counter == QLatin1String("NR_CERE") ? expected + 1 : qint64(211));
     QCOMPARE(c.value(counter), after + 3);
+}
+
+// The greatest number is read from what was appended since it was last read; a table replaced,
+// packed or cut since is read whole again.
+void DataStoreTest::greatestNumberFollowsTheTable_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("rows appended") << QStringLiteral("append") << qint64(90);
+    QTest::newRow("replaced by a smaller table") << QStringLiteral("smaller") << qint64(7);
+    QTest::newRow("replaced, as many rows, other numbers") << QStringLiteral("renumbered") << qint64(25);
+    QTest::newRow("packed") << QStringLiteral("packed") << qint64(30);
+    QTest::newRow("nothing") << QString() << qint64(40);
+}
+
+void DataStoreTest::greatestNumberFollowsTheTable() {
+    QFETCH(QString, change);
+    QFETCH(qint64, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Oameni.dbf"));
+    auto write = [&](const QString& at, const QList<qint64>& numbers) {
+        QFile::remove(at);
+        DbfTable t = DbfTable::create(at, {FieldDef::numeric(QStringLiteral("NROM"), 10)});
+        for (qint64 n : numbers)
+            t.append({n});
+    };
+    QList<qint64> numbers;
+    for (qint64 n = 1; n <= 40; ++n)
+        numbers << n;
+    write(path, numbers);
+    QCOMPARE(greatestNumber(path, QStringLiteral("NROM")), qint64(40));
+    if (change == QLatin1String("append")) {
+        DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+        t.append({90});
+        t.append({12});
+    } else if (change == QLatin1String("smaller")) {
+        write(dir.filePath(QStringLiteral("other.dbf")), {3, 7, 5});
+        QFile::remove(path);
+        QFile::rename(dir.filePath(QStringLiteral("other.dbf")), path);
+    } else if (change == QLatin1String("renumbered")) {
+        QList<qint64> other;
+        for (qint64 n = 1; n <= 40; ++n)
+            other << (n * 7) % 26;
+        write(path, other);
+    } else if (change == QLatin1String("packed")) {
+        {
+            DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+            for (qint64 r = 31; r <= 40; ++r)
+                t.markDeleted(r);
+            t.append({30});
+        }
+        DbfTable::packFile(path);
+    }
+    QCOMPARE(greatestNumber(path, QStringLiteral("NROM")), expected);
 }
 
 void DataStoreTest::rebaseCounters() {

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fx;
@@ -278,6 +279,34 @@ private slots:
         j.close();
         QVERIFY(Transaction::recover(f.dir.path()).undone);
         QCOMPARE(f.bytes(), before);
+    }
+
+    // Tables hold personal codes: the files the engine makes (a new table, a packed one, the
+    // journal) are the owner's and the group's, never everybody's, whatever the umask lets through.
+    void filesAreNotForEveryone() {
+        const mode_t before = ::umask(0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("T.dbf"));
+        QStringList made;
+        {
+            DbfTable t = DbfTable::create(path, fields());
+            t.append({1, QStringLiteral("x")});
+            t.markDeleted(1);
+        }
+        made << path;
+        DbfTable::packFile(path);
+        made << path;
+        Transaction tx(dir.path());
+        tx.table(path).appendRows({{2, QStringLiteral("y")}});
+        made << Transaction::journalPath(dir.path());
+        ::umask(before);
+        for (const QString& f : made) {
+            const QFile::Permissions p = QFileInfo(f).permissions();
+            QVERIFY2((p & QFile::ReadGroup) &&
+                         !(p & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)),
+                     qPrintable(f));
+        }
+        tx.commit();
     }
 
     void misuseRefused() {

@@ -6,6 +6,7 @@
 #include "period/WindowSteps.h"
 #include "store/DataSetGenerator.h"
 #include "store/IniFile.h"
+#include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
@@ -172,12 +173,18 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(dir.filePath(QStringLiteral("prog/Data/Luni.lst"))), list);
         QCOMPARE(cli(dir.path(), {"month", "list", "--working"}).out, QStringLiteral("12.2026\n"));
 
-        // no working month: recalc refuses as the window does
-        IniFile(dir.filePath(QStringLiteral("prog/Data/Fornixa.set")))
-            .writeText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QString());
-        const Run r = cli(dir.path(), {"recalc"});
-        QCOMPARE(r.code, 1);
-        QCOMPARE(r.err.trimmed(), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
+        // no working month, or one that is no month: recalc refuses as the window does, and logs
+        // nothing
+        const QString log = dir.filePath(QStringLiteral("prog/Data/Log.dbf"));
+        for (const QString& month : {QString(), QStringLiteral("13.2026")}) {
+            IniFile(dir.filePath(QStringLiteral("prog/Data/Fornixa.set")))
+                .writeText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), month);
+            const qint64 actions = dbf::DbfTable::open(log).recordCount();
+            const Run r = cli(dir.path(), {"recalc"});
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err.trimmed(), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"));
+            QCOMPARE(dbf::DbfTable::open(log).recordCount(), actions);
+        }
     }
 };
 

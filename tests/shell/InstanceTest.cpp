@@ -2,6 +2,7 @@
 // the first to come forward and ends at once; the first shows its main window until it is told
 // to end, and then closes as the clerk would: the closing action in the log, the scratch root gone.
 
+#include "platform/SingleInstance.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QDir>
@@ -131,6 +132,44 @@ private Q_SLOTS:
         next.process.terminate();
         QVERIFY(next.process.waitForFinished(10000));
         QCOMPARE(next.process.exitCode(), 0);
+    }
+
+    // The lock and the socket never lie in a folder where another user could make them first.
+    void theLockLivesInAFolderOfTheUsersOwn_data() {
+        QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: "ok", "shared", "missing", "unset"
+        QTest::addColumn<bool>("used");
+        QTest::newRow("the user's runtime folder") << "ok" << true;
+        QTest::newRow("a folder everybody writes in") << "shared" << false;
+        QTest::newRow("a folder that is not there") << "missing" << false;
+        QTest::newRow("none set") << "unset" << false;
+    }
+    void theLockLivesInAFolderOfTheUsersOwn() {
+        QFETCH(QString, runtime);
+        QFETCH(bool, used);
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("run"));
+        QDir().mkpath(folder);
+        if (runtime == QLatin1String("shared"))
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+        const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        qputenv("HOME", QFile::encodeName(tmp.filePath(QStringLiteral("home"))));
+        if (runtime == QLatin1String("unset"))
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime == QLatin1String("missing")
+                                                             ? tmp.filePath(QStringLiteral("gone"))
+                                                             : folder));
+        const QString path = fx::platform::SingleInstance::socketPath(QStringLiteral("Fornixa"));
+        qputenv("HOME", home);
+        if (hadXdg)
+            qputenv("XDG_RUNTIME_DIR", xdg);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString chosen = QFileInfo(path).path();
+        QCOMPARE(chosen == folder, used);
+        if (!used) QCOMPARE(chosen, tmp.filePath(QStringLiteral("home/.cache/fornixa/run")));
+        QVERIFY(!(QFileInfo(chosen).permissions() & (QFile::WriteGroup | QFile::WriteOther)));
     }
 };
 
