@@ -12,13 +12,13 @@
 // they are copied into a scratch folder first, so DIR itself is never changed.
 
 #include "bench/BenchSupport.h"
+#include "bench/register/FirstScreen.h"
 
 #include "context/AppContext.h"
 #include "register/Application.h"
 #include "register/ApplicationList.h"
 #include "register/Members.h"
 #include "register/SaveCheck.h"
-#include "register/ui/ApplicationListModel.h"
 #include "store/Counters.h"
 #include "store/DataSetGenerator.h"
 #include "store/ProgramFolders.h"
@@ -45,17 +45,10 @@ double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-volatile qint64 g_sink = 0;
-
-// The list of the month read again and its first screen of cells formatted, as after a save.
+// The list of the month read again and its first screen shown, as after a save.
 void rereadList(ApplicationList& list, ApplicationListModel& model) {
     list.reread();
-    model.reload();
-    qint64 sink = 0;
-    for (int r = 0; r < std::min(30, model.rowCount()); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            sink += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
-    g_sink = g_sink + sink;
+    bench::showFirstScreen(model);
 }
 
 struct Sequence {

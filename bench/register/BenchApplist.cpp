@@ -14,6 +14,7 @@
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
 #include "bench/BenchSupport.h"
+#include "bench/register/FirstScreen.h"
 
 #include "base/Months.h"
 #include "base/Progress.h"
@@ -43,20 +44,10 @@ using namespace fx;
 
 namespace {
 
-volatile qint64 g_sink = 0;
-
 using bench::median;
 using bench::timed;
 
-// What the grid shows at first: the model reset and the cells of the first screen formatted.
-void showFirstScreen(ApplicationListModel& model) {
-    model.reload();
-    qint64 sink = 0;
-    for (int r = 0; r < std::min(30, model.rowCount()); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            sink += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
-    g_sink = g_sink + sink;
-}
+using bench::showFirstScreen;
 
 struct ListTimes {
     double first = 0, open = 0, key = 0;

@@ -257,18 +257,20 @@ int main(int argc, char** argv) {
         const QString query =
             QStringLiteral("SELECT rowid, NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = %1 ORDER BY SUBSEMN");
         auto cliRun = [&](const QStringList& args) {
-            return medianAfter(
-                qMax(3, runs / 2), [](int) {},
-                [&] {
-                    QProcess p;
-                    p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
-                    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                        std::fprintf(stderr, "fornixa-cli failed: %s\n",
-                                     p.readAllStandardError().constData());
-                });
+            return fx::bench::timed([&] {
+                QProcess p;
+                p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+                if (!p.waitForFinished(120000) || p.exitCode() != 0)
+                    std::fprintf(stderr, "fornixa-cli failed: %s\n", p.readAllStandardError().constData());
+            });
         };
-        const double bound = cliRun({query.arg(QLatin1Char('?')), QString::number(month)});
-        const double literal = cliRun({query.arg(month)});
+        std::vector<double> bounds, literals; // in turn, so that both meet the same load
+        for (int i = 0; i < runs; ++i) {
+            bounds.push_back(cliRun({query.arg(QLatin1Char('?')), QString::number(month)}));
+            literals.push_back(cliRun({query.arg(month)}));
+        }
+        const double bound = median(bounds);
+        const double literal = median(literals);
         std::printf("\nfornixa-cli sql, the month's rows (a process each): bound %.0f ms, written in %.0f ms "
                     "(%.2fx)\n",
                     bound, literal, bound / literal);

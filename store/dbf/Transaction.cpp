@@ -573,13 +573,6 @@ DbfTable& Transaction::table(const QString& path) {
                  s << state.id << state.name << state.headerLength << state.recordLength << state.count
                    << state.head << state.tail;
              }));
-    // the header's count of changes in place (DbfTable::changeCount) one higher from here on, the
-    // journal keeping the old one: a reader that sees records of the change, should they be cut
-    // away again, finds a count it has not seen and reads the table anew
-    const quint16 changes = quint16(quint8(state.head[12]) | quint8(state.head[13]) << 8) + 1;
-    const char bumped[2] = {char(changes & 0xFF), char(changes >> 8)};
-    if (!t->lock.writeAt(12, bumped, 2))
-        throw ioError(resolved, QStringLiteral("cannot write the header"), t->lock);
     d->tables.push_back(std::move(t));
     return *d->tables.back()->table;
 }

@@ -395,12 +395,16 @@ struct TableIndexes {
     qint64 records = -1; // -1: they describe no state of the file
     std::map<int, ColumnIndex> columns;
     std::shared_ptr<Projection> projection; // shared with the cursors reading it
+    // record `records` as they know it: other programs' appends are taken as such only while it is
+    // unchanged (records cut away by an undone change and others appended in their place are not)
+    QByteArray last;
     std::map<int, quint64> distinct; // as last counted, kept when the indexes are dropped: for the planner
 
     bool empty() const { return columns.empty() && !projection; }
     void forget() {
         columns.clear();
         projection.reset();
+        last.clear();
     }
     void drop() {
         forget();
@@ -569,23 +573,28 @@ template <typename F> void scanAll(DbfVtab* vt, qint64 count, QByteArray& buf, F
     }
 }
 
+// Calls f(i, j) for each run rows[i..j) of records (ascending) close enough to be read together.
+template <typename F> void forEachRun(const std::vector<quint32>& rows, qint64 recordLength, F f) {
+    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / recordLength);
+    for (size_t i = 0, j = 0; i < rows.size(); i = j) {
+        j = i + 1;
+        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
+            ++j;
+        f(i, j);
+    }
+}
+
 // Calls f(recNo, raw) for the given records (ascending), reading neighbours together.
 template <typename F> void scanRows(DbfVtab* vt, const std::vector<quint32>& rows, QByteArray& buf, F f) {
     const qint64 len = vt->recordLength;
-    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
-    size_t i = 0;
-    while (i < rows.size()) {
-        size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
-            ++j;
+    forEachRun(rows, len, [&](size_t i, size_t j) {
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
         buf.resize(n * len);
         const qint64 got = vt->table.readRecords(first, n, buf.data());
         for (size_t k = i; k < j; ++k)
             if (qint64(rows[k]) - first < got) f(qint64(rows[k]), buf.constData() + (rows[k] - first) * len);
-        i = j;
-    }
+    });
 }
 
 // ---- the indexes and the undo log ------------------------------------------------------------
@@ -609,6 +618,7 @@ void addRecords(DbfVtab* vt, TableIndexes& t, qint64 first, qint64 count, const 
                 index.add(key, quint32(first + i));
         }
     }
+    if (count > 0) t.last = QByteArray(records + (count - 1) * vt->recordLength, vt->recordLength);
 }
 
 // Brings the table's indexes to the file as it is now (stamp, change count and records, read in
@@ -620,9 +630,14 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
     const bool appendedOnly = t.records >= 0 && now.size >= 0 && t.stamp.device == now.device &&
                               t.stamp.inode == now.inode && t.changes == changes && count > t.records &&
                               now.size >= t.stamp.size;
-    if (appendedOnly && !t.empty()) {
+    const qint64 len = vt->recordLength;
+    bool extend = appendedOnly && !t.empty();
+    if (extend && t.records > 0) {
+        QByteArray rec(len, Qt::Uninitialized);
+        extend = vt->table.readRecords(t.records, 1, rec.data()) == 1 && rec == t.last;
+    }
+    if (extend) {
         QByteArray buf;
-        const qint64 len = vt->recordLength;
         const qint64 per = qMax<qint64>(1, kChunkBytes / len);
         for (qint64 first = t.records + 1; first <= count; first += per) {
             const qint64 n = qMin(per, count - first + 1);
@@ -634,7 +649,7 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
                 break;
             }
         }
-    } else if (!appendedOnly) {
+    } else if (!appendedOnly || !t.empty()) {
         t.forget();
     }
     t.stamp = now;
@@ -693,6 +708,7 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
         t.records = w.first + w.count - 1;
     } else {
         if (Projection* p = t.changingProjection()) p->set(w.first, w.records);
+        if (w.first == t.records) t.last = QByteArray(w.records, vt->recordLength);
     }
     if (w.kind == DbfTable::Write::Kind::Update) {
         for (auto it = t.columns.begin(); it != t.columns.end();) {
@@ -1112,12 +1128,7 @@ template <typename Passes>
 void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize) {
     DbfVtab* vt = c->vt;
     const qint64 len = vt->recordLength;
-    const qint64 maxRun = qMax<qint64>(1, kChunkBytes / len);
-    size_t i = 0;
-    while (i < rows.size()) {
-        size_t j = i + 1;
-        while (j < rows.size() && rows[j] - rows[j - 1] <= 16 && rows[j] - rows[i] < quint32(maxRun))
-            ++j;
+    forEachRun(rows, len, [&](size_t i, size_t j) {
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
         if (materialize && c->store.size() + n * len > kMaterializeBudget) {
@@ -1136,8 +1147,7 @@ void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passe
                 if (materialize) c->offsets.push_back(offset);
             }
         }
-        i = j;
-    }
+    });
 }
 
 // Builds the indexes of the given columns in one pass over the file, and keeps the records that
@@ -1159,6 +1169,7 @@ void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, P
     }
     scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
         if (p) p->add(rec);
+        if (recNo == count) t.last = QByteArray(rec, vt->recordLength);
         if (rec[0] == '*') return;
         for (size_t k = 0; k < columns.size(); ++k) {
             quint64 key;
@@ -1184,7 +1195,10 @@ void project(DbfCursor* c, quint64 mask, qint64 count) {
     DbfVtab* vt = c->vt;
     auto p = std::make_shared<Projection>(vt->columns, mask);
     p->bytes.reserve(count * p->width);
-    scanAll(vt, count, c->buffer, [&](qint64, const char* rec) { p->add(rec); });
+    scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
+        p->add(rec);
+        if (recNo == count) vt->indexes->last = QByteArray(rec, vt->recordLength);
+    });
     if (p->records() == count) vt->indexes->projection = std::move(p);
 }
 
@@ -1460,6 +1474,11 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     DbfVtab* vt = c->vt;
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // an UPDATE that leaves this column alone
     if (i < 0 || i >= int(vt->columns.size()) || !c->current) {
+        sqlite3_result_null(ctx);
+        return SQLITE_OK;
+    }
+    if (c->projection && (i >= 63 || !((c->projection->mask >> i) & 1))) {
+        // SQLite asks only for the columns the statement uses, which the copy holds
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }

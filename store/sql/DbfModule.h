@@ -14,7 +14,10 @@
 // records. This connection's writes keep the indexes up to date; records other programs appended
 // are added from the grown end of the file; any other change by another program (seen by the
 // file's stamp and the header's change count, DbfTable::changeCount) rebuilds them. With them the
-// module also delivers the rows in the ORDER BY's order itself. A number given as text compares
+// module also delivers the rows in the ORDER BY's order itself. A statement that reads only a few
+// narrow columns (the application list's row numbers and sort key, a NOT IN over one column) is
+// answered from a compact copy of those fields of every record, kept in memory by the same rules
+// (at most 128 bytes a record and 32 MB a table). A number given as text compares
 // with a numeric column as the number it reads as, as SQLite's affinity rules make it.
 
 #include "store/dbf/DbfError.h"

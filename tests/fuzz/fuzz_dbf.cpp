@@ -61,8 +61,20 @@ void throughFiles(const uint8_t* data, size_t size) {
         const auto all = db.query(QStringLiteral("SELECT * FROM T LIMIT 200"));
         if (!all.rows.isEmpty() && !all.columns.isEmpty()) {
             const QString c = QLatin1Char('"') + all.columns.first() + QLatin1Char('"');
-            db.query(QStringLiteral("SELECT rowid FROM T WHERE %1 = ? ORDER BY %1 DESC").arg(c),
-                     {all.rows.first().first()});
+            const QVariant v = all.rows.first().first();
+            db.query(QStringLiteral("SELECT rowid FROM T WHERE %1 = ? ORDER BY %1 DESC").arg(c), {v});
+            // a few columns: from the copy of them kept in memory, after this connection's writes too
+            db.query(QStringLiteral("SELECT rowid, %1 FROM T WHERE %1 IN (?, ?)").arg(c),
+                     {v, all.rows.last().first()});
+            db.query(QStringLiteral("SELECT %1 FROM T").arg(c));
+            try {
+                db.exec(QStringLiteral("UPDATE T SET %1 = %1 WHERE rowid IN (1, 2)").arg(c));
+                // fails on its second row; the first is taken away again
+                db.exec(QStringLiteral("INSERT INTO T (%1) VALUES (?), (?)").arg(c),
+                        {v, QString(300, QLatin1Char('x'))});
+            } catch (const fx::sql::Error&) {
+            }
+            db.query(QStringLiteral("SELECT rowid, %1 FROM T WHERE %1 = ?").arg(c), {v});
         }
         db.detach(QStringLiteral("T"));
     } catch (const fx::sql::Error&) {

@@ -130,6 +130,26 @@ QString withoutPushDown(const QString& where) {
     return out + where.mid(last);
 }
 
+// A copy of the tables in a folder of its own, Cereri attached.
+struct FreshCereri {
+    QTemporaryDir dir;
+    QString path;
+    Database db;
+    FreshCereri() {
+        makeTables(dir.path());
+        path = dir.filePath(QStringLiteral("Cereri.dbf"));
+        db.attach(QStringLiteral("Cereri"), path);
+    }
+};
+
+// The first column of the rows of a query with one parameter, as numbers.
+QList<qint64> firstColumn(Database& db, const QString& sql, const QVariant& param) {
+    QList<qint64> out;
+    for (const QVariantList& r : db.query(sql, {param}).rows)
+        out << r[0].toLongLong();
+    return out;
+}
+
 QStringList rendered(const sql::Result& r) {
     QStringList out;
     for (const QVariantList& row : r.rows) {
@@ -419,19 +439,12 @@ private Q_SLOTS:
     }
 
     void otherProgramsAppendsAreSeenAtOnce() {
-        QTemporaryDir dir;
-        makeTables(dir.path());
-        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
-        Database db;
-        db.attach(QStringLiteral("Cereri"), path);
+        FreshCereri fresh;
+        Database& db = fresh.db;
+        const QString& path = fresh.path;
         const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
         const QString name = QStringLiteral("SELECT rowid FROM Cereri WHERE SUBSEMN = ? ORDER BY rowid");
-        const auto rowids = [&](const QString& sql, const QVariant& v) {
-            QList<qint64> out;
-            for (const QVariantList& r : db.query(sql, {v}).rows)
-                out << r[0].toLongLong();
-            return out;
-        };
+        const auto rowids = [&](const QString& sql, const QVariant& v) { return firstColumn(db, sql, v); };
         const QList<qint64> before = rowids(month, 24322);
         const QList<qint64> named = rowids(name, QStringLiteral("Zamfir"));
 
@@ -469,24 +482,17 @@ private Q_SLOTS:
     // Rows another program appended inside a change it did not finish are cut away again when the
     // change is undone; rows appended later in their places are read, not taken for known ones.
     void rowsOfAnUnfinishedChangeSeenAndCutAway() {
-        QTemporaryDir dir;
-        makeTables(dir.path());
-        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
-        Database db;
-        db.attach(QStringLiteral("Cereri"), path);
+        FreshCereri fresh;
+        Database& db = fresh.db;
+        const QString& path = fresh.path;
         const QString month = QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid");
-        const auto rowids = [&](int m) {
-            QList<qint64> out;
-            for (const QVariantList& r : db.query(month, {m}).rows)
-                out << r[0].toLongLong();
-            return out;
-        };
+        const auto rowids = [&](int m) { return firstColumn(db, month, m); };
         const QList<qint64> before = rowids(24399);
         QVERIFY(before.isEmpty());
         int toParent[2], toChild[2];
         QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
         const pid_t child = spawn([&] {
-            dbf::Transaction tx(dir.path(), QStringLiteral("copy of a month"));
+            dbf::Transaction tx(fresh.dir.path(), QStringLiteral("copy of a month"));
             tx.table(path).appendRows({{401, 24398}, {402, 24398}, {403, 24398}});
             char c = 'a';
             if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1) return 2;
@@ -500,7 +506,7 @@ private Q_SLOTS:
         QCOMPARE(waitFor(child), 1000 + SIGKILL);
         for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
             ::close(fd);
-        QVERIFY(dbf::Transaction::recover(dir.path()).undone);
+        QVERIFY(dbf::Transaction::recover(fresh.dir.path()).undone);
         // another program appends more rows than were cut away
         DbfTable other = DbfTable::open(path, DbfTable::Mode::ReadWrite);
         other.appendRows({{501, 24399}, {502, 24399}, {503, 24399}, {504, 24399}});
@@ -653,11 +659,9 @@ private Q_SLOTS:
     }
 
     void aFailedStatementUndoesOnlyItself() {
-        QTemporaryDir dir;
-        makeTables(dir.path());
-        const QString path = dir.filePath(QStringLiteral("Cereri.dbf"));
-        Database db;
-        db.attach(QStringLiteral("Cereri"), path);
+        FreshCereri fresh;
+        Database& db = fresh.db;
+        const QString& path = fresh.path;
         const QString insert = QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, 'x'), (?, ?)");
         const QString tooLong(40, QLatin1Char('q'));
         const QString marked = QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE L416 = 'Z'");
