@@ -71,6 +71,7 @@ struct Journal {
     QList<Image> images;
     QList<Swap> swaps;
     bool committed = false;
+    int refused = 0; // entries naming something other than a file of the folder: left out
     bool empty() const { return tables.isEmpty() && swaps.isEmpty() && !committed; }
 };
 
@@ -104,6 +105,14 @@ template <typename F> QByteArray payload(F write) {
     return bytes;
 }
 
+// The journal lies in a shared folder: what it names must be a file of that folder, never a
+// path that leads out of it.
+bool plainName(const QString& name) {
+    return !name.isEmpty() && name.size() < 256 && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 Journal parse(const QByteArray& all) {
     Journal j;
     qsizetype at = 0;
@@ -129,7 +138,12 @@ Journal parse(const QByteArray& all) {
         case kTable: {
             TableState t;
             s >> t.id >> t.name >> t.headerLength >> t.recordLength >> t.count >> t.head >> t.tail;
-            j.tables.append(t);
+            if (s.status() != QDataStream::Ok) break;
+            if (plainName(t.name) && t.head.size() == 32 && t.headerLength > 32 && t.recordLength > 1 &&
+                t.count >= 0 && t.count < (qint64(1) << 40))
+                j.tables.append(t);
+            else
+                ++j.refused;
             break;
         }
         case kRecords: {
@@ -146,7 +160,11 @@ Journal parse(const QByteArray& all) {
         case kFile: {
             Swap w;
             s >> w.target >> w.kept >> w.existed;
-            j.swaps.append(w);
+            if (s.status() != QDataStream::Ok) break;
+            if (plainName(w.target) && w.kept == w.target + kKeptSuffix)
+                j.swaps.append(w);
+            else
+                ++j.refused;
             break;
         }
         case kCommitted:
@@ -159,8 +177,12 @@ Journal parse(const QByteArray& all) {
     return j;
 }
 
+// A journal holds the records a change rewrites in place; no change of the program's makes one
+// near this size, and a larger file is read no further.
+constexpr qint64 kJournalMost = qint64(512) << 20;
+
 QByteArray readAll(const SharedFile& f) {
-    const qint64 size = f.size();
+    const qint64 size = qMin(f.size(), kJournalMost);
     if (size <= 0) return {};
     QByteArray all(size, Qt::Uninitialized);
     const qint64 got = f.readAt(0, all.data(), size);
@@ -195,10 +217,15 @@ void undoTable(SharedFile& f, const QString& path, const TableState& t, const QL
         return;
     }
     const qint64 base = t.base();
+    if (f.size() < base) {
+        // shorter than the change found it: cut by someone else since, nothing of it is ours to put back
+        r.problems << path + QStringLiteral(": the table is shorter than the change found it; left as it is");
+        return;
+    }
     // the earliest copy of a place is its state before the change: put back last
     for (qsizetype i = images.size() - 1; i >= 0; --i) {
         const Image& im = images[i];
-        if (im.table != t.id || im.offset + im.bytes.size() > base) continue;
+        if (im.table != t.id || im.offset < 32 || im.offset + im.bytes.size() > base) continue;
         if (!f.writeAt(im.offset, im.bytes.constData(), im.bytes.size()))
             throw ioError(path, QStringLiteral("cannot put a record back"), f);
     }
@@ -365,6 +392,9 @@ Settled settle(const QString& folder, const QString& journalPath, SharedFile* he
     const Journal jn = parse(readAll(j));
     Transaction::Recovery r;
     r.what = jn.what;
+    if (jn.refused)
+        r.problems << journalPath +
+                          QStringLiteral(": %1 entries name no file of the folder; left out").arg(jn.refused);
     if (jn.committed) {
         removeKept(folder, jn.swaps);
         r.finished = true;

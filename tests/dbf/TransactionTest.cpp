@@ -8,6 +8,7 @@
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/Transaction.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace fx;
 using namespace fx::dbf;
@@ -307,6 +309,66 @@ private slots:
                      qPrintable(f));
         }
         tx.commit();
+    }
+
+    // A journal planted in the shared folder that names a file outside it: nothing outside the
+    // folder is touched, and the journal is set aside with a problem said.
+    void plantedJournalLeavesOtherFilesAlone_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << QStringLiteral("../outside.dbf");
+        QTest::newRow("absolute path") << QStringLiteral("OUTSIDE"); // replaced by the real path below
+        QTest::newRow("sub-folder") << QStringLiteral("sub/T.dbf");
+    }
+    void plantedJournalLeavesOtherFilesAlone() {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("data"));
+        const QString outside = root.filePath(QStringLiteral("outside.dbf"));
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        for (const QString& p : {outside, folder + QStringLiteral("/sub/T.dbf")}) {
+            DbfTable t = DbfTable::create(p, fields());
+            t.appendRows({{1, QStringLiteral("a")}, {2, QStringLiteral("b")}});
+        }
+        if (name == QLatin1String("OUTSIDE")) name = outside;
+        const QByteArray before = fileBytes(outside);
+        const QByteArray head = before.left(32);
+        // the journal as another program could leave it: a header block and a table block that
+        // says the table had no record
+        auto block = [](char kind, const QByteArray& payload) {
+            QByteArray body = QByteArray(1, kind) + payload;
+            const quint32 length = quint32(body.size());
+            const quint32 crc =
+                quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+            QByteArray out(8, '\0');
+            for (int i = 0; i < 4; ++i) {
+                out[i] = char(length >> (8 * i));
+                out[4 + i] = char(crc >> (8 * i));
+            }
+            return out + body;
+        };
+        auto payload = [](auto write) {
+            QByteArray bytes;
+            QDataStream s(&bytes, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_6_0);
+            s.setByteOrder(QDataStream::LittleEndian);
+            write(s);
+            return bytes;
+        };
+        DbfTable t = DbfTable::open(outside);
+        const QByteArray journal =
+            block('H', payload([](QDataStream& s) { s << QStringLiteral("planted"); })) +
+            block('T', payload([&](QDataStream& s) {
+                      s << qint32(0) << name << qint32(t.headerLength()) << qint32(t.recordLength())
+                        << qint64(0) << head << QByteArray();
+                  }));
+        t.close();
+        test::writeBytes(Transaction::journalPath(folder), journal);
+        const Transaction::Recovery r = Transaction::recover(folder);
+        QVERIFY(!r.problems.isEmpty());
+        QVERIFY(r.files.isEmpty());
+        QCOMPARE(fileBytes(outside), before);
+        QCOMPARE(DbfTable::open(folder + QStringLiteral("/sub/T.dbf")).recordCount(), 2);
+        QCOMPARE(QFileInfo(Transaction::journalPath(folder)).size(), 0);
     }
 
     void misuseRefused() {
