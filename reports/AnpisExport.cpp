@@ -7,12 +7,14 @@
 #include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
+#include "reports/XmlWriter.h"
 #include "store/OutputFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
-#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <vector>
 
 namespace fx {
 
@@ -69,42 +71,55 @@ enum Col {
     SITPROF
 };
 
-// The document is made in memory and handed to the file in parts of about a megabyte.
-class Writer {
+// The members of the applications in force, each household in NROM order (rows of one NROM in the
+// table's order).
+class Households {
 public:
-    explicit Writer(StagedFiles& file) : file_(file), buffer_(&bytes_) {
-        buffer_.open(QIODevice::WriteOnly);
-        buffer_.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-        xml_.setDevice(&buffer_);
-        xml_.setAutoFormatting(true);
-        xml_.setAutoFormattingIndent(2);
+    Households(sql::Database& db, int month)
+        : rows_(db.table(membersInForceQuery(QStringLiteral("NRCRT, NROM, CNP, TITULAR, CALITATE, VENIT")),
+                         {month})) {
+        order_.resize(size_t(rows_.size()));
+        for (qsizetype i = 0; i < rows_.size(); ++i)
+            order_[size_t(i)] = {rows_.at(i, 0).toLongLong(), rows_.at(i, 1).toLongLong(), int(i)};
+        std::sort(order_.begin(), order_.end());
+        for (size_t i = 0; i < order_.size();) {
+            size_t j = i;
+            while (j < order_.size() && order_[j].nrcrt == order_[i].nrcrt)
+                ++j;
+            ranges_.insert(order_[i].nrcrt, {int(i), int(j)});
+            i = j;
+        }
     }
-    void start(const QString& name) { xml_.writeStartElement(name); }
-    void empty(const QString& name) { xml_.writeEmptyElement(name); }
-    void end() { xml_.writeEndElement(); }
-    void attr(const QString& name, const QString& value) { xml_.writeAttribute(name, value); }
-    void attr(const QString& name, const QVariant& text) { xml_.writeAttribute(name, xmlText(text)); }
-    // Hands what is made to the file once it is large enough (or always, at the end).
-    void pass(bool always = false) {
-        if (!always && bytes_.size() < (1 << 20)) return;
-        file_.append(bytes_);
-        bytes_.clear();
-        buffer_.seek(0);
+    enum Col { CNP = 2, TITULAR, CALITATE, VENIT };
+    // the rows of the table of the household, in their order
+    std::vector<int> of(qint64 nrcrt) const {
+        std::vector<int> out;
+        const auto r = ranges_.value(nrcrt, {0, 0});
+        for (int i = r.first; i < r.second; ++i)
+            out.push_back(order_[size_t(i)].row);
+        return out;
     }
-    void finish() {
-        xml_.writeEndDocument();
-        pass(true);
-    }
+    sql::ValueView at(int row, Col col) const { return rows_.at(row, col); }
 
 private:
-    StagedFiles& file_;
-    QByteArray bytes_;
-    QBuffer buffer_;
-    QXmlStreamWriter xml_;
+    struct Entry {
+        qint64 nrcrt, nrom;
+        int row;
+        auto operator<=>(const Entry&) const = default;
+    };
+    sql::Table rows_;
+    std::vector<Entry> order_;
+    QHash<qint64, std::pair<int, int>> ranges_;
 };
 
-qint64 whole(const QVariant& v) {
+qint64 whole(const sql::ValueView& v) {
     return v.isNull() ? 0 : qint64(std::trunc(v.toDouble()));
+}
+
+// The bytes of a value of the tables as its text.
+QByteArray utf8Text(const sql::ValueView& v) {
+    if (v.type == sql::ValueView::Text || v.type == sql::ValueView::Blob) return v.bytes.toByteArray();
+    return v.isNull() ? QByteArray() : v.toVariant().toString().toUtf8();
 }
 
 } // namespace
@@ -118,86 +133,90 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
         out.outcome = AnpisExport::Outcome::DataSetDestination;
         return out;
     }
-    const sql::Result apps = ctx.db->query(
+    const sql::Table apps = ctx.db->table(
         QStringLiteral("SELECT NRCRT, NR_CERE, DATACERE, CNP, SUBSEMN, COPII14, COPII18, NR_MEMBRI, LOCALIT, "
                        "ADRESA, NRCAM, TVENIT, VENITM, FURNG, PODG, CODCLG, TOTAL, NR_DISP, DATADISP, SUMAL, "
                        "SUMAE, CNPE, FURNE, PODE, CODCLE, SUMAG, CNPG, SUMAT, CNPT, FURNT, CODCLT, STCIV, "
                        "SITPROF FROM Cereri WHERE ") +
             inForceCondition() + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
         {month});
-    if (apps.rows.isEmpty()) {
+    if (apps.size() == 0) {
         out.outcome = AnpisExport::Outcome::NoApplications;
         return out;
     }
     progress.begin(AnpisExport::progressText(), 0);
 
-    const QHash<qint64, QList<MemberRow>> members = membersInForce(*ctx.db, month);
+    const Households members(*ctx.db, month);
 
     const QString working = monthText(month);
     const QString previousMonth = monthText(month - 1).left(2);
-    const QString beneficiar = QStringLiteral("beneficiar");
-    const QString empty;
 
     StagedFiles files;
     {
         files.open(out.path);
-        Writer w(files);
-        w.start(QStringLiteral("date"));
-        w.attr(QStringLiteral("judet"), xmlText(s.judetName()));
-        w.attr(QStringLiteral("cifuat"), xmlText(s.codFiscal));
-        w.attr(QStringLiteral("primaria"), xmlText(s.localit));
-        w.attr(QStringLiteral("nrCereri"), QString::number(apps.rows.size()));
-        w.attr(QStringLiteral("anul"), working.mid(3, 4));
-        w.attr(QStringLiteral("luna"), working.left(2));
+        XmlWriter w("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        // handed to the file in parts of about a megabyte
+        auto pass = [&] {
+            files.append(w.bytes());
+            w.clear();
+        };
+        w.start("date");
+        w.attr("judet", s.judetName());
+        w.attr("cifuat", s.codFiscal);
+        w.attr("primaria", s.localit);
+        w.integer("nrCereri", apps.size());
+        w.attr("anul", QStringView(working).mid(3, 4));
+        w.attr("luna", QStringView(working).left(2));
 
-        int running = 0;
-        for (const QVariantList& a : apps.rows) {
-            const QString datacere = exportDate(a[DATACERE]);
-            const qint64 children = whole(a[COPII14]) + whole(a[COPII18]);
-            w.start(QStringLiteral("cereri"));
-            w.attr(QStringLiteral("idCerere"), QString::number(++running));
-            w.attr(QStringLiteral("nrinreg"), generalNumber(a[NR_CERE]));
-            w.attr(QStringLiteral("datareg"), datacere);
-            w.attr(QStringLiteral("cnpt"), a[CNP]);
-            w.attr(QStringLiteral("titcont"), a[SUBSEMN]);
-            w.attr(QStringLiteral("iban"), empty);
-            w.attr(QStringLiteral("banca"), empty);
-            w.attr(QStringLiteral("datacer"), datacere);
-            w.attr(QStringLiteral("nrcop"), QString::number(children));
-            w.attr(QStringLiteral("nrmaj"), QString::number(whole(a[NR_MEMBRI]) - children));
+        for (qsizetype row = 0; row < apps.size(); ++row) {
+            auto a = [&](int col) { return apps.at(row, col); };
+            const QDate datacere = tableDate(a(DATACERE));
+            const qint64 children = whole(a(COPII14)) + whole(a(COPII18));
+            w.start("cereri");
+            w.integer("idCerere", row + 1);
+            w.number("nrinreg", a(NR_CERE));
+            w.date("datareg", datacere);
+            w.attr("cnpt", a(CNP));
+            w.attr("titcont", a(SUBSEMN));
+            w.attr("iban", "");
+            w.attr("banca", "");
+            w.date("datacer", datacere);
+            w.integer("nrcop", children);
+            w.integer("nrmaj", whole(a(NR_MEMBRI)) - children);
 
-            w.empty(QStringLiteral("cereriAdr"));
-            w.attr(QStringLiteral("localitate"), a[LOCALIT]);
-            w.attr(QStringLiteral("strada"), a[ADRESA]);
+            w.empty("cereriAdr");
+            w.attr("localitate", a(LOCALIT));
+            w.attr("strada", a(ADRESA));
             for (const char* blank : {"numar", "bl", "sc", "et", "ap", "sector", "email", "telefon"})
-                w.attr(QString::fromLatin1(blank), empty);
-            w.attr(QStringLiteral("modloc"), QStringLiteral("casa cu curte"));
-            w.attr(QStringLiteral("nrcam"), generalNumber(a[NRCAM]));
-            w.attr(QStringLiteral("rjloc"), QStringLiteral("proprietate personala"));
-            w.attr(QStringLiteral("provloc"), QStringLiteral("mostenire"));
-            w.attr(QStringLiteral("tiploc"), QStringLiteral("TIP B"));
+                w.attr(blank, "");
+            w.attr("modloc", "casa cu curte");
+            w.number("nrcam", a(NRCAM));
+            w.attr("rjloc", "proprietate personala");
+            w.attr("provloc", "mostenire");
+            w.attr("tiploc", "TIP B");
 
-            w.empty(QStringLiteral("cereriAprb"));
-            w.attr(QStringLiteral("nrmembri"), generalNumber(a[NR_MEMBRI]));
-            w.attr(QStringLiteral("vt"), generalNumber(a[TVENIT]));
-            w.attr(QStringLiteral("vm"), generalNumber(a[VENITM]));
+            w.empty("cereriAprb");
+            w.number("nrmembri", a(NR_MEMBRI));
+            w.number("vt", a(TVENIT));
+            w.number("vm", a(VENITM));
 
-            const QString nrDisp = xmlText(a[NR_DISP]);
-            const QString dataDisp = exportDate(a[DATADISP]);
-            w.start(QStringLiteral("drepturi"));
-            w.empty(QStringLiteral("drepturiAI"));
-            w.attr(QStringLiteral("cnpctr"), a[CNP]);
-            w.attr(QStringLiteral("tipaj"), QStringLiteral("gaz"));
-            w.attr(QStringLiteral("furnizor"), a[FURNG]);
-            w.attr(QStringLiteral("codabonat"), a[PODG]);
-            w.attr(QStringLiteral("codloc"), a[CODCLG]);
+            const sql::ValueView nrDisp = a(NR_DISP);
+            const QDate dataDisp = tableDate(a(DATADISP));
+            w.start("drepturi");
+            w.empty("drepturiAI");
+            w.attr("cnpctr", a(CNP));
+            w.attr("tipaj", "gaz");
+            w.attr("furnizor", a(FURNG));
+            w.attr("codabonat", a(PODG));
+            w.attr("codloc", a(CODCLG));
             // an amount of the first bracket of 0 leaves the share undefined: written empty
-            w.attr(QStringLiteral("procent"), a[TOTAL].isNull() || s.cu[0] == 0
-                                                  ? QString()
-                                                  : generalNumber(a[TOTAL].toDouble() / s.cu[0] * 100));
-            w.attr(QStringLiteral("valref"), generalNumber(a[TOTAL]));
-            w.attr(QStringLiteral("nrdisp"), nrDisp);
-            w.attr(QStringLiteral("datadisp"), dataDisp);
+            if (a(TOTAL).isNull() || s.cu[0] == 0)
+                w.attr("procent", "");
+            else
+                w.number("procent", a(TOTAL).toDouble() / s.cu[0] * 100);
+            w.number("valref", a(TOTAL));
+            w.attr("nrdisp", nrDisp);
+            w.date("datadisp", dataDisp);
             struct Supplement {
                 Col amount;
                 int cnp;
@@ -211,64 +230,71 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
                 {SUMAT, CNPT, "termica", FURNT, -1, CODCLT},
             };
             for (const Supplement& k : kSupplements) {
-                if (roundHalfUp(a[k.amount].toDouble()) <= 0) continue;
-                auto field = [&](int col) { return col < 0 ? QString() : xmlText(a[col]); };
-                w.empty(QStringLiteral("drepturiSup"));
-                w.attr(QStringLiteral("cnpctr"), field(k.cnp));
-                w.attr(QStringLiteral("tipaj"), QString::fromLatin1(k.kind));
-                w.attr(QStringLiteral("furnizor"), field(k.supplier));
-                w.attr(QStringLiteral("codabonat"), field(k.subscriber));
-                w.attr(QStringLiteral("codloc"), field(k.place));
-                w.attr(QStringLiteral("suma"), generalNumber(a[k.amount]));
-                w.attr(QStringLiteral("nrdisp"), nrDisp);
-                w.attr(QStringLiteral("datadisp"), dataDisp);
+                if (roundHalfUp(a(k.amount).toDouble()) <= 0) continue;
+                auto field = [&](int col) { return col < 0 ? sql::ValueView() : a(col); };
+                w.empty("drepturiSup");
+                w.attr("cnpctr", field(k.cnp));
+                w.attr("tipaj", k.kind);
+                w.attr("furnizor", field(k.supplier));
+                w.attr("codabonat", field(k.subscriber));
+                w.attr("codloc", field(k.place));
+                w.number("suma", a(k.amount));
+                w.attr("nrdisp", nrDisp);
+                w.date("datadisp", dataDisp);
             }
             w.end(); // drepturi
 
-            const QList<MemberRow> household = members.value(a[NRCRT].toLongLong());
+            const std::vector<int> household = members.of(a(NRCRT).toLongLong());
             qint64 income = 0;
-            for (const MemberRow& m : household)
-                income += qint64(roundHalfUp(m.venit.toDouble()));
-            w.start(QStringLiteral("persoane"));
-            w.attr(QStringLiteral("nrpersoane"), QString::number(household.size()));
-            w.attr(QStringLiteral("venitpers"), QString::number(income));
-            for (const MemberRow& m : household) {
-                const bool applicant = m.calitate == beneficiar;
-                const QString titular = xmlText(m.titular);
-                const qsizetype blank = titular.indexOf(QLatin1Char(' '));
-                w.empty(QStringLiteral("persoaneM"));
-                w.attr(QStringLiteral("cnp"), xmlText(m.cnp));
-                w.attr(QStringLiteral("nume"), blank < 0 ? QString() : titular.left(blank));
-                w.attr(QStringLiteral("prenume"), blank < 0 ? titular : titular.mid(blank + 1));
-                w.attr(QStringLiteral("tipci"), QStringLiteral("CI"));
-                w.attr(QStringLiteral("serie"), QStringLiteral("."));
-                w.attr(QStringLiteral("nrci"), QStringLiteral("."));
-                w.attr(QStringLiteral("elibci"), QStringLiteral("SPCLEP"));
+            for (const int m : household)
+                income += qint64(roundHalfUp(members.at(m, Households::VENIT).toDouble()));
+            w.start("persoane");
+            w.integer("nrpersoane", qint64(household.size()));
+            w.integer("venitpers", income);
+            for (const int m : household) {
+                const sql::ValueView calitate = members.at(m, Households::CALITATE);
+                const bool applicant =
+                    (calitate.type == sql::ValueView::Text || calitate.type == sql::ValueView::Blob) &&
+                    calitate.bytes == QByteArrayView("beneficiar");
+                const QByteArray titular = utf8Text(members.at(m, Households::TITULAR));
+                const qsizetype blank = titular.indexOf(' ');
+                w.empty("persoaneM");
+                w.attr("cnp", members.at(m, Households::CNP));
+                w.attr("nume", blank < 0 ? QByteArrayView() : QByteArrayView(titular).first(blank));
+                w.attr("prenume",
+                       blank < 0 ? QByteArrayView(titular) : QByteArrayView(titular).sliced(blank + 1));
+                w.attr("tipci", "CI");
+                w.attr("serie", ".");
+                w.attr("nrci", ".");
+                w.attr("elibci", "SPCLEP");
                 if (applicant) {
-                    w.attr(QStringLiteral("stareciv"), a[STCIV]);
-                    w.attr(QStringLiteral("sprof"), a[SITPROF]);
+                    w.attr("stareciv", a(STCIV));
+                    w.attr("sprof", a(SITPROF));
                 }
-                w.attr(QStringLiteral("hand"), QStringLiteral("NU"));
-                w.attr(QStringLiteral("reltit"), applicant ? QStringLiteral("Titular") : xmlText(m.calitate));
-                w.attr(QStringLiteral("venit"), generalNumber(m.venit));
+                w.attr("hand", "NU");
+                if (applicant)
+                    w.attr("reltit", "Titular");
+                else
+                    w.attr("reltit", calitate);
+                w.number("venit", members.at(m, Households::VENIT));
             }
             w.end(); // persoane
 
-            w.start(QStringLiteral("venituri"));
-            w.attr(QStringLiteral("lunav"), previousMonth);
-            w.attr(QStringLiteral("vt"), generalNumber(a[TVENIT]));
-            w.empty(QStringLiteral("venituriC"));
-            w.attr(QStringLiteral("codv"), QStringLiteral("31"));
-            w.attr(QStringLiteral("sumav"), generalNumber(a[TVENIT]));
+            w.start("venituri");
+            w.attr("lunav", previousMonth);
+            w.number("vt", a(TVENIT));
+            w.empty("venituriC");
+            w.attr("codv", "31");
+            w.number("sumav", a(TVENIT));
             w.end(); // venituri
             w.end(); // cereri
-            w.pass();
+            if (w.bytes().size() >= (1 << 20)) pass();
         }
-        w.end(); // date
-        w.finish();
+        w.endDocument();
+        pass();
     }
     files.commit();
-    out.applications = int(apps.rows.size());
+    out.applications = int(apps.size());
     progress.end();
     return out;
 }

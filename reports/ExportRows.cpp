@@ -6,14 +6,18 @@
 
 namespace fx {
 
-QHash<qint64, QList<MemberRow>> membersInForce(sql::Database& db, int month) {
-    QHash<qint64, QList<MemberRow>> out;
+QString membersInForceQuery(const QString& columns) {
     // "+NRCRT": one pass over the members with the month's numbers looked up in SQLite's own
     // index of the sub-query, instead of one search of the dBase table per application
-    db.forEach(QStringLiteral("SELECT NRCRT, NROM, CNP, TITULAR, CALITATE, VENIT FROM Oameni WHERE +NRCRT IN "
-                              "(SELECT NRCRT FROM Cereri WHERE ") +
-                   inForceCondition() + QLatin1Char(')'),
-               {month}, [&](const sql::Row& r) {
+    return QStringLiteral("SELECT ") + columns +
+           QStringLiteral(" FROM Oameni WHERE +NRCRT IN (SELECT NRCRT FROM Cereri WHERE ") +
+           inForceCondition() + QLatin1Char(')');
+}
+
+QHash<qint64, QList<MemberRow>> membersInForce(sql::Database& db, int month) {
+    QHash<qint64, QList<MemberRow>> out;
+    db.forEach(membersInForceQuery(QStringLiteral("NRCRT, NROM, CNP, TITULAR, CALITATE, VENIT")), {month},
+               [&](const sql::Row& r) {
                    out[r.value(0).toLongLong()].append({r.value(1).toLongLong(), r.value(2).toString(),
                                                         r.value(3).toString(), r.value(4).toString(),
                                                         r.value(5)});

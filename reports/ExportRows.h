@@ -19,6 +19,10 @@ inline const QString& inForceCondition() {
     return text;
 }
 
+// The query of the given columns of Oameni for the members of the applications in force of the
+// month (bound as the one parameter), in the table's order.
+QString membersInForceQuery(const QString& columns);
+
 struct MemberRow {
     qint64 nrom = 0;
     QString cnp, titular, calitate;

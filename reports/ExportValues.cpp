@@ -1,40 +1,67 @@
 #include "reports/ExportValues.h"
 
+#include "store/sql/Database.h"
+
 #include <QLocale>
 
 #include <cmath>
 
 namespace fx {
 
-QString generalNumber(double value) {
-    if (!std::isfinite(value)) return {};
-    if (value == 0) return QStringLiteral("0"); // also -0
+namespace {
+// digits of a whole number, from the end of the buffer backwards; returns where they begin
+char* digitsBefore(char* end, quint64 n) {
+    do {
+        *--end = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return end;
+}
+} // namespace
+
+void appendGeneralNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) return;
+    if (value == 0) { // also -0
+        out += '0';
+        return;
+    }
     // amounts of the tables have at most two decimals: written digit by digit, as 'g' would
     if (std::fabs(value) < 1e12) {
         const qint64 cents = std::llround(value * 100);
         if (double(cents) / 100 == value) {
-            const qint64 whole = std::llabs(cents) / 100, part = std::llabs(cents) % 100;
-            QString text = QString::number(whole);
-            if (cents < 0) text.prepend(QLatin1Char('-'));
+            const quint64 whole = quint64(std::llabs(cents)) / 100, part = quint64(std::llabs(cents)) % 100;
+            char buffer[24];
+            char* const end = buffer + sizeof buffer;
+            char* at = end;
             if (part) {
-                text += QLatin1Char('.');
-                text += QChar(char16_t(u'0' + part / 10));
-                if (part % 10) text += QChar(char16_t(u'0' + part % 10));
+                if (part % 10) *--at = char('0' + part % 10);
+                *--at = char('0' + part / 10);
+                *--at = '.';
             }
-            return text;
+            at = digitsBefore(at, whole);
+            if (cents < 0) *--at = '-';
+            out.append(at, size_t(end - at));
+            return;
         }
     }
     QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('e'))) return text;
-    // beyond what 'g' writes without an exponent: fixed notation with the same 15 digits
-    const int exponent = int(std::floor(std::log10(std::fabs(value))));
-    text = QString::number(value, 'f', qMax(0, 14 - exponent));
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (text.contains(QLatin1Char('e'))) {
+        // beyond what 'g' writes without an exponent: fixed notation with the same 15 digits
+        const int exponent = int(std::floor(std::log10(std::fabs(value))));
+        text = QString::number(value, 'f', qMax(0, 14 - exponent));
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+        }
     }
-    return text;
+    out += text.toStdString();
+}
+
+QString generalNumber(double value) {
+    std::string text;
+    appendGeneralNumber(text, value);
+    return QString::fromStdString(text);
 }
 
 QString generalNumber(const QVariant& value) {
@@ -48,14 +75,21 @@ QString wholeNumber(const QVariant& value) {
 }
 
 namespace {
-// 'YYYY-MM-DD' read digit by digit (QDate::fromString costs more than the rest of an export)
-QDate isoDate(const QString& s) {
-    if (s.size() != 10 || s[4] != u'-' || s[7] != u'-') return {};
+// 'YYYY-MM-DD' read digit by digit (QDate::fromString costs more than the rest of an export),
+// from a QString or from UTF-8 bytes
+char16_t code(QChar c) {
+    return c.unicode();
+}
+char16_t code(char c) {
+    return uchar(c);
+}
+template <typename Text> QDate isoDate(const Text& s) {
+    if (s.size() != 10 || code(s[4]) != u'-' || code(s[7]) != u'-') return {};
     int part[3] = {0, 0, 0};
     const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
     for (int p = 0; p < 3; ++p)
         for (int i = from[p]; i < to[p]; ++i) {
-            const char16_t c = s[i].unicode();
+            const char16_t c = code(s[i]);
             if (c < u'0' || c > u'9') return {};
             part[p] = part[p] * 10 + (c - u'0');
         }
@@ -69,18 +103,30 @@ QDate tableDate(const QVariant& value) {
     return isoDate(value.toString());
 }
 
+QDate tableDate(const sql::ValueView& value) {
+    if (value.isNull()) return {};
+    if (value.type == sql::ValueView::Text) return isoDate(value.bytes);
+    return tableDate(value.toVariant());
+}
+
+void appendExportDate(std::string& out, const QDate& date) {
+    char text[10] = {0, 0, '.', 0, 0, '.', 0, 0, 0, 0};
+    auto put = [&](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = char('0' + number % 10);
+    };
+    put(0, date.day(), 2);
+    put(3, date.month(), 2);
+    put(6, date.year(), 4);
+    out.append(text, sizeof text);
+}
+
 QString exportDate(const QVariant& value) {
     const QDate d = tableDate(value);
     if (!d.isValid()) return {};
-    QString out(10, u'.');
-    auto put = [&](int at, int number, int digits) {
-        for (int i = digits - 1; i >= 0; --i, number /= 10)
-            out[at + i] = QChar(u'0' + number % 10);
-    };
-    put(0, d.day(), 2);
-    put(3, d.month(), 2);
-    put(6, d.year(), 4);
-    return out;
+    std::string text;
+    appendExportDate(text, d);
+    return QString::fromStdString(text);
 }
 
 QString xmlText(const QString& text) {

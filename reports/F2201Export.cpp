@@ -9,13 +9,11 @@
 #include "reports/ExportRows.h"
 #include "reports/ExportValues.h"
 #include "reports/StagedFiles.h"
+#include "reports/XmlWriter.h"
 #include "store/OutputFile.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -45,51 +43,63 @@ QList<F2201Person> f2201Persons(const AppContext& ctx) {
     // and date; a row equal to one taken before in all four values (an applicant listed again as
     // the member "beneficiar") counts once
     const int month = ctx.workingMonthCode();
-    QList<F2201Person> persons;
-    QSet<QString> seen;
-    auto add = [&](const QString& titular, const QString& cnp, const QVariant& nrCere, const QDate& date) {
-        const QString key = titular + QChar(0x1f) + cnp + QChar(0x1f) +
-                            (nrCere.isNull() ? QStringLiteral("-") : QString::number(nrCere.toLongLong())) +
-                            QChar(0x1f) + (date.isValid() ? QString::number(date.toJulianDay()) : QString());
-        if (seen.contains(key)) return;
-        seen.insert(key);
-        persons.append({titular, cnp, nrCere.toLongLong(), date});
+    struct Candidate {
+        F2201Person person;
+        bool withoutNumber; // NR_CERE empty (written as 0, yet another person than one of number 0)
+        QString sortKey;
     };
-    QHash<qint64, std::pair<QVariant, QDate>> applications;
-    db.forEach(QStringLiteral("SELECT NRCRT, SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE ") +
-                   inForceCondition(),
-               {month}, [&](const sql::Row& r) {
-                   const QDate date = tableDate(r.value(4));
-                   applications.insert(r.value(0).toLongLong(), {r.value(3), date});
-                   add(r.value(1).toString(), r.value(2).toString(), r.value(3), date);
-                   return true;
-               });
-    const QHash<qint64, QList<MemberRow>> members = membersInForce(db, month);
-    for (auto it = members.begin(); it != members.end(); ++it) {
-        const auto application = applications.constFind(it.key());
-        if (application == applications.constEnd()) continue;
-        for (const MemberRow& m : it.value())
-            add(m.titular, m.cnp, application->first, application->second);
-    }
+    std::vector<Candidate> candidates;
+    auto add = [&](const QString& titular, const QString& cnp, qint64 nrCere, bool withoutNumber,
+                   const QDate& date) {
+        candidates.push_back({{titular, cnp, nrCere, date}, withoutNumber, romanianSortKey(titular)});
+    };
+    struct Application {
+        qint64 nrCere;
+        bool withoutNumber;
+        QDate date;
+    };
+    QHash<qint64, Application> applications;
+    db.forEachView(QStringLiteral("SELECT NRCRT, SUBSEMN, CNP, NR_CERE, DATACERE FROM Cereri WHERE ") +
+                       inForceCondition(),
+                   {month}, [&](const sql::RowView& r) {
+                       const Application a{r.at(3).toLongLong(), r.at(3).isNull(), tableDate(r.at(4))};
+                       applications.insert(r.at(0).toLongLong(), a);
+                       add(r.at(1).toString(), r.at(2).toString(), a.nrCere, a.withoutNumber, a.date);
+                       return true;
+                   });
+    db.forEachView(membersInForceQuery(QStringLiteral("NRCRT, TITULAR, CNP")), {month},
+                   [&](const sql::RowView& r) {
+                       const auto a = applications.constFind(r.at(0).toLongLong());
+                       if (a != applications.constEnd())
+                           add(r.at(1).toString(), r.at(2).toString(), a->nrCere, a->withoutNumber, a->date);
+                       return true;
+                   });
     // by application, then by name in the order of the alphabet (then by code and date, so that
-    // the order never depends on the table's)
-    std::vector<std::pair<QString, qsizetype>> keys;
-    keys.reserve(persons.size());
-    for (qsizetype i = 0; i < persons.size(); ++i)
-        keys.emplace_back(romanianSortKey(persons[i].titular), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-        const F2201Person& a = persons[x.second];
-        const F2201Person& b = persons[y.second];
+    // the order never depends on the table's); rows equal in all four values are then side by
+    // side and counted once
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+        const F2201Person& a = x.person;
+        const F2201Person& b = y.person;
         if (a.nrCere != b.nrCere) return a.nrCere < b.nrCere;
-        if (const int c = x.first.compare(y.first)) return c < 0;
+        if (const int c = x.sortKey.compare(y.sortKey)) return c < 0;
         if (const int c = a.titular.compare(b.titular)) return c < 0;
         if (const int c = a.cnp.compare(b.cnp)) return c < 0;
-        return a.dataCere < b.dataCere;
+        if (a.dataCere != b.dataCere) return a.dataCere < b.dataCere;
+        return x.withoutNumber < y.withoutNumber;
     });
     QList<F2201Person> ordered;
-    ordered.reserve(persons.size());
-    for (const auto& k : keys)
-        ordered.append(persons[k.second]);
+    ordered.reserve(qsizetype(candidates.size()));
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
+        if (i > 0) {
+            const Candidate& before = candidates[i - 1];
+            if (before.withoutNumber == c.withoutNumber && before.person.nrCere == c.person.nrCere &&
+                before.person.dataCere == c.person.dataCere && before.person.titular == c.person.titular &&
+                before.person.cnp == c.person.cnp)
+                continue;
+        }
+        ordered.append(c.person);
+    }
     return ordered;
 }
 
@@ -97,48 +107,35 @@ namespace {
 
 class Document {
 public:
-    Document(const AppContext& ctx, const QString& folder, qint64 requestId) : buffer_(&bytes_) {
-        buffer_.open(QIODevice::WriteOnly);
-        buffer_.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
-        xml_.setDevice(&buffer_);
-        xml_.setAutoFormatting(true);
-        xml_.setAutoFormattingIndent(2);
-        xml_.writeStartElement(QStringLiteral("F2201"));
-        xml_.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1"));
-        xml_.writeAttribute(QStringLiteral("xmlns:xsi"),
-                            QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
-        xml_.writeAttribute(QStringLiteral("xsi:schemaLocation"),
-                            xmlText(QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 file:/") + folder +
-                                    QStringLiteral("/F2201_1.xsd")));
-        xml_.writeAttribute(QStringLiteral("Req_id"), QString::number(requestId));
-        xml_.writeAttribute(QStringLiteral("Cui_primarie"), xmlText(ctx.settings.codFiscal));
-        xml_.writeAttribute(QStringLiteral("Data_creare_mesaj"),
-                            ctx.now().toString(QStringLiteral("yyyyMMddHHmm")));
+    Document(const AppContext& ctx, const QString& folder, qint64 requestId)
+        : xml_("<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
+        xml_.start("F2201");
+        xml_.attr("xmlns", "mfp:anaf:dgti:primarii:formulare:v1");
+        xml_.attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+        xml_.attr("xsi:schemaLocation", QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 file:/") +
+                                            folder + QStringLiteral("/F2201_1.xsd"));
+        xml_.integer("Req_id", requestId);
+        xml_.attr("Cui_primarie", ctx.settings.codFiscal);
+        xml_.attr("Data_creare_mesaj", ctx.now().toString(QStringLiteral("yyyyMMddHHmm")));
     }
     void add(const F2201Person& p) {
-        xml_.writeEmptyElement(QStringLiteral("persoane"));
-        xml_.writeAttribute(QStringLiteral("cif"), xmlText(p.cnp));
-        xml_.writeAttribute(QStringLiteral("motiv"), QStringLiteral("2"));
-        xml_.writeAttribute(QStringLiteral("nr_dosar"), QString::number(p.nrCere));
-        xml_.writeAttribute(QStringLiteral("data_dosar"),
-                            p.dataCere.isValid() ? p.dataCere.toString(QStringLiteral("dd.MM.yyyy"))
-                                                 : QString());
-        xml_.writeAttribute(QStringLiteral("banci"), QStringLiteral("0"));
-        xml_.writeAttribute(QStringLiteral("venituri_cu_sume"), QStringLiteral("1"));
-        xml_.writeAttribute(QStringLiteral("venituri_fara_sume"), QStringLiteral("0"));
-        xml_.writeAttribute(QStringLiteral("bunuri"), QStringLiteral("1"));
+        xml_.empty("persoane");
+        xml_.attr("cif", p.cnp);
+        xml_.attr("motiv", "2");
+        xml_.integer("nr_dosar", p.nrCere);
+        xml_.date("data_dosar", p.dataCere);
+        xml_.attr("banci", "0");
+        xml_.attr("venituri_cu_sume", "1");
+        xml_.attr("venituri_fara_sume", "0");
+        xml_.attr("bunuri", "1");
     }
-    QByteArray finish() {
-        xml_.writeEndElement();
-        xml_.writeEndDocument();
-        buffer_.close();
-        return bytes_;
+    QByteArrayView finish() {
+        xml_.endDocument();
+        return xml_.bytes();
     }
 
 private:
-    QByteArray bytes_;
-    QBuffer buffer_;
-    QXmlStreamWriter xml_;
+    XmlWriter xml_;
 };
 
 } // namespace

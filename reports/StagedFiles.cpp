@@ -37,12 +37,12 @@ void StagedFiles::open(const QString& target) {
     current_ = std::move(file);
 }
 
-void StagedFiles::append(const QByteArray& bytes) {
+void StagedFiles::append(QByteArrayView bytes) {
     // unbuffered: a write the disk refuses fails here; after a short write the next attempt
     // writes nothing and so carries the system's reason (a full disk, a size limit)
     qint64 done = 0;
     while (done < bytes.size()) {
-        const qint64 n = current_->write(bytes.constData() + done, bytes.size() - done);
+        const qint64 n = current_->write(bytes.data() + done, bytes.size() - done);
         if (n <= 0) cannotWrite(targets_.last(), current_->errorString());
         done += n;
     }
@@ -60,7 +60,7 @@ void StagedFiles::close() {
     if (file->error() != QFileDevice::NoError) cannotWrite(target, file->errorString());
 }
 
-void StagedFiles::write(const QString& target, const QByteArray& bytes) {
+void StagedFiles::write(const QString& target, QByteArrayView bytes) {
     open(target);
     append(bytes);
     close();

@@ -12,7 +12,7 @@
 //   out.close();
 //   out.commit();                                 // both in place, or ExportError
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -34,11 +34,11 @@ public:
     void open(const QString& target);
     // Writes the bytes at the end of the file opened last; ExportError naming its target, with
     // the system's reason, when the disk refuses them.
-    void append(const QByteArray& bytes);
+    void append(QByteArrayView bytes);
     // Closes the file opened last; ExportError naming its target when that fails.
     void close();
     // open(), the bytes, close().
-    void write(const QString& target, const QByteArray& bytes);
+    void write(const QString& target, QByteArrayView bytes);
     // Puts the files in their places, in the order written; ExportError when one cannot be
     // (the files already in place stay, the others are removed).
     void commit();

@@ -73,26 +73,77 @@ int bind(sqlite3_stmt* st, int i, const QVariant& v) {
     }
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(st, i);
-    case SQLITE_TEXT: {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QString::fromUtf8(t, sqlite3_column_bytes(st, i));
-    }
-    case SQLITE_BLOB: {
-        const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-        return QByteArray(b, sqlite3_column_bytes(st, i));
-    }
+} // namespace
+
+QVariant ValueView::toVariant() const {
+    switch (type) {
+    case Integer:
+        return qlonglong(integer);
+    case Real:
+        return real;
+    case Text:
+        return QString::fromUtf8(bytes);
+    case Blob:
+        return bytes.toByteArray();
     default:
         return {};
     }
 }
 
-} // namespace
+QString ValueView::toString() const {
+    if (type == Text) return QString::fromUtf8(bytes);
+    return type == Null ? QString() : toVariant().toString();
+}
+
+double ValueView::toDouble() const {
+    if (type == Integer) return double(integer);
+    if (type == Real) return real;
+    return toVariant().toDouble();
+}
+
+qint64 ValueView::toLongLong() const {
+    return type == Integer ? integer : toVariant().toLongLong();
+}
+
+ValueView RowView::at(int i) const {
+    ValueView v;
+    switch (sqlite3_column_type(st_, i)) {
+    case SQLITE_INTEGER:
+        v.type = ValueView::Integer;
+        v.integer = sqlite3_column_int64(st_, i);
+        break;
+    case SQLITE_FLOAT:
+        v.type = ValueView::Real;
+        v.real = sqlite3_column_double(st_, i);
+        break;
+    case SQLITE_TEXT:
+        v.type = ValueView::Text;
+        v.bytes = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st_, i)),
+                                 sqlite3_column_bytes(st_, i));
+        break;
+    case SQLITE_BLOB:
+        v.type = ValueView::Blob;
+        v.bytes = QByteArrayView(static_cast<const char*>(sqlite3_column_blob(st_, i)),
+                                 sqlite3_column_bytes(st_, i));
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+ValueView Table::at(qsizetype row, int column) const {
+    const Cell& c = cells_[size_t(row * columns_ + column)];
+    ValueView v;
+    v.type = c.type;
+    if (c.type == ValueView::Integer)
+        v.integer = c.integer;
+    else if (c.type == ValueView::Real)
+        v.real = c.real;
+    else if (c.type != ValueView::Null)
+        v.bytes = QByteArrayView(bytes_.constData() + c.text.offset, c.text.length);
+    return v;
+}
 
 struct Database::Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -214,6 +265,45 @@ void Database::release(Statement* s) {
 
 void Database::forEach(const QString& sql, const QVariantList& params,
                        const std::function<bool(const Row&)>& onRow) {
+    QVariantList values;
+    step(sql, params, [&](const QStringList& columns, const RowView& row) {
+        values.resize(row.count());
+        for (int i = 0; i < row.count(); ++i)
+            values[i] = row.at(i).toVariant();
+        return onRow(Row(columns, values));
+    });
+}
+
+Table Database::table(const QString& sql, const QVariantList& params) {
+    Table t;
+    forEachView(sql, params, [&](const RowView& row) {
+        t.columns_ = row.count();
+        for (int i = 0; i < row.count(); ++i) {
+            const ValueView v = row.at(i);
+            Table::Cell c;
+            c.type = v.type;
+            if (v.type == ValueView::Integer)
+                c.integer = v.integer;
+            else if (v.type == ValueView::Real)
+                c.real = v.real;
+            else {
+                c.text = {quint32(t.bytes_.size()), quint32(v.bytes.size())};
+                t.bytes_.append(v.bytes);
+            }
+            t.cells_.push_back(c);
+        }
+        return true;
+    });
+    return t;
+}
+
+void Database::forEachView(const QString& sql, const QVariantList& params,
+                           const std::function<bool(const RowView&)>& onRow) {
+    step(sql, params, [&](const QStringList&, const RowView& row) { return onRow(row); });
+}
+
+void Database::step(const QString& sql, const QVariantList& params,
+                    const std::function<bool(const QStringList&, const RowView&)>& onRow) {
     Statement* s = prepare(sql, params);
     struct Releaser {
         Database* db;
@@ -221,16 +311,12 @@ void Database::forEach(const QString& sql, const QVariantList& params,
         ~Releaser() { db->release(s); }
     } releaser{this, s};
     const QStringList columns = s->columns;
-    const int n = sqlite3_column_count(s->stmt);
-    QVariantList values;
+    const RowView row(s->stmt, sqlite3_column_count(s->stmt));
     for (;;) {
         const int rc = sqlite3_step(s->stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw Error(rc, QString::fromUtf8(sqlite3_errmsg(db_)), takeTableError());
-        values.resize(n);
-        for (int i = 0; i < n; ++i)
-            values[i] = columnValue(s->stmt, i);
-        if (!onRow(Row(columns, values))) break;
+        if (!onRow(columns, row)) break;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "store/dbf/DbfTable.h"
 #include "store/sql/SqlError.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +41,62 @@ namespace fx::sql {
 struct Result {
     QStringList columns;
     QList<QVariantList> rows;
+};
+
+// A value of a row as SQLite holds it, read without a copy (a text as its UTF-8 bytes): valid as
+// long as the row of forEachView is current, or the Table it comes from lives.
+struct ValueView {
+    enum Type : quint8 { Null, Integer, Real, Text, Blob };
+    Type type = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView bytes; // of a Text (UTF-8) or a Blob
+
+    bool isNull() const { return type == Null; }
+    // the value as forEach gives it
+    QVariant toVariant() const;
+    // toVariant().toString()
+    QString toString() const;
+    // toVariant().toDouble() and toVariant().toLongLong(), without the QVariant for numbers
+    double toDouble() const;
+    qint64 toLongLong() const;
+};
+
+// One row of forEachView: valid only during the callback.
+class RowView {
+public:
+    RowView(sqlite3_stmt* st, int count) : st_(st), count_(count) {}
+    int count() const { return count_; }
+    ValueView at(int i) const;
+
+private:
+    sqlite3_stmt* st_;
+    int count_;
+};
+
+// The rows of a query held compactly: numbers as they came, all the texts in one block. For
+// large results that are read more than once (an export), without a QVariant per value.
+class Table {
+public:
+    qsizetype size() const { return columns_ ? qsizetype(cells_.size()) / columns_ : 0; }
+    int columns() const { return columns_; }
+    ValueView at(qsizetype row, int column) const;
+
+private:
+    friend class Database;
+    struct Cell {
+        ValueView::Type type;
+        union {
+            qint64 integer;
+            double real;
+            struct {
+                quint32 offset, length;
+            } text;
+        };
+    };
+    int columns_ = 0;
+    std::vector<Cell> cells_;
+    QByteArray bytes_;
 };
 
 // One row of forEach: valid only during the callback.
@@ -87,6 +145,11 @@ public:
     // Streams the rows of a query to onRow, which returns false to stop early.
     void forEach(const QString& sql, const QVariantList& params,
                  const std::function<bool(const Row&)>& onRow);
+    // forEach with the values read in place, for large results.
+    void forEachView(const QString& sql, const QVariantList& params,
+                     const std::function<bool(const RowView&)>& onRow);
+    // Every row of a query into a Table.
+    Table table(const QString& sql, const QVariantList& params = {});
     // Runs one statement; returns the rows it changed.
     qint64 exec(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, null when there is no row.
@@ -95,6 +158,9 @@ public:
 private:
     struct Statement;
     Statement* prepare(const QString& sql, const QVariantList& params);
+    // Runs the statement, handing each row with the statement's column names to onRow.
+    void step(const QString& sql, const QVariantList& params,
+              const std::function<bool(const QStringList&, const RowView&)>& onRow);
     void release(Statement* s);
     void clearCache();
     [[noreturn]] void fail(int rc, const QString& context) const;

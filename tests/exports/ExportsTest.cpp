@@ -13,9 +13,13 @@
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
 #include "reports/F2201Export.h"
+#include "reports/XmlWriter.h"
 
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamWriter>
 
 #include <csignal>
 #include <sched.h>
@@ -164,6 +168,125 @@ private Q_SLOTS:
                                            "Ţ")),
                  QString::fromUtf8("ŞA\tBŢ"));
         QCOMPARE(xmlText(QString(QChar(0xD800)) + QStringLiteral("x")), QStringLiteral("x"));
+    }
+
+    // The exports' writer writes byte for byte what QXmlStreamWriter (indented by two) writes for
+    // the same calls with the values cleaned by xmlText(): a long random run of elements, empty
+    // elements, ends and attributes of every kind, the texts cut from one holding every UTF-16
+    // code unit (cuts through surrogate pairs included) or random bytes (malformed UTF-8 too).
+    void writerWritesWhatQtWrites() {
+        QString every;
+        for (char32_t c = 1; c <= 0xFFFF; ++c)
+            every += QChar(char16_t(c));
+        every += QString::fromUtf8("Bl. A&B <parter>, \"x\"\t\r\n ȘŢ😀 'y'");
+        QRandomGenerator random(2201);
+        auto someText = [&] {
+            const qsizetype length = random.bounded(24);
+            return every.mid(random.bounded(int(every.size())), length);
+        };
+        auto between = [&](double from, double to) { return from + random.generateDouble() * (to - from); };
+        auto someBytes = [&] {
+            QByteArray b;
+            for (int n = random.bounded(12); n > 0; --n)
+                b += char(random.bounded(3) ? random.bounded(0x20, 0x7f) : random.bounded(256));
+            return b;
+        };
+
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter qt(&buffer);
+        qt.setAutoFormatting(true);
+        qt.setAutoFormattingIndent(2);
+        XmlWriter ours("");
+        const QList<QByteArray> names{"date", "cereri", "persoaneM", "x"};
+        int open = 0;            // elements started and not ended
+        bool inStartTag = false; // attributes may follow
+        auto element = [&](bool empty) {
+            const QByteArray& name = names[random.bounded(int(names.size()))];
+            if (empty) {
+                qt.writeEmptyElement(QString::fromLatin1(name));
+                ours.empty(name);
+            } else {
+                qt.writeStartElement(QString::fromLatin1(name));
+                ours.start(name);
+                ++open;
+            }
+            inStartTag = true;
+        };
+        element(false);
+        for (int i = 0; i < 20000; ++i) {
+            const int what = random.bounded(10);
+            if (what == 0 || what == 1) {
+                element(what == 1);
+            } else if (what == 2 && open > 1) {
+                qt.writeEndElement();
+                ours.end();
+                --open;
+                inStartTag = false;
+            } else if (inStartTag) {
+                const QByteArray name = "a" + QByteArray::number(i);
+                const QString qname = QString::fromLatin1(name);
+                switch (what) {
+                case 3:
+                case 4: {
+                    const QString text = someText();
+                    qt.writeAttribute(qname, xmlText(text));
+                    ours.attr(name, text);
+                    break;
+                }
+                case 5: {
+                    const QByteArray bytes = someBytes();
+                    qt.writeAttribute(qname, xmlText(QString::fromUtf8(bytes)));
+                    ours.attr(name, bytes);
+                    break;
+                }
+                case 6: {
+                    const QByteArray bytes = someBytes();
+                    sql::ValueView v;
+                    const int type = random.bounded(4);
+                    if (type == 0) {
+                        v.type = sql::ValueView::Text;
+                        v.bytes = bytes;
+                    } else if (type == 1) {
+                        v.type = sql::ValueView::Integer;
+                        v.integer = qint64(random.generate64());
+                    } else if (type == 2) {
+                        v.type = sql::ValueView::Real;
+                        v.real = between(-1e6, 1e6);
+                    }
+                    qt.writeAttribute(qname, xmlText(v.toVariant()));
+                    ours.attr(name, v);
+                    break;
+                }
+                case 7: {
+                    const double value = random.bounded(2) ? double(random.bounded(-100000, 100000)) / 100
+                                                           : between(-1e16, 1e16) / random.bounded(1, 1000);
+                    qt.writeAttribute(qname, generalNumber(value));
+                    ours.number(name, value);
+                    break;
+                }
+                case 8: {
+                    const qint64 value = qint64(random.generate64());
+                    qt.writeAttribute(qname, QString::number(value));
+                    ours.integer(name, value);
+                    break;
+                }
+                default: {
+                    const QDate date =
+                        random.bounded(5) ? QDate(1900, 1, 1).addDays(random.bounded(60000)) : QDate();
+                    qt.writeAttribute(qname, date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy"))
+                                                            : QString());
+                    ours.date(name, date);
+                }
+                }
+            }
+        }
+        qt.writeEndDocument();
+        ours.endDocument();
+        QVERIFY(!qt.hasError());
+        QVERIFY(expected.size() > 500000);
+        QCOMPARE(ours.bytes().toByteArray(), expected);
     }
 
     // The message after an export names the applications once each, a few of them.

@@ -779,6 +779,51 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("SELECT MAX(rowid) FROM Cereri")).toLongLong(), 300 - 42);
     }
 
+    // The values read in place (forEachView) and held compactly (table) are those of forEach,
+    // and their conversions those of QVariant, over the dBase tables and over literals of every
+    // type (a malformed UTF-8 text, a number in a text, a blob).
+    void viewsAndTablesGiveTheValuesOfForEach_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("dBase columns")
+            << "SELECT NRCRT, LUNACRT, SUBSEMN, CNP, VENIT, L416, DATACERE, ACTIV FROM Cereri ORDER BY NRCRT";
+        QTest::newRow("literals")
+            << "SELECT NULL, -7, 2.5, 1e300, 'ĂȘ ț', CAST(x'41ff42' AS TEXT), ' 12abc', '3.75', x'00ff', ''";
+    }
+    void viewsAndTablesGiveTheValuesOfForEach() {
+        QFETCH(QString, sql);
+        QTemporaryDir dir;
+        makeTables(dir.path());
+        Database db(dir.path());
+        db.attachFolder(dir.path());
+        QList<QVariantList> rows;
+        db.forEach(sql, {}, [&](const sql::Row& row) {
+            rows.append(row.values());
+            return true;
+        });
+        QVERIFY(!rows.isEmpty());
+        auto same = [](const sql::ValueView& v, const QVariant& expected) {
+            return v.toVariant() == expected && v.isNull() == expected.isNull() &&
+                   v.toString() == expected.toString() && v.toDouble() == expected.toDouble() &&
+                   v.toLongLong() == expected.toLongLong();
+        };
+        qsizetype at = 0;
+        QStringList differing;
+        db.forEachView(sql, {}, [&](const sql::RowView& row) {
+            for (int c = 0; c < row.count(); ++c)
+                if (!same(row.at(c), rows[at][c])) differing << QStringLiteral("%1, %2").arg(at).arg(c);
+            ++at;
+            return true;
+        });
+        QCOMPARE(differing, QStringList());
+        QCOMPARE(at, rows.size());
+        const sql::Table table = db.table(sql);
+        QCOMPARE(table.size(), rows.size());
+        for (qsizetype r = 0; r < table.size(); ++r)
+            for (int c = 0; c < table.columns(); ++c)
+                QVERIFY2(same(table.at(r, c), rows[r][c]),
+                         qPrintable(QStringLiteral("%1, %2").arg(r).arg(c)));
+    }
+
     // What the clerk reads when a table fails under a statement: the dBase engine's reason in
     // Romanian, naming the file, with the engine's own words on the details line; a failure that
     // is not a table's gets the general text.
