@@ -5,18 +5,19 @@
 // is never reached, the scratch files are removed, so the folder keeps only what it had.
 //
 //   StagedFiles out;
-//   out.write(folder + "/F2201_1.xml", bytes1);   // throws ExportError when it cannot
+//   out.write(folder + "/F2201_1.xml", bytes1);   // by a thread of its own (see write())
 //   out.open(folder + "/Date_1v2.xml");           // a file written in parts
 //   out.append(part1);                            // ExportError when the disk refused a byte
 //   out.append(part2);
 //   out.close();
-//   out.commit();                                 // both in place, or ExportError
+//   out.commit();                                 // all in place, or ExportError
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -24,7 +25,7 @@ namespace fx {
 
 class StagedFiles {
 public:
-    StagedFiles() = default;
+    StagedFiles();
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -37,7 +38,10 @@ public:
     void append(QByteArrayView bytes);
     // Closes the file opened last; ExportError naming its target when that fails.
     void close();
-    // open(), the bytes, close().
+    // open(), the bytes, close(), for a file written whole; done by one of a few threads of this
+    // object while the caller goes on, so that many small files wait for the disk together
+    // rather than one after the other. Its ExportError comes from a later call (at the latest
+    // commit()), the first file's in the order written when several fail.
     void write(const QString& target, QByteArrayView bytes);
     // Puts the files in their places, in the order written; ExportError when one cannot be
     // (the files already in place stay, the others are removed).
@@ -47,9 +51,15 @@ public:
     const QStringList& targets() const { return targets_; }
 
 private:
+    struct Staged;
+    class Writers;
+    void failIfAnyFailed();
+
     QStringList targets_;
-    QStringList scratch_;
+    std::vector<std::unique_ptr<Staged>> staged_; // one per target, in the same order
+    qsizetype placed_ = 0;                        // the first ones, in their places
     std::unique_ptr<QFile> current_;
+    std::unique_ptr<Writers> writers_;
 };
 
 } // namespace fx

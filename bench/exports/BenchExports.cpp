@@ -53,7 +53,7 @@ double timed(const std::function<void()>& f) {
 }
 
 struct Times {
-    double anpis = 0, f2201 = 0, check = 0;
+    double anpis = 0, f2201 = 0, f2201Files = 0, check = 0;
     qint64 bytes = 0;
     int files = 0;
 };
@@ -89,7 +89,7 @@ double measureAjpis(AppContext& ctx, const QString& out, int runs, QStringList* 
 }
 
 Times measure(AppContext& ctx, const QString& out, int runs, const QString& only) {
-    std::vector<double> a, f, c;
+    std::vector<double> a, f, ff, c;
     Times t;
     for (int i = 0; i < runs; ++i) {
         NullProgress progress;
@@ -98,13 +98,15 @@ Times measure(AppContext& ctx, const QString& out, int runs, const QString& only
         if (only.isEmpty() || only == QLatin1String("f2201"))
             f.push_back(timed([&] {
                 const QList<F2201Person> persons = f2201Persons(ctx);
-                t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size());
+                ff.push_back(
+                    timed([&] { t.files = int(writeF2201Xml(ctx, persons, out, progress).files.size()); }));
             }));
         if (only.isEmpty() || only == QLatin1String("check"))
             c.push_back(timed([&] { checkBeforeSending(ctx); }));
     }
     t.anpis = median(a);
     t.f2201 = median(f);
+    t.f2201Files = median(ff);
     t.check = median(c);
     t.bytes = QFileInfo(QDir(out).filePath(AnpisExport::fileName(ctx.settings.codFiscal))).size();
     return t;
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
     };
     row("ANPIS file", d.anpis, n.anpis);
     row("F2201 files (persons and files)", d.f2201, n.f2201);
+    row("  of which the files", d.f2201Files, n.f2201Files);
     row("check before sending", d.check, n.check);
     std::printf("\nANPIS file %.1f MB; F2201 in %d files\n", d.bytes / 1e6, d.files);
 
