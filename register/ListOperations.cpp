@@ -48,8 +48,14 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
         if (QFileInfo::exists(path) && !platform::removeFile(path))
             out.documentsLeft << QFileInfo(path).fileName();
     }
+    // the application and its members, both or neither: a member left without its application
+    // would belong to the next application given its number
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Stergere Cerere ") + QString::number(nrcrt));
+    tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    tx.table(ctx.tablePath(QStringLiteral("Oameni")));
     db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {nrcrt});
     db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT = ?"), {nrcrt});
+    tx.commit();
     return out;
 }
 
