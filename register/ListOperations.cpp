@@ -101,13 +101,12 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
     {
         // every application of the month or none: their present bytes kept in one write, then the
         // updates without a journal write each
-        const QString cereri = db.attachedPath(QStringLiteral("Cereri"));
-        dbf::Transaction tx(QFileInfo(cereri).absolutePath(), action);
+        dbf::Transaction tx(ctx.folders.data, action);
         QList<qint64> recNos;
         recNos.reserve(rows.rows.size());
         for (const QVariantList& row : rows.rows)
             recNos.append(row[0].toLongLong());
-        tx.keep(tx.table(cereri), recNos);
+        tx.keep(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), recNos);
         const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
         for (const QVariantList& row : rows.rows) {
             const QString statut = row[1].toString();
