@@ -86,7 +86,7 @@ QDate headerDate(const char* h) {
 }
 
 // Today's local date, read again once a minute: every write stamps it into the header, and
-// QDate::currentDate() reads the time zone anew at each call (a tenth of a one-row update). The
+// QDate::currentDate() reads the time zone anew at each call (a quarter of a one-row update). The
 // local date turns only at the turn of a minute, so the cached one is never a day behind.
 QDate today() {
     thread_local qint64 minute = -1;
