@@ -79,12 +79,10 @@ DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, c
         return out;
     }
     sql::Database& db = *ctx.db;
-    const sql::Result rows = db.query(
-        QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
-        {month, first, last});
-    for (const QVariantList& row : rows.rows)
-        out.changed +=
-            db.exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE rowid = ?"), {date, row[0]});
+    // one statement: every application of the range or none, whatever stops it
+    out.changed = db.exec(
+        QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
+        {date, month, first, last});
     ctx.writeAction(QStringLiteral("Modificare Data Cereri."));
     return out;
 }
