@@ -21,10 +21,11 @@ struct DeletedApplication {
     QStringList documentsLeft; // documents that could not be deleted (open in another program)
 };
 
-// Deletes application nrcrt: the action "Stergere Cerere <NR_CERE>/<DATACERE> - <SUBSEMN>" first,
-// then its documents where present, then its row of Cereri.dbf and every member row of Oameni.dbf
-// with its NRCRT. A document that cannot be deleted is left and the rows are deleted all the same.
-// found is false (nothing done) when the row is gone.
+// Deletes application nrcrt: its row of Cereri.dbf and every member row of Oameni.dbf with its
+// NRCRT, all or nothing; then, once they are gone, its documents where present and the action
+// "Stergere Cerere <NR_CERE>/<DATACERE> - <SUBSEMN>". A deletion that throws leaves the documents
+// and logs nothing; a document that cannot be deleted is left and listed. found is false (nothing
+// done) when the row is gone.
 DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt);
 
 // Setting the date of the applications numbered first..last of the working month.
@@ -45,11 +46,11 @@ inline bool validMonthsOfAid(int months) {
     return months >= 0 && months <= kMaxMonthsOfAid;
 }
 
-// Every row of the working month, one at a time with a progress step ("Recalculez cererile...",
-// the number of rows as maximum): NR_LUNI := months, TOTAL := months x the stored CUANTUM, and for
-// "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0, else empty (other statuses keep
-// CUAJUT). Then the action "Modificare Numar luni.". Returns the rows changed; -1 (nothing done)
-// when no working month is chosen or months is outside 0..5.
+// Every row of the working month, all or none (one change of Cereri), one at a time with a
+// progress step ("Recalculez cererile...", the number of rows as maximum): NR_LUNI := months, TOTAL := months
+// x the stored CUANTUM, and for "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0, else empty
+// (other statuses keep CUAJUT). Then the action "Modificare Numar luni.". Returns the rows changed; -1
+// (nothing done) when no working month is chosen or months is outside 0..5.
 qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress);
 
 } // namespace fx

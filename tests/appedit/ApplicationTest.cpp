@@ -10,7 +10,10 @@
 #include "register/ui/DocumentQuestions.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/RecordScanner.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,16 @@ void touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\\rtf1}");
+}
+
+// The numbers of a column of a table, as any reader sees them.
+QList<qint64> numbersOf(const QString& path, int column) {
+    QList<qint64> out;
+    dbf::DbfTable t = dbf::DbfTable::open(path, dbf::DbfTable::Mode::ReadOnly);
+    dbf::RecordScanner s(t);
+    while (s.nextLive())
+        out << s.value(column).toLongLong();
+    return out;
 }
 
 QString lastAction(Desk& d) {
@@ -92,6 +105,92 @@ for r in m:
                      .arg(2025 * 12 + 10));
         QCOMPARE(lines[1], QStringLiteral("1|41|POPESCU ION|beneficiar|320.0"));
         QCOMPARE(lines[2], QStringLiteral("2|41|POPESCU ANA|partener|320.0"));
+    }
+
+    // A clerk types a new application's members (their numbers taken as they are typed); another
+    // computer starts meanwhile, re-bases the counters on the tables, which do not hold those
+    // numbers yet, and adds a member to an application of its own: saved, the typed members get
+    // numbers of their own instead of one that computer gave. Members typed with no such meeting
+    // keep theirs (insertReadBackByAnotherReader).
+    void membersTypedWhileAnotherComputerStartsKeepTheirOwnNumbers() {
+        Desk d;
+        const qint64 other =
+            d.put(d.sample(cnpBorn(1960, 1, 2), 1),
+                  {member(QStringLiteral("ion pop"), cnpBorn(1960, 1, 2), 100, "beneficiar")});
+        const QString scratch =
+            scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString table = attachScratchMembers(*d.ctx.db, scratch);
+        Counters c = d.counters();
+        const Application a = d.sample(cnpBorn(1970, 3, 4), 2);
+        const qint64 typed = addMember(*d.ctx.db, table, c, kNewApplication,
+                                       member(QStringLiteral("popescu ion"), a.cnp, 320, "beneficiar"));
+        addMember(*d.ctx.db, table, c, kNewApplication,
+                  member(QStringLiteral("popescu ana"), cnpBorn(1972, 5, 6, 2, false), 320, "partener"));
+        d.ctx.db->detach(table);
+
+        d.ctx.dataStore().rebaseCounters(); // the other computer's start
+        Counters theirs = d.counters();
+        QCOMPARE(addMember(*d.ctx.db, QStringLiteral("Oameni"), theirs, other,
+                           member(QStringLiteral("ana pop"), cnpBorn(1962, 1, 2, 2, false), 100, "partener")),
+                 typed);
+
+        const qint64 nrcrt = insertApplication(d.ctx, a, scratch);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 4);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(DISTINCT NROM) FROM Oameni")), 4);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {nrcrt}), 2);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {other}), 2);
+        // the numbers of the next ones above them all
+        QVERIFY(d.counters().value(Counters::kNrOm) >
+                d.count(QStringLiteral("SELECT MAX(NROM) FROM Oameni")));
+    }
+
+    // A single numbered row (a member added to a saved application, an action in the log) meets
+    // another computer that holds the table for a write, re-bases the counters on the tables at
+    // its start meanwhile and writes a row of its own with the number it then gets: both rows go
+    // in with numbers of their own, the next number above them.
+    void singleRowMeetingAnotherComputerStartGetsANumberOfItsOwn_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("member of a saved application") << QStringLiteral("Oameni") << Counters::kNrOm;
+        QTest::newRow("action in the log") << QStringLiteral("Log") << Counters::kIdLog;
+    }
+    void singleRowMeetingAnotherComputerStartGetsANumberOfItsOwn() {
+        QFETCH(QString, table);
+        QFETCH(QString, counter);
+        Desk d;
+        const qint64 nrcrt =
+            d.put(d.sample(cnpBorn(1960, 1, 2), 1),
+                  {member(QStringLiteral("ion pop"), cnpBorn(1960, 1, 2), 100, "beneficiar")});
+        const QString path = d.ctx.tablePath(table);
+        const int column = dbf::DbfTable::open(path, dbf::DbfTable::Mode::ReadOnly).requireField(counter);
+        const int before = int(numbersOf(path, column).size());
+
+        Pipe holding;
+        const pid_t other = spawn([&] {
+            dbf::Transaction tx(d.data, QStringLiteral("another computer"));
+            dbf::DbfTable& t = tx.table(path);
+            holding.signal();
+            ::usleep(300 * 1000); // this program's row is on its way meanwhile
+            Counters theirs = d.counters();
+            theirs.rebase(d.data); // their start
+            t.append(QVariantMap{{counter, theirs.next(counter)}});
+            tx.commit();
+            return 0;
+        });
+        QVERIFY(holding.wait());
+        if (table == QLatin1String("Oameni")) {
+            Counters c = d.counters();
+            addMember(*d.ctx.db, table, c, nrcrt,
+                      member(QStringLiteral("ana pop"), cnpBorn(1962, 1, 2, 2, false), 100, "partener"));
+        } else {
+            d.ctx.writeAction(QStringLiteral("Modificare Numar luni."));
+        }
+        QCOMPARE(waitFor(other), 0);
+
+        const QList<qint64> numbers = numbersOf(path, column);
+        QCOMPARE(numbers.size(), before + 2);
+        QCOMPARE(QSet<qint64>(numbers.begin(), numbers.end()).size(), numbers.size());
+        QVERIFY(d.counters().value(counter) > *std::max_element(numbers.begin(), numbers.end()));
     }
 
     // The record's one description of its columns: a distinct value in every column goes into a
