@@ -1,7 +1,7 @@
 // bench_exports: the files for the agencies on a large month (20,000 applications with about
 // 80,000 members):
 //   - the ANPIS file (the query, the members, the XML written and put in place);
-//   - the F2201 files (the persons' scratch table, their order, 160-odd files);
+//   - the F2201 files (the persons, their order, 140-odd files; and the writing of the files alone);
 //   - the check before sending;
 // and the AJPIS package for a period of 7 months of 5,000 applications each (--ajpis DIR), beside
 // LibreOffice headless reading and writing again the same workbooks (the decision-number table
