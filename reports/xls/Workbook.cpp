@@ -235,9 +235,9 @@ QByteArray Workbook::toBytes() const {
 }
 
 void Workbook::save(const QString& path) const {
-    const QByteArray bytes = toBytes();
+    const CompoundFile file = WorkbookWriter::compound(*this);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !file.write(f) || !f.commit())
         throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
 }
 

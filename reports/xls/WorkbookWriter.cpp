@@ -6,6 +6,7 @@
 #include "reports/xls/XlsError.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <vector>
@@ -18,6 +19,8 @@ struct SstBuilder {
     QHash<QString, int> index;
     QList<const Cell*> strings;
     quint32 total = 0;
+    qsizetype bytes = 0;    // at most, for the stream's buffer
+    std::vector<bool> wide; // each string's characters are 16 bits
     // each text cell's string, in the order the cells were added, which is the order the sheets
     // write them: the writer takes them from here without hashing the text again
     std::vector<std::pair<const Cell*, int>> order;
@@ -37,6 +40,8 @@ struct SstBuilder {
             return;
         }
         order.emplace_back(&c, int(strings.size()));
+        bytes += 3 + 2 * c.text.size() + c.runs.size() + c.ext.size();
+        wide.push_back(!fitsInLatin1(c.text)); // while the text is at hand
         index.insert(k, int(strings.size()));
         strings.append(&c);
     }
@@ -61,9 +66,10 @@ SstPieces buildSst(const SstBuilder& b) {
         out.pieces.append(cur);
         cur.clear();
     };
-    for (const Cell* c : b.strings) {
+    for (qsizetype s = 0; s < b.strings.size(); ++s) {
+        const Cell* c = b.strings[s];
         const QString& text = c->text;
-        const bool high = !fitsInLatin1(text);
+        const bool high = b.wide[size_t(s)];
         const int width = high ? 2 : 1;
         QByteArray header;
         add16(header, quint16(text.size()));
@@ -185,15 +191,26 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         w.addSmall(rid::BoolErr, b, 8);
         return;
     case CellType::Formula: {
-        QByteArray d(b, 6);
-        QByteArray value = c.value.size() == 8 ? c.value : QByteArray(8, '\0');
-        d.append(value);
-        add16(d, recalc ? quint16(c.flags | 0x0001) : c.flags);
-        add32(d, 0);
-        add16(d, quint16(c.rgce.size()));
-        d.append(c.rgce);
-        d.append(c.rgcb);
-        w.add(rid::Formula, d);
+        // row, column, format, the stored result, options, 4 reserved bytes, the tokens' size
+        const qsizetype size = 22 + c.rgce.size() + c.rgcb.size();
+        QVarLengthArray<char, 256> d(size);
+        std::memcpy(d.data(), b, 6);
+        if (c.value.size() == 8)
+            std::memcpy(d.data() + 6, c.value.constData(), 8);
+        else
+            std::memset(d.data() + 6, 0, 8);
+        const quint16 flags = recalc ? quint16(c.flags | 0x0001) : c.flags;
+        d[14] = char(flags & 0xFF);
+        d[15] = char(flags >> 8);
+        std::memset(d.data() + 16, 0, 4);
+        d[20] = char(c.rgce.size() & 0xFF);
+        d[21] = char((c.rgce.size() >> 8) & 0xFF);
+        std::memcpy(d.data() + 22, c.rgce.constData(), size_t(c.rgce.size()));
+        std::memcpy(d.data() + 22 + c.rgce.size(), c.rgcb.constData(), size_t(c.rgcb.size()));
+        if (size <= kMaxRecordData)
+            w.addSmall(rid::Formula, d.data(), int(size));
+        else
+            w.add(rid::Formula, QByteArray(d.data(), size));
         for (const Record& a : c.attached)
             w.add(a);
         if (c.result() == Cell::Result::Text) writeStringResult(w, c.text);
@@ -202,41 +219,54 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
     }
 }
 
-QByteArray rowRecord(int row, const Row& r) {
-    QByteArray d = r.record.size() >= 16 ? r.record : QByteArray();
-    if (d.isEmpty()) {
-        d = QByteArray(16, '\0');
-        wr16(d, 6, 0x00FF);
-        wr16(d, 12, 0x0100);
-        wr16(d, 14, 0x000F);
+void writeRow(RecordWriter& w, int row, const Row& r) {
+    if (r.record.size() > 16) {
+        // a longer record than the usual is kept whole, with its first 6 bytes set
+        QByteArray d = r.record;
+        wr16(d, 0, quint16(row));
+        if (!r.cells.empty()) {
+            wr16(d, 2, quint16(r.cells.begin()->first));
+            wr16(d, 4, quint16(r.cells.rbegin()->first + 1));
+        }
+        w.add(rid::Row, d);
+        return;
     }
-    wr16(d, 0, quint16(row));
+    char d[16] = {};
+    if (r.record.size() == 16) {
+        std::memcpy(d, r.record.constData(), 16);
+    } else {
+        d[6] = char(0xFF);
+        d[13] = 0x01;
+        d[14] = 0x0F;
+    }
+    const auto put16 = [&d](int at, quint16 v) {
+        d[at] = char(v & 0xFF);
+        d[at + 1] = char(v >> 8);
+    };
+    put16(0, quint16(row));
     if (!r.cells.empty()) {
-        wr16(d, 2, quint16(r.cells.begin()->first));
-        wr16(d, 4, quint16(r.cells.rbegin()->first + 1));
+        put16(2, quint16(r.cells.begin()->first));
+        put16(4, quint16(r.cells.rbegin()->first + 1));
     }
-    return d;
+    w.addSmall(rid::Row, d, 16);
 }
 
-QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<ColumnInfo>& columns,
-                       const QList<Range>& merges, const QList<Record>& records, bool worksheet, int base,
-                       const SstBuilder& sst, bool recalc, bool active, bool setActive) {
-    RecordWriter w;
-    qsizetype cells = 0;
-    for (const auto& [row, r] : rows)
-        cells += qsizetype(r.cells.size());
-    w.reserve(cells * 20 + rows.size() * 20 + 4096);
+// The sheet's substream, added to the workbook stream (positions in it are the stream's).
+void sheetStream(RecordWriter& w, const Sheet& sh, const FlatMap<Row>& rows, const QList<ColumnInfo>& columns,
+                 const QList<Range>& merges, const QList<Record>& records, bool worksheet,
+                 const SstBuilder& sst, bool recalc, bool active, bool setActive) {
     if (!worksheet) {
         for (const Record& r : records)
             w.add(r);
-        return w.bytes();
+        return;
     }
-    QList<int> rowNumbers;
+    std::vector<int> rowNumbers;
+    rowNumbers.reserve(rows.size());
     for (const auto& [row, r] : rows)
-        if (!r.cells.empty() || r.record.size() >= 16) rowNumbers.append(row);
+        if (!r.cells.empty() || r.record.size() >= 16) rowNumbers.push_back(row);
     const int blocks = int((rowNumbers.size() + 31) / 32);
     int indexAt = -1, defColWidthAt = 0;
-    QList<int> dbCells;
+    std::vector<int> dbCells;
     for (int i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         switch (r.sid) {
@@ -277,10 +307,10 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
                 for (int k = first; k < last; ++k) {
                     while (blockRow->first != rowNumbers[k])
                         ++blockRow;
-                    w.add(rid::Row, rowRecord(rowNumbers[k], blockRow->second));
+                    writeRow(w, rowNumbers[k], blockRow->second);
                 }
                 const int rowsEnd = w.size();
-                QList<int> offsets;
+                QVarLengthArray<int, 32> offsets;
                 int previous = blockStart + 20;
                 auto cellRow = rows.lower_bound(rowNumbers[first]);
                 for (int k = first; k < last; ++k) {
@@ -298,7 +328,7 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
                 add32(d, quint32(w.size() - blockStart));
                 for (int o : offsets)
                     add16(d, quint16(o));
-                dbCells.append(base + w.size());
+                dbCells.push_back(w.size());
                 w.add(rid::DbCell, d);
             }
             break;
@@ -327,7 +357,7 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
             break;
         }
         default:
-            if (r.sid == rid::DefColWidth) defColWidthAt = base + w.size();
+            if (r.sid == rid::DefColWidth) defColWidthAt = w.size();
             w.add(r);
             if (i == 0) {
                 // the row index right after the beginning of the sheet
@@ -340,18 +370,17 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
     QByteArray& out = w.bytes();
     if (indexAt >= 0) {
         const int d = indexAt + 4;
-        wr32(out, d + 4, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.first()));
-        wr32(out, d + 8, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.last() + 1));
+        wr32(out, d + 4, rowNumbers.empty() ? 0 : quint32(rowNumbers.front()));
+        wr32(out, d + 8, rowNumbers.empty() ? 0 : quint32(rowNumbers.back() + 1));
         wr32(out, d + 12, quint32(defColWidthAt));
-        for (int b = 0; b < dbCells.size(); ++b)
-            wr32(out, d + 16 + 4 * b, quint32(dbCells[b]));
+        for (size_t b = 0; b < dbCells.size(); ++b)
+            wr32(out, d + 16 + 4 * int(b), quint32(dbCells[b]));
     }
-    return out;
 }
 
 } // namespace
 
-QByteArray WorkbookWriter::write(const Workbook& book) {
+CompoundFile WorkbookWriter::compound(const Workbook& book) {
     const bool recalc = book.modified_;
     SstBuilder sst;
     qsizetype rows = 0;
@@ -364,8 +393,14 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
             for (const auto& [col, c] : r.cells)
                 if (c.type == CellType::Text) sst.add(c);
 
-    // globals first, with the sheets' offsets patched once their sizes are known
+    // globals first, with the sheets' offsets patched once their sizes are known; the sheets follow
+    // in the same buffer, sized for them at once
+    qsizetype cells = 0;
+    for (const auto& s : book.sheets_)
+        for (const auto& [row, r] : s->rows_)
+            cells += qsizetype(r.cells.size());
     RecordWriter g;
+    g.reserve(cells * 20 + rows * 20 + sst.bytes + 8192);
     QList<int> boundSheetAt;
     for (const Record& r : book.globals_) {
         switch (r.sid) {
@@ -427,13 +462,13 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
             break;
         }
     }
-    QByteArray stream = g.bytes();
     for (int i = 0; i < book.sheetCount(); ++i) {
-        wr32(stream, boundSheetAt[i], quint32(stream.size()));
+        wr32(g.bytes(), boundSheetAt[i], quint32(g.size()));
         const Sheet& s = *book.sheets_[size_t(i)];
-        stream.append(sheetStream(s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_,
-                                  int(stream.size()), sst, recalc, i == book.active_, book.activeChanged_));
+        sheetStream(g, s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_, sst, recalc,
+                    i == book.active_, book.activeChanged_);
     }
+    QByteArray& stream = g.bytes();
     // small workbooks are padded to stay out of the mini stream, as other writers do
     if (stream.size() < 4096) stream.append(QByteArray(4096 - int(stream.size()), '\0'));
 
@@ -446,8 +481,12 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
     ws.data = stream;
     root.children.prepend(ws);
     CompoundFile cfb;
-    cfb.root() = root;
-    return cfb.serialize();
+    cfb.root() = std::move(root);
+    return cfb;
+}
+
+QByteArray WorkbookWriter::write(const Workbook& book) {
+    return compound(book).serialize();
 }
 
 } // namespace fx::xls
