@@ -11,6 +11,16 @@
 
 namespace fx::xls {
 
+const CellMore& Cell::more() const {
+    static const CellMore none;
+    return more_ ? *more_ : none;
+}
+
+CellMore& Cell::editMore() {
+    if (!more_) more_ = new CellMore;
+    return *more_; // detached when another cell shares it
+}
+
 Cell::Result Cell::result() const {
     if (value.size() < 8 || rd16(value, 6) != 0xFFFF) return Result::Number;
     switch (quint8(value[0])) {
@@ -134,12 +144,9 @@ void clearContent(Cell& c) {
     c.code = 0;
     c.flags = 0;
     if (!c.text.isNull()) c.text = QString();
-    if (!c.runs.isNull()) c.runs = QByteArray();
-    if (!c.ext.isNull()) c.ext = QByteArray();
     if (!c.value.isNull()) c.value = QByteArray();
     if (!c.rgce.isNull()) c.rgce = QByteArray();
-    if (!c.rgcb.isNull()) c.rgcb = QByteArray();
-    if (!c.attached.isEmpty()) c.attached.clear();
+    if (c.hasMore()) c.clearMore();
 }
 } // namespace
 

@@ -27,9 +27,9 @@ struct SstBuilder {
     mutable size_t next = 0;
 
     static QString key(const Cell& c) {
-        if (c.runs.isEmpty() && c.ext.isEmpty()) return c.text;
-        return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs.toHex()) + QChar(0xFFFE) +
-               QString::fromLatin1(c.ext.toHex());
+        if (!c.hasMore() || (c.runs().isEmpty() && c.ext().isEmpty())) return c.text;
+        return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs().toHex()) + QChar(0xFFFE) +
+               QString::fromLatin1(c.ext().toHex());
     }
     void add(const Cell& c) {
         ++total;
@@ -40,7 +40,7 @@ struct SstBuilder {
             return;
         }
         order.emplace_back(&c, int(strings.size()));
-        bytes += 3 + 2 * c.text.size() + c.runs.size() + c.ext.size();
+        bytes += 3 + 2 * c.text.size() + c.runs().size() + c.ext().size();
         wide.push_back(!fitsInLatin1(c.text)); // while the text is at hand
         index.insert(k, int(strings.size()));
         strings.append(&c);
@@ -74,11 +74,11 @@ SstPieces buildSst(const SstBuilder& b) {
         QByteArray header;
         add16(header, quint16(text.size()));
         quint8 flags = high ? 1 : 0;
-        if (!c->runs.isEmpty()) flags |= 0x08;
-        if (!c->ext.isEmpty()) flags |= 0x04;
+        if (!c->runs().isEmpty()) flags |= 0x08;
+        if (!c->ext().isEmpty()) flags |= 0x04;
         add8(header, flags);
-        if (!c->runs.isEmpty()) add16(header, quint16(c->runs.size() / 4));
-        if (!c->ext.isEmpty()) add32(header, quint32(c->ext.size()));
+        if (!c->runs().isEmpty()) add16(header, quint16(c->runs().size() / 4));
+        if (!c->ext().isEmpty()) add32(header, quint32(c->ext().size()));
         // the header and the first character stay together
         if (cur.size() + header.size() + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
         out.starts.append({int(out.pieces.size()), int(cur.size())});
@@ -107,15 +107,15 @@ SstPieces buildSst(const SstBuilder& b) {
             }
             i += n;
         }
-        for (int r = 0; r + 4 <= c->runs.size(); r += 4) {
+        for (int r = 0; r + 4 <= c->runs().size(); r += 4) {
             if (cur.size() + 4 > kMaxRecordData) flush();
-            cur.append(c->runs.constData() + r, 4);
+            cur.append(c->runs().constData() + r, 4);
         }
         int e = 0;
-        while (e < c->ext.size()) {
+        while (e < c->ext().size()) {
             if (cur.size() >= kMaxRecordData) flush();
-            const int n = qMin(kMaxRecordData - int(cur.size()), int(c->ext.size()) - e);
-            cur.append(c->ext.constData() + e, n);
+            const int n = qMin(kMaxRecordData - int(cur.size()), int(c->ext().size()) - e);
+            cur.append(c->ext().constData() + e, n);
             e += n;
         }
     }
@@ -192,7 +192,8 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         return;
     case CellType::Formula: {
         // row, column, format, the stored result, options, 4 reserved bytes, the tokens' size
-        const qsizetype size = 22 + c.rgce.size() + c.rgcb.size();
+        const QByteArray& rgcb = c.rgcb();
+        const qsizetype size = 22 + c.rgce.size() + rgcb.size();
         QVarLengthArray<char, 256> d(size);
         std::memcpy(d.data(), b, 6);
         if (c.value.size() == 8)
@@ -206,12 +207,12 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         d[20] = char(c.rgce.size() & 0xFF);
         d[21] = char((c.rgce.size() >> 8) & 0xFF);
         std::memcpy(d.data() + 22, c.rgce.constData(), size_t(c.rgce.size()));
-        std::memcpy(d.data() + 22 + c.rgce.size(), c.rgcb.constData(), size_t(c.rgcb.size()));
+        std::memcpy(d.data() + 22 + c.rgce.size(), rgcb.constData(), size_t(rgcb.size()));
         if (size <= kMaxRecordData)
             w.addSmall(rid::Formula, d.data(), int(size));
         else
             w.add(rid::Formula, QByteArray(d.data(), size));
-        for (const Record& a : c.attached)
+        for (const Record& a : c.attached())
             w.add(a);
         if (c.result() == Cell::Result::Text) writeStringResult(w, c.text);
         return;
