@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace fx::xls {
@@ -16,7 +17,10 @@ namespace fx::xls {
 namespace {
 
 struct SstBuilder {
-    QHash<QString, int> index;
+    // the texts as views of the cells' own (which stay as they are while the workbook is written)
+    // or, for a text with formatting runs or phonetic data, of a key kept here
+    QHash<QStringView, int> index;
+    std::deque<QString> richKeys;
     QList<const Cell*> strings;
     quint32 total = 0;
     qsizetype bytes = 0;    // at most, for the stream's buffer
@@ -26,19 +30,22 @@ struct SstBuilder {
     std::vector<std::pair<const Cell*, int>> order;
     mutable size_t next = 0;
 
-    static QString key(const Cell& c) {
-        if (!c.hasMore() || (c.runs().isEmpty() && c.ext().isEmpty())) return c.text;
+    static bool plain(const Cell& c) { return !c.hasMore() || (c.runs().isEmpty() && c.ext().isEmpty()); }
+    static QString richKey(const Cell& c) {
         return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs().toHex()) + QChar(0xFFFE) +
                QString::fromLatin1(c.ext().toHex());
     }
     void add(const Cell& c) {
         ++total;
-        const QString k = key(c);
+        const bool rich = !plain(c);
+        const QString richText = rich ? richKey(c) : QString();
+        QStringView k = rich ? QStringView(richText) : QStringView(c.text);
         const auto found = index.constFind(k);
         if (found != index.constEnd()) {
             order.emplace_back(&c, *found);
             return;
         }
+        if (rich) k = richKeys.emplace_back(richText);
         order.emplace_back(&c, int(strings.size()));
         bytes += 3 + 2 * c.text.size() + c.runs().size() + c.ext().size();
         wide.push_back(!fitsInLatin1(c.text)); // while the text is at hand
@@ -47,7 +54,9 @@ struct SstBuilder {
     }
     int of(const Cell& c) const {
         if (next < order.size() && order[next].first == &c) return order[next++].second;
-        return index.value(key(c));
+        if (plain(c)) return index.value(QStringView(c.text));
+        const QString k = richKey(c);
+        return index.value(QStringView(k));
     }
 };
 
@@ -62,27 +71,40 @@ SstPieces buildSst(const SstBuilder& b) {
     QByteArray cur;
     add32(cur, b.total);
     add32(cur, quint32(b.strings.size()));
+    cur.reserve(kMaxRecordData);
     auto flush = [&]() {
-        out.pieces.append(cur);
-        cur.clear();
+        out.pieces.append(std::move(cur));
+        cur = QByteArray();
+        cur.reserve(kMaxRecordData);
     };
     for (qsizetype s = 0; s < b.strings.size(); ++s) {
         const Cell* c = b.strings[s];
         const QString& text = c->text;
         const bool high = b.wide[size_t(s)];
         const int width = high ? 2 : 1;
-        QByteArray header;
-        add16(header, quint16(text.size()));
+        // count, options, [runs], [phonetic size]
+        char header[9];
+        int headerSize = 3;
+        header[0] = char(text.size() & 0xFF);
+        header[1] = char((text.size() >> 8) & 0xFF);
         quint8 flags = high ? 1 : 0;
-        if (!c->runs().isEmpty()) flags |= 0x08;
-        if (!c->ext().isEmpty()) flags |= 0x04;
-        add8(header, flags);
-        if (!c->runs().isEmpty()) add16(header, quint16(c->runs().size() / 4));
-        if (!c->ext().isEmpty()) add32(header, quint32(c->ext().size()));
+        if (!c->runs().isEmpty()) {
+            flags |= 0x08;
+            const quint16 n = quint16(c->runs().size() / 4);
+            header[headerSize++] = char(n & 0xFF);
+            header[headerSize++] = char(n >> 8);
+        }
+        if (!c->ext().isEmpty()) {
+            flags |= 0x04;
+            const quint32 n = quint32(c->ext().size());
+            for (int k = 0; k < 4; ++k)
+                header[headerSize++] = char((n >> (8 * k)) & 0xFF);
+        }
+        header[2] = char(flags);
         // the header and the first character stay together
-        if (cur.size() + header.size() + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
+        if (cur.size() + headerSize + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
         out.starts.append({int(out.pieces.size()), int(cur.size())});
-        addBytes(cur, header.constData(), header.size());
+        addBytes(cur, header, headerSize);
         int i = 0;
         while (i < text.size()) {
             int room = (kMaxRecordData - int(cur.size())) / width;
