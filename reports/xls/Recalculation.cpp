@@ -68,20 +68,23 @@ public:
         const quint64 key = quint64(sheet) << 32 | quint64(row) << 8 | quint64(col);
         const auto done = memo_.constFind(key);
         if (done != memo_.constEnd()) {
-            if (!done->has_value()) throw Unknown{};
-            return **done;
+            // not known, or being computed: a circular reference keeps its stored result
+            if (done->state != Memo::Done) throw Unknown{};
+            return done->value;
         }
-        if (busy_.contains(key)) throw Unknown{}; // a circular reference keeps its stored result
-        busy_.insert(key);
+        memo_.insert(key, Memo{Memo::Busy, {}});
         std::optional<Value> v;
         try {
             v = formula(sheet, row, col, *c);
         } catch (const Unknown&) {
         }
-        busy_.remove(key);
-        memo_.insert(key, v);
-        if (!v) throw Unknown{};
-        return *v;
+        Memo& m = memo_[key]; // found again: the formulas it depends on were added since
+        if (!v) {
+            m.state = Memo::Failed;
+            throw Unknown{};
+        }
+        m = Memo{Memo::Done, *v};
+        return m.value;
     }
 
 private:
@@ -978,8 +981,12 @@ private:
     }
 
     std::pair<int, int> here_{0, 0};
-    QHash<quint64, std::optional<Value>> memo_;
-    QSet<quint64> busy_;
+    // each formula met: its value, or that it cannot be computed, or that it is being computed
+    struct Memo {
+        enum State : quint8 { Busy, Done, Failed } state = Busy;
+        Value value;
+    };
+    QHash<quint64, Memo> memo_;
 };
 
 void store(Cell& c, const Value& v) {
