@@ -990,28 +990,30 @@ private:
 };
 
 void store(Cell& c, const Value& v) {
-    QByteArray b(8, '\0');
+    std::array<quint8, 8> b{};
     c.text.clear();
     if (const double* d = std::get_if<double>(&v)) {
-        b.clear();
-        addDouble(b, *d);
+        quint64 bits;
+        std::memcpy(&bits, d, 8);
+        for (int i = 0; i < 8; ++i)
+            b[size_t(i)] = quint8(bits >> (8 * i));
         c.number = *d;
     } else if (std::holds_alternative<Empty>(v)) {
         c.number = 0;
     } else if (const QString* s = std::get_if<QString>(&v)) {
-        b[0] = char(s->isEmpty() ? 3 : 0);
+        b[0] = quint8(s->isEmpty() ? 3 : 0);
         c.text = *s;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     } else if (const bool* x = std::get_if<bool>(&v)) {
         b[0] = 1;
-        b[2] = char(*x ? 1 : 0);
+        b[2] = quint8(*x ? 1 : 0);
         c.code = *x;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     } else {
         b[0] = 2;
-        b[2] = char(std::get<Err>(v).code);
+        b[2] = std::get<Err>(v).code;
         c.code = std::get<Err>(v).code;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     }
     c.value = b;
 }

@@ -22,8 +22,8 @@ CellMore& Cell::editMore() {
 }
 
 Cell::Result Cell::result() const {
-    if (value.size() < 8 || rd16(value, 6) != 0xFFFF) return Result::Number;
-    switch (quint8(value[0])) {
+    if (value[6] != 0xFF || value[7] != 0xFF) return Result::Number;
+    switch (value[0]) {
     case 0:
         return Result::Text;
     case 1:
@@ -144,7 +144,7 @@ void clearContent(Cell& c) {
     c.code = 0;
     c.flags = 0;
     if (!c.text.isNull()) c.text = QString();
-    if (!c.value.isNull()) c.value = QByteArray();
+    c.value = {};
     if (!c.rgce.isNull()) c.rgce = QByteArray();
     if (c.hasMore()) c.clearMore();
 }

@@ -15,6 +15,7 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,8 +43,8 @@ struct Cell {
     double number = 0; // Number; a formula's cached number
     QString text;      // Text; a formula's cached text
     // Formula
-    QByteArray value; // the cached result, 8 bytes as stored
-    QByteArray rgce;  // tokens
+    std::array<quint8, 8> value{}; // the cached result as stored (zeros: the number 0)
+    QByteArray rgce;               // tokens
 
     const QByteArray& runs() const { return more().runs; }
     const QByteArray& ext() const { return more().ext; }

@@ -336,14 +336,14 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c = Cell{};
             c.type = CellType::Formula;
             c.xf = xf;
-            c.value = r.data.mid(6, 8);
+            std::memcpy(c.value.data(), r.data.constData() + 6, 8);
             c.flags = rd16(r.data, 14);
             c.rgce = r.data.mid(22, cce);
             if (r.data.size() > 22 + cce) c.editMore().rgcb = r.data.mid(22 + cce);
             if (c.result() == Cell::Result::Number)
-                c.number = rdDouble(c.value, 0);
+                c.number = rdDouble(r.data, 6);
             else
-                c.code = quint8(c.value[2]);
+                c.code = c.value[2];
             lastFormula = &c;
             lastRow = row;
             lastCol = col;

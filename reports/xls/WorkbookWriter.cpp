@@ -218,10 +218,7 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         const qsizetype size = 22 + c.rgce.size() + rgcb.size();
         QVarLengthArray<char, 256> d(size);
         std::memcpy(d.data(), b, 6);
-        if (c.value.size() == 8)
-            std::memcpy(d.data() + 6, c.value.constData(), 8);
-        else
-            std::memset(d.data() + 6, 0, 8);
+        std::memcpy(d.data() + 6, c.value.data(), 8);
         const quint16 flags = recalc ? quint16(c.flags | 0x0001) : c.flags;
         d[14] = char(flags & 0xFF);
         d[15] = char(flags >> 8);
