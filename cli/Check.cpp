@@ -4,6 +4,7 @@
 // in a given week.
 
 #include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 #include "cli/DataFolderInUse.h"
 
 #include "base/Error.h"
@@ -20,15 +21,6 @@ namespace {
 
 QString joined(const QStringList& list) {
     return list.join(QStringLiteral(", "));
-}
-
-QDateTime clock() {
-    const QString fixed = qEnvironmentVariable("FORNIXA_NOW");
-    if (!fixed.isEmpty()) {
-        const QDateTime t = QDateTime::fromString(fixed, Qt::ISODate);
-        if (t.isValid()) return t;
-    }
-    return QDateTime::currentDateTime();
 }
 
 int check(Env& env, const QStringList& args) {
@@ -50,7 +42,7 @@ int check(Env& env, const QStringList& args) {
     out << (choice.network ? "data folder (network): " : "data folder: ") << choice.folder << Qt::endl;
 
     DataStore store(env.programDir, choice.folder);
-    if (qEnvironmentVariableIsSet("FORNIXA_NOW")) store.setClock(clock);
+    if (qEnvironmentVariableIsSet("FORNIXA_NOW")) store.setClock(commandClock);
     try {
         const dbf::Transaction::Recovery recovery = store.recoverInterruptedChange();
         if (recovery.undone || recovery.finished)

@@ -20,7 +20,9 @@ QString lines(QString text) {
     return text;
 }
 
-QDateTime clock() {
+} // namespace
+
+QDateTime commandClock() {
     const QString fixed = qEnvironmentVariable("FORNIXA_NOW");
     if (!fixed.isEmpty()) {
         const QDateTime t = QDateTime::fromString(fixed, Qt::ISODate);
@@ -28,8 +30,6 @@ QDateTime clock() {
     }
     return QDateTime::currentDateTime();
 }
-
-} // namespace
 
 int CliPrompts::message(const QString& title, const QString& text, int buttons, int) {
     err_ << title << ": " << lines(text) << Qt::endl;
@@ -77,7 +77,7 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.operatorText = operatorText();
     ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, ctx.folders.program);
     ctx.prompts = &c->prompts_;
-    if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = clock;
+    if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = commandClock;
     try {
         // an interrupted change is undone before anything is read, and the counters are brought
         // in line with the tables as the program's start-up does

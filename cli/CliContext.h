@@ -54,6 +54,10 @@ private:
     CliPrompts prompts_;
 };
 
+// The time of day: FORNIXA_NOW (yyyy-MM-ddTHH:mm:ss) where set, so that tests can fix the
+// clock, else the computer's.
+QDateTime commandClock();
+
 // Runs the command's body; a failure of the data store (fx::dbf::Error, fx::sql::Error or another
 // std::exception) becomes a refusal with its message.
 int guarded(Env& env, const std::function<int()>& body);

@@ -6,6 +6,7 @@
 #include "register/Members.h"
 #include "store/Counters.h"
 #include "store/DataFolders.h"
+#include "store/GreatestNumber.h"
 #include "store/SettingsRecord.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/Transaction.h"
@@ -130,11 +131,25 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
         }
     }
 
-    Counters counters = ctx.counters();
-    a.nrcrt = counters.next(Counters::kNrCrt);
-    // the application and its members, both or neither
+    // the application and its members, both or neither; the numbers taken while the tables'
+    // write locks are held, so that they are in the tables before another program takes any
     dbf::Transaction tx(ctx.folders.data, insertActionText(a));
     tx.table(cereri);
+    Counters counters = ctx.counters();
+    a.nrcrt = counters.next(Counters::kNrCrt);
+    const QString oameni = ctx.tablePath(QStringLiteral("Oameni"));
+    // The members keep the numbers they got as they were typed, unless one is no longer above
+    // every number of Oameni.dbf: a start on another computer meanwhile re-based the counters on
+    // the tables, which did not hold these yet, and that computer gave them again.
+    qint64 renumberFrom = 0;
+    if (!members.isEmpty()) {
+        tx.table(oameni);
+        qint64 lowest = members.first().nrom;
+        for (const Member& m : members)
+            lowest = qMin(lowest, m.nrom);
+        if (lowest <= greatestNumber(oameni, Counters::kNrOm))
+            renumberFrom = counters.take(Counters::kNrOm, members.size());
+    }
     const QVariantMap values = a.toValues();
     QStringList names, marks;
     QVariantList params;
@@ -146,11 +161,14 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
     ctx.db->exec(QStringLiteral("INSERT INTO Cereri (") + names.join(u',') + QStringLiteral(") VALUES (") +
                      marks.join(u',') + u')',
                  params);
-    if (withMembers) {
+    if (!members.isEmpty()) {
         QList<QVariantList> rows;
-        for (const Member& m : members)
-            rows.append({m.nrom, a.nrcrt, m.titular, m.cnp, m.venit, m.calitate});
-        if (!rows.isEmpty()) tx.table(ctx.tablePath(QStringLiteral("Oameni"))).appendRows(rows);
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const Member& m = members[i];
+            rows.append({renumberFrom > 0 ? renumberFrom + i : m.nrom, a.nrcrt, m.titular, m.cnp, m.venit,
+                         m.calitate});
+        }
+        tx.table(oameni).appendRows(rows);
     }
     tx.commit();
     if (rowWritten) *rowWritten = true;

@@ -4,6 +4,7 @@
 #include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
 #include <QFileInfo>
@@ -47,8 +48,14 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
         if (QFileInfo::exists(path) && !platform::removeFile(path))
             out.documentsLeft << QFileInfo(path).fileName();
     }
+    // the application and its members, both or neither: a member left without its application
+    // would belong to the next application given its number
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Stergere Cerere ") + QString::number(nrcrt));
+    tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    tx.table(ctx.tablePath(QStringLiteral("Oameni")));
     db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {nrcrt});
     db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT = ?"), {nrcrt});
+    tx.commit();
     return out;
 }
 
@@ -86,26 +93,38 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
     const int month = ctx.workingMonthCode();
     if (month == 0 || !validMonthsOfAid(months)) return -1;
     sql::Database& db = *ctx.db;
-    const sql::Result rows =
-        db.query(QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ?"), {month});
-    const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
+    const sql::Result rows = db.query(
+        QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {month});
     const QString aid = months != 0 ? QStringLiteral("X") : QString();
+    const QString action = QStringLiteral("Modificare Numar luni.");
     qint64 changed = 0;
-    for (const QVariantList& row : rows.rows) {
-        const QString statut = row[1].toString();
-        if (statut == QLatin1String("APROBAT") || statut == QLatin1String("MODIFICAT"))
-            changed +=
-                db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), "
-                                       "NR_LUNI = ? WHERE rowid = ?"),
-                        {aid, months, months, row[0]});
-        else
-            changed += db.exec(
-                QStringLiteral(
-                    "UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
-                {months, months, row[0]});
-        progress.step();
+    {
+        // every application of the month or none: their present bytes kept in one write, then the
+        // updates without a journal write each
+        dbf::Transaction tx(ctx.folders.data, action);
+        QList<qint64> recNos;
+        recNos.reserve(rows.rows.size());
+        for (const QVariantList& row : rows.rows)
+            recNos.append(row[0].toLongLong());
+        tx.keep(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), recNos);
+        const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
+        for (const QVariantList& row : rows.rows) {
+            const QString statut = row[1].toString();
+            if (statut == QLatin1String("APROBAT") || statut == QLatin1String("MODIFICAT"))
+                changed +=
+                    db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), "
+                                           "NR_LUNI = ? WHERE rowid = ?"),
+                            {aid, months, months, row[0]});
+            else
+                changed += db.exec(
+                    QStringLiteral(
+                        "UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
+                    {months, months, row[0]});
+            progress.step();
+        }
+        tx.commit();
     }
-    ctx.writeAction(QStringLiteral("Modificare Numar luni."));
+    ctx.writeAction(action);
     return changed;
 }
 

@@ -45,11 +45,11 @@ inline bool validMonthsOfAid(int months) {
     return months >= 0 && months <= kMaxMonthsOfAid;
 }
 
-// Every row of the working month, one at a time with a progress step ("Recalculez cererile...",
-// the number of rows as maximum): NR_LUNI := months, TOTAL := months x the stored CUANTUM, and for
-// "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0, else empty (other statuses keep
-// CUAJUT). Then the action "Modificare Numar luni.". Returns the rows changed; -1 (nothing done)
-// when no working month is chosen or months is outside 0..5.
+// Every row of the working month, all or none (one change of Cereri), one at a time with a
+// progress step ("Recalculez cererile...", the number of rows as maximum): NR_LUNI := months, TOTAL := months
+// x the stored CUANTUM, and for "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0, else empty
+// (other statuses keep CUAJUT). Then the action "Modificare Numar luni.". Returns the rows changed; -1
+// (nothing done) when no working month is chosen or months is outside 0..5.
 qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress);
 
 } // namespace fx

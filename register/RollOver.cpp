@@ -152,6 +152,11 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         if (!row[1].isNull()) memberRecNos.append(membersOf.value(row[1].toLongLong()));
     QByteArray people = readRecords(oameni, memberRecNos);
 
+    // both tables or neither; the numbers taken while their write locks are held (in the tables
+    // before another program takes any, whatever a start elsewhere does to the counters meanwhile)
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
+    tx.table(cereriPath);
+    tx.table(oameniPath);
     Counters counters = ctx.counters();
     const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), rows.size());
     const qint64 firstNrom = counters.take(QStringLiteral("NROM"), memberRecNos.size());
@@ -183,8 +188,6 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         progress.step();
     }
 
-    // both tables or neither
-    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
     tx.table(cereriPath).appendRecords(apps.constData(), rows.size());
     tx.table(oameniPath).appendRecords(people.constData(), memberRecNos.size());
     tx.commit();

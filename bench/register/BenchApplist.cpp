@@ -5,9 +5,11 @@
 //   - one keystroke of the search: the filter and the model again;
 //   - the roll-over of the last month (its applications in force, ~20,000 members) into a new
 //     empty month;
+//   - the months of aid set over the copied month, and the unroll of it;
 // each over the dBase tables and, for the ratio, the same rows in native SQLite tables (a file
 // database with an index on Cereri.LUNACRT and Oameni.NRCRT): the list and the search run the
-// same code there, the roll-over as set-based SQL in a transaction.
+// same code there, the roll-over as set-based SQL in a transaction (not committed), the months of
+// aid as one set-based UPDATE committed to the disk.
 //
 //   bench_applist [--data DIR] [--runs N]
 // DIR holds the large set (written there by the generator when missing; default
@@ -97,8 +99,9 @@ bool copyTable(const QString& from, const QString& to) {
 }
 
 struct AfterRollOver {
-    double months = 0; // "Modifica Nr.luni ajutor" over the copied month
-    double unroll = 0; // "Sterge cereri din alta luna" of the same month
+    double months = 0;  // "Modifica Nr.luni ajutor" over the copied month
+    double unroll = 0;  // "Sterge cereri din alta luna" of the same month
+    qint64 changed = 0; // applications the months of aid changed
 };
 
 // One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
@@ -133,7 +136,7 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     const double ms =
         timed([&] { *result = rollOver(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     if (after) {
-        after->months = timed([&] { changeMonthsOfAid(ctx, 3, progress); });
+        after->months = timed([&] { after->changed = changeMonthsOfAid(ctx, 3, progress); });
         after->unroll = timed([&] { unroll(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     }
     return ms;
@@ -181,6 +184,30 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
             "o.NRCRT = m.old"));
     });
     db.exec(QStringLiteral("ROLLBACK"));
+    return ms;
+}
+
+// The months of aid as one UPDATE committed to the disk, over a copy of the month's applications in
+// force put in the target month (and removed afterwards).
+double nativeMonthsOfAid(sql::Database& db, int source, int target, qint64* changed) {
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral("CREATE TEMP TABLE copied AS SELECT * FROM Cereri WHERE LUNACRT = ? AND "
+                           "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
+            {source});
+    db.exec(QStringLiteral("UPDATE temp.copied SET LUNACRT = ?"), {target});
+    db.exec(QStringLiteral("INSERT INTO Cereri SELECT * FROM temp.copied"));
+    db.exec(QStringLiteral("DROP TABLE temp.copied"));
+    db.exec(QStringLiteral("COMMIT"));
+    const double ms = timed([&] {
+        db.exec(QStringLiteral("BEGIN"));
+        *changed =
+            db.exec(QStringLiteral(
+                        "UPDATE Cereri SET CUAJUT = CASE WHEN STATUT IN ('APROBAT', 'MODIFICAT') THEN 'X' "
+                        "ELSE CUAJUT END, TOTAL = 3 * COALESCE(CUANTUM, 0), NR_LUNI = 3 WHERE LUNACRT = ?"),
+                    {target});
+        db.exec(QStringLiteral("COMMIT"));
+    });
+    db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ?"), {target});
     return ms;
 }
 
@@ -237,14 +264,18 @@ int main(int argc, char** argv) {
                 d.key / n.key);
     if (d.rows != n.rows || d.shown != n.shown) std::printf("  !! the two lists differ\n");
 
-    std::vector<double> rolls, nativeRolls;
+    std::vector<double> rolls, nativeRolls, months, nativeMonths, unrolls;
     RollOverResult r;
-    qint64 apps = 0, members = 0;
-    AfterRollOver after;
+    qint64 apps = 0, members = 0, nativeChanged = 0;
     for (int i = 0; i < runs; ++i) {
-        rolls.push_back(
-            rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, i == 0 ? &after : nullptr));
+        AfterRollOver after;
+        rolls.push_back(rollOverOnCopies(folder, work.filePath(QStringLiteral("roll")), &r, &after));
+        months.push_back(after.months);
+        if (after.changed != r.applications)
+            std::printf("  !! the months of aid changed %lld of %lld\n", after.changed, r.applications);
+        unrolls.push_back(after.unroll);
         nativeRolls.push_back(nativeRollOver(native, month, target, &apps, &members));
+        nativeMonths.push_back(nativeMonthsOfAid(native, month, target, &nativeChanged));
     }
     if (r.outcome != RollOverResult::Outcome::Copied) std::printf("  !! the roll-over was refused\n");
     if (apps != r.applications || members != r.members)
@@ -254,10 +285,16 @@ int main(int argc, char** argv) {
                 qPrintable(QStringLiteral("roll-over (%1 + %2 members)").arg(r.applications).arg(r.members)),
                 *std::max_element(rolls.begin(), rolls.end()), median(rolls), median(nativeRolls),
                 median(rolls) / median(nativeRolls));
-    std::printf("%-34s %9.1f\n", "months of aid := 3 (copied month)", after.months);
-    std::printf("%-34s %9.1f\n", "unroll of the copied month", after.unroll);
+    if (nativeChanged != r.applications)
+        std::printf("  !! native months of aid changed %lld, the roll-over copied %lld\n", nativeChanged,
+                    r.applications);
+    std::printf("%-34s %9.1f %9.1f %9.1f %7.2f\n", "months of aid := 3 (copied month)",
+                *std::max_element(months.begin(), months.end()), median(months), median(nativeMonths),
+                median(months) / median(nativeMonths));
+    std::printf("%-34s %9.1f %9.1f\n", "unroll of the copied month",
+                *std::max_element(unrolls.begin(), unrolls.end()), median(unrolls));
     std::printf(
         "\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
-        "its slowest run)\n");
+        "its slowest run, the months of aid's and the unroll's too)\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "register/ui/TAddMembru.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,10 +28,10 @@ MembersPanel::MembersPanel(AppContext& ctx, TAddMembru& dialog, QWidget* parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    grid_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    grid_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    // the widths are set by fitColumns(), as the rows and the view's width change
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid_->viewport()->installEventFilter(this);
     grid_->setAlternatingRowColors(true);
     grid_->setTabKeyNavigation(false);
 
@@ -89,11 +90,32 @@ void MembersPanel::reread(qint64 nrom) {
         grid_->setItem(r, 3, new QTableWidgetItem(m.calitate));
         if (nrom > 0 && m.nrom == nrom) place = r;
     }
+    fitColumns();
     if (place >= 0)
         grid_->selectRow(place);
     else if (!members_.isEmpty())
         grid_->selectRow(0);
     selectionMoved();
+}
+
+// Every column as wide as its widest text; the names take what the view has left, and where it
+// has too little for them (a 1024 pixels wide screen) the table scrolls sideways instead of
+// cutting them.
+void MembersPanel::fitColumns() {
+    QHeaderView* header = grid_->horizontalHeader();
+    const QAbstractItemView& view = *grid_;
+    auto contents = [&](int c) { return qMax(view.sizeHintForColumn(c), header->sectionSizeHint(c)); };
+    int others = 0;
+    for (int c = 1; c < grid_->columnCount(); ++c) {
+        grid_->setColumnWidth(c, contents(c));
+        others += grid_->columnWidth(c);
+    }
+    grid_->setColumnWidth(0, qMax(contents(0), grid_->viewport()->width() - others));
+}
+
+bool MembersPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QGroupBox::eventFilter(watched, event);
 }
 
 const Member* MembersPanel::selected() const {

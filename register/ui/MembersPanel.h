@@ -41,7 +41,11 @@ public:
 Q_SIGNALS:
     void membersChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitColumns();
     void addClicked();
     void modifyClicked();
     void deleteClicked();

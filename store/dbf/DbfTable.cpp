@@ -5,6 +5,7 @@
 #include "store/dbf/DbfLocks.h"
 #include "store/dbf/JournalHooks.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,14 +85,28 @@ QDate headerDate(const char* h) {
     return d.isValid() ? d : QDate();
 }
 
+// Today's local date, read again once a minute: every write stamps it into the header, and
+// QDate::currentDate() reads the time zone anew at each call (a quarter of a one-row update). The
+// local date turns only at the turn of a minute, so the cached one is never a day behind.
+QDate today() {
+    thread_local qint64 minute = -1;
+    thread_local QDate date;
+    const qint64 now = QDateTime::currentSecsSinceEpoch() / 60;
+    if (now != minute) {
+        date = QDate::currentDate();
+        minute = now;
+    }
+    return date;
+}
+
 // Bytes 1-7 of the header: date of the last update and the record count.
 void fillDateAndCount(char* out7, Dialect dialect, qint64 count) {
-    const QDate today = QDate::currentDate();
-    const int y = today.year();
+    const QDate date = today();
+    const int y = date.year();
     out7[0] = char(dialect == Dialect::FoxPro || dialect == Dialect::VisualFoxPro ? y % 100
                                                                                   : qBound(0, y - 1900, 255));
-    out7[1] = char(today.month());
-    out7[2] = char(today.day());
+    out7[1] = char(date.month());
+    out7[2] = char(date.day());
     codec::putU32le(out7 + 3, quint32(count));
 }
 
@@ -428,7 +443,7 @@ struct DbfTable::Impl {
         writeAt(1, h, 7);
         std::memcpy(header.data() + 1, h, 7);
         info.headerCount = n;
-        info.lastUpdate = QDate::currentDate();
+        info.lastUpdate = today();
     }
 
     quint16 changeCount() const { return u16le(header.constData() + kChangeCountAt); }
@@ -444,7 +459,7 @@ struct DbfTable::Impl {
         writeAt(1, h, 13);
         std::memcpy(header.data() + 1, h, 13);
         info.headerCount = n;
-        info.lastUpdate = QDate::currentDate();
+        info.lastUpdate = today();
     }
 
     // Tells the observer of a write that has just been made under the guard.

@@ -191,7 +191,58 @@ bool dateOf(const QVariant& v, QDate* d, bool* blankOut) {
 
 } // namespace
 
+namespace {
+
+Number parseAnyNumber(const char* p, int width);
+
+// 10^k for k = 0..15, exact as doubles
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+} // namespace
+
+// The common shape first: digits with an optional sign and decimal part, at most 15 digits in all.
+// Their value then is an integer below 2^53 over an exact power of ten, and the one division gives
+// the nearest double, as reading the text does. Any other shape is read in full.
 Number parseNumber(const char* p, int width) {
+    int b = 0, e = width;
+    while (b < e && isPad(p[b]))
+        ++b;
+    while (e > b && isPad(p[e - 1]))
+        --e;
+    int i = b;
+    const bool neg = i < e && p[i] == '-';
+    if (i < e && (p[i] == '-' || p[i] == '+')) ++i;
+    qint64 m = 0;
+    int digits = 0, decimals = -1;
+    for (; i < e; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + (c - '0');
+            if (++digits > 15) return parseAnyNumber(p, width);
+            if (decimals >= 0) ++decimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+        } else {
+            return parseAnyNumber(p, width);
+        }
+    }
+    if (digits == 0) return parseAnyNumber(p, width);
+    Number n;
+    if (decimals < 0) {
+        n.kind = Number::Integer;
+        n.i = neg ? -m : m;
+        return n;
+    }
+    const double d = double(m) / kPowersOfTen[decimals];
+    n.kind = Number::Real;
+    n.d = d == 0 ? 0.0 : neg ? -d : d;
+    return n;
+}
+
+namespace {
+
+Number parseAnyNumber(const char* p, int width) {
     Number n;
     int b = 0, e = width;
     while (b < e && isPad(p[b]))
@@ -267,6 +318,8 @@ Number parseNumber(const char* p, int width) {
     return n;
 }
 
+} // namespace
+
 int parseDate(const char* p, int width) {
     if (width < 8) return 0;
     int v = 0;
@@ -281,13 +334,20 @@ int parseDate(const char* p, int width) {
 
 void appendUtf8(QByteArray& out, const char* p, int n) {
     const Utf8Table& t = utf8Table();
+    // room for the longest result (a CP1250 character is at most 3 bytes of UTF-8), cut back after
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(n) * 3 + 1);
+    char* o = out.data() + start;
     for (int i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(p[i]);
-        if (b < 0x80)
-            out.append(char(b));
-        else
-            out.append(t.bytes[b].data(), t.length[b]);
+        if (b < 0x80) {
+            *o++ = char(b);
+        } else {
+            std::memcpy(o, t.bytes[b].data(), 4);
+            o += t.length[b];
+        }
     }
+    out.resize(o - out.constData());
 }
 
 char16_t codePoint(unsigned char b) {

@@ -1498,7 +1498,7 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
         if (ascii) {
             sqlite3_result_text(ctx, p, n, SQLITE_TRANSIENT);
         } else {
-            c->text.clear();
+            c->text.resize(0); // its room kept for the next text
             codec::appendUtf8(c->text, p, n);
             sqlite3_result_text(ctx, c->text.constData(), int(c->text.size()), SQLITE_TRANSIENT);
         }

@@ -94,6 +94,43 @@ for r in m:
         QCOMPARE(lines[2], QStringLiteral("2|41|POPESCU ANA|partener|320.0"));
     }
 
+    // A clerk types a new application's members (their numbers taken as they are typed); another
+    // computer starts meanwhile, re-bases the counters on the tables, which do not hold those
+    // numbers yet, and adds a member to an application of its own: saved, the typed members get
+    // numbers of their own instead of one that computer gave. Members typed with no such meeting
+    // keep theirs (insertReadBackByAnotherReader).
+    void membersTypedWhileAnotherComputerStartsKeepTheirOwnNumbers() {
+        Desk d;
+        const qint64 other =
+            d.put(d.sample(cnpBorn(1960, 1, 2), 1),
+                  {member(QStringLiteral("ion pop"), cnpBorn(1960, 1, 2), 100, "beneficiar")});
+        const QString scratch =
+            scratchFile(d.ctx.folders.scratchRoot, QStringLiteral("FOm"), QStringLiteral(".dbf"));
+        const QString table = attachScratchMembers(*d.ctx.db, scratch);
+        Counters c = d.counters();
+        const Application a = d.sample(cnpBorn(1970, 3, 4), 2);
+        const qint64 typed = addMember(*d.ctx.db, table, c, kNewApplication,
+                                       member(QStringLiteral("popescu ion"), a.cnp, 320, "beneficiar"));
+        addMember(*d.ctx.db, table, c, kNewApplication,
+                  member(QStringLiteral("popescu ana"), cnpBorn(1972, 5, 6, 2, false), 320, "partener"));
+        d.ctx.db->detach(table);
+
+        d.ctx.dataStore().rebaseCounters(); // the other computer's start
+        Counters theirs = d.counters();
+        QCOMPARE(addMember(*d.ctx.db, QStringLiteral("Oameni"), theirs, other,
+                           member(QStringLiteral("ana pop"), cnpBorn(1962, 1, 2, 2, false), 100, "partener")),
+                 typed);
+
+        const qint64 nrcrt = insertApplication(d.ctx, a, scratch);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni")), 4);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(DISTINCT NROM) FROM Oameni")), 4);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {nrcrt}), 2);
+        QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = ?"), {other}), 2);
+        // the numbers of the next ones above them all
+        QVERIFY(d.counters().value(Counters::kNrOm) >
+                d.count(QStringLiteral("SELECT MAX(NROM) FROM Oameni")));
+    }
+
     // The record's one description of its columns: a distinct value in every column goes into a
     // table created from it and comes back, through the SQL layer, in the same member (two columns
     // on one member, or a member read with the wrong kind, would lose one of the values); another

@@ -4,6 +4,7 @@
 #include "ListFixture.h"
 
 #include "base/Cp1250.h"
+#include "base/Error.h"
 #include "base/Progress.h"
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
@@ -158,6 +159,25 @@ private Q_SLOTS:
         QCOMPARE(f.actions(), QStringList{QStringLiteral("Stergere Cerere 17/05.11.2026 - POP ION")});
         QVERIFY(!deleteApplication(f.ctx, gone).found);
         QCOMPARE(f.actions().size(), 1);
+    }
+
+    // The members' table fails under the deletion (damaged here): the application stays with its
+    // members, never one without the other.
+    void deletionFailingOnTheMembersLeavesTheApplication() {
+        ListFixture f;
+        const qint64 n =
+            f.add({.name = QStringLiteral("POP ION"), .members = {{"POP ION", "1800101000002"}}});
+        QFile oameni(f.table("Oameni"));
+        QVERIFY(oameni.open(QIODevice::ReadWrite));
+        const QByteArray version = oameni.read(1);
+        QVERIFY(oameni.seek(0) && oameni.write("\xA0", 1) == 1);
+        oameni.close();
+        QVERIFY_THROWS_EXCEPTION(Error, deleteApplication(f.ctx, n));
+        QVERIFY(oameni.open(QIODevice::ReadWrite));
+        QVERIFY(oameni.write(version) == 1);
+        oameni.close();
+        QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {n}), 1);
+        QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {n}, QStringLiteral("Oameni")), 1);
     }
 
     void setsTheDateOfARange_data() {

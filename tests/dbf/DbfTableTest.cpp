@@ -10,10 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <bit>
+#include <charconv>
+#include <cstring>
 
 using namespace fx;
 using namespace fx::dbf;
@@ -196,6 +201,69 @@ private Q_SLOTS:
         f.offset = 1;
         const QByteArray record = ' ' + raw;
         QCOMPARE(render(codec::decode(f, Dialect::Dbase, record.constData(), 0)), expected);
+    }
+
+    // Every shape of number text reads as the double nearest to its decimal value (what reading
+    // the text with from_chars gives), whichever way it is read: short ones, long ones, exponents.
+    void numbersReadAsTheNearestDouble() {
+        auto nearest = [](const QByteArray& text) {
+            QByteArray t = text.trimmed();
+            t.replace(',', '.');
+            if (t.startsWith('+')) t.remove(0, 1);
+            double d = 0;
+            std::from_chars(t.constData(), t.constData() + t.size(), d);
+            return d == 0 ? 0.0 : d;
+        };
+        QList<QByteArray> texts{"0.1",
+                                "-0.0",
+                                ".5",
+                                "-.5",
+                                "12.",
+                                "+7.25",
+                                "1,25",
+                                "  3.3",
+                                "0.3 ",
+                                "123456789012.345",
+                                "1234567890123.456",
+                                "999999999999999.",
+                                "0.000000000000001",
+                                "-9007199254740.993",
+                                "1.5E+03"};
+        QRandomGenerator rng(13);
+        for (int k = 0; k < 20000; ++k) {
+            const int digits = 1 + int(rng.bounded(17));
+            QByteArray t;
+            for (int i = 0; i < digits; ++i)
+                t += char('0' + rng.bounded(10));
+            t.insert(int(rng.bounded(quint32(digits + 1))), '.');
+            if (rng.bounded(2)) t.prepend('-');
+            texts << t;
+        }
+        for (const QByteArray& t : texts) {
+            const codec::Number n = codec::parseNumber(t.constData(), int(t.size()));
+            QVERIFY2(n.kind == codec::Number::Real, t.constData());
+            QVERIFY2(
+                std::bit_cast<quint64>(n.d) == std::bit_cast<quint64>(nearest(t)),
+                qPrintable(QStringLiteral("%1 read as %2").arg(QString::fromLatin1(t)).arg(n.d, 0, 'g', 17)));
+        }
+        // whole numbers stay integers up to 64 bits, and only well-formed texts are numbers
+        const codec::Number big = codec::parseNumber("-922337203685477580", 19);
+        QCOMPARE(int(big.kind), int(codec::Number::Integer));
+        QCOMPARE(big.i, qint64(-922337203685477580));
+        for (const char* bad : {"1.2.3", "1 2", "-", ".", "12-", "1,2,3", "0x10"})
+            QVERIFY2(codec::parseNumber(bad, int(std::strlen(bad))).kind == codec::Number::Null, bad);
+    }
+
+    // The SQL module's texts: every CP1250 byte, one byte to three of UTF-8, after what is there.
+    void textsTurnIntoUtf8() {
+        QByteArray all;
+        for (int b = 0x20; b < 0x100; ++b)
+            all += char(b);
+        for (const QByteArray& text : {all, QByteArray("\x80 \x84\xAA\x94 - x\x96", 10), QByteArray()}) {
+            QByteArray out("kept ");
+            codec::appendUtf8(out, text.constData(), int(text.size()));
+            QCOMPARE(out, "kept " + cp1250::decode(text.constData(), int(text.size())).toUtf8());
+        }
     }
 
     void writesValuesExactlyOrRefusesThem_data() {

@@ -13,10 +13,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,26 @@ bool insideAScrollArea(QWidget* c, QWidget& window) {
     for (QWidget* p = c->parentWidget(); p && p != &window; p = p->parentWidget())
         if (qobject_cast<QAbstractScrollArea*>(p)) return true;
     return false;
+}
+
+// The columns of a table whose shown rows hold a text wider than the column (the clerk reads
+// "OPR..." for a name): "header (needs N of M pixels)". A table wider than its view scrolls, and
+// its columns count; a column the program hides does not.
+QStringList cutColumns(QTableView& table) {
+    QStringList cut;
+    const QAbstractItemModel* model = table.model();
+    if (!model || model->rowCount() == 0) return cut;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (table.isColumnHidden(c) || table.columnWidth(c) == 0) continue;
+        // the widest cell of the rows shown, as the table's own delegate sizes it
+        const int needs = static_cast<QAbstractItemView&>(table).sizeHintForColumn(c);
+        if (needs > table.columnWidth(c))
+            cut << QStringLiteral("%1 (needs %2 of %3 pixels)")
+                       .arg(model->headerData(c, Qt::Horizontal).toString())
+                       .arg(needs)
+                       .arg(table.columnWidth(c));
+    }
+    return cut;
 }
 
 } // namespace
@@ -119,6 +141,12 @@ private Q_SLOTS:
                               .arg(frame.y())
                               .arg(screen.width())
                               .arg(screen.height());
+            for (QTableView* t : w.findChildren<QTableView*>()) {
+                if (t->window() != &w || !t->isVisibleTo(&w)) continue;
+                for (const QString& column : cutColumns(*t))
+                    faults << QStringLiteral("%1: %2 cuts its texts in column %3")
+                                  .arg(name, t->objectName(), column);
+            }
             for (QWidget* c : w.findChildren<QWidget*>()) {
                 if (c->window() != &w || !c->isVisibleTo(&w) || insideAScrollArea(c, w)) continue;
                 if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c) &&

@@ -9,6 +9,7 @@
 #include "support/TestContext.h"
 
 #include "base/Progress.h"
+#include "register/ListOperations.h"
 #include "register/MonthList.h"
 #include "register/Recalculation.h"
 #include "register/RollOver.h"
@@ -185,6 +186,11 @@ QMap<QString, Operation> operations() {
             recalculateApplications(t.ctx.settings, t.ctx.month(), *t.ctx.db, p,
                                     [&](const QString& a) { t.ctx.writeAction(a); });
         }};
+    ops[QStringLiteral("months of aid")] = {[](const QString& d) { demo(d, QStringLiteral("12.2026")); },
+                                            [](test::TestContext& t) {
+                                                NullProgress p;
+                                                changeMonthsOfAid(t.ctx, 3, p);
+                                            }};
     ops[QStringLiteral("schema upgrade of the oldest layout")] = {
         [](const QString& d) {
             QDir().mkpath(d);
