@@ -2,6 +2,7 @@
 
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/EnterMovesOn.h"
+#include "app/widgets/LetterCaseValidator.h"
 #include "app/widgets/TContor.h"
 #include "app/widgets/TNumericF.h"
 #include "base/Error.h"
@@ -32,21 +33,10 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace fx {
 
 namespace {
-
-// Whatever is typed shows in capitals.
-class CapitalsValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 QLineEdit* textField(QWidget* parent, const char* name, int maxLength) {
     auto* e = new QLineEdit(parent);
@@ -155,7 +145,7 @@ QGroupBox* TForm4::buildIdentity() {
     uat_->setObjectName(QStringLiteral("UAT"));
     uat_->addItems(SettingsRecord::uatKinds());
     localit_ = textField(identity, "Localit", 32);
-    localit_->setValidator(new CapitalsValidator(localit_));
+    LetterCaseValidator::install(localit_, LetterCaseValidator::Upper);
     tipLoc_ = new QComboBox(identity);
     tipLoc_->setObjectName(QStringLiteral("ComboBox1"));
     tipLoc_->addItems(SettingsRecord::localityTypes());

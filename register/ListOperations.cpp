@@ -41,13 +41,6 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
     if (r.rows.isEmpty()) return out;
     out.found = true;
     const QVariantList& row = r.rows.first();
-    ctx.writeAction(QStringLiteral("Stergere Cerere ") + wholeNumber(row[0]) + QLatin1Char('/') +
-                    dateText(row[1]) + QStringLiteral(" - ") + row[2].toString());
-    for (const QString& name : applicationDocumentNames(nrcrt)) {
-        const QString path = dbf::DbfTable::resolvePath(ctx.folders.data + QLatin1Char('/') + name);
-        if (QFileInfo::exists(path) && !platform::removeFile(path))
-            out.documentsLeft << QFileInfo(path).fileName();
-    }
     // the application and its members, both or neither: a member left without its application
     // would belong to the next application given its number
     dbf::Transaction tx(ctx.folders.data, QStringLiteral("Stergere Cerere ") + QString::number(nrcrt));
@@ -56,6 +49,15 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
     db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {nrcrt});
     db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT = ?"), {nrcrt});
     tx.commit();
+    // its documents removed and the deletion logged only once it is gone: a deletion that fails
+    // leaves both
+    for (const QString& name : applicationDocumentNames(nrcrt)) {
+        const QString path = dbf::DbfTable::resolvePath(ctx.folders.data + QLatin1Char('/') + name);
+        if (QFileInfo::exists(path) && !platform::removeFile(path))
+            out.documentsLeft << QFileInfo(path).fileName();
+    }
+    ctx.writeAction(QStringLiteral("Stergere Cerere ") + wholeNumber(row[0]) + QLatin1Char('/') +
+                    dateText(row[1]) + QStringLiteral(" - ") + row[2].toString());
     return out;
 }
 
@@ -79,12 +81,10 @@ DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, c
         return out;
     }
     sql::Database& db = *ctx.db;
-    const sql::Result rows = db.query(
-        QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
-        {month, first, last});
-    for (const QVariantList& row : rows.rows)
-        out.changed +=
-            db.exec(QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE rowid = ?"), {date, row[0]});
+    // one statement: every application of the range or none, whatever stops it
+    out.changed = db.exec(
+        QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
+        {date, month, first, last});
     ctx.writeAction(QStringLiteral("Modificare Data Cereri."));
     return out;
 }

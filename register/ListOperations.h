@@ -21,10 +21,11 @@ struct DeletedApplication {
     QStringList documentsLeft; // documents that could not be deleted (open in another program)
 };
 
-// Deletes application nrcrt: the action "Stergere Cerere <NR_CERE>/<DATACERE> - <SUBSEMN>" first,
-// then its documents where present, then its row of Cereri.dbf and every member row of Oameni.dbf
-// with its NRCRT. A document that cannot be deleted is left and the rows are deleted all the same.
-// found is false (nothing done) when the row is gone.
+// Deletes application nrcrt: its row of Cereri.dbf and every member row of Oameni.dbf with its
+// NRCRT, all or nothing; then, once they are gone, its documents where present and the action
+// "Stergere Cerere <NR_CERE>/<DATACERE> - <SUBSEMN>". A deletion that throws leaves the documents
+// and logs nothing; a document that cannot be deleted is left and listed. found is false (nothing
+// done) when the row is gone.
 DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt);
 
 // Setting the date of the applications numbered first..last of the working month.

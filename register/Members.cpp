@@ -75,11 +75,11 @@ QList<Member> membersOf(sql::Database& db, const QString& table, qint64 nrcrt) {
 qint64 addMember(sql::Database& db, const QString& table, Counters& counters, qint64 nrcrt,
                  const Member& typed) {
     const Member m = cleanedMember(typed);
-    const qint64 nrom = counters.next(Counters::kNrOm);
-    db.exec(QStringLiteral("INSERT INTO ") + quoted(table) +
-                QStringLiteral(" (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?, ?, ?, ?, ?, ?)"),
-            {nrom, nrcrt, m.titular, m.cnp, m.venit, m.calitate});
-    return nrom;
+    return counters.nextRow(Counters::kNrOm, db.attachedPath(table), [&](qint64 nrom) {
+        db.exec(QStringLiteral("INSERT INTO ") + quoted(table) +
+                    QStringLiteral(" (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?, ?, ?, ?, ?, ?)"),
+                {nrom, nrcrt, m.titular, m.cnp, m.venit, m.calitate});
+    });
 }
 
 bool changeMember(sql::Database& db, const QString& table, qint64 nrom, const Member& typed) {

@@ -52,8 +52,8 @@ QString attachScratchMembers(sql::Database& db, const QString& path);
 // The members of application nrcrt in table, in NROM order.
 QList<Member> membersOf(sql::Database& db, const QString& table, qint64 nrcrt);
 
-// A new member row: NROM from its counter, NRCRT = nrcrt, the member's cleaned values. Returns
-// the NROM.
+// A new member row: NROM from its counter (taken under the write lock of Oameni.dbf when the row
+// goes there: Counters::nextRow), NRCRT = nrcrt, the member's cleaned values. Returns the NROM.
 qint64 addMember(sql::Database& db, const QString& table, Counters& counters, qint64 nrcrt, const Member& m);
 // The row NROM = nrom gets the member's cleaned name, code, income and role; false when it is gone.
 bool changeMember(sql::Database& db, const QString& table, qint64 nrom, const Member& m);

@@ -38,28 +38,28 @@ ActionLog::ActionLog(QString logPath, Counters counters, QString operatorText, s
       now_([] { return QDateTime::currentDateTime(); }) {}
 
 void ActionLog::write(const QString& text) {
-    const qint64 id = counters_.next(Counters::kIdLog);
     const QDateTime now = now_();
     const QString time = now.time().toString(QStringLiteral("HH:mm:ss"));
     const QString action = text.left(kActionWidth);
     const QString who = operator_.left(kOperatorWidth);
-
-    if (db_) {
-        // the program's connection has the log attached under its name when it works on it
-        const QString attached = db_->attachedPath(QStringLiteral("Log"));
-        if (!attached.isEmpty() && QFileInfo(attached) == QFileInfo(dbf::DbfTable::resolvePath(path_))) {
+    // the program's connection has the log attached under its name when it works on it
+    const QString attached = db_ ? db_->attachedPath(QStringLiteral("Log")) : QString();
+    const bool throughDb =
+        !attached.isEmpty() && QFileInfo(attached) == QFileInfo(dbf::DbfTable::resolvePath(path_));
+    counters_.nextRow(Counters::kIdLog, path_, [&](qint64 id) {
+        if (throughDb) {
             db_->exec(QStringLiteral(
                           "INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) VALUES (?, ?, ?, ?, ?)"),
                       {id, now.date(), time, action, who});
             return;
         }
-    }
-    dbf::DbfTable t = dbf::DbfTable::open(path_, dbf::DbfTable::Mode::ReadWrite);
-    t.append(QVariantMap{{QStringLiteral("IDLOG"), id},
-                         {QStringLiteral("DATAL"), now.date()},
-                         {QStringLiteral("ORA"), time},
-                         {QStringLiteral("ACTIUNE"), action},
-                         {QStringLiteral("UTILIZATOR"), who}});
+        dbf::DbfTable t = dbf::DbfTable::open(path_, dbf::DbfTable::Mode::ReadWrite);
+        t.append(QVariantMap{{QStringLiteral("IDLOG"), id},
+                             {QStringLiteral("DATAL"), now.date()},
+                             {QStringLiteral("ORA"), time},
+                             {QStringLiteral("ACTIUNE"), action},
+                             {QStringLiteral("UTILIZATOR"), who}});
+    });
 }
 
 } // namespace fx

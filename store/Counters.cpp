@@ -3,6 +3,8 @@
 #include "store/DataFolders.h"
 #include "store/GreatestNumber.h"
 #include "store/dbf/DbfError.h"
+#include "store/dbf/DbfTable.h"
+#include "store/dbf/Transaction.h"
 
 #include <QFileInfo>
 
@@ -57,6 +59,25 @@ qint64 Counters::take(const QString& name, qint64 count) {
         throw dbf::Error(dbf::Error::Reason::Io, file_.path(),
                          QStringLiteral("the counter %1 cannot be stored in the settings file").arg(name));
     return first;
+}
+
+qint64 Counters::nextRow(const QString& name, const QString& rowTable,
+                         const std::function<void(qint64)>& write) {
+    const std::optional<QString> table = tableOf(name);
+    std::optional<dbf::Transaction> tx;
+    if (table && !rowTable.isEmpty()) {
+        const QString own = dbf::DbfTable::resolvePath(tablePath(dataFolder(), *table));
+        if (QFileInfo(dbf::DbfTable::resolvePath(rowTable)) == QFileInfo(own) &&
+            !dbf::Transaction::underWay(dataFolder())) {
+            tx.emplace(dataFolder(), QStringLiteral("new row of ") + *table,
+                       dbf::Transaction::Flush::ToSystem);
+            tx->table(own);
+        }
+    }
+    const qint64 number = next(name);
+    write(number);
+    if (tx) tx->commit();
+    return number;
 }
 
 bool Counters::set(const QString& name, qint64 value) {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 namespace fx {
@@ -36,6 +37,15 @@ public:
     // count consecutive values, the first returned, in one write (a bulk copy numbers thousands of
     // rows without rewriting the file for each); count 0 takes nothing and says what next() would.
     qint64 take(const QString& name, qint64 count);
+    // next(name) for one new row, given to write (which puts the row into the table at rowTable)
+    // while the write lock of the counter's table is held, when the row goes there: the row is in
+    // the table before another program takes a number, so one that re-bases the counters on the
+    // tables in between (another computer's start) cannot give the number again. The two are one
+    // change: a write that throws leaves the table as it was (the number is not given again). A
+    // row of another table (the scratch table of an application being typed, whose numbers are
+    // checked again as they go into the counter's table), or one inside a change of the folder
+    // already under way in this program, is written without. Returns the number.
+    qint64 nextRow(const QString& name, const QString& rowTable, const std::function<void(qint64)>& write);
     // The counter's value; nothing is stored.
     qint64 value(const QString& name) const;
     // Stores value; false when the settings file cannot be written.

@@ -3,6 +3,7 @@
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GridExportDialog.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/LetterCaseValidator.h"
 #include "app/widgets/ScreenFit.h"
 #include "app/widgets/TContor.h"
 #include "context/AppContext.h"
@@ -38,21 +39,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace fx {
 
 namespace {
-
-// The search field takes capitals: what is typed is shown in capitals (Romanian letters too).
-class CapitalsValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // Typical widths of the columns' contents, in characters.
 int contentChars(const QString& field) {
@@ -127,7 +117,7 @@ void TCereriF::buildControls() {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("Edit1"));
     search_->setMaxLength(32);
-    search_->setValidator(new CapitalsValidator(search_));
+    LetterCaseValidator::install(search_, LetterCaseValidator::Upper);
     search_->setMinimumWidth(260);
     searchLabel->setBuddy(search_);
     connect(search_, &QLineEdit::textChanged, this, &TCereriF::searchChanged);

@@ -179,6 +179,12 @@ private Q_SLOTS:
         TForm4 w(f.ctx());
         QSignalSpy county(&w, &TForm4::countyChanged);
         w.show();
+        // in the letters the tables and documents hold: a comma-below letter as its cedilla twin,
+        // a letter of no code page of theirs not taken
+        child<QLineEdit>(w, "Localit")->insert(QStringLiteral("ș"));
+        child<QLineEdit>(w, "Localit")->insert(QStringLiteral("ж"));
+        QCOMPARE(child<QLineEdit>(w, "Localit")->text(), QStringLiteral("Ş"));
+        child<QLineEdit>(w, "Localit")->clear();
         QTest::keyClicks(child<QLineEdit>(w, "Localit"), QStringLiteral("  padureni   de sus "));
         QCOMPARE(child<QLineEdit>(w, "Localit")->text(), QStringLiteral("  PADURENI   DE SUS "));
         child<QLineEdit>(w, "CodFiscal")->setText(QStringLiteral("  RO 1354 8146 "));

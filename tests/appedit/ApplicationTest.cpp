@@ -10,7 +10,10 @@
 #include "register/ui/DocumentQuestions.h"
 #include "store/CoreTables.h"
 #include "store/dbf/DbfTable.h"
+#include "store/dbf/RecordScanner.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,16 @@ void touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\\rtf1}");
+}
+
+// The numbers of a column of a table, as any reader sees them.
+QList<qint64> numbersOf(const QString& path, int column) {
+    QList<qint64> out;
+    dbf::DbfTable t = dbf::DbfTable::open(path, dbf::DbfTable::Mode::ReadOnly);
+    dbf::RecordScanner s(t);
+    while (s.nextLive())
+        out << s.value(column).toLongLong();
+    return out;
 }
 
 QString lastAction(Desk& d) {
@@ -129,6 +142,55 @@ for r in m:
         // the numbers of the next ones above them all
         QVERIFY(d.counters().value(Counters::kNrOm) >
                 d.count(QStringLiteral("SELECT MAX(NROM) FROM Oameni")));
+    }
+
+    // A single numbered row (a member added to a saved application, an action in the log) meets
+    // another computer that holds the table for a write, re-bases the counters on the tables at
+    // its start meanwhile and writes a row of its own with the number it then gets: both rows go
+    // in with numbers of their own, the next number above them.
+    void singleRowMeetingAnotherComputerStartGetsANumberOfItsOwn_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("member of a saved application") << QStringLiteral("Oameni") << Counters::kNrOm;
+        QTest::newRow("action in the log") << QStringLiteral("Log") << Counters::kIdLog;
+    }
+    void singleRowMeetingAnotherComputerStartGetsANumberOfItsOwn() {
+        QFETCH(QString, table);
+        QFETCH(QString, counter);
+        Desk d;
+        const qint64 nrcrt =
+            d.put(d.sample(cnpBorn(1960, 1, 2), 1),
+                  {member(QStringLiteral("ion pop"), cnpBorn(1960, 1, 2), 100, "beneficiar")});
+        const QString path = d.ctx.tablePath(table);
+        const int column = dbf::DbfTable::open(path, dbf::DbfTable::Mode::ReadOnly).requireField(counter);
+        const int before = int(numbersOf(path, column).size());
+
+        Pipe holding;
+        const pid_t other = spawn([&] {
+            dbf::Transaction tx(d.data, QStringLiteral("another computer"));
+            dbf::DbfTable& t = tx.table(path);
+            holding.signal();
+            ::usleep(300 * 1000); // this program's row is on its way meanwhile
+            Counters theirs = d.counters();
+            theirs.rebase(d.data); // their start
+            t.append(QVariantMap{{counter, theirs.next(counter)}});
+            tx.commit();
+            return 0;
+        });
+        QVERIFY(holding.wait());
+        if (table == QLatin1String("Oameni")) {
+            Counters c = d.counters();
+            addMember(*d.ctx.db, table, c, nrcrt,
+                      member(QStringLiteral("ana pop"), cnpBorn(1962, 1, 2, 2, false), 100, "partener"));
+        } else {
+            d.ctx.writeAction(QStringLiteral("Modificare Numar luni."));
+        }
+        QCOMPARE(waitFor(other), 0);
+
+        const QList<qint64> numbers = numbersOf(path, column);
+        QCOMPARE(numbers.size(), before + 2);
+        QCOMPARE(QSet<qint64>(numbers.begin(), numbers.end()).size(), numbers.size());
+        QVERIFY(d.counters().value(counter) > *std::max_element(numbers.begin(), numbers.end()));
     }
 
     // The record's one description of its columns: a distinct value in every column goes into a

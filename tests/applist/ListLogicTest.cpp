@@ -10,6 +10,7 @@
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace fx;
@@ -162,11 +163,16 @@ private Q_SLOTS:
     }
 
     // The members' table fails under the deletion (damaged here): the application stays with its
-    // members, never one without the other.
+    // members, never one without the other, and with its documents; nothing is logged.
     void deletionFailingOnTheMembersLeavesTheApplication() {
         ListFixture f;
         const qint64 n =
             f.add({.name = QStringLiteral("POP ION"), .members = {{"POP ION", "1800101000002"}}});
+        const QString document = f.ctx.folders.data + QStringLiteral("/A") + QString::number(n) + ".rtf";
+        QFile doc(document);
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.close();
+        const QStringList logged = f.actions();
         QFile oameni(f.table("Oameni"));
         QVERIFY(oameni.open(QIODevice::ReadWrite));
         const QByteArray version = oameni.read(1);
@@ -178,6 +184,8 @@ private Q_SLOTS:
         oameni.close();
         QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {n}), 1);
         QCOMPARE(f.count(QStringLiteral("NRCRT = ?"), {n}, QStringLiteral("Oameni")), 1);
+        QVERIFY(QFileInfo::exists(document));
+        QCOMPARE(f.actions(), logged);
     }
 
     void setsTheDateOfARange_data() {

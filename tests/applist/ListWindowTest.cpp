@@ -276,6 +276,9 @@ private Q_SLOTS:
         QCOMPARE(d.count(), QStringLiteral("1"));
         edit->clear();
         edit->insert(QStringLiteral("ș"));
+        QCOMPARE(edit->text(), QStringLiteral("Ş")); // the letter the tables hold
+        edit->insert(QStringLiteral("ж"));           // one they cannot hold is not taken
+        QCOMPARE(edit->text(), QStringLiteral("Ş"));
         QCOMPARE(d.shownNames(), QStringList{"ŞERBAN DAN"});
         QTest::keyClicks(edit, QStringLiteral("X"));
         QCOMPARE(d.count(), QStringLiteral("0"));
