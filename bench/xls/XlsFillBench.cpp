@@ -4,6 +4,9 @@
 // first, uncounted run made, as on a computer where it has run before.
 //
 //   bench_xls_fill [ROWS] [RUNS]     (defaults 10000 and 7; set FORNIXA_BENCH_NO_LO=1 to skip LO)
+//   bench_xls_fill --before BIN [ROWS] [RUNS]
+//                                    this build and another build of this benchmark in turn, five
+//                                    processes of each, RUNS fills in each: the medians side by side
 
 #include "reports/xls/TExpXLSOLE.h"
 
@@ -23,8 +26,41 @@ static double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The median a run of a build printed ("... median 12.3 ms ..."), or -1.
+double medianOfChild(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FORNIXA_BENCH_NO_LO"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) return -1;
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype at = out.indexOf("median ");
+    return at < 0 ? -1 : out.mid(at + 7).split(' ').value(0).toDouble();
+}
+
+int sideBySide(const QString& before, const QStringList& args) {
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < 5; ++i) {
+        theirs.push_back(medianOfChild(before, args));
+        ours.push_back(medianOfChild(QCoreApplication::applicationFilePath(), args));
+    }
+    if (*std::min_element(ours.begin(), ours.end()) < 0 ||
+        *std::min_element(theirs.begin(), theirs.end()) < 0) {
+        std::printf("a build did not run\n");
+        return 1;
+    }
+    std::printf(
+        "side by side, 5 processes each, medians of their medians: before %.1f ms, this build %.1f ms, "
+        "ratio %.2f\n",
+        median(theirs), median(ours), median(ours) / median(theirs));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--before")) return sideBySide(args[1], args.mid(2));
     const int rows = argc > 1 ? atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? atoi(argv[2]) : 7;
     const QString templ = QStringLiteral(FORNIXA_SOURCE_DIR "/tests/fixtures/xls/filler_template.xls");

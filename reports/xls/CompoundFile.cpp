@@ -236,7 +236,7 @@ CfbEntry* CompoundFile::find(const QString& name) {
     return const_cast<CfbEntry*>(static_cast<const CompoundFile*>(this)->find(name));
 }
 
-QByteArray CompoundFile::serialize() const {
+CompoundFile::Pieces CompoundFile::pieces() const {
     // directory entries in tree order; siblings as a balanced tree sorted by length, then name
     std::vector<FlatEntry> flat;
     flat.push_back({&root_});
@@ -319,28 +319,33 @@ QByteArray CompoundFile::serialize() const {
     for (quint32 i = 0; i < difatSectors; ++i)
         fat[difatStart + i] = kDifSect;
 
-    QByteArray out(int(512 + size_t(total) * 512), '\0');
-    // header
-    memcpy(out.data(), kSignature, 8);
-    put16(out, 24, 0x003E);
-    put16(out, 26, 3);
-    put16(out, 28, 0xFFFE);
-    put16(out, 30, 9);
-    put16(out, 32, 6);
-    put32(out, 44, fatSectors);
-    put32(out, 48, dirStart);
-    put32(out, 56, kMiniCutoff);
-    put32(out, 60, miniFatSectors ? miniFatStart : kEndOfChain);
-    put32(out, 64, miniFatSectors);
-    put32(out, 68, difatSectors ? difatStart : kEndOfChain);
-    put32(out, 72, difatSectors);
-    for (int i = 0; i < 109; ++i)
-        put32(out, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
-    auto sectorAt = [](quint32 s) { return int(512 + size_t(s) * 512); };
-    // stream data
+    // the header sector, the big streams as they are, then the sectors after them
+    Pieces p;
+    p.head = QByteArray(512, '\0');
+    p.tail = QByteArray(int(size_t(total - miniStart) * 512), '\0');
+    {
+        QByteArray& out = p.head;
+        memcpy(out.data(), kSignature, 8);
+        put16(out, 24, 0x003E);
+        put16(out, 26, 3);
+        put16(out, 28, 0xFFFE);
+        put16(out, 30, 9);
+        put16(out, 32, 6);
+        put32(out, 44, fatSectors);
+        put32(out, 48, dirStart);
+        put32(out, 56, kMiniCutoff);
+        put32(out, 60, miniFatSectors ? miniFatStart : kEndOfChain);
+        put32(out, 64, miniFatSectors);
+        put32(out, 68, difatSectors ? difatStart : kEndOfChain);
+        put32(out, 72, difatSectors);
+        for (int i = 0; i < 109; ++i)
+            put32(out, 76 + 4 * i, quint32(i) < fatSectors ? fatStart + quint32(i) : kFree);
+    }
+    auto sectorAt = [miniStart](quint32 s) { return int(size_t(s - miniStart) * 512); };
+    // stream data, in the order of their sectors
     for (const FlatEntry& f : flat)
-        if (f.entry->type == CfbEntry::Stream && f.size >= kMiniCutoff)
-            memcpy(out.data() + sectorAt(f.start), f.entry->data.constData(), f.size);
+        if (f.entry->type == CfbEntry::Stream && f.size >= kMiniCutoff) p.streams.append(f.entry->data);
+    QByteArray& out = p.tail;
     if (!mini.isEmpty()) memcpy(out.data() + sectorAt(miniStart), mini.constData(), size_t(mini.size()));
     for (size_t i = 0; i < miniFat.size(); ++i)
         put32(out, sectorAt(miniFatStart) + int(4 * i), miniFat[i]);
@@ -388,7 +393,35 @@ QByteArray CompoundFile::serialize() const {
         }
         put32(out, at + 508, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
     }
+    return p;
+}
+
+QByteArray CompoundFile::serialize() const {
+    const Pieces p = pieces();
+    qsizetype size = p.head.size() + p.tail.size();
+    for (const QByteArray& s : p.streams)
+        size += (s.size() + 511) / 512 * 512;
+    QByteArray out;
+    out.reserve(size);
+    out.append(p.head);
+    for (const QByteArray& s : p.streams) {
+        out.append(s);
+        out.append(QByteArray((512 - s.size() % 512) % 512, '\0'));
+    }
+    out.append(p.tail);
     return out;
+}
+
+bool CompoundFile::write(QIODevice& device) const {
+    // the streams go from where they are to the file, not through a copy of the whole file
+    const Pieces p = pieces();
+    if (device.write(p.head) != p.head.size()) return false;
+    const char zeros[512] = {};
+    for (const QByteArray& s : p.streams) {
+        const qsizetype pad = (512 - s.size() % 512) % 512;
+        if (device.write(s) != s.size() || device.write(zeros, pad) != pad) return false;
+    }
+    return device.write(p.tail) == p.tail.size();
 }
 
 } // namespace fx::xls

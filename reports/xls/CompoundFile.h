@@ -4,6 +4,7 @@
 // checked; writing lays out a fresh file (version 3, small streams in the mini stream).
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,8 @@ public:
     static bool looksLikeCompoundFile(const QByteArray& bytes);
 
     QByteArray serialize() const;
+    // The same bytes written to a device; false when it does not take them all.
+    bool write(QIODevice& device) const;
 
     CfbEntry& root() { return root_; }
     const CfbEntry& root() const { return root_; }
@@ -35,6 +38,12 @@ public:
     CfbEntry* find(const QString& name);
 
 private:
+    struct Pieces {
+        QByteArray head;           // the header sector
+        QList<QByteArray> streams; // the big streams, each padded to whole sectors in the file
+        QByteArray tail;           // the mini stream, MiniFAT, directory, FAT and DIFAT sectors
+    };
+    Pieces pieces() const;
     CfbEntry root_{QStringLiteral("Root Entry"), CfbEntry::Root, {}, 0, {}, {}};
 };
 

@@ -35,10 +35,8 @@ public:
     void clear() { items_.clear(); }
     void reserve(std::size_t n) { items_.reserve(n); }
 
-    iterator lower_bound(int key) { return std::lower_bound(items_.begin(), items_.end(), key, less); }
-    const_iterator lower_bound(int key) const {
-        return std::lower_bound(items_.begin(), items_.end(), key, less);
-    }
+    iterator lower_bound(int key) { return items_.begin() + position(key); }
+    const_iterator lower_bound(int key) const { return items_.begin() + position(key); }
     iterator upper_bound(int key) { return std::upper_bound(items_.begin(), items_.end(), key, greater); }
     const_iterator upper_bound(int key) const {
         return std::upper_bound(items_.begin(), items_.end(), key, greater);
@@ -89,6 +87,17 @@ public:
     bool operator==(const FlatMap&) const = default;
 
 private:
+    // Numbers that run without a gap from the first (a sheet's rows, a row's cells, the rows
+    // copied by a fill) stand where their distance from the first says: one look instead of a
+    // search through elements far apart in memory.
+    std::ptrdiff_t position(int key) const {
+        if (!items_.empty()) {
+            const long long at = static_cast<long long>(key) - items_.front().first;
+            if (at >= 0 && at < static_cast<long long>(items_.size()) && items_[std::size_t(at)].first == key)
+                return std::ptrdiff_t(at);
+        }
+        return std::lower_bound(items_.begin(), items_.end(), key, less) - items_.begin();
+    }
     static bool less(const value_type& a, int key) { return a.first < key; }
     static bool greater(int key, const value_type& a) { return key < a.first; }
     std::vector<value_type> items_;

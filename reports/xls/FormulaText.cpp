@@ -122,9 +122,9 @@ QString Workbook::formulaText(int sheetIndex, int row, int col) const {
         // a cell of an array formula: the formula is the one stored with its first cell
         const Cell* anchor = sheet(sheetIndex).cell(rd16(f, 1), rd16(f, 3));
         if (!anchor) return {};
-        const auto a = std::find_if(anchor->attached.begin(), anchor->attached.end(),
+        const auto a = std::find_if(anchor->attached().begin(), anchor->attached().end(),
                                     [](const Record& r) { return r.sid == rid::Array; });
-        if (a == anchor->attached.end() || a->data.size() < 14 || a->data.size() < 14 + rd16(a->data, 12))
+        if (a == anchor->attached().end() || a->data.size() < 14 || a->data.size() < 14 + rd16(a->data, 12))
             return {};
         f = a->data.mid(14, rd16(a->data, 12));
         wrapOpen = QStringLiteral("{");

@@ -68,20 +68,23 @@ public:
         const quint64 key = quint64(sheet) << 32 | quint64(row) << 8 | quint64(col);
         const auto done = memo_.constFind(key);
         if (done != memo_.constEnd()) {
-            if (!done->has_value()) throw Unknown{};
-            return **done;
+            // not known, or being computed: a circular reference keeps its stored result
+            if (done->state != Memo::Done) throw Unknown{};
+            return done->value;
         }
-        if (busy_.contains(key)) throw Unknown{}; // a circular reference keeps its stored result
-        busy_.insert(key);
+        memo_.insert(key, Memo{Memo::Busy, {}});
         std::optional<Value> v;
         try {
             v = formula(sheet, row, col, *c);
         } catch (const Unknown&) {
         }
-        busy_.remove(key);
-        memo_.insert(key, v);
-        if (!v) throw Unknown{};
-        return *v;
+        Memo& m = memo_[key]; // found again: the formulas it depends on were added since
+        if (!v) {
+            m.state = Memo::Failed;
+            throw Unknown{};
+        }
+        m = Memo{Memo::Done, *v};
+        return m.value;
     }
 
 private:
@@ -978,33 +981,39 @@ private:
     }
 
     std::pair<int, int> here_{0, 0};
-    QHash<quint64, std::optional<Value>> memo_;
-    QSet<quint64> busy_;
+    // each formula met: its value, or that it cannot be computed, or that it is being computed
+    struct Memo {
+        enum State : quint8 { Busy, Done, Failed } state = Busy;
+        Value value;
+    };
+    QHash<quint64, Memo> memo_;
 };
 
 void store(Cell& c, const Value& v) {
-    QByteArray b(8, '\0');
+    std::array<quint8, 8> b{};
     c.text.clear();
     if (const double* d = std::get_if<double>(&v)) {
-        b.clear();
-        addDouble(b, *d);
+        quint64 bits;
+        std::memcpy(&bits, d, 8);
+        for (int i = 0; i < 8; ++i)
+            b[size_t(i)] = quint8(bits >> (8 * i));
         c.number = *d;
     } else if (std::holds_alternative<Empty>(v)) {
         c.number = 0;
     } else if (const QString* s = std::get_if<QString>(&v)) {
-        b[0] = char(s->isEmpty() ? 3 : 0);
+        b[0] = quint8(s->isEmpty() ? 3 : 0);
         c.text = *s;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     } else if (const bool* x = std::get_if<bool>(&v)) {
         b[0] = 1;
-        b[2] = char(*x ? 1 : 0);
+        b[2] = quint8(*x ? 1 : 0);
         c.code = *x;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     } else {
         b[0] = 2;
-        b[2] = char(std::get<Err>(v).code);
+        b[2] = std::get<Err>(v).code;
         c.code = std::get<Err>(v).code;
-        wr16(b, 6, 0xFFFF);
+        b[6] = b[7] = 0xFF;
     }
     c.value = b;
 }

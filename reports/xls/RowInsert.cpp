@@ -182,7 +182,7 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     // array formulas and data tables across the row cannot be cut or copied in part
     for (const auto& [row, rw] : sh.rows_)
         for (const auto& [col, c] : rw.cells)
-            for (const Record& a : c.attached) {
+            for (const Record& a : c.attached()) {
                 if (a.data.size() < 4) continue;
                 const int r1 = rd16(a.data, 0), r2 = rd16(a.data, 2);
                 if (r1 != r2 && r1 <= dataRow && r2 >= dataRow)
@@ -202,11 +202,17 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
     auto fixFormula = [](Cell& c, const RowShift& s) {
         if (c.type != CellType::Formula) return;
         try {
-            shiftFormulaRows(c.rgce, c.rgcb, s);
+            if (c.rgcb().isEmpty()) {
+                QByteArray none;
+                shiftFormulaRows(c.rgce, none, s);
+            } else {
+                shiftFormulaRows(c.rgce, c.editMore().rgcb, s);
+            }
         } catch (const XlsError&) {
             return;
         }
-        for (Record& a : c.attached) {
+        if (c.attached().isEmpty()) return;
+        for (Record& a : c.editMore().attached) {
             if (!s.sameSheet || a.data.size() < 4) continue;
             int r1 = rd16(a.data, 0), r2 = rd16(a.data, 2);
             shiftArea(r1, r2, s);
@@ -259,11 +265,12 @@ void Workbook::insertRowCopies(int sheetIndex, int dataRow, int count) {
                     moveRelativeRows(c.rgce, t - source, source);
                 } catch (const XlsError&) {
                 }
-                for (Record& a : c.attached)
-                    if (a.data.size() >= 4) {
-                        wr16(a.data, 0, quint16(t));
-                        wr16(a.data, 2, quint16(t));
-                    }
+                if (!c.attached().isEmpty())
+                    for (Record& a : c.editMore().attached)
+                        if (a.data.size() >= 4) {
+                            wr16(a.data, 0, quint16(t));
+                            wr16(a.data, 2, quint16(t));
+                        }
             }
             copies.emplace_back(t, std::move(copy));
         }

@@ -11,9 +11,19 @@
 
 namespace fx::xls {
 
+const CellMore& Cell::more() const {
+    static const CellMore none;
+    return more_ ? *more_ : none;
+}
+
+CellMore& Cell::editMore() {
+    if (!more_) more_ = new CellMore;
+    return *more_; // detached when another cell shares it
+}
+
 Cell::Result Cell::result() const {
-    if (value.size() < 8 || rd16(value, 6) != 0xFFFF) return Result::Number;
-    switch (quint8(value[0])) {
+    if (value[6] != 0xFF || value[7] != 0xFF) return Result::Number;
+    switch (value[0]) {
     case 0:
         return Result::Text;
     case 1:
@@ -134,12 +144,9 @@ void clearContent(Cell& c) {
     c.code = 0;
     c.flags = 0;
     if (!c.text.isNull()) c.text = QString();
-    if (!c.runs.isNull()) c.runs = QByteArray();
-    if (!c.ext.isNull()) c.ext = QByteArray();
-    if (!c.value.isNull()) c.value = QByteArray();
+    c.value = {};
     if (!c.rgce.isNull()) c.rgce = QByteArray();
-    if (!c.rgcb.isNull()) c.rgcb = QByteArray();
-    if (!c.attached.isEmpty()) c.attached.clear();
+    if (c.hasMore()) c.clearMore();
 }
 } // namespace
 
@@ -235,9 +242,9 @@ QByteArray Workbook::toBytes() const {
 }
 
 void Workbook::save(const QString& path) const {
-    const QByteArray bytes = toBytes();
+    const CompoundFile file = WorkbookWriter::compound(*this);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !file.write(f) || !f.commit())
         throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
 }
 

@@ -11,8 +11,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,24 +25,43 @@ namespace fx::xls {
 
 enum class CellType : quint8 { Blank, Number, Text, Bool, Error, Formula };
 
+// What few cells have: the formatting runs and phonetic data of a rich text, the extra data of a
+// formula's array constants, and a formula's ARRAY / TABLE records; kept apart so that the cells of
+// a sheet, read and copied by the hundred thousand, stay small.
+struct CellMore : QSharedData {
+    QByteArray runs;        // formatting runs of a text (4 bytes each)
+    QByteArray ext;         // phonetic data of a text
+    QByteArray rgcb;        // extra data of a formula's tokens
+    QList<Record> attached; // ARRAY / TABLE records of the formula
+};
+
 struct Cell {
     CellType type = CellType::Blank;
+    quint8 code = 0; // Bool (0/1) or Error code
     quint16 xf = 15;
+    quint16 flags = 0; // grbit of a formula
     double number = 0; // Number; a formula's cached number
     QString text;      // Text; a formula's cached text
-    QByteArray runs;   // formatting runs of a text (4 bytes each)
-    QByteArray ext;    // phonetic data of a text
-    quint8 code = 0;   // Bool (0/1) or Error code
     // Formula
-    QByteArray value;       // the cached result, 8 bytes as stored
-    quint16 flags = 0;      // grbit of the formula
-    QByteArray rgce;        // tokens
-    QByteArray rgcb;        // extra data of the tokens
-    QList<Record> attached; // ARRAY / TABLE records of the formula
+    std::array<quint8, 8> value{}; // the cached result as stored (zeros: the number 0)
+    QByteArray rgce;               // tokens
+
+    const QByteArray& runs() const { return more().runs; }
+    const QByteArray& ext() const { return more().ext; }
+    const QByteArray& rgcb() const { return more().rgcb; }
+    const QList<Record>& attached() const { return more().attached; }
+    bool hasMore() const { return more_; }
+    const CellMore& more() const;
+    // The rarely used parts for writing (made, or made this cell's own, on the first call).
+    CellMore& editMore();
+    void clearMore() { more_.reset(); }
 
     // The cached result of a formula.
     enum class Result { Number, Text, Bool, Error, EmptyText };
     Result result() const;
+
+private:
+    QSharedDataPointer<CellMore> more_;
 };
 
 struct ColumnInfo {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the workbook's reader, writer and editors; not part of the engine's interface.
 
+#include "reports/xls/CompoundFile.h"
 #include "reports/xls/Workbook.h"
 
 namespace fx::xls {
@@ -19,6 +20,8 @@ public:
 class WorkbookWriter {
 public:
     static QByteArray write(const Workbook& book);
+    // The file as a compound file whose workbook stream is made, for writing without a copy.
+    static CompoundFile compound(const Workbook& book);
 };
 
 double decodeRk(quint32 rk);

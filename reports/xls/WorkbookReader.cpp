@@ -293,8 +293,10 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c.type = CellType::Text;
             c.xf = xf;
             c.text = sst[int(index)].text;
-            c.runs = sst[int(index)].runs;
-            c.ext = sst[int(index)].ext;
+            if (!sst[int(index)].runs.isEmpty() || !sst[int(index)].ext.isEmpty()) {
+                c.editMore().runs = sst[int(index)].runs;
+                c.editMore().ext = sst[int(index)].ext;
+            }
             break;
         }
         case rid::Label:
@@ -312,7 +314,8 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c.text = pr.chars(cch, flags & 1);
             if (r.sid == rid::RString && !pr.atEnd()) {
                 const int runs = pr.u16();
-                c.runs = pr.bytes(runs * 4);
+                const QByteArray bytes = pr.bytes(runs * 4);
+                if (!bytes.isEmpty()) c.editMore().runs = bytes;
             }
             break;
         }
@@ -333,14 +336,14 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             c = Cell{};
             c.type = CellType::Formula;
             c.xf = xf;
-            c.value = r.data.mid(6, 8);
+            std::memcpy(c.value.data(), r.data.constData() + 6, 8);
             c.flags = rd16(r.data, 14);
             c.rgce = r.data.mid(22, cce);
-            c.rgcb = r.data.mid(22 + cce);
+            if (r.data.size() > 22 + cce) c.editMore().rgcb = r.data.mid(22 + cce);
             if (c.result() == Cell::Result::Number)
-                c.number = rdDouble(c.value, 0);
+                c.number = rdDouble(r.data, 6);
             else
-                c.code = quint8(c.value[2]);
+                c.code = c.value[2];
             lastFormula = &c;
             lastRow = row;
             lastCol = col;
@@ -370,7 +373,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
         }
         case rid::Array:
         case rid::Table:
-            if (lastFormula) lastFormula->attached.append(r);
+            if (lastFormula) lastFormula->editMore().attached.append(r);
             break;
         case rid::MergeCells: {
             need(r.data, 0, 2);
@@ -401,7 +404,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             const Range& g = it->range;
             if (row < g.firstRow || row > g.lastRow || col < g.firstCol || col > g.lastCol) continue;
             c.rgce = resolveShared(it->rgce, row, col);
-            c.rgcb = it->rgcb;
+            if (!it->rgcb.isEmpty() || c.hasMore()) c.editMore().rgcb = it->rgcb;
             c.flags &= quint16(~0x0008);
         }
 
@@ -417,7 +420,7 @@ void SheetParse::run(const QByteArray& s, quint32 offset, const QList<PieceReade
             if (ra != rows.end()) {
                 const auto ca = ra->second.cells.find(ac);
                 if (ca != ra->second.cells.end())
-                    for (const Record& a : ca->second.attached)
+                    for (const Record& a : ca->second.attached())
                         if (a.data.size() >= 6 && row >= rd16(a.data, 0) && row <= rd16(a.data, 2) &&
                             col >= quint8(a.data[4]) && col <= quint8(a.data[5]))
                             anchored = true;

@@ -6,8 +6,10 @@
 #include "reports/xls/XlsError.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace fx::xls {
@@ -15,34 +17,46 @@ namespace fx::xls {
 namespace {
 
 struct SstBuilder {
-    QHash<QString, int> index;
+    // the texts as views of the cells' own (which stay as they are while the workbook is written)
+    // or, for a text with formatting runs or phonetic data, of a key kept here
+    QHash<QStringView, int> index;
+    std::deque<QString> richKeys;
     QList<const Cell*> strings;
     quint32 total = 0;
+    qsizetype bytes = 0;    // at most, for the stream's buffer
+    std::vector<bool> wide; // each string's characters are 16 bits
     // each text cell's string, in the order the cells were added, which is the order the sheets
     // write them: the writer takes them from here without hashing the text again
     std::vector<std::pair<const Cell*, int>> order;
     mutable size_t next = 0;
 
-    static QString key(const Cell& c) {
-        if (c.runs.isEmpty() && c.ext.isEmpty()) return c.text;
-        return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs.toHex()) + QChar(0xFFFE) +
-               QString::fromLatin1(c.ext.toHex());
+    static bool plain(const Cell& c) { return !c.hasMore() || (c.runs().isEmpty() && c.ext().isEmpty()); }
+    static QString richKey(const Cell& c) {
+        return c.text + QChar(0xFFFF) + QString::fromLatin1(c.runs().toHex()) + QChar(0xFFFE) +
+               QString::fromLatin1(c.ext().toHex());
     }
     void add(const Cell& c) {
         ++total;
-        const QString k = key(c);
+        const bool rich = !plain(c);
+        const QString richText = rich ? richKey(c) : QString();
+        QStringView k = rich ? QStringView(richText) : QStringView(c.text);
         const auto found = index.constFind(k);
         if (found != index.constEnd()) {
             order.emplace_back(&c, *found);
             return;
         }
+        if (rich) k = richKeys.emplace_back(richText);
         order.emplace_back(&c, int(strings.size()));
+        bytes += 3 + 2 * c.text.size() + c.runs().size() + c.ext().size();
+        wide.push_back(!fitsInLatin1(c.text)); // while the text is at hand
         index.insert(k, int(strings.size()));
         strings.append(&c);
     }
     int of(const Cell& c) const {
         if (next < order.size() && order[next].first == &c) return order[next++].second;
-        return index.value(key(c));
+        if (plain(c)) return index.value(QStringView(c.text));
+        const QString k = richKey(c);
+        return index.value(QStringView(k));
     }
 };
 
@@ -57,26 +71,40 @@ SstPieces buildSst(const SstBuilder& b) {
     QByteArray cur;
     add32(cur, b.total);
     add32(cur, quint32(b.strings.size()));
+    cur.reserve(kMaxRecordData);
     auto flush = [&]() {
-        out.pieces.append(cur);
-        cur.clear();
+        out.pieces.append(std::move(cur));
+        cur = QByteArray();
+        cur.reserve(kMaxRecordData);
     };
-    for (const Cell* c : b.strings) {
+    for (qsizetype s = 0; s < b.strings.size(); ++s) {
+        const Cell* c = b.strings[s];
         const QString& text = c->text;
-        const bool high = !fitsInLatin1(text);
+        const bool high = b.wide[size_t(s)];
         const int width = high ? 2 : 1;
-        QByteArray header;
-        add16(header, quint16(text.size()));
+        // count, options, [runs], [phonetic size]
+        char header[9];
+        int headerSize = 3;
+        header[0] = char(text.size() & 0xFF);
+        header[1] = char((text.size() >> 8) & 0xFF);
         quint8 flags = high ? 1 : 0;
-        if (!c->runs.isEmpty()) flags |= 0x08;
-        if (!c->ext.isEmpty()) flags |= 0x04;
-        add8(header, flags);
-        if (!c->runs.isEmpty()) add16(header, quint16(c->runs.size() / 4));
-        if (!c->ext.isEmpty()) add32(header, quint32(c->ext.size()));
+        if (!c->runs().isEmpty()) {
+            flags |= 0x08;
+            const quint16 n = quint16(c->runs().size() / 4);
+            header[headerSize++] = char(n & 0xFF);
+            header[headerSize++] = char(n >> 8);
+        }
+        if (!c->ext().isEmpty()) {
+            flags |= 0x04;
+            const quint32 n = quint32(c->ext().size());
+            for (int k = 0; k < 4; ++k)
+                header[headerSize++] = char((n >> (8 * k)) & 0xFF);
+        }
+        header[2] = char(flags);
         // the header and the first character stay together
-        if (cur.size() + header.size() + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
+        if (cur.size() + headerSize + (text.isEmpty() ? 0 : width) > kMaxRecordData) flush();
         out.starts.append({int(out.pieces.size()), int(cur.size())});
-        addBytes(cur, header.constData(), header.size());
+        addBytes(cur, header, headerSize);
         int i = 0;
         while (i < text.size()) {
             int room = (kMaxRecordData - int(cur.size())) / width;
@@ -101,15 +129,15 @@ SstPieces buildSst(const SstBuilder& b) {
             }
             i += n;
         }
-        for (int r = 0; r + 4 <= c->runs.size(); r += 4) {
+        for (int r = 0; r + 4 <= c->runs().size(); r += 4) {
             if (cur.size() + 4 > kMaxRecordData) flush();
-            cur.append(c->runs.constData() + r, 4);
+            cur.append(c->runs().constData() + r, 4);
         }
         int e = 0;
-        while (e < c->ext.size()) {
+        while (e < c->ext().size()) {
             if (cur.size() >= kMaxRecordData) flush();
-            const int n = qMin(kMaxRecordData - int(cur.size()), int(c->ext.size()) - e);
-            cur.append(c->ext.constData() + e, n);
+            const int n = qMin(kMaxRecordData - int(cur.size()), int(c->ext().size()) - e);
+            cur.append(c->ext().constData() + e, n);
             e += n;
         }
     }
@@ -185,16 +213,25 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
         w.addSmall(rid::BoolErr, b, 8);
         return;
     case CellType::Formula: {
-        QByteArray d(b, 6);
-        QByteArray value = c.value.size() == 8 ? c.value : QByteArray(8, '\0');
-        d.append(value);
-        add16(d, recalc ? quint16(c.flags | 0x0001) : c.flags);
-        add32(d, 0);
-        add16(d, quint16(c.rgce.size()));
-        d.append(c.rgce);
-        d.append(c.rgcb);
-        w.add(rid::Formula, d);
-        for (const Record& a : c.attached)
+        // row, column, format, the stored result, options, 4 reserved bytes, the tokens' size
+        const QByteArray& rgcb = c.rgcb();
+        const qsizetype size = 22 + c.rgce.size() + rgcb.size();
+        QVarLengthArray<char, 256> d(size);
+        std::memcpy(d.data(), b, 6);
+        std::memcpy(d.data() + 6, c.value.data(), 8);
+        const quint16 flags = recalc ? quint16(c.flags | 0x0001) : c.flags;
+        d[14] = char(flags & 0xFF);
+        d[15] = char(flags >> 8);
+        std::memset(d.data() + 16, 0, 4);
+        d[20] = char(c.rgce.size() & 0xFF);
+        d[21] = char((c.rgce.size() >> 8) & 0xFF);
+        std::memcpy(d.data() + 22, c.rgce.constData(), size_t(c.rgce.size()));
+        std::memcpy(d.data() + 22 + c.rgce.size(), rgcb.constData(), size_t(rgcb.size()));
+        if (size <= kMaxRecordData)
+            w.addSmall(rid::Formula, d.data(), int(size));
+        else
+            w.add(rid::Formula, QByteArray(d.data(), size));
+        for (const Record& a : c.attached())
             w.add(a);
         if (c.result() == Cell::Result::Text) writeStringResult(w, c.text);
         return;
@@ -202,41 +239,54 @@ void writeCell(RecordWriter& w, int row, int col, const Cell& c, const SstBuilde
     }
 }
 
-QByteArray rowRecord(int row, const Row& r) {
-    QByteArray d = r.record.size() >= 16 ? r.record : QByteArray();
-    if (d.isEmpty()) {
-        d = QByteArray(16, '\0');
-        wr16(d, 6, 0x00FF);
-        wr16(d, 12, 0x0100);
-        wr16(d, 14, 0x000F);
+void writeRow(RecordWriter& w, int row, const Row& r) {
+    if (r.record.size() > 16) {
+        // a longer record than the usual is kept whole, with its first 6 bytes set
+        QByteArray d = r.record;
+        wr16(d, 0, quint16(row));
+        if (!r.cells.empty()) {
+            wr16(d, 2, quint16(r.cells.begin()->first));
+            wr16(d, 4, quint16(r.cells.rbegin()->first + 1));
+        }
+        w.add(rid::Row, d);
+        return;
     }
-    wr16(d, 0, quint16(row));
+    char d[16] = {};
+    if (r.record.size() == 16) {
+        std::memcpy(d, r.record.constData(), 16);
+    } else {
+        d[6] = char(0xFF);
+        d[13] = 0x01;
+        d[14] = 0x0F;
+    }
+    const auto put16 = [&d](int at, quint16 v) {
+        d[at] = char(v & 0xFF);
+        d[at + 1] = char(v >> 8);
+    };
+    put16(0, quint16(row));
     if (!r.cells.empty()) {
-        wr16(d, 2, quint16(r.cells.begin()->first));
-        wr16(d, 4, quint16(r.cells.rbegin()->first + 1));
+        put16(2, quint16(r.cells.begin()->first));
+        put16(4, quint16(r.cells.rbegin()->first + 1));
     }
-    return d;
+    w.addSmall(rid::Row, d, 16);
 }
 
-QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<ColumnInfo>& columns,
-                       const QList<Range>& merges, const QList<Record>& records, bool worksheet, int base,
-                       const SstBuilder& sst, bool recalc, bool active, bool setActive) {
-    RecordWriter w;
-    qsizetype cells = 0;
-    for (const auto& [row, r] : rows)
-        cells += qsizetype(r.cells.size());
-    w.reserve(cells * 20 + rows.size() * 20 + 4096);
+// The sheet's substream, added to the workbook stream (positions in it are the stream's).
+void sheetStream(RecordWriter& w, const Sheet& sh, const FlatMap<Row>& rows, const QList<ColumnInfo>& columns,
+                 const QList<Range>& merges, const QList<Record>& records, bool worksheet,
+                 const SstBuilder& sst, bool recalc, bool active, bool setActive) {
     if (!worksheet) {
         for (const Record& r : records)
             w.add(r);
-        return w.bytes();
+        return;
     }
-    QList<int> rowNumbers;
+    std::vector<int> rowNumbers;
+    rowNumbers.reserve(rows.size());
     for (const auto& [row, r] : rows)
-        if (!r.cells.empty() || r.record.size() >= 16) rowNumbers.append(row);
+        if (!r.cells.empty() || r.record.size() >= 16) rowNumbers.push_back(row);
     const int blocks = int((rowNumbers.size() + 31) / 32);
     int indexAt = -1, defColWidthAt = 0;
-    QList<int> dbCells;
+    std::vector<int> dbCells;
     for (int i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         switch (r.sid) {
@@ -277,10 +327,10 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
                 for (int k = first; k < last; ++k) {
                     while (blockRow->first != rowNumbers[k])
                         ++blockRow;
-                    w.add(rid::Row, rowRecord(rowNumbers[k], blockRow->second));
+                    writeRow(w, rowNumbers[k], blockRow->second);
                 }
                 const int rowsEnd = w.size();
-                QList<int> offsets;
+                QVarLengthArray<int, 32> offsets;
                 int previous = blockStart + 20;
                 auto cellRow = rows.lower_bound(rowNumbers[first]);
                 for (int k = first; k < last; ++k) {
@@ -298,7 +348,7 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
                 add32(d, quint32(w.size() - blockStart));
                 for (int o : offsets)
                     add16(d, quint16(o));
-                dbCells.append(base + w.size());
+                dbCells.push_back(w.size());
                 w.add(rid::DbCell, d);
             }
             break;
@@ -327,7 +377,7 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
             break;
         }
         default:
-            if (r.sid == rid::DefColWidth) defColWidthAt = base + w.size();
+            if (r.sid == rid::DefColWidth) defColWidthAt = w.size();
             w.add(r);
             if (i == 0) {
                 // the row index right after the beginning of the sheet
@@ -340,18 +390,17 @@ QByteArray sheetStream(const Sheet& sh, const FlatMap<Row>& rows, const QList<Co
     QByteArray& out = w.bytes();
     if (indexAt >= 0) {
         const int d = indexAt + 4;
-        wr32(out, d + 4, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.first()));
-        wr32(out, d + 8, rowNumbers.isEmpty() ? 0 : quint32(rowNumbers.last() + 1));
+        wr32(out, d + 4, rowNumbers.empty() ? 0 : quint32(rowNumbers.front()));
+        wr32(out, d + 8, rowNumbers.empty() ? 0 : quint32(rowNumbers.back() + 1));
         wr32(out, d + 12, quint32(defColWidthAt));
-        for (int b = 0; b < dbCells.size(); ++b)
-            wr32(out, d + 16 + 4 * b, quint32(dbCells[b]));
+        for (size_t b = 0; b < dbCells.size(); ++b)
+            wr32(out, d + 16 + 4 * int(b), quint32(dbCells[b]));
     }
-    return out;
 }
 
 } // namespace
 
-QByteArray WorkbookWriter::write(const Workbook& book) {
+CompoundFile WorkbookWriter::compound(const Workbook& book) {
     const bool recalc = book.modified_;
     SstBuilder sst;
     qsizetype rows = 0;
@@ -364,8 +413,14 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
             for (const auto& [col, c] : r.cells)
                 if (c.type == CellType::Text) sst.add(c);
 
-    // globals first, with the sheets' offsets patched once their sizes are known
+    // globals first, with the sheets' offsets patched once their sizes are known; the sheets follow
+    // in the same buffer, sized for them at once
+    qsizetype cells = 0;
+    for (const auto& s : book.sheets_)
+        for (const auto& [row, r] : s->rows_)
+            cells += qsizetype(r.cells.size());
     RecordWriter g;
+    g.reserve(cells * 20 + rows * 20 + sst.bytes + 8192);
     QList<int> boundSheetAt;
     for (const Record& r : book.globals_) {
         switch (r.sid) {
@@ -427,13 +482,13 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
             break;
         }
     }
-    QByteArray stream = g.bytes();
     for (int i = 0; i < book.sheetCount(); ++i) {
-        wr32(stream, boundSheetAt[i], quint32(stream.size()));
+        wr32(g.bytes(), boundSheetAt[i], quint32(g.size()));
         const Sheet& s = *book.sheets_[size_t(i)];
-        stream.append(sheetStream(s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_,
-                                  int(stream.size()), sst, recalc, i == book.active_, book.activeChanged_));
+        sheetStream(g, s, s.rows_, s.columns_, s.merges_, s.records_, s.worksheet_, sst, recalc,
+                    i == book.active_, book.activeChanged_);
     }
+    QByteArray& stream = g.bytes();
     // small workbooks are padded to stay out of the mini stream, as other writers do
     if (stream.size() < 4096) stream.append(QByteArray(4096 - int(stream.size()), '\0'));
 
@@ -446,8 +501,12 @@ QByteArray WorkbookWriter::write(const Workbook& book) {
     ws.data = stream;
     root.children.prepend(ws);
     CompoundFile cfb;
-    cfb.root() = root;
-    return cfb.serialize();
+    cfb.root() = std::move(root);
+    return cfb;
+}
+
+QByteArray WorkbookWriter::write(const Workbook& book) {
+    return compound(book).serialize();
 }
 
 } // namespace fx::xls

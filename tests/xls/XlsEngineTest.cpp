@@ -98,7 +98,8 @@ QList<QPair<quint16, QByteArray>> keptRecords(const QByteArray& file) {
 
 const QStringList kFixtures = {QStringLiteral("xlwt_mixed.xls"),      QStringLiteral("lo_features.xls"),
                                QStringLiteral("lo_small.xls"),        QStringLiteral("xlwt_insert.xls"),
-                               QStringLiteral("filler_template.xls"), QStringLiteral("xlwt_calc.xls")};
+                               QStringLiteral("filler_template.xls"), QStringLiteral("xlwt_calc.xls"),
+                               QStringLiteral("xlwt_rich.xls")};
 
 } // namespace
 
@@ -421,6 +422,37 @@ private Q_SLOTS:
         // other sheets: 3-D references follow, 2-D ones point at their own sheet and stay
         QCOMPARE(book.formulaText(1, 0, 0), QStringLiteral("Date!B5+SUM(Date!B1:B5)"));
         QCOMPARE(book.formulaText(1, 1, 0), QStringLiteral("B2"));
+    }
+
+    // Texts with formatting runs keep them through the row copies and a save, and stay apart from
+    // the same text without runs: in the engine and in xlrd.
+    void richTextsKeepTheirRuns() {
+        Workbook book = Workbook::load(oracle::fixture(QStringLiteral("xlwt_rich.xls")));
+        const QByteArray runs = book.sheet(0).cell(1, 0)->runs();
+        QCOMPARE(runs.size(), 8);
+        QVERIFY(book.sheet(0).cell(2, 0)->runs().isEmpty());
+        book.insertRowCopies(0, 1, 2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rich.xls"));
+        book.save(path);
+        const Workbook back = Workbook::load(path);
+        for (int r = 1; r <= 5; ++r) {
+            QCOMPARE(back.sheet(0).text(r, 0), QStringLiteral("Suma totală"));
+            QCOMPARE(back.sheet(0).cell(r, 0)->runs(), r == 4 ? QByteArray() : runs);
+        }
+        QProcess p;
+        p.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd\n"
+                            "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                            "print(' '.join('%d:%s' % (r, s.rich_text_runlist_map[(r, c)])\n"
+                            "               for r, c in sorted(s.rich_text_runlist_map)))"),
+             path});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QStringLiteral("1:[(0, 8), (5, 9)] 2:[(0, 8), (5, 9)] 3:[(0, 8), (5, 9)] 5:[(0, 8), (5, 9)]"));
     }
 
     // LibreOffice reads back the rewritten tokens as the same formulas, and recalculates them.
