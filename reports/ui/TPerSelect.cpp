@@ -1,5 +1,6 @@
 #include "reports/ui/TPerSelect.h"
 
+#include "app/widgets/ChoiceButtons.h"
 #include "app/widgets/EnterMovesOn.h"
 #include "base/Prompts.h"
 #include "reports/ReportPeriod.h"
@@ -33,29 +34,20 @@ TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today)
     Data0->setDate(proposal.from);
     Data1->setDate(proposal.to);
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Am ales"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TPerSelect::BitBtn1Click);
+    const ChoiceButtons choice = makeChoiceButtons(this, [this] { BitBtn1Click(); });
+    BitBtn1 = choice.chosen;
+    BitBtn2 = choice.cancel;
     new EnterMovesOn(this, {Data0, Data1});
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("de la"), this), 0, 0);
     grid->addWidget(Data0, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("pana la"), this), 1, 0);
     grid->addWidget(Data1, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(choice.row);
 }
 
 bool TPerSelect::execute() {

@@ -1,5 +1,6 @@
 #include "reports/ui/TSelEON.h"
 
+#include "app/widgets/ChoiceButtons.h"
 #include "app/widgets/EnterMovesOn.h"
 #include "context/AppContext.h"
 
@@ -60,26 +61,17 @@ TSelEON::TSelEON(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     CodP->setMinimumSize(420, 220);
     (new QVBoxLayout(codes))->addWidget(CodP);
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Am ales"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TSelEON::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    const ChoiceButtons choice = makeChoiceButtons(this, [this] { BitBtn1Click(); });
+    BitBtn1 = choice.chosen;
+    BitBtn2 = choice.cancel;
     new EnterMovesOn(this, {FurnG});
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(question);
     layout->addWidget(note);
     layout->addWidget(FurnG);
     layout->addWidget(codes);
-    layout->addLayout(buttons);
+    layout->addLayout(choice.row);
 }
 
 void TSelEON::prepare() {

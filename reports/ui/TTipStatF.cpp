@@ -1,5 +1,6 @@
 #include "reports/ui/TTipStatF.h"
 
+#include "app/widgets/ChoiceButtons.h"
 #include "app/widgets/EnterMovesOn.h"
 #include "context/AppContext.h"
 
@@ -34,14 +35,9 @@ TTipStatF::TTipStatF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     PerioadaS->setMaxLength(60);
     (new QVBoxLayout(Stat1))->addWidget(PerioadaS);
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Am ales"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("&Renunt"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2})
-        b->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, &TTipStatF::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    const ChoiceButtons choice = makeChoiceButtons(this, [this] { BitBtn1Click(); });
+    BitBtn1 = choice.chosen;
+    BitBtn2 = choice.cancel;
     new EnterMovesOn(this, {Localit, Lit1, Lit2, PerioadaS});
 
     auto* grid = new QGridLayout;
@@ -54,14 +50,10 @@ TTipStatF::TTipStatF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     grid->addWidget(Lit1, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("terminand cu"), this), 3, 2);
     grid->addWidget(Lit2, 3, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(Stat1);
-    layout->addLayout(buttons);
+    layout->addLayout(choice.row);
 }
 
 bool TTipStatF::execute(bool withPeriod) {
