@@ -14,6 +14,9 @@
 #include "backup/ui/ExitSaves.h"
 #include "backup/ui/TForm21.h"
 #include "base/Progress.h"
+#include "platform/SharedFile.h"
+#include "store/CoreTables.h"
+#include "store/dbf/DbfLocks.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void savesWhereTheClerkSays();
     void refusesOrAsksBeforeSaving();
     void restoresOnlyAfterTheQuestion();
+    void restoreUnderTheProgramsOwnTables();
     void remoteCopyButtonAndSaveFileMode();
     void automaticSaveNames();
     void exitSaves_data();
@@ -172,6 +176,43 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
     // shown again, the window starts with no restore done
     f.prompts.expectMessage(kLoadTitle, kLoadQuestion).answer(result::No);
     QCOMPARE(f.press(w, "LoadBut"), false);
+}
+
+// The program's own connection holds the tables open; the restore lets them go and takes the
+// data folder's tables again afterwards, while another program's open table refuses it.
+void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TestContext t(dir.path(), prompts, {.tables = TestContext::Tables::Empty});
+    AppContext& ctx = t.ctx;
+    QVERIFY(ctx.db->isAttached(QStringLiteral("Cereri")));
+    const QString save = dir.filePath(QStringLiteral("s.G21"));
+    {
+        const QString other = dir.filePath(QStringLiteral("other"));
+        QDir().mkpath(other);
+        ensureCoreTables(other);
+        writeFile(other + QStringLiteral("/Luni.lst"), "12.2026\n");
+        NullProgress p;
+        QVERIFY(saveDataSet(other, save, p).written());
+    }
+    const QString oameni = ctx.folders.data + QStringLiteral("/Oameni.dbf");
+    const QByteArray before = readAll(oameni);
+    {
+        platform::SharedFile elsewhere;
+        QVERIFY(elsewhere.open(oameni, platform::SharedFile::Access::Read));
+        QVERIFY(dbf::DbfLocks::holdPresence(elsewhere, false, 0));
+        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("este folosit acum de alt program"))
+            .containing()
+            .kind(kind::Error);
+        QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), false);
+        QVERIFY(!QFileInfo::exists(ctx.folders.data + QStringLiteral("/Luni.lst")));
+        QCOMPARE(readAll(oameni), before);
+        QVERIFY(ctx.db->isAttached(QStringLiteral("Oameni"))); // the program goes on with its tables
+    }
+    prompts.expectMessage(QStringLiteral("Informatie"), kRestoredText);
+    QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), true);
+    QCOMPARE(readAll(ctx.folders.data + QStringLiteral("/Luni.lst")), QByteArray("12.2026\n"));
+    QVERIFY(ctx.db->isAttached(QStringLiteral("Cereri")));
 }
 
 void CopyWindowTest::remoteCopyButtonAndSaveFileMode() {
