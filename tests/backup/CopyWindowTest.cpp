@@ -261,6 +261,9 @@ void CopyWindowTest::exitSaves_data() {
     QTest::newRow("save declined, copy of today")
         << true << false << "saves" << QList<int>{no, yes} << "saves/20112026_0.G21";
     QTest::newRow("save declined, nothing else") << true << false << "-" << QList<int>{no} << "";
+    // a save there would go into every later save: told as a failed save
+    QTest::newRow("folder of saves is the data folder")
+        << false << false << "prog/DATA" << QList<int>{yes} << "refused";
 }
 
 void CopyWindowTest::exitSaves() {
@@ -269,6 +272,8 @@ void CopyWindowTest::exitSaves() {
     QFETCH(QString, caleSalvari);
     QFETCH(QList<int>, answers);
     QFETCH(QString, target);
+    const bool refused = target == QLatin1String("refused");
+    if (refused) target.clear();
     Fixture f;
     f.ctx.saveFileMode = saveFileMode;
     f.ctx.saveFile = f.path(QStringLiteral("opened.G21"));
@@ -291,7 +296,9 @@ void CopyWindowTest::exitSaves() {
     QCOMPARE(saves.target(), target.isEmpty() ? QString() : f.path(target));
     if (!target.isEmpty())
         f.prompts.expectMessage(kSendToServerTitle, kSendToServerQuestion).answer(result::Yes);
+    if (refused) f.prompts.expectMessage(kExitSaveFailedTitle, kExitSaveFailedText).kind(kind::Error);
     saves.run();
+    QCOMPARE(QDir(f.ctx.folders.data).entryList({QStringLiteral("*.G21")}), QStringList());
     if (target.isEmpty()) {
         QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("saves"))) ||
                 QDir(f.path(QStringLiteral("saves"))).isEmpty());
