@@ -567,11 +567,11 @@ private Q_SLOTS:
                         writeAnpisXml(f.ctx, folder, progress);
                     return 21; // it should have failed
                 } catch (const ExportError& e) {
-                    // why: the file, and the system's reason
+                    // why: the file, and the system's reason in the clerk's words
                     if (!e.message().contains(f2201 ? QStringLiteral("F2201_") : earlier)) return 22;
-                    const QRegularExpression reason(refusing
-                                                        ? QStringLiteral("Read-only|Permission|directory")
-                                                        : QStringLiteral("space|too large"));
+                    const QRegularExpression reason(
+                        refusing ? QStringLiteral("nu primeste fisiere|nu aveti dreptul|dosarul nu exista")
+                                 : QStringLiteral("discul este plin|prea mare pentru acest disc"));
                     if (!e.message().contains(reason)) {
                         qWarning("%s", qPrintable(e.message()));
                         return 23;
