@@ -203,7 +203,6 @@ TNetF::TNetF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     progresP_->hide();
 
     progress_ = std::make_unique<ProgressPanel>(*this);
-    copy_ = std::make_unique<RemoteCopy>(ctx_, *progress_);
     editPass_ = std::make_unique<TEditPassF>(ctx_, this);
     new EnterMovesOn(this, {email_, pass_, memoCheck_, codConf_});
 
@@ -245,8 +244,16 @@ void TNetF::hideTransferForPicture() {
     progress_->end();
 }
 
+// The window is made at the program's start, before the data folder and its settings are known:
+// its remote copy is made at each opening, with the network settings then in force.
+RemoteCopy& TNetF::copy() {
+    if (!copy_) copy_ = std::make_unique<RemoteCopy>(ctx_, *progress_);
+    return *copy_;
+}
+
 void TNetF::prepare(const QString& fileToSend) {
     fileToSend_ = fileToSend;
+    copy_.reset();
     sendPassB_->hide();
     checkCodB_->show();
     progresP_->hide();
@@ -267,7 +274,7 @@ void TNetF::execute(const QString& fileToSend) {
 }
 
 void TNetF::reject() {
-    copy_->stop();
+    if (copy_) copy_->stop();
     QDialog::reject();
 }
 
@@ -303,7 +310,7 @@ void TNetF::LoginBClick() {
     }
     storeCredentials(ctx_.files, memoCheck_->isChecked(), account());
     loginP_->setEnabled(false);
-    const RemoteOutcome o = copy_->login(account());
+    const RemoteOutcome o = copy().login(account());
     if (!o.ok) {
         transmissionFailed(o.reason);
         loginP_->setEnabled(true);
@@ -332,7 +339,7 @@ void TNetF::CheckCodBClick() {
         return;
     }
     codP_->setEnabled(false);
-    const RemoteOutcome o = copy_->checkCode(account(), codConf_->text().toLongLong());
+    const RemoteOutcome o = copy().checkCode(account(), codConf_->text().toLongLong());
     if (!o.ok) {
         transmissionFailed(o.reason);
     } else {
@@ -351,7 +358,7 @@ void TNetF::SaveButClick() {
 }
 
 void TNetF::sendSave() {
-    const QString srv = copy_->sendFile();
+    const QString srv = copy().sendFile();
     auto notSent = [this] {
         ctx_.ask().error(QStringLiteral("Salvare pe server"), QStringLiteral("\rSalvarea nu s-a facut!"));
     };
@@ -382,7 +389,7 @@ void TNetF::sendSave() {
             return notSent();
         }
     }
-    const RemoteOutcome o = copy_->sendSave(account(), remark, srv);
+    const RemoteOutcome o = copy().sendSave(account(), remark, srv);
     enable();
     if (!o.ok) {
         transmissionFailed(o.reason);
@@ -400,7 +407,7 @@ void TNetF::sendSave() {
 
 void TNetF::LoadButClick() {
     setEnabled(false);
-    const RemoteOutcome o = copy_->listSaves(account());
+    const RemoteOutcome o = copy().listSaves(account());
     if (!o.ok) {
         transmissionFailed(o.reason);
         setEnabled(true);
@@ -415,7 +422,7 @@ void TNetF::LoadButClick() {
 void TNetF::openList() {
     model_->removeRows(0, model_->rowCount());
     ids_.clear();
-    for (const RemoteSave& s : copy_->saves()) {
+    for (const RemoteSave& s : copy().saves()) {
         model_->appendRow(
             {new QStandardItem(s.dateText()), new QStandardItem(s.timeText()), new QStandardItem(s.obs)});
         ids_ << s.id;
@@ -439,14 +446,14 @@ void TNetF::DelSBClick() {
         return;
     const qint64 id = ids_[row];
     setEnabled(false);
-    const RemoteOutcome o = copy_->deleteSave(account(), id);
+    const RemoteOutcome o = copy().deleteSave(account(), id);
     if (!o.ok) {
         transmissionFailed(o.reason);
         setEnabled(true);
         return;
     }
     readReply(o.reply);
-    copy_->forgetSave(id);
+    copy().forgetSave(id);
     openList();
     if (!ids_.isEmpty()) grid_->selectRow(int(ids_.size()) - 1);
     setEnabled(true);
@@ -461,7 +468,7 @@ void TNetF::LoadSBClick() {
         return;
     const qint64 id = ids_[row];
     setEnabled(false);
-    const RemoteOutcome o = copy_->fetchSave(account(), id);
+    const RemoteOutcome o = copy().fetchSave(account(), id);
     if (!o.ok) {
         transmissionFailed(o.reason);
         setEnabled(true);
@@ -470,7 +477,7 @@ void TNetF::LoadSBClick() {
     readReply(o.reply);
     closeList();
     setEnabled(true);
-    QFile::remove(copy_->listFile());
+    QFile::remove(copy().listFile());
     setPanels(QStringLiteral("00110"));
     if (o.attachedFile.isEmpty() || !restore_) return;
     if (restore_(o.attachedFile)) {
@@ -481,14 +488,14 @@ void TNetF::LoadSBClick() {
 
 void TNetF::BackButClick() {
     closeList();
-    QFile::remove(copy_->listFile());
+    QFile::remove(copy().listFile());
     setPanels(QStringLiteral("00110"));
 }
 
 void TNetF::SendPassBClick() {
     sendPassB_->hide();
     codP_->setEnabled(false);
-    const RemoteOutcome o = copy_->emailPassword(account());
+    const RemoteOutcome o = copy().emailPassword(account());
     if (o.ok)
         readReply(o.reply);
     else
@@ -500,7 +507,7 @@ void TNetF::PassChangeBClick() {
     const std::optional<QString> fresh = editPass_->ask();
     if (!fresh) return;
     passChangeB_->setEnabled(false);
-    const RemoteOutcome o = copy_->setPassword(account(), *fresh);
+    const RemoteOutcome o = copy().setPassword(account(), *fresh);
     if (o.ok) {
         readReply(o.reply);
         // the account's password is the new one from now on

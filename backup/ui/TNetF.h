@@ -53,7 +53,7 @@ public:
     QString panels() const { return panels_; }
     void setPanels(const QString& code);
 
-    RemoteCopy& copy() { return *copy_; }
+    RemoteCopy& copy();
     TEditPassF& passwordDialog() { return *editPass_; }
     QStandardItemModel* listModel() const { return model_; }
     QTableView* grid() const { return grid_; }

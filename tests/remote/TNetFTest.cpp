@@ -68,6 +68,16 @@ class TNetFTest : public QObject {
 private slots:
     void initTestCase() { qputenv("FORNIXA_USER_KEY_DIR", keys_.path().toLocal8Bit()); }
 
+    // The program makes the window at its start, before it knows the data folder's network
+    // settings: the window uses those in force when it opens.
+    void settingsInForceWhenTheWindowOpens() {
+        WindowBench b;
+        b.pointAt(1, b.pki.ca);
+        b.w = std::make_unique<TNetF>(b.ctx()); // made with another port in the settings
+        b.pointAt(b.server->port(), b.pki.ca);
+        b.loggedIn();
+    }
+
     void refusedInputs() {
         WindowBench b;
         b.w->prepare();
