@@ -557,6 +557,8 @@ void TForm4::ModiSaveBClick() {
         ask.chooseFolder(QStringLiteral("Indicati calea salvarilor automate"), caleSalvari_->text());
     if (chosen.isEmpty()) return;
     const FolderChange c = setSaveFolder(ctx_.files, chosen, ctx_.folders.data, ctx_.folders.localData);
+    if (c.outcome == FolderChange::Outcome::SameAsData)
+        return ask.error(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"));
     if (!c.stored())
         return ask.error(QStringLiteral("Stabilire cale salvari"),
                          QStringLiteral("Nu pot scrie in ") + c.folder +

@@ -1,19 +1,12 @@
 #include "backup/DataSetSave.h"
 
 #include "base/Progress.h"
+#include "store/AdministrationFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace fx {
-
-namespace {
-
-QString comparable(const QString& folder) {
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-} // namespace
 
 DataSetSaveResult saveDataSet(const QString& dataFolder, const QString& target, Progress& progress) {
     DataSetSaveResult r;
@@ -29,9 +22,7 @@ DataSetSaveResult saveDataSet(const QString& dataFolder, const QString& target, 
 }
 
 bool isSaveFolderAllowed(const QString& folder, const QString& dataFolder, const QString& localDataFolder) {
-    const QString f = comparable(folder);
-    return f.compare(comparable(dataFolder), Qt::CaseInsensitive) != 0 &&
-           f.compare(comparable(localDataFolder), Qt::CaseInsensitive) != 0;
+    return !sameFolder(folder, dataFolder) && !sameFolder(folder, localDataFolder);
 }
 
 } // namespace fx

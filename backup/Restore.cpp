@@ -7,6 +7,8 @@
 #include "platform/SharedFile.h"
 #include "store/DataSetSwap.h"
 #include "store/ProgramFolders.h"
+#include "store/dbf/DbfError.h"
+#include "store/dbf/DbfLocks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace fx {
 
@@ -52,6 +55,28 @@ void copyFlushed(const QString& from, const QString& to) {
     if (!SharedFile::replace(part, to, &error)) fail(to, error);
 }
 
+// Every table of the data set for this restore alone: its presence lock taken for exclusive use,
+// as a pack takes it. Another program that has the table open, on this computer or on another one
+// sharing the folder (the share's server keeps the locks), holds that lock shared and would go on
+// working in the replaced file; the restore is then refused (dbf::Error, InUse) before anything
+// is touched. The locks are held until the new data set is in place, so that nobody opens a table
+// meanwhile.
+std::vector<SharedFile> holdTablesAlone(const QString& folder, const QStringList& files) {
+    std::vector<SharedFile> held;
+    for (const QString& name : files) {
+        if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        SharedFile f;
+        if (!f.open(path, SharedFile::Access::ReadWrite)) fail(path, f.errorText());
+        if (!dbf::DbfLocks::holdPresence(f, true, dbf::DbfLocks::kExclusiveWaitMs))
+            throw dbf::Error(
+                dbf::Error::Reason::InUse, path,
+                QStringLiteral("the table is open in another program; a restore needs it alone"));
+        held.push_back(std::move(f));
+    }
+    return held;
+}
+
 struct Cleanup {
     Progress& progress;
     QString scratch;
@@ -88,13 +113,15 @@ RestoreResult restoreSave(const QString& savePath, const Folders& folders, Progr
         return r;
     }
 
+    const QStringList current = dataSetFiles(folders.data);
+    const std::vector<SharedFile> held = holdTablesAlone(folders.data, current);
+
     // every file that is about to be replaced or dropped, in DataBAK first
     const QString bak = dataBakFolder(folders);
     if (!QDir().mkpath(bak)) fail(bak, QStringLiteral("nu pot crea directorul"));
     for (const QFileInfo& f : QDir(bak).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         if (!QFile::remove(f.absoluteFilePath()))
             fail(f.absoluteFilePath(), QStringLiteral("nu pot sterge fisierul"));
-    const QStringList current = dataSetFiles(folders.data);
     for (const QString& name : current)
         copyFlushed(folders.data + QLatin1Char('/') + name, bak + QLatin1Char('/') + name);
 

@@ -12,9 +12,11 @@
 // (DataSetSwap): stopped at any moment, the data folder holds the old data set or the save's, and
 // once any file of it is replaced every replaced file is in DataBAK. Afterwards the data folder
 // holds exactly the saved files (plus the empty files and sub-folders that were there), and
-// DataBAK exactly the files the restore replaced. Failures of files throw fx::Error
-// (SaveError for the save itself) with the data folder as it was, or, past the swap's commit, as
-// the save has it.
+// DataBAK exactly the files the restore replaced. A table of the data folder that another program
+// has open (on this computer or, over the share, on another one) refuses the restore before
+// anything is touched: dbf::Error with Reason::InUse; this program's own connection must let its
+// tables go first. Failures of files throw fx::Error (SaveError for the save itself) with the data
+// folder as it was, or, past the swap's commit, as the save has it.
 
 #include "backup/SaveArchive.h"
 

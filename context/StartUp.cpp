@@ -165,6 +165,9 @@ HandOver StartUp::handOver() {
     }
     if (lansat != kDa) {
         ctx_.files.writeDataText(kConst, kLansat, kDa);
+        // the agent's download is written as a plain file; only now, with its signature checked,
+        // may it run
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
         if (options_.startProgram &&
             options_.startProgram(file, {QDir::toNativeSeparators(options_.programPath)},
                                   ctx_.folders.program))

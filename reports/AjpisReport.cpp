@@ -6,6 +6,7 @@
 #include "register/DecisionNumberTable.h"
 #include "register/RomanianOrder.h"
 #include "reports/AjpisAnnexes.h"
+#include "reports/ExportError.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
 #include "reports/xls/QueryRows.h"
@@ -197,7 +198,12 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
         out.outcome = AjpisReport::Outcome::FolderExists;
         return out;
     }
+    const bool existed = folder.exists();
     if (!folder.make()) {
+        // a folder that was never there (a place that takes no new folder) has no open files to close
+        if (!existed)
+            throw ExportError(QStringLiteral("Directorul ") + out.folder +
+                              QStringLiteral(" nu poate fi creat!"));
         out.outcome = AjpisReport::Outcome::FolderNotReplaced;
         return out;
     }

@@ -68,7 +68,8 @@ QString annex25FileName(const QString& supplier);
 
 // The whole package for the period, with the settings record's identity, brackets and amounts and
 // the working month. Throws fx::sql::Error, fx::dbf::Error and fx::xls::XlsError when a table or
-// a workbook cannot be read or written; the report folder begun is then taken away again.
+// a workbook cannot be read or written (the report folder begun is then taken away again), and
+// ExportError when the report folder cannot be made where none was.
 AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progress& progress);
 
 } // namespace fx

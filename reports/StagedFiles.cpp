@@ -1,5 +1,6 @@
 #include "reports/StagedFiles.h"
 
+#include "base/SystemReason.h"
 #include "platform/FileReplace.h"
 #include "reports/ExportError.h"
 
@@ -18,7 +19,7 @@ namespace fx {
 namespace {
 
 QString cannotWrite(const QString& target, const QString& why) {
-    return QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(target, why);
+    return QStringLiteral("Fisierul %1 nu poate fi scris: %2").arg(target, clerkReason(why));
 }
 
 // Makes the scratch file beside target and opens it for writing; the failure's text, or "".

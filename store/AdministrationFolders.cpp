@@ -56,6 +56,12 @@ FolderChange setSaveFolder(SettingsFiles& files, const QString& chosen, const QS
         c.outcome = FolderChange::Outcome::OnlyServer;
         return c;
     }
+    // a save among the data set's files would go into every later save, each one holding all the
+    // earlier ones
+    if (sameFolder(c.folder, dataFolder)) {
+        c.outcome = FolderChange::Outcome::SameAsData;
+        return c;
+    }
     // the write test uses a name of its own, so that a file of the clerk's is never touched
     bool writable = false;
     {

@@ -36,8 +36,9 @@ FolderChange setServerFolder(SettingsFiles& files, const QString& chosen, const 
 // Working locally again: SERVER emptied.
 void clearServerFolder(SettingsFiles& files);
 
-// The folder of the automatic saves: refused unless the program works on the local data, or when
-// a file of its own cannot be written there (the clerk's files are never touched); otherwise stored.
+// The folder of the automatic saves: refused unless the program works on the local data, when it
+// is the data folder itself, or when a file of its own cannot be written there (the clerk's files
+// are never touched); otherwise stored.
 FolderChange setSaveFolder(SettingsFiles& files, const QString& chosen, const QString& dataFolder,
                            const QString& localDataFolder);
 // The automatic saves turned off: CALESALVARI is "-".

@@ -75,7 +75,12 @@ QString fromDecimalCodes(const QString& codes) {
 
 void storeCredentials(SettingsFiles& files, bool remember, const RemoteAccount& account) {
     files.writeDataText(kConst, kMemoPass, remember ? QStringLiteral("DA") : QStringLiteral("NU"));
-    if (!remember) return;
+    if (!remember) {
+        // forgotten: no address and no sealed password stay behind on this computer
+        files.writeLocalText(kConst, kEm, QString());
+        files.writeLocalText(kConst, kPs, QString());
+        return;
+    }
     files.writeLocalText(kConst, kEm, decimalCodes(account.email));
     // never in the clear: sealed for the signed-in user; when that cannot be done, nothing is kept
     files.writeLocalText(kConst, kPs, platform::protectForUser(account.password.toUtf8()));

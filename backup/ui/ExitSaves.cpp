@@ -14,12 +14,19 @@ namespace fx {
 
 bool ExitSaves::ask() {
     target_.clear();
+    refused_ = false;
     if (ctx_.saveFileMode && ctx_.ask().ask(kSaveChangesTitle, kSaveChangesQuestion)) target_ = ctx_.saveFile;
     if (target_.isEmpty() && automaticSaveOffered(ctx_.networkMode, ctx_.settings.caleSalvari) &&
         ctx_.ask().ask(kAutomaticSaveTitle, kAutomaticSaveQuestion)) {
         // while working on a save file as well: the clerk declined to change the opened save, so
         // today's copy goes with the other automatic saves
         const QString folder = QDir::cleanPath(ctx_.settings.caleSalvari.trimmed());
+        // never among the data set's files (a folder of saves set by hand, or before the
+        // administration window refused it), where it would go into every later save
+        if (!isSaveFolderAllowed(folder, ctx_.folders.data, ctx_.folders.localData)) {
+            refused_ = true;
+            return true;
+        }
         QDir().mkpath(folder);
         target_ = automaticSavePath(folder, ctx_.today());
     }
@@ -27,10 +34,10 @@ bool ExitSaves::ask() {
 }
 
 void ExitSaves::run() {
-    if (target_.isEmpty()) return;
+    if (target_.isEmpty() && !refused_) return;
     bool written = false;
     try {
-        written = saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
+        written = !refused_ && saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
     } catch (const std::exception&) {
         written = false;
     }

@@ -113,6 +113,8 @@ void TForm21::LoadDate() {
 bool TForm21::restoreFrom(AppContext& ctx, TContor* contor, const QString& path) {
     bool restored = false;
     runGuarded(ctx.ask(), [&] {
+        // this program's own hold on the tables would refuse the restore as another program's does
+        if (ctx.db) ctx.db->detachAll();
         const auto progress = progressIn(contor);
         const RestoreResult r = restoreSave(path, ctx.folders, *progress);
         switch (r.outcome) {
@@ -128,6 +130,8 @@ bool TForm21::restoreFrom(AppContext& ctx, TContor* contor, const QString& path)
             break;
         }
     });
+    // the tables of the data folder again, the old data set's or the save's
+    if (ctx.db) runGuarded(ctx.ask(), [&] { ctx.db->attachFolder(ctx.folders.data); });
     return restored;
 }
 

@@ -360,6 +360,12 @@ private Q_SLOTS:
                                 QStringLiteral("Nu pot scrie in ") + blocked +
                                     QStringLiteral(" !\rAlegeti alta cale, unde sa pot scrie!"));
         click(w, "ModiSaveB");
+        // the data folder itself: the saves would go into every later save
+        f.prompts.expectFolder().answer(f.ctx().folders.data);
+        f.prompts
+            .expectMessage(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"))
+            .kind(kind::Error);
+        click(w, "ModiSaveB");
         f.prompts.expectFolder().answer(target + QLatin1Char('/'));
         f.prompts.expectMessage(QStringLiteral("Salvari automate"),
                                 QStringLiteral("Calea pentru Salvari Automate este acum \r") + target + u'.');

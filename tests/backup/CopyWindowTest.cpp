@@ -14,6 +14,9 @@
 #include "backup/ui/ExitSaves.h"
 #include "backup/ui/TForm21.h"
 #include "base/Progress.h"
+#include "platform/SharedFile.h"
+#include "store/CoreTables.h"
+#include "store/dbf/DbfLocks.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void savesWhereTheClerkSays();
     void refusesOrAsksBeforeSaving();
     void restoresOnlyAfterTheQuestion();
+    void restoreUnderTheProgramsOwnTables();
     void remoteCopyButtonAndSaveFileMode();
     void automaticSaveNames();
     void exitSaves_data();
@@ -174,6 +178,43 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
     QCOMPARE(f.press(w, "LoadBut"), false);
 }
 
+// The program's own connection holds the tables open; the restore lets them go and takes the
+// data folder's tables again afterwards, while another program's open table refuses it.
+void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    TestContext t(dir.path(), prompts, {.tables = TestContext::Tables::Empty});
+    AppContext& ctx = t.ctx;
+    QVERIFY(ctx.db->isAttached(QStringLiteral("Cereri")));
+    const QString save = dir.filePath(QStringLiteral("s.G21"));
+    {
+        const QString other = dir.filePath(QStringLiteral("other"));
+        QDir().mkpath(other);
+        ensureCoreTables(other);
+        writeFile(other + QStringLiteral("/Luni.lst"), "12.2026\n");
+        NullProgress p;
+        QVERIFY(saveDataSet(other, save, p).written());
+    }
+    const QString oameni = ctx.folders.data + QStringLiteral("/Oameni.dbf");
+    const QByteArray before = readAll(oameni);
+    {
+        platform::SharedFile elsewhere;
+        QVERIFY(elsewhere.open(oameni, platform::SharedFile::Access::Read));
+        QVERIFY(dbf::DbfLocks::holdPresence(elsewhere, false, 0));
+        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("este folosit acum de alt program"))
+            .containing()
+            .kind(kind::Error);
+        QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), false);
+        QVERIFY(!QFileInfo::exists(ctx.folders.data + QStringLiteral("/Luni.lst")));
+        QCOMPARE(readAll(oameni), before);
+        QVERIFY(ctx.db->isAttached(QStringLiteral("Oameni"))); // the program goes on with its tables
+    }
+    prompts.expectMessage(QStringLiteral("Informatie"), kRestoredText);
+    QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), true);
+    QCOMPARE(readAll(ctx.folders.data + QStringLiteral("/Luni.lst")), QByteArray("12.2026\n"));
+    QVERIFY(ctx.db->isAttached(QStringLiteral("Cereri")));
+}
+
 void CopyWindowTest::remoteCopyButtonAndSaveFileMode() {
     Fixture f;
     TForm21 w(f.ctx, nullptr);
@@ -220,6 +261,9 @@ void CopyWindowTest::exitSaves_data() {
     QTest::newRow("save declined, copy of today")
         << true << false << "saves" << QList<int>{no, yes} << "saves/20112026_0.G21";
     QTest::newRow("save declined, nothing else") << true << false << "-" << QList<int>{no} << "";
+    // a save there would go into every later save: told as a failed save
+    QTest::newRow("folder of saves is the data folder")
+        << false << false << "prog/DATA" << QList<int>{yes} << "refused";
 }
 
 void CopyWindowTest::exitSaves() {
@@ -228,6 +272,8 @@ void CopyWindowTest::exitSaves() {
     QFETCH(QString, caleSalvari);
     QFETCH(QList<int>, answers);
     QFETCH(QString, target);
+    const bool refused = target == QLatin1String("refused");
+    if (refused) target.clear();
     Fixture f;
     f.ctx.saveFileMode = saveFileMode;
     f.ctx.saveFile = f.path(QStringLiteral("opened.G21"));
@@ -250,7 +296,9 @@ void CopyWindowTest::exitSaves() {
     QCOMPARE(saves.target(), target.isEmpty() ? QString() : f.path(target));
     if (!target.isEmpty())
         f.prompts.expectMessage(kSendToServerTitle, kSendToServerQuestion).answer(result::Yes);
+    if (refused) f.prompts.expectMessage(kExitSaveFailedTitle, kExitSaveFailedText).kind(kind::Error);
     saves.run();
+    QCOMPARE(QDir(f.ctx.folders.data).entryList({QStringLiteral("*.G21")}), QStringList());
     if (target.isEmpty()) {
         QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("saves"))) ||
                 QDir(f.path(QStringLiteral("saves"))).isEmpty());

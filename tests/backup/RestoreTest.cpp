@@ -10,7 +10,10 @@
 #include "backup/Restore.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
+#include "platform/SharedFile.h"
 #include "store/DataSetSwap.h"
+#include "store/dbf/DbfError.h"
+#include "store/dbf/DbfLocks.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -105,6 +108,7 @@ private Q_SLOTS:
     void namesLikeTheRestoresOwnFiles();
     void failedRestoreChangesNothing_data();
     void failedRestoreChangesNothing();
+    void tableOpenElsewhereRefusesTheRestore();
     void killedRestoreLeavesOldOrNew();
     void commandLine();
 };
@@ -184,6 +188,33 @@ void RestoreTest::failedRestoreChangesNothing() {
     QVERIFY(!QFileInfo::exists(DataSetSwap::stagingFolderOf(f.folders.data)));
 }
 
+// A program that has a table open (on this computer, or on another one over the share) holds its
+// presence lock; it would go on working in the replaced file.
+void RestoreTest::tableOpenElsewhereRefusesTheRestore() {
+    Fixture f;
+    const Tree program = tree(f.dir.path());
+    for (const bool exclusive : {false, true}) {
+        platform::SharedFile other;
+        QVERIFY(other.open(f.folders.data + QStringLiteral("/Cereri.dbf"),
+                           platform::SharedFile::Access::ReadWrite));
+        QVERIFY(dbf::DbfLocks::holdPresence(other, exclusive, 0));
+        NullProgress progress;
+        try {
+            restoreSave(f.save, f.folders, progress);
+            QFAIL("restored under another program's open table");
+        } catch (const dbf::Error& e) {
+            QCOMPARE(e.reason(), dbf::Error::Reason::InUse);
+            QVERIFY(e.path().endsWith(QLatin1String("/Cereri.dbf")));
+        }
+        QCOMPARE(tree(f.dir.path()), program); // DataBAK and the scratch folders as well
+        QVERIFY(!QFileInfo::exists(DataSetSwap::stagingFolderOf(f.folders.data)));
+    }
+    // let go, the same save goes in
+    NullProgress progress;
+    QCOMPARE(restoreSave(f.save, f.folders, progress).outcome, RestoreResult::Outcome::Restored);
+    QCOMPARE(tree(f.folders.data), f.after());
+}
+
 void RestoreTest::killedRestoreLeavesOldOrNew() {
     Fixture f(40); // about three megabytes, so that a kill lands inside the restore
     const Tree fresh = tree(f.dir.path());
@@ -239,6 +270,19 @@ void RestoreTest::commandLine() {
     QCOMPARE(failedCode, 1);
     QVERIFY2(failedErr.contains(kRestoreFailedText), qPrintable(failedErr));
     QCOMPARE(tree(f.folders.data), f.before);
+
+    {
+        // another program (here another process) has a table open: refused, nothing touched
+        platform::SharedFile other;
+        QVERIFY(
+            other.open(f.folders.data + QStringLiteral("/Oameni.dbf"), platform::SharedFile::Access::Read));
+        QVERIFY(dbf::DbfLocks::holdPresence(other, false, 0));
+        const Tree program = tree(f.dir.path());
+        const auto [busyCode, busyErr] = cli(f.save);
+        QCOMPARE(busyCode, 1);
+        QVERIFY2(busyErr.contains(QLatin1String("Oameni.dbf")), qPrintable(busyErr));
+        QCOMPARE(tree(f.dir.path()), program);
+    }
 
     const auto [code, err] = cli(f.save);
     QVERIFY2(code == 0, qPrintable(err));

@@ -157,7 +157,9 @@ private Q_SLOTS:
         const QString missing = f.dir.filePath(QStringLiteral("nu-exista"));
         prompts.expectFolder().answer(missing);
         // the general error (its title is the program's)
-        prompts.expectMessage("Fornixa", "nu poate fi scris: No such file").containing().kind(kind::Error);
+        prompts.expectMessage("Fornixa", "nu poate fi scris: dosarul nu exista")
+            .containing()
+            .kind(kind::Error);
         exports::exportAnpis(f.ctx, contor);
         prompts.verify();
         QVERIFY(!QFileInfo::exists(missing));

@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 
 #include "base/Progress.h"
+#include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
 #include "reports/ExportError.h"
@@ -566,11 +567,11 @@ private Q_SLOTS:
                         writeAnpisXml(f.ctx, folder, progress);
                     return 21; // it should have failed
                 } catch (const ExportError& e) {
-                    // why: the file, and the system's reason
+                    // why: the file, and the system's reason in the clerk's words
                     if (!e.message().contains(f2201 ? QStringLiteral("F2201_") : earlier)) return 22;
-                    const QRegularExpression reason(refusing
-                                                        ? QStringLiteral("Read-only|Permission|directory")
-                                                        : QStringLiteral("space|too large"));
+                    const QRegularExpression reason(
+                        refusing ? QStringLiteral("nu primeste fisiere|nu aveti dreptul|dosarul nu exista")
+                                 : QStringLiteral("discul este plin|prea mare pentru acest disc"));
                     if (!e.message().contains(reason)) {
                         qWarning("%s", qPrintable(e.message()));
                         return 23;
@@ -582,6 +583,45 @@ private Q_SLOTS:
                 if (left != QStringList{earlier}) return 25;
                 QFile e(out + QLatin1Char('/') + earlier);
                 return e.open(QIODevice::ReadOnly) && e.readAll() == "earlier" ? 0 : 26;
+            });
+        qInfo("%s", qPrintable(QStringLiteral("made by: ") + how));
+        QCOMPARE(code, 0);
+    }
+
+    // The AJPIS package in a folder where GAZ_AJPIS cannot be made: told so, not asked to close
+    // the files of a folder that was never there, and nothing is left behind.
+    void ajpisFolderNotMade() {
+        test::ExportsFixture f;
+        addHouseholds(f, 2);
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        QString how;
+        const int code = inTrap(
+            Trap::ReadOnlyTmpfs, out, how, [] { return true; },
+            [&](const QString& folder) {
+                NullProgress progress;
+                AjpisRequest request;
+                const int code = f.ctx.workingMonthCode();
+                request.from = request.to = QDate(code / 12, code % 12 + 1, 1);
+                request.chosenFolder = folder;
+                try {
+                    writeAjpisReport(f.ctx, request, progress);
+                    return 21; // it should have failed
+                } catch (const ExportError& e) {
+                    const QString expected = QStringLiteral("Directorul ") +
+                                             QDir::toNativeSeparators(folder + QStringLiteral("/GAZ_AJPIS")) +
+                                             QStringLiteral(" nu poate fi creat!");
+                    if (e.message() != expected) {
+                        qWarning("%s", qPrintable(e.message()));
+                        return 22;
+                    }
+                }
+                return QDir(out)
+                               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                               .filter(QStringLiteral("GAZ_AJPIS"))
+                               .isEmpty()
+                           ? 0
+                           : 23;
             });
         qInfo("%s", qPrintable(QStringLiteral("made by: ") + how));
         QCOMPARE(code, 0);

@@ -1,8 +1,12 @@
 #include "base/Months.h"
+#include "base/SystemReason.h"
 #include "base/TextTools.h"
 #include "register/InputChecks.h"
 
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace fx;
 
@@ -166,6 +170,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(decimalValue(text), value);
+    }
+
+    // The system's English reasons, as Qt's files and our own engine word them, in the clerk's words;
+    // a reason the table does not know is kept.
+    void systemReasons_data() {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("shown");
+        const auto text = [](int n) { return QString::fromLocal8Bit(std::strerror(n)); };
+        QTest::newRow("QFile, disk full")
+            << text(ENOSPC) << "discul este plin; faceti loc pe el sau alegeti alt disc";
+        QTest::newRow("engine, refused")
+            << "open: " + text(EACCES)
+            << "nu aveti dreptul sa scrieti acolo; alegeti alt dosar sau cereti acest drept";
+        QTest::newRow("read-only disk")
+            << text(EROFS) << "discul nu primeste fisiere (este protejat la scriere)";
+        QTest::newRow("no folder") << text(ENOENT) << "dosarul nu exista";
+        QTest::newRow("unknown kept") << "Unknown error 9999"
+                                      << "Unknown error 9999";
+        QTest::newRow("already Romanian") << "discul nu a primit tot fisierul"
+                                          << "discul nu a primit tot fisierul";
+    }
+    void systemReasons() {
+        QFETCH(QString, system);
+        QFETCH(QString, shown);
+        QCOMPARE(fx::clerkReason(system), shown);
     }
 
     void phone_data() {

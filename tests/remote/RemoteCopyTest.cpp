@@ -377,10 +377,12 @@ private slots:
         QCOMPARE(other->password, QString());
         QCOMPARE(other->email, account.email);
 
-        // not remembered: MEMOPASS "NU", nothing filled
+        // not remembered: MEMOPASS "NU", nothing filled, and what was kept is forgotten
         storeCredentials(files, false, account);
         QCOMPARE(files.readDataText("CONST", "MEMOPASS"), QStringLiteral("NU"));
         QVERIFY(!fx::rememberedCredentials(files));
+        QCOMPARE(files.readLocalText("CONST", "EM"), QString());
+        QCOMPARE(files.readLocalText("CONST", "PS"), QString());
     }
 };
 

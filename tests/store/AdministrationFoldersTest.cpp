@@ -84,6 +84,10 @@ private Q_SLOTS:
                                              << "server" << int(Outcome::OnlyServer);
         QTest::newRow("cannot be written") << "gone"
                                            << "local" << int(Outcome::NotWritable);
+        QTest::newRow("the data folder") << "local"
+                                         << "local" << int(Outcome::SameAsData);
+        QTest::newRow("the data folder, other letter case") << "prog/DATA"
+                                                            << "local" << int(Outcome::SameAsData);
     }
     void saveFolder() {
         QFETCH(QString, chosen);
@@ -91,11 +95,12 @@ private Q_SLOTS:
         QFETCH(int, outcome);
         Folders f;
         f.files.writeMachineText(QStringLiteral("CALESALVARI"), QStringLiteral("before"));
+        const QStringList files = QDir(f.path(chosen)).entryList(QDir::Files);
         const FolderChange c = setSaveFolder(f.files, f.path(chosen), f.path(working), f.local);
         QCOMPARE(int(c.outcome), outcome);
         QCOMPARE(f.files.readMachineText(QStringLiteral("CALESALVARI")),
                  c.stored() ? f.path(chosen) : QStringLiteral("before"));
-        QCOMPARE(QDir(f.path(chosen)).entryList(QDir::Files), QStringList()); // the write test leaves nothing
+        QCOMPARE(QDir(f.path(chosen)).entryList(QDir::Files), files); // the write test leaves nothing
         clearSaveFolder(f.files);
         QCOMPARE(f.files.readMachineText(QStringLiteral("CALESALVARI")), QStringLiteral("-"));
     }

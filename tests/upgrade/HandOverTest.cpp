@@ -119,12 +119,22 @@ private slots:
         QVERIFY(!QFile::exists(mark)); // never run
     }
 
+    void theSignedVersionIsStartedOnceWithTheProgramsPath_data() {
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("marked as a program") << true;
+        QTest::newRow("a plain file, as the agent downloads it") << false;
+    }
     void theSignedVersionIsStartedOnceWithTheProgramsPath() {
+        QFETCH(bool, executable);
         ProgramFolder pf;
         QDir().mkpath(pf.path(QStringLiteral("Data")));
         const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
         const QString file = pf.path(platform::newVersionFileName());
         writeFile(file, newVersionScript(mark));
+        if (!executable)
+            QFile::setPermissions(file, QFile::permissions(file) &
+                                            ~(QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                              QFileDevice::ExeGroup | QFileDevice::ExeOther));
         QCOMPARE(run({"--key", key_, file}), QString());
         QVERIFY(platform::hasValidUpdateSignature(file, QByteArray::fromHex(publisher_.toLatin1())));
         IniFile(pf.path(QStringLiteral("Local.set")))
