@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Progress.h"
+#include "base/SystemReason.h"
 #include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "platform/SharedFile.h"
@@ -25,7 +26,7 @@ namespace {
 using platform::SharedFile;
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
-    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
+    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + clerkReason(what));
 }
 
 // A copy flushed to disk, written beside the target under a fresh name of its own and renamed

@@ -2,6 +2,7 @@
 
 #include "base/Cp1250.h"
 #include "base/Progress.h"
+#include "base/SystemReason.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ constexpr qint64 kMaxRatio = 1040;
 constexpr qint64 kMinEntryBytes = 4 + 1 + 4 + 8;
 
 QString osError(const QString& path, const QString& what) {
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + what;
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + clerkReason(what);
 }
 
 void putInt(QByteArray& out, qint32 v) {

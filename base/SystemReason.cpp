@@ -20,7 +20,7 @@ constexpr Reason kReasons[] = {
     {EDQUOT, "ati folosit tot locul dat pe acest disc; faceti loc sau alegeti alt disc"},
     {EROFS, "discul nu primeste fisiere (este protejat la scriere)"},
     {EFBIG, "fisierul este prea mare pentru acest disc"},
-    {ENOENT, "dosarul nu exista"},
+    {ENOENT, "fisierul sau dosarul nu exista"},
     {ENOTDIR, "dosarul nu exista"},
     {EIO, "discul nu a putut fi citit sau scris; verificati discul sau legatura cu serverul"},
     {EBUSY, "fisierul este folosit de alt program; inchideti-l si incercati din nou"},

@@ -1,6 +1,7 @@
 #include "store/DataSetSwap.h"
 
 #include "base/Error.h"
+#include "base/SystemReason.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ const QString kPlanName = QStringLiteral("plan");
 const QByteArray kPlanHeader = "FORNIXA-SWAP 1\n";
 
 [[noreturn]] void fail(const QString& path, const QString& what) {
-    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
+    throw Error(QDir::toNativeSeparators(path) + QStringLiteral(": ") + clerkReason(what));
 }
 
 // Carries out a plan: each step is done again harmlessly when it was done already.

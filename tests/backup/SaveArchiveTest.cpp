@@ -253,10 +253,16 @@ void SaveArchiveTest::keepsTheTargetWhole() {
     writeFile(target, old);
     NullProgress progress;
 
-    // a write that fails half-way leaves the old save and nothing beside it
-    QVERIFY_THROWS_EXCEPTION(SaveError,
-                             writeSaveArchive(data, {QStringLiteral("T0.dbf"), QStringLiteral("missing.dbf")},
-                                              target, TablePreparation::ClearIndexes, progress));
+    // a write that fails half-way leaves the old save and nothing beside it, and says why in the
+    // clerk's words
+    try {
+        writeSaveArchive(data, {QStringLiteral("T0.dbf"), QStringLiteral("missing.dbf")}, target,
+                         TablePreparation::ClearIndexes, progress);
+        QFAIL("the save of a missing table went through");
+    } catch (const SaveError& e) {
+        QVERIFY2(e.message().endsWith(QStringLiteral("missing.dbf: fisierul sau dosarul nu exista")),
+                 qPrintable(e.message()));
+    }
     QCOMPARE(readAll(target), old);
     QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("save.G21")});

@@ -157,7 +157,7 @@ private Q_SLOTS:
         const QString missing = f.dir.filePath(QStringLiteral("nu-exista"));
         prompts.expectFolder().answer(missing);
         // the general error (its title is the program's)
-        prompts.expectMessage("Fornixa", "nu poate fi scris: dosarul nu exista")
+        prompts.expectMessage("Fornixa", "nu poate fi scris: fisierul sau dosarul nu exista")
             .containing()
             .kind(kind::Error);
         exports::exportAnpis(f.ctx, contor);

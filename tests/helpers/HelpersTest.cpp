@@ -185,7 +185,7 @@ private Q_SLOTS:
             << "nu aveti dreptul sa scrieti acolo; alegeti alt dosar sau cereti acest drept";
         QTest::newRow("read-only disk")
             << text(EROFS) << "discul nu primeste fisiere (este protejat la scriere)";
-        QTest::newRow("no folder") << text(ENOENT) << "dosarul nu exista";
+        QTest::newRow("nothing there") << text(ENOENT) << "fisierul sau dosarul nu exista";
         QTest::newRow("unknown kept") << "Unknown error 9999"
                                       << "Unknown error 9999";
         QTest::newRow("already Romanian") << "discul nu a primit tot fisierul"
