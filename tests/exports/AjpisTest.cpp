@@ -10,6 +10,7 @@
 
 #include "base/Progress.h"
 #include "reports/AjpisReport.h"
+#include "reports/AnnexSum.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -244,6 +245,24 @@ private Q_SLOTS:
                     .entryList(QDir::Files | QDir::NoDotAndDotDot)
                     .isEmpty());
         QVERIFY(!f.ctx.db->isAttached(QStringLiteral("NrData")));
+    }
+
+    // The package's own annexes 23 and 24 are the files the adding-up window takes: it knows them
+    // by the number ending their cell O1, and refuses one of the other kind.
+    void ownAnnexesAddUp() {
+        const test::ExportsFixture& f = *m_season;
+        const QString dir = f.dir.filePath(QStringLiteral("out/GAZ_AJPIS/"));
+        const QString root = f.ctx.folders.scratchRoot;
+        for (const int n : {23, 24}) {
+            const QString prefix = dir + QStringLiteral("Anexa%1_").arg(n);
+            QCOMPARE(AnnexList::annexNumberOf(root, prefix + QStringLiteral("Gaz.xls")), n);
+            AnnexList list(n);
+            QCOMPARE(list.add(root, prefix + QStringLiteral("Gaz.xls")), QString());
+            QCOMPARE(list.add(root, prefix + QStringLiteral("Electrica.xls")), QString());
+            QCOMPARE(list.add(root, dir + QStringLiteral("Anexa%1_Lemne.xls").arg(47 - n)),
+                     QStringLiteral("Anexa aleasa NU este o Anexa %1!").arg(n));
+            QVERIFY(list.canSum());
+        }
     }
 
     // Two Januaries in a period of 17 months: the later replaces the earlier in annexes 23 and 24.

@@ -169,7 +169,8 @@ def anexa22():
 def by_month(amounts):
     name = "Anexa24" if amounts else "Anexa23"
     s = Sheet(name, [2.6, 2.4, 0.3] + [1.7] * 11 + [2.1])
-    s.row({"A": text("ANEXA nr.%d" % (24 if amounts else 23), "b", span=3)})
+    # the annex number ends cell O1: that is where the adding-up of annexes recognises its annex
+    s.row({"O": text("ANEXA nr.%d" % (24 if amounts else 23), "br")})
     s.row({"A": text("[UAT]", "b", span=6)})
     s.row({"A": text(("Sumele acordate" if amounts else "Numarul beneficiarilor") +
                      " pentru suplimentul de energie: [TIPS]", "sub", span=15)}, height=0.9)
