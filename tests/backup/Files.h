@@ -13,6 +13,14 @@ namespace fx::test {
 
 using Tree = QMap<QString, QByteArray>;
 
+// A save's 4-byte little-endian number, as a hostile or careless writer could put it.
+inline QByteArray int32(qint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -25,6 +25,7 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::int32;
 using fx::test::readAll;
 using fx::test::Tree;
 using fx::test::tree;
@@ -42,13 +43,6 @@ QByteArray filler(const QByteArray& word, int size) {
     while (b.size() < size)
         b += word + QByteArray::number(b.size() % 977) + ' ';
     b.resize(size);
-    return b;
-}
-
-QByteArray int32(qint32 v) {
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
     return b;
 }
 

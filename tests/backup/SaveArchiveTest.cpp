@@ -21,6 +21,7 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::int32;
 using fx::test::readAll;
 using fx::test::Tree;
 using fx::test::tree;
@@ -72,13 +73,7 @@ QByteArray tableLike(int size, quint32 seed) {
     return b;
 }
 
-// The pieces of a save, as a hostile or careless writer could put them.
-QByteArray int32(qint32 v) {
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
-    return b;
-}
+// The pieces of a save, as a hostile or careless writer could put them (int32 in Files.h).
 QByteArray stream(const QByteArray& data) {
     uLongf n = compressBound(uLong(data.size()));
     QByteArray out(int(n), 0);

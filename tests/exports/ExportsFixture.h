@@ -67,12 +67,7 @@ public:
 
     void addMember(qint64 nrcrt, const QString& name, const QString& cnp, const QString& role,
                    const QVariant& income = 0) {
-        insert(QStringLiteral("Oameni"), {{QStringLiteral("NROM"), ++lastNrOm_},
-                                          {QStringLiteral("NRCRT"), nrcrt},
-                                          {QStringLiteral("TITULAR"), name},
-                                          {QStringLiteral("CNP"), cnp},
-                                          {QStringLiteral("VENIT"), income},
-                                          {QStringLiteral("CALITATE"), role}});
+        insertMember(*ctx.db, ++lastNrOm_, nrcrt, name, cnp, role, income);
     }
 
     void insert(const QString& table, const QVariantMap& values) { insertRow(*ctx.db, table, values); }

@@ -21,4 +21,16 @@ inline void insertRow(sql::Database& db, const QString& table, const QVariantMap
             params);
 }
 
+// A member of application nrcrt into Oameni, with its own number nrom.
+inline void insertMember(sql::Database& db, qint64 nrom, qint64 nrcrt, const QString& name,
+                         const QString& cnp, const QString& role, const QVariant& income) {
+    insertRow(db, QStringLiteral("Oameni"),
+              {{QStringLiteral("NROM"), nrom},
+               {QStringLiteral("NRCRT"), nrcrt},
+               {QStringLiteral("TITULAR"), name},
+               {QStringLiteral("CNP"), cnp},
+               {QStringLiteral("VENIT"), income},
+               {QStringLiteral("CALITATE"), role}});
+}
+
 } // namespace fx::test

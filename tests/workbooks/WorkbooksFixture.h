@@ -58,12 +58,7 @@ public:
         return lastNrcrt_;
     }
     void member(qint64 nrcrt, const QString& name, const QString& cnp, const QString& role, double income) {
-        insert(QStringLiteral("Oameni"), {{QStringLiteral("NROM"), ++lastNrom_},
-                                          {QStringLiteral("NRCRT"), nrcrt},
-                                          {QStringLiteral("TITULAR"), name},
-                                          {QStringLiteral("CNP"), cnp},
-                                          {QStringLiteral("VENIT"), income},
-                                          {QStringLiteral("CALITATE"), role}});
+        insertMember(*ctx.db, ++lastNrom_, nrcrt, name, cnp, role, income);
     }
     void insert(const QString& table, const QVariantMap& values) { insertRow(*ctx.db, table, values); }
     void set(const QString& name, const QString& column, const QVariant& value) {
