@@ -152,7 +152,7 @@ DocumentOutcome makeBacauReport(AppContext& ctx, const QString& monthName, int y
             return DocumentOutcome::refused(kTitle, missingTemplateText(templates[annex]));
     }
     if (!folder.make())
-        return DocumentOutcome::refused(kTitle, suppliers::cannotReplaceText(folder.shownPath()));
+        return DocumentOutcome::refused(kTitle, folder.notMadeText(suppliers::cannotReplaceText));
     const QString textFolder = folder.path() + QLatin1Char('/') + textFolderName(s.localit, monthName, year);
     if (!QDir().mkpath(textFolder)) throw xls::XlsError(kCannotWriteText.mid(1));
 

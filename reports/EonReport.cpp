@@ -75,7 +75,7 @@ DocumentOutcome makeEonReport(AppContext& ctx, const QString& supplier, const QL
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
     if (auto refused = folder.refusalBefore(ctx, replace, kTitle, suppliers::existsText)) return *refused;
     if (!folder.make())
-        return DocumentOutcome::refused(kTitle, suppliers::cannotReplaceText(folder.shownPath()));
+        return DocumentOutcome::refused(kTitle, folder.notMadeText(suppliers::cannotReplaceText));
 
     QHash<QString, QString> codeOf;
     for (const PostalCode& c : codes)

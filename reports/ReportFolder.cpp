@@ -61,8 +61,14 @@ DocumentOutcome ReportFolder::done(const QString& title, int records) {
     return o;
 }
 
+QString ReportFolder::notMadeText(const std::function<QString(const QString&)>& replaceText) const {
+    if (wasThere_) return replaceText(shownPath());
+    return QStringLiteral("Directorul ") + shownPath() + QStringLiteral(" nu poate fi creat!");
+}
+
 bool ReportFolder::make() {
-    if (QFileInfo(path_).exists()) {
+    wasThere_ = QFileInfo(path_).exists();
+    if (wasThere_) {
         const QString self = canonical(path_);
         for (const QString& g : guarded_)
             if (within(canonical(g), self)) return false;

@@ -40,6 +40,10 @@ public:
     // deleted, when a file in it is open in another program or it holds the data or program folder;
     // false also when the folder cannot be created.
     bool make();
+    // make()'s refusal as the clerk reads it: replaceText(shownPath()) for a folder that was there
+    // and could not be replaced, "Directorul <path> nu poate fi creat!" for one that never was (a
+    // place that takes no new folder: there are no open files to close).
+    QString notMadeText(const std::function<QString(const QString&)>& replaceText) const;
     // The report is done: the folder stays.
     void keep() { keep_ = true; }
 
@@ -56,6 +60,7 @@ private:
     QString path_;
     QStringList guarded_; // the data and program folders, which the report folder may not hold
     bool made_ = false;
+    bool wasThere_ = false; // at the last make()
     bool keep_ = false;
 };
 

@@ -87,7 +87,7 @@ DocumentOutcome makeSupplierReport(AppContext& ctx, const QString& chosenFolder,
     const QString gasTemplate = dataFolderTemplate(ctx, gas.templateName);
     for (const QString& t : {electricityTemplate, gasTemplate})
         if (!QFileInfo::exists(t)) return DocumentOutcome::refused(kTitle, missingTemplateText(t));
-    if (!folder.make()) return DocumentOutcome::refused(kTitle, cannotReplaceText(folder.shownPath()));
+    if (!folder.make()) return DocumentOutcome::refused(kTitle, folder.notMadeText(cannotReplaceText));
 
     const ProgressScope shown(progress, kProgressText, 3);
     DecisionNumberTable numbers(*ctx.db, ctx.folders.scratchRoot);

@@ -100,7 +100,7 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
     const SettingsRecord& s = ctx.settings;
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
     if (auto refused = folder.refusalBefore(ctx, replace, kTitle, existsText)) return *refused;
-    if (!folder.make()) return DocumentOutcome::refused(kTitle, inUseText(folder.shownPath()));
+    if (!folder.make()) return DocumentOutcome::refused(kTitle, folder.notMadeText(inUseText));
     ctx.files.writeDataText(QStringLiteral("CONST"), QStringLiteral("DATAV"),
                             in.transferDate.toString(QStringLiteral("dd.MM.yyyy")));
 

@@ -285,6 +285,14 @@ private Q_SLOTS:
         o = makeSupplierReport(f.ctx, chosen, true, progress_);
         QVERIFY(o.message.contains(QLatin1String("nu poate fi inlocuit!")));
         QVERIFY(QFile::exists(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")));
+
+        // a place that takes no folder (here: under a file): told so, not to close open files
+        const QString file = f.dir.filePath(QStringLiteral("a-file"));
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        o = makeSupplierReport(f.ctx, file, true, progress_);
+        QCOMPARE(o.message, QStringLiteral("Directorul ") +
+                                QDir::toNativeSeparators(file + QStringLiteral("/GAZ_FURNIZORI")) +
+                                QStringLiteral(" nu poate fi creat!"));
     }
 
     // A report that fails half-way takes its folder away and throws.
