@@ -45,9 +45,8 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
     o.arguments = arguments;
     o.startProgram = platform::startProgram;
     const QString folder = programFolder;
-    o.isSignedUpdate = [folder](const QString& path) {
-        return platform::hasValidUpdateSignature(path,
-                                                 NetworkSettings::forProgramFolder(folder).publisherKey());
+    o.signedUpdateVersion = [folder](const QString& path) {
+        return platform::signedUpdateVersion(path, NetworkSettings::forProgramFolder(folder).publisherKey());
     };
     const char* agentBegin = fx_update_agent_begin;
     const char* agentEnd = fx_update_agent_end;
@@ -157,13 +156,22 @@ HandOver StartUp::handOver() {
     QFile probe(file);
     if (platform::isFileInUse(file) || !probe.open(QIODevice::ReadWrite)) return handOver_ = HandOver::InUse;
     probe.close();
-    if (!options_.isSignedUpdate || !options_.isSignedUpdate(file)) {
+    const std::optional<qint64> signedVersion =
+        options_.signedUpdateVersion ? options_.signedUpdateVersion(file) : std::nullopt;
+    if (!signedVersion) {
         // never run: whatever came without the publisher's signature goes, and the log says so
         platform::removeFile(file);
         pendingLog_ << kUnsignedUpdateLog;
         return handOver_ = HandOver::Unsigned;
     }
     if (lansat != kDa) {
+        // an older build, correctly signed once, offered again as a newer one is a rollback to
+        // its faults: never run either
+        if (*signedVersion <= program::kVersion) {
+            platform::removeFile(file);
+            pendingLog_ << kNotNewerUpdateLog;
+            return handOver_ = HandOver::NotNewer;
+        }
         ctx_.files.writeDataText(kConst, kLansat, kDa);
         // the agent's download is written as a plain file; only now, with its signature checked,
         // may it run

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace fx {
 
@@ -41,10 +42,13 @@ struct StartUpOptions {
     QString programPath;   // the program file: handed to a new version, named by the save file type
     QStringList arguments; // the command line after the program's name
 
-    // Whether a downloaded new version carries the publisher's valid signature
-    // (platform::hasValidUpdateSignature with the key of the program folder's Local.set). Not set:
-    // none does, and a new-version file found at start is deleted as unsigned.
-    std::function<bool(const QString& path)> isSignedUpdate = [](const QString&) { return false; };
+    // The version a downloaded new version's valid publisher signature vouches for, in
+    // ten-thousandths (platform::signedUpdateVersion with the key of the program folder's
+    // Local.set); nothing when it carries none. Not set: none does, and a new-version file found
+    // at start is deleted as unsigned.
+    std::function<std::optional<qint64>(const QString& path)> signedUpdateVersion = [](const QString&) {
+        return std::optional<qint64>();
+    };
     // The update agent's program, written out and started at every start when this gives bytes
     // (the program carries it; tests give their own or none).
     std::function<QByteArray()> updateAgentImage;
@@ -70,6 +74,7 @@ enum class HandOver {
     Reset,      // no new-version file, Lansat "DA" -> "NU"
     InUse,      // a new-version file that cannot be opened for writing (incomplete, in use): left
     Unsigned,   // a new-version file without a valid signature: deleted
+    NotNewer,   // a validly signed new-version file of a version not above this one's: deleted
     Started,    // the new version was started; this program ends at once
     NotStarted, // a signed new version that could not be started: Lansat stays, this program goes on
     Removed,    // the hand-over happened at the last start (Lansat "DA"): the file is deleted
@@ -110,6 +115,9 @@ public:
     // The action log's text for a new-version file deleted because its signature is not valid.
     static inline const QString kUnsignedUpdateLog =
         QStringLiteral("Versiune noua fara semnatura valida, stearsa.");
+    // The same for one validly signed for a version not above this program's own.
+    static inline const QString kNotNewerUpdateLog =
+        QStringLiteral("Versiune noua semnata pentru o versiune care nu e mai noua, stearsa.");
 
     // Only for the tests: what the hand-over step did last, and the command-line parameter that
     // was forgotten.

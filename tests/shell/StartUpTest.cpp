@@ -10,6 +10,7 @@
 #include "store/DataSetGenerator.h"
 #include "store/DataSetSwap.h"
 #include "store/IniFile.h"
+#include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 #include "store/SettingsFiles.h"
 #include "store/Templates.h"
@@ -183,29 +184,39 @@ private Q_SLOTS:
 
     void handOver_data() {
         QTest::addColumn<bool>("fileThere");
-        QTest::addColumn<bool>("isSigned");
+        QTest::addColumn<qint64>("signedVersion"); // 0: no valid signature
         QTest::addColumn<bool>("startWorks");
         QTest::addColumn<QString>("lansat");
         QTest::addColumn<int>("expected"); // HandOver
         QTest::addColumn<QString>("lansatAfter");
         QTest::addColumn<bool>("fileAfter");
         using H = HandOver;
-        QTest::newRow("unsigned, first") << true << false << true << "" << int(H::Unsigned) << "" << false;
+        const qint64 kNewer = program::kVersion + 1;
+        QTest::newRow("unsigned, first")
+            << true << qint64(0) << true << "" << int(H::Unsigned) << "" << false;
         QTest::newRow("unsigned, after DA")
-            << true << false << true << "DA" << int(H::Unsigned) << "DA" << false;
-        QTest::newRow("signed, empty") << true << true << true << "" << int(H::Started) << "DA" << true;
-        QTest::newRow("signed, NU") << true << true << true << "NU" << int(H::Started) << "DA" << true;
+            << true << qint64(0) << true << "DA" << int(H::Unsigned) << "DA" << false;
+        QTest::newRow("signed, empty") << true << kNewer << true << "" << int(H::Started) << "DA" << true;
+        QTest::newRow("signed, NU") << true << kNewer << true << "NU" << int(H::Started) << "DA" << true;
         QTest::newRow("signed, start fails")
-            << true << true << false << "NU" << int(H::NotStarted) << "NU" << true;
+            << true << kNewer << false << "NU" << int(H::NotStarted) << "NU" << true;
         QTest::newRow("signed, handed over")
-            << true << true << true << "DA" << int(H::Removed) << "DA" << false;
-        QTest::newRow("gone, DA") << false << false << true << "DA" << int(H::Reset) << "NU" << false;
-        QTest::newRow("gone, NU") << false << false << true << "NU" << int(H::None) << "NU" << false;
-        QTest::newRow("never") << false << false << true << "" << int(H::None) << "" << false;
+            << true << kNewer << true << "DA" << int(H::Removed) << "DA" << false;
+        // an older build signed once, offered again as a newer one, never runs
+        QTest::newRow("signed, same version")
+            << true << program::kVersion << true << "NU" << int(H::NotNewer) << "NU" << false;
+        QTest::newRow("signed, older version")
+            << true << program::kVersion - 1 << true << "" << int(H::NotNewer) << "" << false;
+        // the new version's own first start finds its file with its own version: only removed
+        QTest::newRow("signed, same version, handed over")
+            << true << program::kVersion << true << "DA" << int(H::Removed) << "DA" << false;
+        QTest::newRow("gone, DA") << false << qint64(0) << true << "DA" << int(H::Reset) << "NU" << false;
+        QTest::newRow("gone, NU") << false << qint64(0) << true << "NU" << int(H::None) << "NU" << false;
+        QTest::newRow("never") << false << qint64(0) << true << "" << int(H::None) << "" << false;
     }
     void handOver() {
         QFETCH(bool, fileThere);
-        QFETCH(bool, isSigned);
+        QFETCH(qint64, signedVersion);
         QFETCH(bool, startWorks);
         QFETCH(QString, lansat);
         QFETCH(int, expected);
@@ -218,7 +229,9 @@ private Q_SLOTS:
         if (!lansat.isEmpty()) QVERIFY(IniFile(localSet(pf)).writeText(kConst, kLansat, lansat));
 
         StartUpOptions o = pf.options();
-        o.isSignedUpdate = [&](const QString& path) { return isSigned && path == newVersion; };
+        o.signedUpdateVersion = [&](const QString& path) {
+            return signedVersion && path == newVersion ? std::optional<qint64>(signedVersion) : std::nullopt;
+        };
         QStringList started;
         o.startProgram = [&](const QString& program, const QStringList& args, const QString& folder) {
             started << program << args << folder;
@@ -257,7 +270,7 @@ private Q_SLOTS:
         fl.l_whence = SEEK_SET;
         QCOMPARE(::fcntl(fd, F_OFD_SETLK, &fl), 0);
         StartUpOptions o = pf.options();
-        o.isSignedUpdate = [](const QString&) { return true; };
+        o.signedUpdateVersion = [](const QString&) { return std::optional<qint64>(program::kVersion + 1); };
         bool started = false;
         o.startProgram = [&](const QString&, const QStringList&, const QString&) { return started = true; };
         AppContext ctx;

@@ -1,6 +1,7 @@
 // The start-up's hand-over to a downloaded new version: only a file that carries the publisher's
-// valid signature is started, once, with the program's path; anything else is deleted, never run,
-// and the action log says so. The files are signed by tools/sign-update, libsodium's other side.
+// valid signature of a version above the running one is started, once, with the program's path;
+// anything else is deleted, never run, and the action log says so. The files are signed by tools/sign-update,
+// libsodium's other side.
 
 #include "shell/ShellFixture.h"
 #include "support/Files.h"
@@ -78,17 +79,40 @@ private slots:
         QVERIFY(sodium_init() >= 0);
     }
 
-    void onlyTheSignedVersionRuns_data() {
+    // Every file that must not run: without a valid signature, and validly signed for a version
+    // not above the running one (an older build offered again under a higher list version).
+    void onlyASignedNewerVersionRuns_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("unsigned") << "unsigned";
-        QTest::newRow("tampered after signing") << "tampered";
-        QTest::newRow("truncated") << "truncated";
-        QTest::newRow("signed by another key") << "other";
-        QTest::newRow("the mark without a signature") << "mark";
-        QTest::newRow("no publisher key set") << "nokey";
+        QTest::addColumn<QString>("version"); // as signed
+        QTest::addColumn<int>("expected");    // HandOver
+        const int unsigned_ = int(HandOver::Unsigned), notNewer = int(HandOver::NotNewer);
+        QTest::newRow("unsigned") << "unsigned"
+                                  << "" << unsigned_;
+        QTest::newRow("tampered after signing") << "tampered"
+                                                << "1.0062" << unsigned_;
+        QTest::newRow("signed version changed") << "version"
+                                                << "1.0061" << unsigned_;
+        QTest::newRow("truncated") << "truncated"
+                                   << "1.0062" << unsigned_;
+        QTest::newRow("signed by another key") << "other"
+                                               << "1.0062" << unsigned_;
+        QTest::newRow("the trailer without a signature") << "mark"
+                                                         << "" << unsigned_;
+        QTest::newRow("no publisher key set") << "nokey"
+                                              << "1.0062" << unsigned_;
+        QTest::newRow("the first form, no version") << "first"
+                                                    << "" << unsigned_;
+        QTest::newRow("signed, the same version") << "signed"
+                                                  << "1.0061" << notNewer;
+        QTest::newRow("signed, older") << "signed"
+                                       << "1.006" << notNewer;
+        QTest::newRow("signed, much older") << "signed"
+                                            << "0.9" << notNewer;
     }
-    void onlyTheSignedVersionRuns() {
+    void onlyASignedNewerVersionRuns() {
         QFETCH(QString, kind);
+        QFETCH(QString, version);
+        QFETCH(int, expected);
         ProgramFolder pf;
         QDir().mkpath(pf.path(QStringLiteral("Data")));
         const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
@@ -98,34 +122,56 @@ private slots:
         IniFile local(pf.path(QStringLiteral("Local.set")));
         if (kind != QLatin1String("nokey"))
             local.writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
+        const QString signWith =
+            kind == QLatin1String("other") || kind == QLatin1String("nokey") ? otherKey_ : key_;
+        if (!version.isEmpty()) QCOMPARE(run({"--key", signWith, "--version", version, file}), QString());
+        QByteArray b = fileBytes(file);
         if (kind == QLatin1String("tampered")) {
-            QCOMPARE(run({"--key", key_, file}), QString());
-            QByteArray b = fileBytes(file);
             b[12] = 'X';
-            writeFile(file, b);
+        } else if (kind == QLatin1String("version")) {
+            // the list claims 1.0099 and so does the file's version text now; the signature says
+            // 1.0061
+            const qsizetype at = b.size() - 64 - platform::kUpdateVersionFieldSize;
+            QCOMPARE(b.mid(at, 6), QByteArray("1.0061"));
+            b.replace(at, 6, "1.0099");
         } else if (kind == QLatin1String("truncated")) {
-            QCOMPARE(run({"--key", key_, file}), QString());
-            writeFile(file, fileBytes(file).chopped(10));
-        } else if (kind == QLatin1String("other") || kind == QLatin1String("nokey")) {
-            QCOMPARE(run({"--key", otherKey_, file}), QString());
+            b.chop(10);
         } else if (kind == QLatin1String("mark")) {
-            writeFile(file, script + platform::kUpdateSignatureMark + QByteArray(64, '\0'));
+            b = script + platform::kUpdateSignatureMark + "1.0062" + QByteArray(10 + 64, '\0');
+        } else if (kind == QLatin1String("first")) {
+            // correctly signed by the publisher, but over the bytes alone
+            unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES],
+                sig[crypto_sign_BYTES];
+            const QByteArray seed = QByteArray::fromHex(fileBytes(key_).trimmed());
+            QCOMPARE(seed.size(), int(crypto_sign_SEEDBYTES));
+            crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.constData()));
+            crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(script.constData()),
+                                 script.size(), sk);
+            b = script + "FXUPSIG1" + QByteArray(reinterpret_cast<char*>(sig), sizeof sig);
+            QCOMPARE(crypto_sign_verify_detached(
+                         sig, reinterpret_cast<const unsigned char*>(script.constData()), script.size(), pk),
+                     0);
         }
+        writeFile(file, b);
 
-        QCOMPARE(int(startOnce(pf, StartUp::Outcome::ShowMainWindow)), int(HandOver::Unsigned));
+        QCOMPARE(int(startOnce(pf, StartUp::Outcome::ShowMainWindow)), expected);
         QVERIFY(!QFile::exists(file));
-        QVERIFY(actions(pf.path(QStringLiteral("Data"))).contains(StartUp::kUnsignedUpdateLog));
+        const QStringList log = actions(pf.path(QStringLiteral("Data")));
+        QVERIFY(log.contains(expected == int(HandOver::Unsigned) ? StartUp::kUnsignedUpdateLog
+                                                                 : StartUp::kNotNewerUpdateLog));
         QTest::qWait(300);
         QVERIFY(!QFile::exists(mark)); // never run
     }
 
     void theSignedVersionIsStartedOnceWithTheProgramsPath_data() {
         QTest::addColumn<bool>("executable");
-        QTest::newRow("marked as a program") << true;
-        QTest::newRow("a plain file, as the agent downloads it") << false;
+        QTest::addColumn<QString>("version");
+        QTest::newRow("marked as a program") << true << "1.0062";
+        QTest::newRow("a plain file, as the agent downloads it") << false << "1.1";
     }
     void theSignedVersionIsStartedOnceWithTheProgramsPath() {
         QFETCH(bool, executable);
+        QFETCH(QString, version);
         ProgramFolder pf;
         QDir().mkpath(pf.path(QStringLiteral("Data")));
         const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
@@ -135,8 +181,9 @@ private slots:
             QFile::setPermissions(file, QFile::permissions(file) &
                                             ~(QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                               QFileDevice::ExeGroup | QFileDevice::ExeOther));
-        QCOMPARE(run({"--key", key_, file}), QString());
-        QVERIFY(platform::hasValidUpdateSignature(file, QByteArray::fromHex(publisher_.toLatin1())));
+        QCOMPARE(run({"--key", key_, "--version", version, file}), QString());
+        QCOMPARE(run({"--key", key_, "--version", version, file}), QStringLiteral("!")); // not twice
+        QVERIFY(platform::signedUpdateVersion(file, QByteArray::fromHex(publisher_.toLatin1())));
         IniFile(pf.path(QStringLiteral("Local.set")))
             .writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
 
@@ -196,30 +243,50 @@ private slots:
         hold.waitForFinished();
     }
 
+    void signatureCheckEdges_data() {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QByteArray>("versionField"); // signed as given, NUL-padded to 16 bytes
+        QTest::addColumn<qint64>("expected");         // -1: none
+        QTest::newRow("an empty program signed is still signed")
+            << QByteArray() << QByteArray("1.0062") << qint64(10062);
+        QTest::newRow("three decimals") << QByteArray("abc") << QByteArray("1.006") << qint64(10060);
+        QTest::newRow("no decimals") << QByteArray("abc") << QByteArray("2") << qint64(20000);
+        QTest::newRow("the widest") << QByteArray("abc") << QByteArray("999999.9999") << qint64(9999999999);
+        QTest::newRow("five decimals") << QByteArray("abc") << QByteArray("1.00621") << qint64(-1);
+        QTest::newRow("empty") << QByteArray("abc") << QByteArray() << qint64(-1);
+        QTest::newRow("a point, no decimals") << QByteArray("abc") << QByteArray("1.") << qint64(-1);
+        QTest::newRow("no whole part") << QByteArray("abc") << QByteArray(".5") << qint64(-1);
+        QTest::newRow("negative") << QByteArray("abc") << QByteArray("-1.0062") << qint64(-1);
+        QTest::newRow("a space") << QByteArray("abc") << QByteArray("1.0062 ") << qint64(-1);
+        QTest::newRow("bytes after the NUL") << QByteArray("abc") << QByteArray("1.0062\0x", 8) << qint64(-1);
+        QTest::newRow("seven whole digits") << QByteArray("abc") << QByteArray("1234567") << qint64(-1);
+    }
     void signatureCheckEdges() {
+        QFETCH(QByteArray, program);
+        QFETCH(QByteArray, versionField);
+        QFETCH(qint64, expected);
         QTemporaryDir d;
         unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(pk, sk);
         const QByteArray key(reinterpret_cast<char*>(pk), sizeof pk);
-        auto sign = [&](const QByteArray& payload) {
-            unsigned char sig[crypto_sign_BYTES];
-            crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.constData()),
-                                 payload.size(), sk);
-            return payload + platform::kUpdateSignatureMark +
-                   QByteArray(reinterpret_cast<char*>(sig), sizeof sig);
-        };
+        QByteArray message = program + platform::kUpdateSignatureMark +
+                             versionField.leftJustified(platform::kUpdateVersionFieldSize, '\0');
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.constData()),
+                             message.size(), sk);
+        const QByteArray signedFile = message + QByteArray(reinterpret_cast<char*>(sig), sizeof sig);
         const QString f = d.filePath("f");
-        writeFile(f, sign(QByteArray()));
-        QVERIFY(platform::hasValidUpdateSignature(f, key)); // an empty program signed is still signed
-        writeFile(f, sign("abc"));
-        QVERIFY(platform::hasValidUpdateSignature(f, key));
-        QVERIFY(!platform::hasValidUpdateSignature(f, key.left(31)));
-        QVERIFY(!platform::hasValidUpdateSignature(f, QByteArray()));
-        QVERIFY(!platform::hasValidUpdateSignature(d.filePath("missing"), key));
-        writeFile(f, sign("abc") + "x"); // bytes after the signature
-        QVERIFY(!platform::hasValidUpdateSignature(f, key));
-        writeFile(f, "short");
-        QVERIFY(!platform::hasValidUpdateSignature(f, key));
+        writeFile(f, signedFile);
+        QCOMPARE(platform::signedUpdateVersion(f, key).value_or(-1), expected);
+        QCOMPARE(platform::signedUpdateVersion(signedFile, key).value_or(-1), expected);
+        if (expected < 0) return;
+        QVERIFY(!platform::signedUpdateVersion(f, key.left(31)));
+        QVERIFY(!platform::signedUpdateVersion(f, QByteArray()));
+        QVERIFY(!platform::signedUpdateVersion(d.filePath("missing"), key));
+        writeFile(f, signedFile + "x"); // bytes after the signature
+        QVERIFY(!platform::signedUpdateVersion(f, key));
+        writeFile(f, signedFile.right(platform::kUpdateTrailerSize - 1));
+        QVERIFY(!platform::signedUpdateVersion(f, key));
     }
 };
 
