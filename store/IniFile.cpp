@@ -159,7 +159,6 @@ QStringList IniFile::keys(const QString& section) const {
 
 struct IniFile::Edit::Lines {
     QList<Line> lines;
-    bool existed = false;
 };
 
 QString IniFile::Edit::readText(const QString& section, const QString& key, const QString& fallback) const {
@@ -241,8 +240,7 @@ bool IniFile::edit(const std::function<bool(Edit&)>& change) {
     const platform::SharedFile lock = lockedFile(path_, &timedOut);
     if (timedOut) return false;
     Edit::Lines lines;
-    lines.lines = load(path_, &lines.existed);
-    lines.existed = existed;
+    lines.lines = load(path_);
     Edit e(lines);
     const bool write = change(e);
     if (!write || (lines.lines.isEmpty() && !existed)) {
