@@ -13,7 +13,6 @@
 #include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -26,9 +25,8 @@ using dbf::DbfTable;
 
 // The file of that name in the folder, in any letter case; empty when there is none.
 QString findTable(const QString& folder, const QString& name) {
-    for (const QString& f : QDir(folder).entryList(QDir::Files))
-        if (f.compare(name, Qt::CaseInsensitive) == 0) return folder + QLatin1Char('/') + f;
-    return {};
+    const QString path = DbfTable::resolvePath(folder + QLatin1Char('/') + name);
+    return DbfTable::exists(path) ? path : QString();
 }
 
 // The source tables attached under names of their own for the run of the import.

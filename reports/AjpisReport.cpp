@@ -198,12 +198,9 @@ AjpisReport writeAjpisReport(AppContext& ctx, const AjpisRequest& request, Progr
         out.outcome = AjpisReport::Outcome::FolderExists;
         return out;
     }
-    const bool existed = folder.exists();
     if (!folder.make()) {
         // a folder that was never there (a place that takes no new folder) has no open files to close
-        if (!existed)
-            throw ExportError(QStringLiteral("Directorul ") + out.folder +
-                              QStringLiteral(" nu poate fi creat!"));
+        if (!folder.wasThere()) throw ExportError(folder.notMadeText(nullptr));
         out.outcome = AjpisReport::Outcome::FolderNotReplaced;
         return out;
     }

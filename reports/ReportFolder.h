@@ -42,8 +42,11 @@ public:
     bool make();
     // make()'s refusal as the clerk reads it: replaceText(shownPath()) for a folder that was there
     // and could not be replaced, "Directorul <path> nu poate fi creat!" for one that never was (a
-    // place that takes no new folder: there are no open files to close).
+    // place that takes no new folder: there are no open files to close). replaceText is called
+    // only for a folder that was there.
     QString notMadeText(const std::function<QString(const QString&)>& replaceText) const;
+    // Whether the folder was there at the last make().
+    bool wasThere() const { return wasThere_; }
     // The report is done: the folder stays.
     void keep() { keep_ = true; }
 

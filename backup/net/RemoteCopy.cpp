@@ -38,12 +38,8 @@ QString RemoteSave::timeText() const {
 }
 
 std::optional<QString> serverAddressFromFile(const QByteArray& bytes) {
-    QString text = cp1250::decode(bytes);
     // blanks and line breaks go from both ends
-    while (!text.isEmpty() && (text.front().isSpace()))
-        text.remove(0, 1);
-    while (!text.isEmpty() && (text.back().isSpace()))
-        text.chop(1);
+    const QString text = cp1250::decode(bytes).trimmed();
     if (text.size() < 5 || text.size() > 18) return std::nullopt;
     const QString first = text.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
     if (first.isEmpty()) return std::nullopt;

@@ -16,6 +16,7 @@
 
 #include "base/Months.h"
 #include "base/Progress.h"
+#include "bench/BenchSupport.h"
 #include "context/AppContext.h"
 #include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
@@ -37,20 +38,10 @@
 #include <vector>
 
 using namespace fx;
+using bench::median;
+using bench::timed;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
 
 struct Times {
     double anpis = 0, f2201 = 0, f2201Files = 0, check = 0;
@@ -116,24 +107,19 @@ Times measure(AppContext& ctx, const QString& out, int runs, const QString& only
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString folder = QStringLiteral("/tmp/fornixa-bench-exports-20k");
-    int runs = 7;
+    const QStringList args = app.arguments();
+    // the month of 20,000 applications is written into --data when it has no tables
+    const bench::Options o = bench::options(args, QStringLiteral("/tmp/fornixa-bench-exports-20k"), 7,
+                                            {.months = 1, .perMonth = 20000});
+    const QString folder = o.data;
+    const int runs = o.runs;
     QString only;
     QString ajpisFolder = QStringLiteral("/tmp/fornixa-bench-ajpis-7x5k");
-    const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--data"))
-            folder = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--only"))
+        if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
         else if (args[i] == QLatin1String("--ajpis"))
             ajpisFolder = args[i + 1];
-    }
-    if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the month into %s ...\n", qPrintable(folder));
-        DataSetGenerator::writeTables(folder, {.months = 1, .perMonth = 20000});
     }
     QTemporaryDir work;
     AppContext ctx;

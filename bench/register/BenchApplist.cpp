@@ -215,19 +215,9 @@ double nativeMonthsOfAid(sql::Database& db, int source, int target, qint64* chan
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString folder = QStringLiteral("/tmp/fornixa-bench-200k");
-    int runs = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--data"))
-            folder = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-    }
-    if (!dbf::DbfTable::exists(folder + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the large data set into %s ...\n", qPrintable(folder));
-        DataSetGenerator::writeTables(folder, {});
-    }
+    const bench::Options o = bench::options(app.arguments(), QStringLiteral("/tmp/fornixa-bench-200k"), 7);
+    const QString folder = o.data;
+    const int runs = o.runs;
     const int month = monthCode(QStringLiteral("12.2026"));
     const int target = monthCode(QStringLiteral("01.2027"));
     QTemporaryDir work;

@@ -7,6 +7,8 @@
 // copied into a program folder of the benchmark's own: DIR is not changed. The first start over a
 // copy (its weekly pack, its log trim) is not timed.
 
+#include "bench/BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,12 +21,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+using fx::bench::median;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+namespace {
 
 // One start: milliseconds from the launch to the main window's line in the program's log, or -1.
 double startOnce(const QString& program, const QString& folder, const QString& machine) {

@@ -117,19 +117,9 @@ print('%.1f' % times[len(times) // 2])
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString source = QStringLiteral("/tmp/fornixa-bench-200k");
-    int runs = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--data"))
-            source = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
-    }
-    if (!dbf::DbfTable::exists(source + QStringLiteral("/Cereri.dbf"))) {
-        std::printf("writing the large data set into %s ...\n", qPrintable(source));
-        DataSetGenerator::writeTables(source, {});
-    }
+    const bench::Options o = bench::options(app.arguments(), QStringLiteral("/tmp/fornixa-bench-200k"), 5);
+    const QString source = o.data;
+    const int runs = o.runs;
     QTemporaryDir work;
     AppContext ctx;
     ctx.folders.program = work.path();

@@ -9,6 +9,7 @@
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/RecordScanner.h"
 #include "store/sql/Database.h"
+#include "support/Files.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 
@@ -125,11 +126,6 @@ private:
     qint64 lastNrcrt_ = 0;
     qint64 lastNrom_ = 0;
 };
-
-inline QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The live rows of a dBase table as python3-dbf reads them: a list of lists of text (numbers as
 // Python prints them, blanks stripped). Fails the test when Python or its module fails.

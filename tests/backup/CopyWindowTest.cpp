@@ -24,7 +24,7 @@
 #include <QTimer>
 
 using namespace fx;
-using fx::test::readAll;
+using fx::test::fileBytes;
 using fx::test::ScriptedPrompts;
 using fx::test::TestContext;
 using fx::test::writeFile;
@@ -102,8 +102,8 @@ void CopyWindowTest::savesWhereTheClerkSays() {
     QCOMPARE(contents(saved), (QStringList{QStringLiteral("Cereri.dbf=600"), QStringLiteral("Luni.lst=8")}));
     NullProgress p;
     unpackSave(saved, f.path(QStringLiteral("u")), p);
-    QCOMPARE(readAll(f.path(QStringLiteral("u/Cereri.dbf"))).at(28), char(0));
-    QCOMPARE(readAll(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")).at(28), char(1));
+    QCOMPARE(fileBytes(f.path(QStringLiteral("u/Cereri.dbf"))).at(28), char(0));
+    QCOMPARE(fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")).at(28), char(1));
 }
 
 void CopyWindowTest::refusesOrAsksBeforeSaving() {
@@ -121,7 +121,7 @@ void CopyWindowTest::refusesOrAsksBeforeSaving() {
     f.prompts.expectSaveFile().answer(existing);
     f.prompts.expectMessage(QStringLiteral("Atentionare"), question).kind(kind::Warning).answer(result::No);
     f.press(w, "SaveBut");
-    QCOMPARE(readAll(existing), QByteArray("the save of last week"));
+    QCOMPARE(fileBytes(existing), QByteArray("the save of last week"));
 
     f.prompts.expectSaveFile().answer(existing);
     f.prompts.expectMessage(QStringLiteral("Atentionare"), question).answer(result::Yes);
@@ -150,19 +150,19 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
         writeFile(other + QStringLiteral("/Cereri.dbf"), QByteArray(900, 'N'));
         QVERIFY(saveDataSet(other, save, p).written());
     }
-    const QByteArray before = readAll(f.ctx.folders.data + QStringLiteral("/Cereri.dbf"));
+    const QByteArray before = fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf"));
     TForm21 w(f.ctx, nullptr);
 
     f.prompts.expectMessage(kLoadTitle, kLoadQuestion).kind(kind::Warning).answer(result::No);
     QCOMPARE(f.press(w, "LoadBut"), false);
 
     const QString cut = f.path(QStringLiteral("cut.G21"));
-    writeFile(cut, readAll(save).chopped(4));
+    writeFile(cut, fileBytes(save).chopped(4));
     f.prompts.expectMessage(kLoadTitle, kLoadQuestion).answer(result::Yes);
     f.prompts.expectOpenFile(QStringLiteral("Indicati o salvare Fornixa")).answer(cut);
     f.prompts.expectMessage(kRestoreTitle, kRestoreFailedText).kind(kind::Error);
     QCOMPARE(f.press(w, "LoadBut"), false);
-    QCOMPARE(readAll(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")), before);
+    QCOMPARE(fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")), before);
 
     f.prompts.expectMessage(kLoadTitle, kLoadQuestion).answer(result::Yes);
     f.prompts.expectOpenFile().answer(save);
@@ -170,9 +170,9 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
     QCOMPARE(f.press(w, "LoadBut"), true);
     QByteArray restored(900, 'N');
     restored[28] = 0; // the save holds the table prepared
-    QCOMPARE(readAll(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")), restored);
+    QCOMPARE(fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf")), restored);
     QVERIFY(!QFileInfo::exists(f.ctx.folders.data + QStringLiteral("/Luni.lst")));
-    QCOMPARE(readAll(dataBakFolder(f.ctx.folders) + QStringLiteral("/Cereri.dbf")), before);
+    QCOMPARE(fileBytes(dataBakFolder(f.ctx.folders) + QStringLiteral("/Cereri.dbf")), before);
     // shown again, the window starts with no restore done
     f.prompts.expectMessage(kLoadTitle, kLoadQuestion).answer(result::No);
     QCOMPARE(f.press(w, "LoadBut"), false);
@@ -196,7 +196,7 @@ void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
         QVERIFY(saveDataSet(other, save, p).written());
     }
     const QString oameni = ctx.folders.data + QStringLiteral("/Oameni.dbf");
-    const QByteArray before = readAll(oameni);
+    const QByteArray before = fileBytes(oameni);
     {
         platform::SharedFile elsewhere;
         QVERIFY(elsewhere.open(oameni, platform::SharedFile::Access::Read));
@@ -206,12 +206,12 @@ void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
             .kind(kind::Error);
         QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), false);
         QVERIFY(!QFileInfo::exists(ctx.folders.data + QStringLiteral("/Luni.lst")));
-        QCOMPARE(readAll(oameni), before);
+        QCOMPARE(fileBytes(oameni), before);
         QVERIFY(ctx.db->isAttached(QStringLiteral("Oameni"))); // the program goes on with its tables
     }
     prompts.expectMessage(QStringLiteral("Informatie"), kRestoredText);
     QCOMPARE(TForm21::restoreFrom(ctx, nullptr, save), true);
-    QCOMPARE(readAll(ctx.folders.data + QStringLiteral("/Luni.lst")), QByteArray("12.2026\n"));
+    QCOMPARE(fileBytes(ctx.folders.data + QStringLiteral("/Luni.lst")), QByteArray("12.2026\n"));
     QVERIFY(ctx.db->isAttached(QStringLiteral("Cereri")));
 }
 
@@ -334,7 +334,7 @@ void CopyWindowTest::opensASaveFile() {
     QDir::setCurrent(cwd);
 
     // a damaged save opens with what could be unpacked
-    QByteArray bytes = readAll(save);
+    QByteArray bytes = fileBytes(save);
     writeFile(save, bytes.chopped(2));
     Fixture g;
     QVERIFY(openSaveFile(g.ctx, save, p));

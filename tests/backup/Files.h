@@ -2,6 +2,8 @@
 // Files of the backup tests: whole files read and written, and every file under a folder with its
 // bytes, to show what an operation changed and what it left alone.
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,11 +23,6 @@ inline QByteArray int32(qint32 v) {
     return b;
 }
 
-inline QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Writes the file, making its folder; a failure ends the test program.
 inline void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -40,7 +37,7 @@ inline Tree tree(const QString& root) {
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        out.insert(QDir(root).relativeFilePath(p), readAll(p));
+        out.insert(QDir(root).relativeFilePath(p), fileBytes(p));
     }
     return out;
 }

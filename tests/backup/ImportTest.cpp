@@ -192,7 +192,7 @@ QString asfSave(Register& reg, bool withInquiries = true) {
 
 // The tables' bytes, to show that nothing changed.
 QList<QByteArray> tables(ListFixture& f) {
-    return {readAll(f.table("Cereri")), readAll(f.table("Oameni"))};
+    return {fileBytes(f.table("Cereri")), fileBytes(f.table("Oameni"))};
 }
 
 ImportResult import(ListFixture& f, ImportSource s, const QString& save) {

@@ -25,8 +25,8 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::fileBytes;
 using fx::test::int32;
-using fx::test::readAll;
 using fx::test::Tree;
 using fx::test::tree;
 using fx::test::writeFile;
@@ -159,7 +159,7 @@ void RestoreTest::failedRestoreChangesNothing() {
     QFETCH(QString, damage);
     QFETCH(int, outcome);
     Fixture f;
-    QByteArray bytes = readAll(f.save);
+    QByteArray bytes = fileBytes(f.save);
     if (damage == QLatin1String("cut stream")) bytes.chop(2);
     if (damage == QLatin1String("size")) bytes.replace(4 + 4 + 10, 4, int32(12345)); // Cereri.dbf's size
     if (damage.contains(QLatin1Char('x'))) {
@@ -259,7 +259,7 @@ void RestoreTest::commandLine() {
         return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     };
     const QString cut = f.dir.filePath(QStringLiteral("cut.G21"));
-    writeFile(cut, readAll(f.save).chopped(1));
+    writeFile(cut, fileBytes(f.save).chopped(1));
     const auto [failedCode, failedErr] = cli(cut);
     QCOMPARE(failedCode, 1);
     QVERIFY2(failedErr.contains(kRestoreFailedText), qPrintable(failedErr));

@@ -21,8 +21,8 @@
 #include <csignal>
 
 using namespace fx;
+using fx::test::fileBytes;
 using fx::test::int32;
-using fx::test::readAll;
 using fx::test::Tree;
 using fx::test::tree;
 using fx::test::writeFile;
@@ -138,7 +138,7 @@ void SaveArchiveTest::roundTripsWithTheIndependentTool() {
                                           {romanian, files[romanian]},
                                           {QStringLiteral("a"), QByteArray("1")}};
     QCOMPARE(tree(dir.filePath(QStringLiteral("theirs"))), expected);
-    QCOMPARE(readAll(data + QStringLiteral("/Cereri.dbf")), table); // the data set itself unchanged
+    QCOMPARE(fileBytes(data + QStringLiteral("/Cereri.dbf")), table); // the data set itself unchanged
 
     // theirs, read by us; and written the same way, byte for byte
     const QStringList names = {QStringLiteral("Cereri.dbf"), romanian, QStringLiteral("a")};
@@ -153,7 +153,7 @@ void SaveArchiveTest::roundTripsWithTheIndependentTool() {
     QCOMPARE(tree(dir.filePath(QStringLiteral("back"))), expected);
     const QString plain = dir.filePath(QStringLiteral("plain.G21"));
     writeSaveArchive(data, names, plain, TablePreparation::AsTheyAre, progress);
-    QCOMPARE(readAll(plain), readAll(theirs));
+    QCOMPARE(fileBytes(plain), fileBytes(theirs));
 }
 
 void SaveArchiveTest::refusesDamagedAndHostileSaves_data() {
@@ -258,14 +258,14 @@ void SaveArchiveTest::keepsTheTargetWhole() {
         QVERIFY2(e.message().endsWith(QStringLiteral("missing.dbf: fisierul sau dosarul nu exista")),
                  qPrintable(e.message()));
     }
-    QCOMPARE(readAll(target), old);
+    QCOMPARE(fileBytes(target), old);
     QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("save.G21")});
 
     // killed at any moment, the target is the old save or the whole new one
     const QString reference = dir.filePath(QStringLiteral("reference.G21"));
     QVERIFY(saveDataSet(data, reference, progress).written());
-    const QByteArray fresh = readAll(reference);
+    const QByteArray fresh = fileBytes(reference);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(saveDataSet(data, reference, progress).written());
@@ -281,7 +281,7 @@ void SaveArchiveTest::keepsTheTargetWhole() {
         ::usleep(useconds_t(g.bounded(quint32(oneSaveUs + oneSaveUs / 4))));
         ::kill(child, SIGKILL);
         test::waitFor(child);
-        const QByteArray now = readAll(target);
+        const QByteArray now = fileBytes(target);
         QVERIFY2(now == old || now == fresh,
                  qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
         (now == old ? sawOld : sawNew)++;
@@ -314,7 +314,7 @@ void SaveArchiveTest::commandLine() {
     QVERIFY(r.out.endsWith(QStringLiteral("the save can be restored\n")));
 
     // the second entry's size made one larger: named, and the save refused
-    const QByteArray bytes = readAll(save);
+    const QByteArray bytes = fileBytes(save);
     const Run listed = tool({QStringLiteral("list"), save});
     const QString firstLine = listed.out.section(QLatin1Char('\n'), 0, 0);
     const int firstEnd = 4 + 4 + firstLine.section(QLatin1Char('\t'), 0, 0).size() + 4 +

@@ -6,7 +6,7 @@
 // refusals, the folder of an earlier package and a package that fails half-way.
 
 #include "ExportsFixture.h"
-#include "xls/Oracles.h"
+#include "support/Oracles.h"
 
 #include "base/Progress.h"
 #include "reports/AjpisReport.h"

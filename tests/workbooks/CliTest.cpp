@@ -2,8 +2,8 @@
 // without a warning and by LibreOffice, with as many numbered rows as the query has applications and
 // the totals of the query; the refusals and usage errors of the commands.
 
-#include "../xls/Oracles.h"
 #include "store/DataSetGenerator.h"
+#include "support/Oracles.h"
 
 #include "support/CliRun.h"
 

@@ -7,7 +7,6 @@
 
 #include "WorkbooksFixture.h"
 
-#include "../xls/Oracles.h"
 #include "base/Progress.h"
 #include "reports/AnnexSum.h"
 #include "reports/BacauReport.h"
@@ -19,6 +18,7 @@
 #include "reports/TreasuryReport.h"
 #include "store/dbf/DbfError.h"
 #include "store/dbf/DbfTable.h"
+#include "support/Oracles.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDirIterator>

@@ -6,7 +6,6 @@
 
 #include "WorkbooksFixture.h"
 
-#include "../xls/Oracles.h"
 #include "base/Progress.h"
 #include "register/DecisionNumberTable.h"
 #include "reports/AnnexSum.h"
@@ -20,6 +19,7 @@
 #include "reports/xls/TExpXLSOLE.h"
 #include "store/dbf/DbfTable.h"
 #include "support/GoldenFolder.h"
+#include "support/Oracles.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The template filler on a template saved by LibreOffice, checked by xlrd and by LibreOffice's
 // own recalculation.
 
-#include "Oracles.h"
+#include "support/Oracles.h"
 #include "support/ScriptedPrompts.h"
 
 #include "reports/ReportPeriod.h"

@@ -1,6 +1,6 @@
 // The workbook engine against files of other writers and against independent readers.
 
-#include "Oracles.h"
+#include "support/Oracles.h"
 
 #include "reports/xls/Biff.h"
 #include "reports/xls/CompoundFile.h"

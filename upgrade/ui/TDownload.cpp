@@ -1,14 +1,13 @@
 #include "upgrade/ui/TDownload.h"
 
+#include "app/widgets/ScreenFit.h"
 #include "upgrade/agent/UpdateList.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace fx::upgrade {
 
@@ -60,8 +59,7 @@ void TDownload::setVersions(qint64 running, qint64 newest, const QStringList& ch
 bool TDownload::ask(qint64 running, qint64 newest, const QStringList& changes) {
     setVersions(running, newest, changes);
     adjustSize();
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     return exec() == QDialog::Accepted;
 }
 

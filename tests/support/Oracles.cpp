@@ -1,4 +1,4 @@
-#include "Oracles.h"
+#include "support/Oracles.h"
 
 #include <QDir>
 #include <QFile>
