@@ -33,8 +33,10 @@ FieldList logFields() {
             FieldDef::text(QStringLiteral("TEXT"), 24)};
 }
 
+// Built without arg(): arg() reads the locale, whose lock a forked writer may find taken by another
+// thread of the test at the fork, and then waits on it for ever.
 QString rowText(int who, int seq) {
-    return QStringLiteral("Ştefan ţ-%1-%2").arg(who).arg(seq);
+    return QStringLiteral("Ştefan ţ-") + QString::number(who) + QLatin1Char('-') + QString::number(seq);
 }
 
 QString makeTable(const QTemporaryDir& dir, int rows) {
