@@ -13,8 +13,9 @@
 //
 // The password never goes on the command line, where every user of the computer could read it:
 // it comes from --password-file FILE or from FORNIXA_REMOTE_PASSWORD. Without --host the server's
-// address comes from the address file on the maker's web server, as in the program; the port and
-// the authority default to the settings of Local.set. The server's messages go to stdout as
+// address comes from the address file on the maker's web server, as in the program; the port
+// defaults to the setting of Local.set, the authority to the program's own and the machine
+// settings file's (store/TrustAnchors.h). The server's messages go to stdout as
 // "server: TEXT"; a failed exchange or a refused login is a refusal (exit 1).
 
 #include "cli/CliCommand.h"
@@ -82,7 +83,8 @@ int remote(Env& env, const QStringList& args) {
         copy.options().address = [host]() -> std::optional<QString> { return host; };
     }
     if (port > 0) copy.setPort(int(port));
-    if (o.has(QStringLiteral("--ca"))) copy.options().caFile = o.text(QStringLiteral("--ca"));
+    if (o.has(QStringLiteral("--ca")))
+        copy.options().authorities = QSslCertificate::fromPath(o.text(QStringLiteral("--ca")), QSsl::Pem);
 
     return guarded(env, [&] {
         RemoteOutcome r;

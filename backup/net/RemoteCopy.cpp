@@ -7,6 +7,7 @@
 #include "platform/WebDownload.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
+#include "store/TrustAnchors.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QDir>
@@ -100,7 +101,8 @@ RemoteCopy::RemoteCopy(AppContext& ctx, Progress& progress)
     : ctx_(ctx), port_(NetworkSettings::kDefaultPort), exchange_(progress) {
     const NetworkSettings net = NetworkSettings::load(ctx.files.local());
     port_ = net.backupPort;
-    options_.caFile = net.caFile;
+    const TrustAnchors trust = TrustAnchors::load(ctx.files.machine());
+    if (trust.ownAuthorities) options_.authorities = QSslCertificate::fromData(trust.authorities, QSsl::Pem);
     const QString url = net.webAddress(kAddressPath);
     const QString scratch = ctx.folders.scratchRoot;
     options_.address = [url, scratch]() -> std::optional<QString> {

@@ -94,10 +94,8 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!options_.caFile.isEmpty()) {
-        // only the configured authority: a certificate of any other is refused
-        tls.setCaCertificates(QSslCertificate::fromPath(options_.caFile, QSsl::Pem));
-    }
+    // only the program's own authorities when it has any: a certificate of any other is refused
+    if (options_.authorities) tls.setCaCertificates(*options_.authorities);
     socket_->setSslConfiguration(tls);
     connect(socket_.get(), &QSslSocket::encrypted, this, [this] {
         socket_->write(wire::frame(wire::Frame::Hello, wire::helloPayload(helloUser_, helloRoom_)));

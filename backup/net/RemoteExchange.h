@@ -13,8 +13,10 @@
 #include "backup/net/Wire.h"
 
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QTimer>
 
@@ -37,10 +39,11 @@ struct ConnectionIdentity {
 };
 
 struct ExchangeOptions {
-    QString caFile;             // PEM of the authority the server's certificate must come from;
-                                // empty: the system's authorities
-    int pingMs = wire::kPingMs; // silence of the server that ends the connection
-    int waitMs = 60000;         // from the connection to the beginning of the reply
+    // The authorities the server's certificate must come from; nothing: the system's. An empty
+    // list trusts no server at all (an authority was set that cannot be read).
+    std::optional<QList<QSslCertificate>> authorities;
+    int pingMs = wire::kPingMs;                      // silence of the server that ends the connection
+    int waitMs = 60000;                              // from the connection to the beginning of the reply
     std::function<std::optional<QString>()> address; // the server's address (the address file);
                                                      // nullopt: no internet
 };

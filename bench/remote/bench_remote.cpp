@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     NullProgress progress;
     RemoteCopy copy(ctx, progress);
     copy.options().address = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
-    copy.options().caFile = pki.ca;
+    copy.options().authorities = QSslCertificate::fromPath(pki.ca, QSsl::Pem);
     copy.setPort(port);
     const RemoteAccount account{QStringLiteral("bench@valea.ro"), QStringLiteral("PAROLA")};
     copy.login(account);

@@ -8,6 +8,7 @@
 #include "backup/net/RemoteCopy.h"
 #include "base/Progress.h"
 #include "store/NetworkSettings.h"
+#include "store/TrustAnchors.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 #include "support/TestPki.h"
@@ -89,12 +90,13 @@ struct RemoteBench {
     }
     AppContext& ctx() { return t->ctx; }
 
-    // Local.set of the program folder pointing at the bench's servers.
+    // Local.set of the program folder pointing at the bench's servers, the machine settings file
+    // trusting the bench's authority.
     void pointAt(quint16 port, const QString& ca) {
         IniFile& local = ctx().files.local();
         local.writeText(NetworkSettings::kSection, NetworkSettings::kWebKey, web.url());
         local.writeText(NetworkSettings::kSection, NetworkSettings::kPortKey, QString::number(port));
-        local.writeText(NetworkSettings::kSection, NetworkSettings::kCaKey, ca);
+        ctx().files.writeMachineText(TrustAnchors::kCaKey, ca);
     }
 
     // An in-process server with the bench's certificate (or another one).

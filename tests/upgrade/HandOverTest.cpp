@@ -8,7 +8,7 @@
 
 #include "platform/UpdateSignature.h"
 #include "store/IniFile.h"
-#include "store/NetworkSettings.h"
+#include "store/TrustAnchors.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QProcess>
@@ -57,11 +57,19 @@ class HandOverTest : public QObject {
         o.registerSaveFileType = [](const QString&) {};
         return o;
     }
+    // The publisher's key as a town hall adds one: in the machine settings file.
+    void trustPublisher(const ProgramFolder& pf) {
+        QVERIFY(IniFile(pf.machine + QStringLiteral("/GMT.dII"))
+                    .writeText(QStringLiteral("93"), TrustAnchors::kPublisherKey, publisher_));
+    }
     HandOver startOnce(const ProgramFolder& pf, StartUp::Outcome expected) {
+        return startOnce(pf, expected, options(pf));
+    }
+    HandOver startOnce(const ProgramFolder& pf, StartUp::Outcome expected, StartUpOptions o) {
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;
-        StartUp s(ctx, options(pf));
+        StartUp s(ctx, std::move(o));
         RecordingView view;
         [&] { QCOMPARE(s.run(view), expected); }();
         if (expected == StartUp::Outcome::ShowMainWindow) s.finish();
@@ -100,6 +108,9 @@ private slots:
                                                          << "" << unsigned_;
         QTest::newRow("no publisher key set") << "nokey"
                                               << "1.0062" << unsigned_;
+        // the program folder is where downloads land: a key found there is nobody's word
+        QTest::newRow("the key named only in Local.set") << "local"
+                                                         << "1.0062" << unsigned_;
         QTest::newRow("the first form, no version") << "first"
                                                     << "" << unsigned_;
         QTest::newRow("signed, the same version") << "signed"
@@ -119,9 +130,11 @@ private slots:
         const QString file = pf.path(platform::newVersionFileName());
         const QByteArray script = newVersionScript(mark);
         writeFile(file, script);
-        IniFile local(pf.path(QStringLiteral("Local.set")));
-        if (kind != QLatin1String("nokey"))
-            local.writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
+        if (kind == QLatin1String("local"))
+            IniFile(pf.path(QStringLiteral("Local.set")))
+                .writeText(QStringLiteral("RETEA"), TrustAnchors::kPublisherKey, publisher_);
+        else if (kind != QLatin1String("nokey"))
+            trustPublisher(pf);
         const QString signWith =
             kind == QLatin1String("other") || kind == QLatin1String("nokey") ? otherKey_ : key_;
         if (!version.isEmpty()) QCOMPARE(run({"--key", signWith, "--version", version, file}), QString());
@@ -184,8 +197,7 @@ private slots:
         QCOMPARE(run({"--key", key_, "--version", version, file}), QString());
         QCOMPARE(run({"--key", key_, "--version", version, file}), QStringLiteral("!")); // not twice
         QVERIFY(platform::signedUpdateVersion(file, QByteArray::fromHex(publisher_.toLatin1())));
-        IniFile(pf.path(QStringLiteral("Local.set")))
-            .writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
+        trustPublisher(pf);
 
         QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver)), int(HandOver::Started));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
@@ -197,6 +209,37 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(fileBytes(mark).count('\n'), 1);
         QVERIFY(!actions(pf.path(QStringLiteral("Data"))).contains(StartUp::kUnsignedUpdateLog));
+    }
+
+    // Whoever can write the program folder replaces the file between its check and its start: what
+    // was checked runs, the replacement never does.
+    void aFileSwappedAfterItsCheckNeverRuns() {
+        ProgramFolder pf;
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
+        const QString swappedMark = pf.tmp.filePath(QStringLiteral("swapped.txt"));
+        const QString file = pf.path(platform::newVersionFileName());
+        writeFile(file, newVersionScript(mark));
+        QCOMPARE(run({"--key", key_, "--version", "1.0062", file}), QString());
+        trustPublisher(pf);
+        StartUpOptions o = options(pf);
+        const auto check = o.signedUpdateVersion;
+        int checks = 0;
+        o.signedUpdateVersion = [&](const QByteArray& bytes, const QList<QByteArray>& keys) {
+            const std::optional<qint64> v = check(bytes, keys);
+            ++checks;
+            // the swap, renamed into place as a quick hand would do it
+            const QString other = pf.path(QStringLiteral("other"));
+            writeFile(other, newVersionScript(swappedMark));
+            [&] { QVERIFY(QFile::remove(file) && QFile::rename(other, file)); }();
+            return v;
+        };
+        QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver, o)), int(HandOver::Started));
+        QCOMPARE(checks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(mark),
+                                  QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n", 5000);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(swappedMark));
     }
 
     void theUpdateAgentIsWrittenOutAndStarted() {
