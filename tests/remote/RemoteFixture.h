@@ -104,9 +104,15 @@ struct RemoteBench {
                                                     server::ServerOptions::Fault fault = {},
                                                     const Pki* other = nullptr) {
         const Pki& p = other ? *other : pki;
+        return inProcess(accounts, p.cert, p.key, fault);
+    }
+    // The same with a certificate and key of the test's own.
+    std::unique_ptr<server::BackupServer> inProcess(server::BackupAccounts& accounts, const QString& cert,
+                                                    const QString& key,
+                                                    server::ServerOptions::Fault fault = {}) {
         server::ServerOptions o;
-        o.certificates = QSslCertificate::fromPath(p.cert, QSsl::Pem);
-        QFile k(p.key);
+        o.certificates = QSslCertificate::fromPath(cert, QSsl::Pem);
+        QFile k(key);
         k.open(QIODevice::ReadOnly);
         o.key = QSslKey(k.readAll(), QSsl::Ec, QSsl::Pem);
         o.fault = fault;
