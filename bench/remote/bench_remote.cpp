@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(root);
     const quint16 port =
         startWithPort(server, QStringLiteral(FORNIXA_BINARY_DIR "/tools/backup-server/fornixa-backup-server"),
-                      {"--root", root, "--cert", pki.cert, "--key", pki.key, "--port", "0"});
+                      {"--root", root, "--cert", pki.cert, "--key", pki.key, "--port", "0", "--test-mode"});
     if (!port) return 1;
 
     AppContext ctx;

@@ -188,20 +188,24 @@ private slots:
         QVERIFY(copy.login(account).reply.loginRefused);
         QVERIFY(!copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
 
-        // a forgotten password: the server mails a new one, and only that one opens the account
+        // a forgotten password: the server mails a new one; the old one still opens the account
+        // (whoever asked locks nobody out) until the mailed one is used, and no longer after
         o = copy.emailPassword({account.email, QString()});
         QVERIFY(o.ok);
         const QString mailed = server.mailed(QStringLiteral("parola noua"));
         QVERIFY(!mailed.isEmpty());
-        QVERIFY(copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
+        QVERIFY(!copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
         QVERIFY(!copy.login({account.email, mailed}).reply.loginRefused);
+        QVERIFY(copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
         // no request or reply file is left behind
         QCOMPARE(b.scratchFiles(), QStringList());
     }
 
     void theServerKeepsNoPasswordInTheClear() {
         RemoteBench b;
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), [](const QString&) {});
+        server::BackupAccounts accounts(
+            b.dir.filePath(QStringLiteral("srv")), [](const QString&) {},
+            server::BackupAccounts::testMail([](const QString&) {}));
         auto s = b.inProcess(accounts);
         QVERIFY(s);
         b.pointAt(s->port(), b.pki.ca);
@@ -379,8 +383,9 @@ private slots:
         QFETCH(QString, reason);
         RemoteBench b;
         QStringList log;
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")),
-                                        [&](const QString& l) { log << l; });
+        const auto logger = [&](const QString& l) { log << l; };
+        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), logger,
+                                        server::BackupAccounts::testMail(logger));
         auto s = b.inProcess(accounts);
         QVERIFY(s);
         b.pointAt(s->port(), b.pki.ca);
@@ -577,7 +582,9 @@ private slots:
         b.t = std::make_unique<TestContext>(b.dir.path(), b.prompts,
                                             TestContext::Options{.tables = TestContext::Tables::Empty});
         QDir().mkpath(b.ctx().folders.scratchRoot);
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), [](const QString&) {});
+        server::BackupAccounts accounts(
+            b.dir.filePath(QStringLiteral("srv")), [](const QString&) {},
+            server::BackupAccounts::testMail([](const QString&) {}));
         std::unique_ptr<server::BackupServer> s;
         QString ca = b.pki.ca, cert, key;
         Pki other;

@@ -35,15 +35,17 @@ struct ServerProcess {
     QProcess process;
     quint16 port = 0;
     QString root, log;
+    bool testMode = true; // the mails in the log; false: the test gives --mail-command
 
     bool start(const Pki& pki, const QString& folder, const QStringList& extra = {}) {
         root = folder;
         log = folder + QStringLiteral("/server.log");
         QDir().mkpath(root);
-        process.start(kServerProgram, QStringList{QStringLiteral("--root"), root, QStringLiteral("--cert"),
-                                                  pki.cert, QStringLiteral("--key"), pki.key,
-                                                  QStringLiteral("--port"), QStringLiteral("0")} +
-                                          extra);
+        process.start(kServerProgram,
+                      QStringList{QStringLiteral("--root"), root, QStringLiteral("--cert"), pki.cert,
+                                  QStringLiteral("--key"), pki.key, QStringLiteral("--port"),
+                                  QStringLiteral("0")} +
+                          (testMode ? QStringList{QStringLiteral("--test-mode")} : QStringList()) + extra);
         if (!process.waitForStarted(10000)) return false;
         QElapsedTimer t;
         t.start();
