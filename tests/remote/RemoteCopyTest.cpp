@@ -572,6 +572,9 @@ private slots:
             << "name" << RemoteExchange::kWrongHostName << "CN=alt-nume; emis de CN=Fornixa Test CA";
         QTest::newRow("the CA set cannot be read")
             << "noca" << RemoteExchange::kOtherAuthority << "CN=127.0.0.1; emis de CN=Fornixa Test CA";
+        // the program folder is where downloads land: an authority named there is nobody's word
+        QTest::newRow("the CA named only in Local.set")
+            << "local" << RemoteExchange::kOtherAuthority << "CN=127.0.0.1; emis de CN=Fornixa Test CA";
         QTest::newRow("no TLS at all") << "plain" << RemoteExchange::kNotSecure << "";
     }
     void certificateFailures() {
@@ -603,6 +606,10 @@ private slots:
         } else if (kind == QLatin1String("noca")) {
             s = b.inProcess(accounts);
             ca = b.dir.filePath(QStringLiteral("lipsa.pem"));
+        } else if (kind == QLatin1String("local")) {
+            s = b.inProcess(accounts);
+            ca.clear();
+            b.ctx().files.writeLocalText(QStringLiteral("RETEA"), TrustAnchors::kCaKey, b.pki.ca);
         } else {
             // a server of the wire without TLS: it lets in whoever says anything
             QVERIFY(plain.listen(QHostAddress::LocalHost));
