@@ -108,7 +108,9 @@ std::unique_ptr<HeldProgram> HeldProgram::open(const QString& path) {
     struct stat st {};
     auto held = std::make_unique<Held>();
     if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
-        held->fd = memoryCopy(in);
+        // FORNIXA_HELD_COPY=file: the copy of a file of its own, as on a system that runs no
+        // program from memory (tests)
+        if (qEnvironmentVariable("FORNIXA_HELD_COPY") != QLatin1String("file")) held->fd = memoryCopy(in);
         if (held->fd < 0 && ::lseek(in, 0, SEEK_SET) == 0) held->fd = fileCopy(in, held->privateFile);
     }
     ::close(in);

@@ -12,6 +12,7 @@
 #include "store/dbf/DbfTable.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sodium.h>
@@ -179,12 +180,26 @@ private slots:
     void theSignedVersionIsStartedOnceWithTheProgramsPath_data() {
         QTest::addColumn<bool>("executable");
         QTest::addColumn<QString>("version");
-        QTest::newRow("marked as a program") << true << "1.0062";
-        QTest::newRow("a plain file, as the agent downloads it") << false << "1.1";
+        QTest::addColumn<QString>("copy"); // FORNIXA_HELD_COPY
+        QTest::newRow("marked as a program") << true << "1.0062"
+                                             << "";
+        QTest::newRow("a plain file, as the agent downloads it") << false << "1.1"
+                                                                 << "";
+        QTest::newRow("held in a file of its own") << false << "1.0062"
+                                                   << "file";
     }
     void theSignedVersionIsStartedOnceWithTheProgramsPath() {
         QFETCH(bool, executable);
         QFETCH(QString, version);
+        QFETCH(QString, copy);
+        qputenv("FORNIXA_HELD_COPY", copy.toLatin1());
+        QTemporaryDir privateRoot; // where a copy of its own is made, and gone again afterwards
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", privateRoot.path().toLocal8Bit());
+        const auto reset = qScopeGuard([&] {
+            qunsetenv("FORNIXA_HELD_COPY");
+            qputenv("TMPDIR", tmp);
+        });
         ProgramFolder pf;
         QDir().mkpath(pf.path(QStringLiteral("Data")));
         const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
@@ -201,6 +216,8 @@ private slots:
 
         QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver)), int(HandOver::Started));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
+        QCOMPARE(QDir(privateRoot.path()).entryList({QStringLiteral("fornixa-*")}, QDir::AllEntries),
+                 QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(fileBytes(mark),
                                   QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n", 5000);
         // the next start finds the hand-over done: the file goes and nothing runs again
