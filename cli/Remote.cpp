@@ -8,13 +8,15 @@
 //                              the account's password changed
 //   send [FILE] [--remark R]   a save sent: FILE, or the data set saved without dialogs
 //   list                       the saves kept: "IDSTOC<TAB>dd.MM.yyyy<TAB>HH:mm:ss<TAB>OBS"
-//   fetch ID --out FILE.G21    a save fetched into FILE
+//   fetch ID --out FILE.G21    a save fetched into FILE (the attachment named by the save's id;
+//                              FILE is replaced only when it came, never by a data-set file)
 //   delete ID                  a save deleted
 //
 // The password never goes on the command line, where every user of the computer could read it:
 // it comes from --password-file FILE or from FORNIXA_REMOTE_PASSWORD. Without --host the server's
-// address comes from the address file on the maker's web server, as in the program; the port and
-// the authority default to the settings of Local.set. The server's messages go to stdout as
+// address comes from the address file on the maker's web server, as in the program; the port
+// defaults to the setting of Local.set, the authority to the program's own and the machine
+// settings file's (store/TrustAnchors.h). The server's messages go to stdout as
 // "server: TEXT"; a failed exchange or a refused login is a refusal (exit 1).
 
 #include "cli/CliCommand.h"
@@ -24,6 +26,7 @@
 #include "backup/DataSetSave.h"
 #include "backup/net/RemoteCopy.h"
 #include "base/Progress.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +77,9 @@ int remote(Env& env, const QStringList& args) {
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
+    const QString out = o.text(QStringLiteral("--out"));
+    if (action == QLatin1String("fetch") && isDataSetFile(ctx.folders.data, out))
+        return refuse(env, kDataSetDestination);
     QDir().mkpath(ctx.folders.scratchRoot);
     NullProgress progress;
     RemoteCopy copy(ctx, progress);
@@ -82,7 +88,8 @@ int remote(Env& env, const QStringList& args) {
         copy.options().address = [host]() -> std::optional<QString> { return host; };
     }
     if (port > 0) copy.setPort(int(port));
-    if (o.has(QStringLiteral("--ca"))) copy.options().caFile = o.text(QStringLiteral("--ca"));
+    if (o.has(QStringLiteral("--ca")))
+        copy.options().authorities = QSslCertificate::fromPath(o.text(QStringLiteral("--ca")), QSsl::Pem);
 
     return guarded(env, [&] {
         RemoteOutcome r;
@@ -128,11 +135,12 @@ int remote(Env& env, const QStringList& args) {
                 env.out << s.id << '\t' << s.dateText() << '\t' << s.timeText() << '\t' << s.obs << Qt::endl;
             QFile::remove(copy.listFile());
         } else if (action == QLatin1String("fetch")) {
-            const QString out = o.text(QStringLiteral("--out"));
-            QFile::remove(out);
-            if (r.attachedFile.isEmpty() || !QFile::copy(r.attachedFile, out))
+            // the file named stays as it was until a save came, and is then replaced whole
+            if (r.attachedFile.isEmpty())
                 return refuse(env, QStringLiteral("Salvarea nu a venit de la server!"));
+            const bool written = replaceWithCopy(r.attachedFile, out);
             QFile::remove(r.attachedFile);
+            if (!written) return refuse(env, QStringLiteral("Nu pot scrie ") + out + u'!');
             env.out << "fetched: " << out << Qt::endl;
         } else if (action == QLatin1String("send")) {
             env.out << "sent" << Qt::endl;

@@ -8,10 +8,10 @@
 #include "platform/UpdateSignature.h"
 #include "store/DataFolders.h"
 #include "store/DataSetSwap.h"
-#include "store/NetworkSettings.h"
 #include "store/ProgramConstants.h"
 #include "store/ProgramFolders.h"
 #include "store/Templates.h"
+#include "store/TrustAnchors.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,9 +44,12 @@ StartUpOptions StartUpOptions::forProgram(const QString& programFolder, const QS
     o.programPath = programPath;
     o.arguments = arguments;
     o.startProgram = platform::startProgram;
-    const QString folder = programFolder;
-    o.signedUpdateVersion = [folder](const QString& path) {
-        return platform::signedUpdateVersion(path, NetworkSettings::forProgramFolder(folder).publisherKey());
+    o.startNewVersion = [](const platform::HeldProgram& program, const QStringList& arguments,
+                           const QString& folder) { return program.start(arguments, folder); };
+    o.signedUpdateVersion = [](const QByteArray& bytes, const QList<QByteArray>& keys) {
+        for (const QByteArray& key : keys)
+            if (const std::optional<qint64> v = platform::signedUpdateVersion(bytes, key)) return v;
+        return std::optional<qint64>();
     };
     const char* agentBegin = fx_update_agent_begin;
     const char* agentEnd = fx_update_agent_end;
@@ -156,8 +159,14 @@ HandOver StartUp::handOver() {
     QFile probe(file);
     if (platform::isFileInUse(file) || !probe.open(QIODevice::ReadWrite)) return handOver_ = HandOver::InUse;
     probe.close();
+    // read once: what is checked is what would run, whatever happens to the file meanwhile
+    const std::unique_ptr<platform::HeldProgram> held = platform::HeldProgram::open(file);
+    if (!held) return handOver_ = HandOver::InUse;
     const std::optional<qint64> signedVersion =
-        options_.signedUpdateVersion ? options_.signedUpdateVersion(file) : std::nullopt;
+        options_.signedUpdateVersion
+            ? options_.signedUpdateVersion(held->bytes(),
+                                           TrustAnchors::load(ctx_.files.machine()).publisherKeys)
+            : std::nullopt;
     if (!signedVersion) {
         // never run: whatever came without the publisher's signature goes, and the log says so
         platform::removeFile(file);
@@ -173,12 +182,9 @@ HandOver StartUp::handOver() {
             return handOver_ = HandOver::NotNewer;
         }
         ctx_.files.writeDataText(kConst, kLansat, kDa);
-        // the agent's download is written as a plain file; only now, with its signature checked,
-        // may it run
-        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
-        if (options_.startProgram &&
-            options_.startProgram(file, {QDir::toNativeSeparators(options_.programPath)},
-                                  ctx_.folders.program))
+        if (options_.startNewVersion &&
+            options_.startNewVersion(*held, {QDir::toNativeSeparators(options_.programPath)},
+                                     ctx_.folders.program))
             return handOver_ = HandOver::Started;
         // the new version did not start: this one goes on, and the next start tries again
         ctx_.files.writeDataText(kConst, kLansat, lansat);

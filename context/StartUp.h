@@ -16,7 +16,10 @@
 //   re-basing again.
 
 #include "context/AppContext.h"
+#include "platform/HeldProgram.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,19 +45,23 @@ struct StartUpOptions {
     QString programPath;   // the program file: handed to a new version, named by the save file type
     QStringList arguments; // the command line after the program's name
 
-    // The version a downloaded new version's valid publisher signature vouches for, in
-    // ten-thousandths (platform::signedUpdateVersion with the key of the program folder's
-    // Local.set); nothing when it carries none. Not set: none does, and a new-version file found
-    // at start is deleted as unsigned.
-    std::function<std::optional<qint64>(const QString& path)> signedUpdateVersion = [](const QString&) {
-        return std::optional<qint64>();
-    };
+    // The version a downloaded new version's bytes carry a valid signature for, by one of the
+    // publisher keys the program trusts (store/TrustAnchors.h), in ten-thousandths; nothing when
+    // they carry none. The default is platform::signedUpdateVersion with each key. Not set: none
+    // does, and a new-version file found at start is deleted as unsigned.
+    std::function<std::optional<qint64>(const QByteArray& bytes, const QList<QByteArray>& publisherKeys)>
+        signedUpdateVersion;
     // The update agent's program, written out and started at every start when this gives bytes
     // (the program carries it; tests give their own or none).
     std::function<QByteArray()> updateAgentImage;
-    // Starts a program on its own (the new version); platform::startProgram.
+    // Starts a program on its own (the update agent); platform::startProgram.
     std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)>
         startProgram;
+    // Starts the new version held since its signature was checked, so that the bytes checked are
+    // the bytes that run; platform::HeldProgram::start. Not set: it is not started.
+    std::function<bool(const platform::HeldProgram& program, const QStringList& arguments,
+                       const QString& workingFolder)>
+        startNewVersion;
     // Registers the save file type with the desktop; platform::registerSaveFileType with the
     // program's icon. Failures are ignored.
     std::function<void(const QString& programPath)> registerSaveFileType;

@@ -51,7 +51,8 @@ QStringList saveDriveRoots();
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
 
 // The running update agent removes its own file as it ends (on Windows through its batch file
-// "s.bat", which waits until the file is free); true when the file is gone.
+// "s.bat", which waits until the file is free, written anew after whatever stood at its name,
+// a link included, is gone); true when the file is gone.
 bool removeRunningProgram(const QString& path);
 
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"

@@ -61,17 +61,24 @@ DownloadResult download(const QString& url, const QString& file, const DownloadO
         return DownloadResult::CannotOpenAddress;
 
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(options.newFile ? QIODevice::WriteOnly | QIODevice::NewOnly
+                                  : QIODevice::WriteOnly | QIODevice::Truncate)) {
         reply->abort();
         return DownloadResult::CannotCreateFile;
     }
-    qint64 blocks = 0;
+    qint64 blocks = 0, written = 0;
     char buffer[kBlock];
     for (;;) {
         while (reply->bytesAvailable() > 0) {
             if (options.stop && *options.stop) break;
             const qint64 n = reply->read(buffer, kBlock);
             if (n <= 0) break;
+            written += n;
+            if (options.maxBytes > 0 && written > options.maxBytes) {
+                reply->abort();
+                out.remove();
+                return DownloadResult::CannotOpenAddress;
+            }
             if (out.write(buffer, n) != n) {
                 reply->abort();
                 out.remove();

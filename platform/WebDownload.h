@@ -29,6 +29,12 @@ struct DownloadOptions {
     std::function<void(qint64 blocks)> onBlock; // after each block read, with the count so far
     const bool* stop = nullptr;                 // a stop request, looked at between blocks
     int idleTimeoutMs = 30000;                  // no byte for this long: the transfer broke off
+    // The file is made anew and must not exist: anything standing at its name (a file, a link
+    // that would lead the write elsewhere) makes the download fail with CannotCreateFile.
+    bool newFile = false;
+    // An answer longer than this is no answer of the kind asked for: the transfer stops, the file
+    // goes, and the result is CannotOpenAddress. 0: any length.
+    qint64 maxBytes = 0;
 };
 
 // Downloads url into file (created anew; an existing file is replaced).

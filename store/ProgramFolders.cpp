@@ -9,6 +9,7 @@
 // the resources are compiled into the static core library; make sure the linker keeps them
 static void initFornixaResources() {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(trust);
 }
 
 namespace fx {

@@ -7,6 +7,7 @@
 #include "platform/WebDownload.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
+#include "store/TrustAnchors.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QDir>
@@ -100,7 +101,8 @@ RemoteCopy::RemoteCopy(AppContext& ctx, Progress& progress)
     : ctx_(ctx), port_(NetworkSettings::kDefaultPort), exchange_(progress) {
     const NetworkSettings net = NetworkSettings::load(ctx.files.local());
     port_ = net.backupPort;
-    options_.caFile = net.caFile;
+    const TrustAnchors trust = TrustAnchors::load(ctx.files.machine());
+    if (trust.ownAuthorities) options_.authorities = QSslCertificate::fromData(trust.authorities, QSsl::Pem);
     const QString url = net.webAddress(kAddressPath);
     const QString scratch = ctx.folders.scratchRoot;
     options_.address = [url, scratch]() -> std::optional<QString> {
@@ -150,6 +152,7 @@ RemoteOutcome RemoteCopy::exchange(const RemoteAccount& account, const QStringLi
         return o;
     }
     const ExchangeResult x = exchange_.run(options_, request, ctx_.folders.scratchRoot, identity(account));
+    if (!x.refusedCertificate.isEmpty()) logRefusedCertificate(x.refusedCertificate);
     if (!x.ok) {
         o.reason = x.reason;
         return o;
@@ -163,6 +166,15 @@ RemoteOutcome RemoteCopy::exchange(const RemoteAccount& account, const QStringLi
     o.ok = true;
     o.reply = std::move(*reply);
     return o;
+}
+
+void RemoteCopy::logRefusedCertificate(const QString& certificate) const {
+    // whoever looks into a refused connection later finds whose certificate it was
+    try {
+        ctx_.writeAction((kRefusedCertificateLog + certificate).left(120));
+    } catch (const std::exception&) {
+        // a data set that cannot be written to does not change the clerk's message
+    }
 }
 
 RemoteOutcome RemoteCopy::login(const RemoteAccount& account) {
@@ -204,10 +216,14 @@ RemoteOutcome RemoteCopy::deleteSave(const RemoteAccount& account, qint64 id) {
 
 RemoteOutcome RemoteCopy::fetchSave(const RemoteAccount& account, qint64 id) {
     RemoteOutcome o = exchange(account, {QStringLiteral("/GET_FILE ") + QString::number(id)});
-    if (o.ok && !o.reply.attachments.isEmpty()) {
-        const QString name = attachmentFileName(o.reply.attachments.first().name);
-        if (!name.isEmpty()) o.attachedFile = ctx_.folders.scratchRoot + QLatin1Char('/') + name;
-    }
+    // the save comes under the name of its id; anything else attached is not it
+    const QString name = QString::number(id);
+    for (const ReplyAttachment& a : o.reply.attachments)
+        if (o.ok && attachmentFileName(a.name) == name) {
+            const QString path = ctx_.folders.scratchRoot + QLatin1Char('/') + name;
+            if (QFileInfo(path).isFile()) o.attachedFile = path;
+            break;
+        }
     return o;
 }
 

@@ -9,8 +9,9 @@
 //   else if (o.reply.loginRefused) "\rParola este incorecta!"
 //
 // The server's address comes from the address file on the maker's web server, before every
-// connection; the port, the authority of its certificate and the web server are settings
-// (store/NetworkSettings.h). The password travels only inside the TLS connection.
+// connection; the port and the web server are settings (store/NetworkSettings.h), the authority of
+// its certificate is the program's own (store/TrustAnchors.h). The password travels only inside
+// the TLS connection.
 
 #include "backup/net/RemoteExchange.h"
 #include "backup/net/RemoteFiles.h"
@@ -57,6 +58,9 @@ public:
     static inline const QString kSendFileName = QStringLiteral("Srv");
     static inline const QString kListFileName = QStringLiteral("Stoc.dbf");
     static inline const QString kExitRemark = QStringLiteral("Salvare la inchiderea programului.");
+    // The action log's text of a server certificate refused, followed by its subject and issuer.
+    static inline const QString kRefusedCertificateLog =
+        QStringLiteral("Certificat refuzat, copie la distanta: ");
 
     RemoteCopy(AppContext& ctx, Progress& progress);
     ~RemoteCopy();
@@ -80,7 +84,8 @@ public:
     // "/GET_STOC": Stoc.dbf written into the Temp folder; saves() reads it.
     RemoteOutcome listSaves(const RemoteAccount& account);
     RemoteOutcome deleteSave(const RemoteAccount& account, qint64 id); // "/DEL id"
-    // "/GET_FILE id": the save attached under the name of its id, in the Temp folder.
+    // "/GET_FILE id": the save attached under the name of its id, in the Temp folder; attachedFile
+    // stays empty when the reply holds no attachment of that name.
     RemoteOutcome fetchSave(const RemoteAccount& account, qint64 id);
 
     // The clerk closed the window during an exchange.
@@ -98,6 +103,7 @@ public:
 private:
     RemoteOutcome exchange(const RemoteAccount& account, const QStringList& commands,
                            const QStringList& attached = {});
+    void logRefusedCertificate(const QString& certificate) const;
 
     AppContext& ctx_;
     ExchangeOptions options_;

@@ -16,17 +16,71 @@ namespace {
 int barValue(qint64 bytes, qint64 total) {
     return total > INT_MAX ? int(bytes / 1024) : int(bytes);
 }
+
+// A text the server sent, fit for a message: one line, at most a few hundred characters.
+QString oneLine(const QString& text, int length) {
+    QString t = text.left(length);
+    for (QChar& c : t)
+        if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
+    return t.simplified();
+}
+
+// "CN=127.0.0.1, O=Primaria" of a certificate's subject or issuer.
+QString names(const QSslCertificate& c, bool issuer) {
+    QStringList parts;
+    const QList<QByteArray> attributes = issuer ? c.issuerInfoAttributes() : c.subjectInfoAttributes();
+    for (const QByteArray& a : attributes)
+        parts << QString::fromLatin1(a) + QLatin1Char('=') +
+                     (issuer ? c.issuerInfo(a) : c.subjectInfo(a)).join(QLatin1Char('+'));
+    return parts.join(QStringLiteral(", "));
+}
 } // namespace
+
+QString RemoteExchange::certificateReason(const QList<QSslError>& errors) {
+    bool authority = false, dates = false, name = false;
+    for (const QSslError& e : errors) {
+        switch (e.error()) {
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::UnableToDecryptCertificateSignature:
+        case QSslError::UnableToDecodeIssuerPublicKey:
+        case QSslError::CertificateSignatureFailed:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+        case QSslError::InvalidCaCertificate:
+        case QSslError::PathLengthExceeded:
+        case QSslError::SubjectIssuerMismatch:
+        case QSslError::AuthorityIssuerSerialNumberMismatch:
+            authority = true;
+            break;
+        case QSslError::CertificateNotYetValid:
+        case QSslError::CertificateExpired:
+        case QSslError::InvalidNotBeforeField:
+        case QSslError::InvalidNotAfterField:
+            dates = true;
+            break;
+        case QSslError::HostNameMismatch:
+            name = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (authority) return kOtherAuthority;
+    if (dates) return kCertificateExpired;
+    if (name) return kWrongHostName;
+    return kCertificateRefused;
+}
 
 RemoteExchange::RemoteExchange(Progress& progress) : progress_(progress) {
     asteptare_.setSingleShot(true);
     ping_.setSingleShot(true);
     connect(&asteptare_, &QTimer::timeout, this, &RemoteExchange::onAsteptare);
-    connect(&ping_, &QTimer::timeout, this, [this] {
-        // the server has gone silent: as if the line had dropped
-        if (socket_) socket_->abort();
-        onDisconnected();
-    });
+    // the server has gone silent: as if the line had dropped
+    connect(&ping_, &QTimer::timeout, this, &RemoteExchange::drop);
 }
 
 RemoteExchange::~RemoteExchange() {
@@ -52,6 +106,7 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
     options_ = options;
     running_ = true;
     reason_.clear();
+    refusedCertificate_.clear();
     stopRequested_ = false;
     letIn_ = false;
     replyComplete_ = false;
@@ -66,6 +121,7 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
 
     progress_.begin(kChecking, 1);
     auto fail = [&](const QString& reason) {
+        replyComplete_ = false; // a reply that came out of turn is no answer either
         dropFiles();
         QFile::remove(requestFile);
         if (socket_) {
@@ -79,6 +135,7 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
         loop_ = nullptr;
         running_ = false;
         result.reason = reason;
+        result.refusedCertificate = refusedCertificate_;
         return result;
     };
 
@@ -94,25 +151,21 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!options_.caFile.isEmpty()) {
-        // only the configured authority: a certificate of any other is refused
-        tls.setCaCertificates(QSslCertificate::fromPath(options_.caFile, QSsl::Pem));
-    }
+    // only the program's own authorities when it has any: a certificate of any other is refused
+    if (options_.authorities) tls.setCaCertificates(*options_.authorities);
     socket_->setSslConfiguration(tls);
     connect(socket_.get(), &QSslSocket::encrypted, this, [this] {
         socket_->write(wire::frame(wire::Frame::Hello, wire::helloPayload(helloUser_, helloRoom_)));
     });
     connect(socket_.get(), &QSslSocket::readyRead, this, &RemoteExchange::onReadable);
     connect(socket_.get(), &QSslSocket::disconnected, this, &RemoteExchange::onDisconnected);
-    connect(socket_.get(), &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        socket_->abort();
-        onDisconnected();
+    connect(socket_.get(), &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // bytes that are no TLS where the handshake should be: a server without a secure connection
+        if (e == QAbstractSocket::SslHandshakeFailedError && state_ == State::Waiting && reason_.isEmpty())
+            reason_ = kNotSecure;
+        drop();
     });
-    connect(socket_.get(), &QSslSocket::sslErrors, this, [this](const QList<QSslError>&) {
-        // never ignored: nothing goes to a server whose certificate is not from the authority
-        socket_->abort();
-        onDisconnected();
-    });
+    connect(socket_.get(), &QSslSocket::sslErrors, this, &RemoteExchange::onCertificateRefused);
     helloUser_ = identity.userName;
     helloRoom_ = identity.room;
     state_ = State::Waiting;
@@ -124,7 +177,11 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
     while (!letIn_ && state_ != State::Disconnected && !stopRequested_)
         loop.exec();
     if (stopRequested_) return fail(reason_.isEmpty() ? kWaitedTooLong : reason_);
-    if (!letIn_) return fail(kNoAnswer);
+    // let in and dropped in the same breath (a refusal, or a frame no server sends, right behind
+    // the let-in): the line is gone, its timers with it, and nothing more will come; a reply begun
+    // before the request went is no reply to it
+    if (!letIn_ || state_ != State::Done || !replyPath_.isEmpty())
+        return fail(reason_.isEmpty() ? kNoAnswer : reason_);
 
     progress_.setText(kSending);
     if (!request_.open(QIODevice::ReadOnly)) return fail(kBroken);
@@ -166,12 +223,12 @@ ExchangeResult RemoteExchange::run(const ExchangeOptions& options, const QString
 void RemoteExchange::onReadable() {
     if (letIn_) ping_.start(options_.pingMs);
     in_.append(socket_->readAll());
-    while (socket_) {
+    while (socket_ && state_ != State::Disconnected) {
         std::optional<wire::FrameBuffer::Item> f = in_.next();
         if (!f) break;
         handle(f->type, f->payload);
     }
-    if (in_.bad() && socket_) socket_->abort();
+    if (in_.bad() && socket_) drop();
 }
 
 void RemoteExchange::handle(wire::Frame type, const QByteArray& payload) {
@@ -207,7 +264,7 @@ void RemoteExchange::handle(wire::Frame type, const QByteArray& payload) {
         wire::PayloadReader r(payload);
         const quint64 size = r.size();
         if (!r.ok() || state_ != State::Done || !replyPath_.isEmpty() || size > quint64(LLONG_MAX)) {
-            socket_->abort();
+            drop();
             return;
         }
         asteptare_.stop();
@@ -216,7 +273,7 @@ void RemoteExchange::handle(wire::Frame type, const QByteArray& payload) {
         if (replyPath_.isEmpty() || !reply_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             reason_ = kBroken;
             replyPath_.clear();
-            socket_->abort();
+            drop();
             return;
         }
         replySize_ = qint64(size);
@@ -231,7 +288,7 @@ void RemoteExchange::handle(wire::Frame type, const QByteArray& payload) {
     case Frame::ReplyBlock:
         if (state_ != State::Receiving || received_ + payload.size() > replySize_ ||
             reply_.write(payload) != payload.size()) {
-            socket_->abort();
+            drop();
             return;
         }
         received_ += payload.size();
@@ -241,9 +298,16 @@ void RemoteExchange::handle(wire::Frame type, const QByteArray& payload) {
         else
             finishReplyFile();
         break;
-    case Frame::Refused:
+    case Frame::Refused: {
+        // the server's reason, when it gives one, is what the clerk reads
+        wire::PayloadReader r(payload);
+        const QString text = oneLine(r.text(), 300);
+        if (r.ok() && !text.isEmpty() && reason_.isEmpty()) reason_ = text;
+        drop();
+        break;
+    }
     default:
-        socket_->abort();
+        drop();
         break;
     }
 }
@@ -253,7 +317,7 @@ void RemoteExchange::sendBlocks(int count) {
     for (int i = 0; i < count && sent_ < requestSize_ && unacknowledged_ < wire::kWindow; ++i) {
         block.resize(int(qMin<qint64>(wire::kMaxBlock, requestSize_ - sent_)));
         if (request_.read(block.data(), block.size()) != block.size()) {
-            socket_->abort();
+            drop();
             return;
         }
         socket_->write(wire::frame(wire::Frame::Block, block));
@@ -292,6 +356,22 @@ void RemoteExchange::onDisconnected() {
     asteptare_.stop();
     ping_.stop();
     wakeUp();
+}
+
+void RemoteExchange::drop() {
+    if (socket_) socket_->abort();
+    onDisconnected(); // once: a second call finds the state disconnected
+}
+
+void RemoteExchange::onCertificateRefused(const QList<QSslError>& errors) {
+    // never ignored: nothing goes to a server whose certificate is not from the authority
+    if (reason_.isEmpty()) reason_ = certificateReason(errors);
+    QSslCertificate c = socket_ ? socket_->peerCertificate() : QSslCertificate();
+    for (const QSslError& e : errors)
+        if (c.isNull()) c = e.certificate();
+    if (!c.isNull())
+        refusedCertificate_ = oneLine(names(c, false) + QStringLiteral("; emis de ") + names(c, true), 400);
+    drop();
 }
 
 void RemoteExchange::onAsteptare() {

@@ -13,8 +13,11 @@
 #include "backup/net/Wire.h"
 
 #include <QFile>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -37,10 +40,11 @@ struct ConnectionIdentity {
 };
 
 struct ExchangeOptions {
-    QString caFile;             // PEM of the authority the server's certificate must come from;
-                                // empty: the system's authorities
-    int pingMs = wire::kPingMs; // silence of the server that ends the connection
-    int waitMs = 60000;         // from the connection to the beginning of the reply
+    // The authorities the server's certificate must come from; nothing: the system's. An empty
+    // list trusts no server at all (an authority was set that cannot be read).
+    std::optional<QList<QSslCertificate>> authorities;
+    int pingMs = wire::kPingMs;                      // silence of the server that ends the connection
+    int waitMs = 60000;                              // from the connection to the beginning of the reply
     std::function<std::optional<QString>()> address; // the server's address (the address file);
                                                      // nullopt: no internet
 };
@@ -49,6 +53,8 @@ struct ExchangeResult {
     bool ok = false;
     QString reason;    // why it failed, in the clerk's words
     QString replyFile; // the reply, when ok
+    // A certificate that was refused: its subject and its issuer, for the log ("CN=...").
+    QString refusedCertificate;
 };
 
 class RemoteExchange : public QObject {
@@ -65,6 +71,26 @@ public:
     static inline const QString kNoAnswer = QStringLiteral("Serverul nu raspunde!");
     static inline const QString kStopped = QStringLiteral("Oprire fortata.");
     static inline const QString kBroken = QStringLiteral("Eroare la transmisie.");
+    // A server whose certificate is refused is not an outage: what is wrong, and where to look.
+    static inline const QString kOtherAuthority =
+        QStringLiteral("Certificatul serverului nu este semnat de autoritatea asteptata!\r"
+                       "Verificati setarea CA a calculatorului (GMT.dII).");
+    static inline const QString kCertificateExpired =
+        QStringLiteral("Certificatul serverului a expirat sau nu este inca valabil!\r"
+                       "Verificati data calculatorului si setarea CA (GMT.dII).");
+    static inline const QString kWrongHostName =
+        QStringLiteral("Certificatul serverului este pentru alt nume decat adresa serverului!\r"
+                       "Verificati adresa serverului si setarea CA (GMT.dII).");
+    static inline const QString kCertificateRefused =
+        QStringLiteral("Certificatul serverului nu poate fi verificat!\r"
+                       "Verificati setarea CA a calculatorului (GMT.dII).");
+    static inline const QString kNotSecure =
+        QStringLiteral("Serverul nu a raspuns printr-o conexiune securizata!\r"
+                       "Verificati adresa serverului si setarea CA (GMT.dII).");
+
+    // The reason of a refused certificate: the first of another authority, a certificate out of its
+    // dates, a certificate for another name.
+    static QString certificateReason(const QList<QSslError>& errors);
 
     explicit RemoteExchange(Progress& progress);
     ~RemoteExchange() override;
@@ -85,6 +111,8 @@ private:
     void handle(wire::Frame type, const QByteArray& payload);
     void sendBlocks(int count);
     void onDisconnected();
+    void drop();
+    void onCertificateRefused(const QList<QSslError>& errors);
     void onAsteptare();
     void finishReplyFile();
     void dropFiles();
@@ -102,6 +130,7 @@ private:
     bool stopRequested_ = false;
     bool running_ = false;
     QString reason_;
+    QString refusedCertificate_;
     QFile request_;
     QFile reply_;
     QString replyPath_;

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(root);
     const quint16 port =
         startWithPort(server, QStringLiteral(FORNIXA_BINARY_DIR "/tools/backup-server/fornixa-backup-server"),
-                      {"--root", root, "--cert", pki.cert, "--key", pki.key, "--port", "0"});
+                      {"--root", root, "--cert", pki.cert, "--key", pki.key, "--port", "0", "--test-mode"});
     if (!port) return 1;
 
     AppContext ctx;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     NullProgress progress;
     RemoteCopy copy(ctx, progress);
     copy.options().address = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
-    copy.options().caFile = pki.ca;
+    copy.options().authorities = QSslCertificate::fromPath(pki.ca, QSsl::Pem);
     copy.setPort(port);
     const RemoteAccount account{QStringLiteral("bench@valea.ro"), QStringLiteral("PAROLA")};
     copy.login(account);

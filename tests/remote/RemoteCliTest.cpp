@@ -4,6 +4,8 @@
 
 #include "RemoteFixture.h"
 
+#include "support/Files.h"
+
 #include <QProcess>
 
 using namespace fx;
@@ -61,6 +63,30 @@ private slots:
         QFile g(back);
         QVERIFY(g.open(QIODevice::ReadOnly));
         QCOMPARE(g.readAll(), QByteArray(123457, 'g'));
+        g.close();
+
+        // a reply without the save leaves the file named as it was, and nothing beside it
+        QFile kept(back);
+        QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kept.write("the clerk's own file");
+        kept.close();
+        const QStringList before = QDir(b.dir.path()).entryList(QDir::Files);
+        const QString missing = cli({"fetch", "99", "--out", back}, code, "PAROLA9");
+        QCOMPARE(code, 1);
+        QVERIFY2(missing.contains("server: Salvarea nu exista.") &&
+                     missing.contains("Salvarea nu a venit de la server!"),
+                 qPrintable(missing));
+        QCOMPARE(fileBytes(back), QByteArray("the clerk's own file"));
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::Files), before);
+        // nor is a save ever written over a file of the data set
+        const QString settings = b.ctx().folders.data + QStringLiteral("/Fornixa.set");
+        QVERIFY(b.ctx().files.writeDataText(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
+                                            QStringLiteral("7")));
+        const QByteArray settingsBytes = fileBytes(settings);
+        QVERIFY(cli({"fetch", "1", "--out", settings}, code, "PAROLA9")
+                    .contains("face parte din datele programului"));
+        QCOMPARE(code, 1);
+        QCOMPARE(fileBytes(settings), settingsBytes);
         QCOMPARE(cli({"delete", "1"}, code, "PAROLA9"), QString());
         QCOMPARE(cli({"list"}, code, "PAROLA9"), QString());
 

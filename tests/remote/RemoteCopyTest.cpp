@@ -6,10 +6,17 @@
 
 #include "support/Files.h"
 
+#include "backup/net/Wire.h"
 #include "base/Cp1250.h"
 #include "platform/UserSecret.h"
+#include "store/dbf/DbfTable.h"
 
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +35,88 @@ QByteArray randomBytes(int n) {
 }
 void writeFile(const QString& path, const QByteArray& bytes) {
     QVERIFY(writeBytes(path, bytes));
+}
+
+// The TLS side of a server of the test with the bench's certificate.
+QSslConfiguration serverTls(const Pki& pki) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(QSslCertificate::fromPath(pki.cert, QSsl::Pem));
+    QFile k(pki.key);
+    k.open(QIODevice::ReadOnly);
+    tls.setPrivateKey(QSslKey(k.readAll(), QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
+
+// A server of the bench's certificate that waits for the client's hello, then writes what the
+// case says, in one write or in the pieces given, and then stays silent or hangs up.
+struct ScriptedServer {
+    QSslServer server;
+    QList<QByteArray> pieces;
+    bool hangUp = false;
+
+    explicit ScriptedServer(const Pki& pki) {
+        server.setSslConfiguration(serverTls(pki));
+        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [this] {
+            auto* c = static_cast<QSslSocket*>(server.nextPendingConnection());
+            auto in = std::make_shared<wire::FrameBuffer>();
+            QObject::connect(c, &QSslSocket::readyRead, c, [this, c, in] {
+                in->append(c->readAll());
+                const std::optional<wire::FrameBuffer::Item> f = in->next();
+                if (!f || f->type != wire::Frame::Hello) return;
+                for (const QByteArray& p : pieces) {
+                    c->write(p);
+                    c->flush();
+                }
+                if (hangUp) c->disconnectFromHost();
+            });
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+};
+
+// A server that takes any request and answers every one with the same reply file.
+struct ReplyingServer {
+    QSslServer server;
+    QByteArray reply;
+
+    explicit ReplyingServer(const Pki& pki) {
+        server.setSslConfiguration(serverTls(pki));
+        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [this] {
+            auto* c = static_cast<QSslSocket*>(server.nextPendingConnection());
+            auto in = std::make_shared<wire::FrameBuffer>();
+            auto expected = std::make_shared<qint64>(-1);
+            QObject::connect(c, &QSslSocket::readyRead, c, [this, c, in, expected] {
+                in->append(c->readAll());
+                while (const std::optional<wire::FrameBuffer::Item> f = in->next()) {
+                    if (f->type == wire::Frame::Hello) {
+                        c->write(wire::frame(wire::Frame::LetIn));
+                    } else if (f->type == wire::Frame::Offer) {
+                        wire::PayloadReader r(f->payload);
+                        *expected = qint64(r.size());
+                        c->write(wire::frame(wire::Frame::Accepted));
+                    } else if (f->type == wire::Frame::Block) {
+                        *expected -= f->payload.size();
+                        if (*expected > 0) {
+                            c->write(wire::frame(wire::Frame::More));
+                            continue;
+                        }
+                        c->write(wire::frame(wire::Frame::Received));
+                        c->write(
+                            wire::frame(wire::Frame::ReplyBegins, wire::sizePayload(quint64(reply.size()))));
+                    } else if (f->type == wire::Frame::Accept) {
+                        c->write(wire::frame(wire::Frame::ReplyBlock, reply)); // one block: small replies
+                        c->disconnectFromHost();
+                    }
+                }
+            });
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+};
+
+QByteArray refusal(const QString& text) {
+    return wire::frame(wire::Frame::Refused, wire::sizePayload(0, text).mid(8));
 }
 } // namespace
 
@@ -99,20 +188,24 @@ private slots:
         QVERIFY(copy.login(account).reply.loginRefused);
         QVERIFY(!copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
 
-        // a forgotten password: the server mails a new one, and only that one opens the account
+        // a forgotten password: the server mails a new one; the old one still opens the account
+        // (whoever asked locks nobody out) until the mailed one is used, and no longer after
         o = copy.emailPassword({account.email, QString()});
         QVERIFY(o.ok);
         const QString mailed = server.mailed(QStringLiteral("parola noua"));
         QVERIFY(!mailed.isEmpty());
-        QVERIFY(copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
+        QVERIFY(!copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
         QVERIFY(!copy.login({account.email, mailed}).reply.loginRefused);
+        QVERIFY(copy.login({account.email, QStringLiteral("NOUA22")}).reply.loginRefused);
         // no request or reply file is left behind
         QCOMPARE(b.scratchFiles(), QStringList());
     }
 
     void theServerKeepsNoPasswordInTheClear() {
         RemoteBench b;
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), [](const QString&) {});
+        server::BackupAccounts accounts(
+            b.dir.filePath(QStringLiteral("srv")), [](const QString&) {},
+            server::BackupAccounts::testMail([](const QString&) {}));
         auto s = b.inProcess(accounts);
         QVERIFY(s);
         b.pointAt(s->port(), b.pki.ca);
@@ -290,8 +383,9 @@ private slots:
         QFETCH(QString, reason);
         RemoteBench b;
         QStringList log;
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")),
-                                        [&](const QString& l) { log << l; });
+        const auto logger = [&](const QString& l) { log << l; };
+        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), logger,
+                                        server::BackupAccounts::testMail(logger));
         auto s = b.inProcess(accounts);
         QVERIFY(s);
         b.pointAt(s->port(), b.pki.ca);
@@ -329,20 +423,224 @@ private slots:
         QCOMPARE(fileBytes(o.attachedFile), save);
     }
 
-    void aServerOfAnotherAuthorityGetsNothing() {
+    // Whatever the server does around letting the client in, the exchange ends within its waits,
+    // with the server's refusal or "Serverul nu raspunde!", and leaves no file behind.
+    void aroundTheLetIn_data() {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("reason");
+        const QByteArray letIn = wire::frame(wire::Frame::LetIn);
+        const QByteArray unknown("\x7f\0\0\0\0", 5);
+        QTest::newRow("let in, then silence") << QList<QByteArray>{letIn} << RemoteExchange::kBroken;
+        QTest::newRow("let in and refused in one write")
+            << QList<QByteArray>{letIn + refusal(QStringLiteral("Contul este blocat."))}
+            << QStringLiteral("Contul este blocat.");
+        QTest::newRow("let in and a frame of no kind in one write")
+            << QList<QByteArray>{letIn + unknown} << RemoteExchange::kNoAnswer;
+        QTest::newRow("let in and refused without a reason")
+            << QList<QByteArray>{letIn + wire::frame(wire::Frame::Refused)} << RemoteExchange::kNoAnswer;
+        QTest::newRow("refused with a reason on two lines")
+            << QList<QByteArray>{refusal(QStringLiteral("Cont\r\nnecunoscut"))}
+            << QStringLiteral("Cont necunoscut");
+        QTest::newRow("let in and a reply before the request")
+            << QList<QByteArray>{letIn + wire::frame(wire::Frame::ReplyBegins, wire::sizePayload(7)) +
+                                 wire::frame(wire::Frame::ReplyBlock, "/END\r\nx")}
+            << RemoteExchange::kNoAnswer;
+    }
+    void aroundTheLetIn() {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, reason);
         RemoteBench b;
-        const Pki other = Pki::make(b.dir.filePath(QStringLiteral("other")), QStringLiteral("Impostor CA"));
-        QVERIFY(other.ok);
-        server::BackupAccounts accounts(b.dir.filePath(QStringLiteral("srv")), [](const QString&) {});
-        auto s = b.inProcess(accounts, {}, &other);
-        QVERIFY(s);
-        b.pointAt(s->port(), b.pki.ca); // the program trusts only the bench's authority
+        ScriptedServer server(b.pki);
+        server.pieces = pieces;
+        QVERIFY(server.server.isListening());
+        b.pointAt(server.server.serverPort(), b.pki.ca);
         RemoteCopy copy(b.ctx(), b.progress);
+        copy.options().pingMs = 300;
+        copy.options().waitMs = 600;
+        QTimer::singleShot(10000, [&] { copy.stop(); }); // a client that would wait for ever stops here
+        QElapsedTimer t;
+        t.start();
         const RemoteOutcome o = copy.login({QStringLiteral("a.b@valea.ro"), QStringLiteral("PAROLA")});
         QVERIFY(!o.ok);
-        QCOMPARE(o.reason, QStringLiteral("Serverul nu raspunde!"));
-        QCOMPARE(s->bytesReceived(), 0); // not the hello, not a byte of the password
+        QCOMPARE(o.reason, reason);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(b.scratchFiles(), QStringList());
+    }
+
+    // The same with frames drawn at random around the let-in (a fixed seed, so that a failure
+    // comes back): never a wait beyond the time-outs, never a file left.
+    void framesAroundTheLetIn() {
+        RemoteBench b;
+        ScriptedServer server(b.pki);
+        QVERIFY(server.server.isListening());
+        b.pointAt(server.server.serverPort(), b.pki.ca);
+        RemoteCopy copy(b.ctx(), b.progress);
+        copy.options().pingMs = 120;
+        copy.options().waitMs = 300;
+        const QByteArray reply("/MSG_DLG salut\r\n/END\r\n");
+        const QList<QByteArray> pool{
+            wire::frame(wire::Frame::LetIn),
+            refusal(QStringLiteral("Refuzat.")),
+            wire::frame(wire::Frame::Refused, "\xff"),
+            wire::frame(wire::Frame::Accepted),
+            wire::frame(wire::Frame::More),
+            wire::frame(wire::Frame::Received),
+            wire::frame(wire::Frame::ReplyBegins, wire::sizePayload(quint64(reply.size()))),
+            wire::frame(wire::Frame::ReplyBegins, "\1\2"),
+            wire::frame(wire::Frame::ReplyBlock, reply),
+            wire::frame(wire::Frame::Hello),
+            QByteArray("\x7f\0\0\0\0", 5),
+            QByteArray("\x11\xff\xff\xff\xff", 5), // a length past the limit
+            QByteArray("\x13\0\0", 3),             // half a header
+        };
+        const QStringList reasons{RemoteExchange::kNoAnswer, RemoteExchange::kBroken,
+                                  RemoteExchange::kWaitedTooLong, QStringLiteral("Refuzat.")};
+        QRandomGenerator gen(2211);
+        for (int round = 0; round < 40; ++round) {
+            QByteArray all;
+            for (int i = int(gen.bounded(3)); i > 0; --i)
+                all += pool[gen.bounded(pool.size())];
+            if (gen.bounded(10) < 9) all += pool[0];
+            for (int i = int(gen.bounded(4)); i > 0; --i)
+                all += pool[gen.bounded(pool.size())];
+            server.pieces.clear();
+            for (qsizetype at = 0; at < all.size();) {
+                const qsizetype n = 1 + gen.bounded(int(all.size() - at));
+                server.pieces << all.mid(at, n);
+                at += n;
+            }
+            server.hangUp = gen.bounded(2) == 1;
+            bool stopped = false;
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [&] {
+                stopped = true;
+                copy.stop();
+            });
+            watchdog.start(5000);
+            QElapsedTimer t;
+            t.start();
+            const RemoteOutcome o = copy.login({QStringLiteral("a.b@valea.ro"), QStringLiteral("PAROLA")});
+            const QString what =
+                QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(all.toHex()));
+            QVERIFY2(!stopped && t.elapsed() < 2000, qPrintable(what));
+            QVERIFY2(o.ok || reasons.contains(o.reason), qPrintable(what + QStringLiteral(" ") + o.reason));
+            QVERIFY2(b.scratchFiles().isEmpty(), qPrintable(what));
+        }
+    }
+
+    // The save comes back under the name of its id: another file attached before it, or instead
+    // of it, is never taken for the save.
+    void aFetchTakesOnlyTheSaveOfItsId_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("fetched"); // empty: no save came
+        QTest::newRow("another file first")
+            << QByteArray("#ATTACH Stoc.dbf : 3\r\n#ATTACH 7 : 4\r\n/END\r\nabcSAVE") << QByteArray("SAVE");
+        QTest::newRow("only another file") << QByteArray("#ATTACH Srv : 4\r\n/END\r\nSAVE") << QByteArray();
+        QTest::newRow("the save of another id")
+            << QByteArray("#ATTACH 77 : 4\r\n/END\r\nSAVE") << QByteArray();
+        QTest::newRow("no save, a message")
+            << QByteArray("/MSG_DLG Salvarea nu exista.\r\n/END\r\n") << QByteArray();
+    }
+    void aFetchTakesOnlyTheSaveOfItsId() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, fetched);
+        RemoteBench b;
+        ReplyingServer server(b.pki);
+        server.reply = reply;
+        QVERIFY(server.server.isListening());
+        b.pointAt(server.server.serverPort(), b.pki.ca);
+        RemoteCopy copy(b.ctx(), b.progress);
+        const RemoteOutcome o = copy.fetchSave({QStringLiteral("a.b@valea.ro"), QStringLiteral("PAROLA")}, 7);
+        QVERIFY2(o.ok, qPrintable(o.reason));
+        QCOMPARE(o.attachedFile.isEmpty(), fetched.isEmpty());
+        if (!fetched.isEmpty()) QCOMPARE(fileBytes(o.attachedFile), fetched);
+    }
+
+    // A server the program does not trust is no outage: the reason names what is wrong and the
+    // setting to look at, nothing of the account reaches the server, and the action log keeps
+    // whose certificate it was.
+    void certificateFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("logged"); // the certificate the action log names; empty: none
+        QTest::newRow("another authority")
+            << "other" << RemoteExchange::kOtherAuthority << "CN=127.0.0.1; emis de CN=Impostor CA";
+        QTest::newRow("expired") << "expired" << RemoteExchange::kCertificateExpired
+                                 << "CN=expirat; emis de CN=Fornixa Test CA";
+        QTest::newRow("for another name")
+            << "name" << RemoteExchange::kWrongHostName << "CN=alt-nume; emis de CN=Fornixa Test CA";
+        QTest::newRow("the CA set cannot be read")
+            << "noca" << RemoteExchange::kOtherAuthority << "CN=127.0.0.1; emis de CN=Fornixa Test CA";
+        // the program folder is where downloads land: an authority named there is nobody's word
+        QTest::newRow("the CA named only in Local.set")
+            << "local" << RemoteExchange::kOtherAuthority << "CN=127.0.0.1; emis de CN=Fornixa Test CA";
+        QTest::newRow("no TLS at all") << "plain" << RemoteExchange::kNotSecure << "";
+    }
+    void certificateFailures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, logged);
+        RemoteBench b;
+        b.t = std::make_unique<TestContext>(b.dir.path(), b.prompts,
+                                            TestContext::Options{.tables = TestContext::Tables::Empty});
+        QDir().mkpath(b.ctx().folders.scratchRoot);
+        server::BackupAccounts accounts(
+            b.dir.filePath(QStringLiteral("srv")), [](const QString&) {},
+            server::BackupAccounts::testMail([](const QString&) {}));
+        std::unique_ptr<server::BackupServer> s;
+        QString ca = b.pki.ca, cert, key;
+        Pki other;
+        QTcpServer plain;
+        QByteArray plainReceived;
+        if (kind == QLatin1String("other")) {
+            other = Pki::make(b.dir.filePath(QStringLiteral("other")), QStringLiteral("Impostor CA"));
+            s = b.inProcess(accounts, {}, &other);
+        } else if (kind == QLatin1String("expired")) {
+            QVERIFY(b.pki.issue(QStringLiteral("expirat"), QStringLiteral("IP:127.0.0.1"), -1, cert, key));
+            s = b.inProcess(accounts, cert, key);
+        } else if (kind == QLatin1String("name")) {
+            QVERIFY(b.pki.issue(QStringLiteral("alt-nume"), QStringLiteral("DNS:alt-nume.example"), 2, cert,
+                                key));
+            s = b.inProcess(accounts, cert, key);
+        } else if (kind == QLatin1String("noca")) {
+            s = b.inProcess(accounts);
+            ca = b.dir.filePath(QStringLiteral("lipsa.pem"));
+        } else if (kind == QLatin1String("local")) {
+            s = b.inProcess(accounts);
+            ca.clear();
+            b.ctx().files.writeLocalText(QStringLiteral("RETEA"), TrustAnchors::kCaKey, b.pki.ca);
+        } else {
+            // a server of the wire without TLS: it lets in whoever says anything
+            QVERIFY(plain.listen(QHostAddress::LocalHost));
+            connect(&plain, &QTcpServer::newConnection, this, [&] {
+                QTcpSocket* c = plain.nextPendingConnection();
+                connect(c, &QTcpSocket::readyRead, c, [&, c] {
+                    plainReceived += c->readAll();
+                    c->write(wire::frame(wire::Frame::LetIn));
+                });
+            });
+        }
+        QVERIFY(s || plain.isListening());
+        b.pointAt(s ? s->port() : plain.serverPort(), ca);
+        RemoteCopy copy(b.ctx(), b.progress);
+        QElapsedTimer t;
+        t.start();
+        const RemoteOutcome o = copy.login({QStringLiteral("a.b@valea.ro"), QStringLiteral("PAROLA")});
+        QVERIFY(!o.ok);
+        QCOMPARE(o.reason, reason);
+        QVERIFY(t.elapsed() < 10000);
+        if (s)
+            QCOMPARE(s->bytesReceived(), 0); // not the hello, not a byte of the password
+        else
+            QVERIFY(!plainReceived.isEmpty() && !plainReceived.contains("PAROLA"));
+        QCOMPARE(b.scratchFiles(), QStringList());
+        QStringList refused;
+        dbf::DbfTable log = dbf::DbfTable::open(b.ctx().folders.data + QStringLiteral("/Log.dbf"));
+        for (qint64 i = 1; i <= log.recordCount(); ++i)
+            refused << log.value(i, u"ACTIUNE").toString().trimmed();
+        QCOMPARE(refused,
+                 logged.isEmpty() ? QStringList() : QStringList{RemoteCopy::kRefusedCertificateLog + logged});
     }
 
     void rememberedCredentials() {

@@ -8,6 +8,7 @@
 #include "backup/net/RemoteCopy.h"
 #include "base/Progress.h"
 #include "store/NetworkSettings.h"
+#include "store/TrustAnchors.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 #include "support/TestPki.h"
@@ -34,15 +35,17 @@ struct ServerProcess {
     QProcess process;
     quint16 port = 0;
     QString root, log;
+    bool testMode = true; // the mails in the log; false: the test gives --mail-command
 
     bool start(const Pki& pki, const QString& folder, const QStringList& extra = {}) {
         root = folder;
         log = folder + QStringLiteral("/server.log");
         QDir().mkpath(root);
-        process.start(kServerProgram, QStringList{QStringLiteral("--root"), root, QStringLiteral("--cert"),
-                                                  pki.cert, QStringLiteral("--key"), pki.key,
-                                                  QStringLiteral("--port"), QStringLiteral("0")} +
-                                          extra);
+        process.start(kServerProgram,
+                      QStringList{QStringLiteral("--root"), root, QStringLiteral("--cert"), pki.cert,
+                                  QStringLiteral("--key"), pki.key, QStringLiteral("--port"),
+                                  QStringLiteral("0")} +
+                          (testMode ? QStringList{QStringLiteral("--test-mode")} : QStringList()) + extra);
         if (!process.waitForStarted(10000)) return false;
         QElapsedTimer t;
         t.start();
@@ -89,12 +92,13 @@ struct RemoteBench {
     }
     AppContext& ctx() { return t->ctx; }
 
-    // Local.set of the program folder pointing at the bench's servers.
+    // Local.set of the program folder pointing at the bench's servers, the machine settings file
+    // trusting the bench's authority.
     void pointAt(quint16 port, const QString& ca) {
         IniFile& local = ctx().files.local();
         local.writeText(NetworkSettings::kSection, NetworkSettings::kWebKey, web.url());
         local.writeText(NetworkSettings::kSection, NetworkSettings::kPortKey, QString::number(port));
-        local.writeText(NetworkSettings::kSection, NetworkSettings::kCaKey, ca);
+        ctx().files.writeMachineText(TrustAnchors::kCaKey, ca);
     }
 
     // An in-process server with the bench's certificate (or another one).
@@ -102,9 +106,15 @@ struct RemoteBench {
                                                     server::ServerOptions::Fault fault = {},
                                                     const Pki* other = nullptr) {
         const Pki& p = other ? *other : pki;
+        return inProcess(accounts, p.cert, p.key, fault);
+    }
+    // The same with a certificate and key of the test's own.
+    std::unique_ptr<server::BackupServer> inProcess(server::BackupAccounts& accounts, const QString& cert,
+                                                    const QString& key,
+                                                    server::ServerOptions::Fault fault = {}) {
         server::ServerOptions o;
-        o.certificates = QSslCertificate::fromPath(p.cert, QSsl::Pem);
-        QFile k(p.key);
+        o.certificates = QSslCertificate::fromPath(cert, QSsl::Pem);
+        QFile k(key);
         k.open(QIODevice::ReadOnly);
         o.key = QSslKey(k.readAll(), QSsl::Ec, QSsl::Pem);
         o.fault = fault;

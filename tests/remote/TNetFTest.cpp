@@ -33,8 +33,9 @@ struct WindowBench : RemoteBench {
     std::unique_ptr<TNetF> w;
 
     WindowBench() {
-        accounts = std::make_unique<server::BackupAccounts>(dir.filePath(QStringLiteral("srv")),
-                                                            [this](const QString& l) { log << l; });
+        const auto logger = [this](const QString& l) { log << l; };
+        accounts = std::make_unique<server::BackupAccounts>(dir.filePath(QStringLiteral("srv")), logger,
+                                                            server::BackupAccounts::testMail(logger));
         server = inProcess(*accounts);
         pointAt(server ? server->port() : 1, pki.ca);
         DataSetGenerator::writeDemo(ctx().folders.data);

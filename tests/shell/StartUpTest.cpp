@@ -229,12 +229,14 @@ private Q_SLOTS:
         if (!lansat.isEmpty()) QVERIFY(IniFile(localSet(pf)).writeText(kConst, kLansat, lansat));
 
         StartUpOptions o = pf.options();
-        o.signedUpdateVersion = [&](const QString& path) {
-            return signedVersion && path == newVersion ? std::optional<qint64>(signedVersion) : std::nullopt;
+        o.signedUpdateVersion = [&](const QByteArray& bytes, const QList<QByteArray>&) {
+            return signedVersion && bytes == "new version" ? std::optional<qint64>(signedVersion)
+                                                           : std::nullopt;
         };
         QStringList started;
-        o.startProgram = [&](const QString& program, const QStringList& args, const QString& folder) {
-            started << program << args << folder;
+        o.startNewVersion = [&](const platform::HeldProgram& program, const QStringList& args,
+                                const QString& folder) {
+            started << program.path() << args << folder;
             return startWorks;
         };
         AppContext ctx;
@@ -270,9 +272,13 @@ private Q_SLOTS:
         fl.l_whence = SEEK_SET;
         QCOMPARE(::fcntl(fd, F_OFD_SETLK, &fl), 0);
         StartUpOptions o = pf.options();
-        o.signedUpdateVersion = [](const QString&) { return std::optional<qint64>(program::kVersion + 1); };
+        o.signedUpdateVersion = [](const QByteArray&, const QList<QByteArray>&) {
+            return std::optional<qint64>(program::kVersion + 1);
+        };
         bool started = false;
-        o.startProgram = [&](const QString&, const QStringList&, const QString&) { return started = true; };
+        o.startNewVersion = [&](const platform::HeldProgram&, const QStringList&, const QString&) {
+            return started = true;
+        };
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;

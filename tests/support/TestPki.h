@@ -55,8 +55,37 @@ struct Pki {
         p.ca = dir + QStringLiteral("/ca.pem");
         p.cert = dir + QStringLiteral("/server.pem");
         p.key = dir + QStringLiteral("/server.key");
+        p.dir_ = dir;
         return p;
     }
+
+    // Another server certificate of this authority, NAME.pem and NAME.key beside the others: for
+    // the names of subjectAltName ("DNS:other.example"), valid for the days given (-1: expired
+    // since yesterday). False when openssl fails.
+    bool issue(const QString& name, const QString& altNames, int days, QString& certOut,
+               QString& keyOut) const {
+        QFile ext(dir_ + QLatin1Char('/') + name + QStringLiteral(".ext"));
+        if (!ext.open(QIODevice::WriteOnly)) return false;
+        ext.write("basicConstraints=CA:FALSE\nsubjectAltName=" + altNames.toLatin1() +
+                  "\nextendedKeyUsage=serverAuth\n");
+        ext.close();
+        certOut = dir_ + QLatin1Char('/') + name + QStringLiteral(".pem");
+        keyOut = dir_ + QLatin1Char('/') + name + QStringLiteral(".key");
+        return run(dir_,
+                   {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyOut, QStringLiteral("-out"),
+                    name + QStringLiteral(".csr"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
+               run(dir_,
+                   {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    name + QStringLiteral(".csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                    QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                    QStringLiteral("-out"), certOut, QStringLiteral("-days"), QString::number(days),
+                    QStringLiteral("-extfile"), name + QStringLiteral(".ext")});
+    }
+
+private:
+    QString dir_;
 };
 
 } // namespace fx::test

@@ -8,10 +8,11 @@
 
 #include "platform/UpdateSignature.h"
 #include "store/IniFile.h"
-#include "store/NetworkSettings.h"
+#include "store/TrustAnchors.h"
 #include "store/dbf/DbfTable.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sodium.h>
@@ -57,11 +58,19 @@ class HandOverTest : public QObject {
         o.registerSaveFileType = [](const QString&) {};
         return o;
     }
+    // The publisher's key as a town hall adds one: in the machine settings file.
+    void trustPublisher(const ProgramFolder& pf) {
+        QVERIFY(IniFile(pf.machine + QStringLiteral("/GMT.dII"))
+                    .writeText(QStringLiteral("93"), TrustAnchors::kPublisherKey, publisher_));
+    }
     HandOver startOnce(const ProgramFolder& pf, StartUp::Outcome expected) {
+        return startOnce(pf, expected, options(pf));
+    }
+    HandOver startOnce(const ProgramFolder& pf, StartUp::Outcome expected, StartUpOptions o) {
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;
-        StartUp s(ctx, options(pf));
+        StartUp s(ctx, std::move(o));
         RecordingView view;
         [&] { QCOMPARE(s.run(view), expected); }();
         if (expected == StartUp::Outcome::ShowMainWindow) s.finish();
@@ -100,6 +109,9 @@ private slots:
                                                          << "" << unsigned_;
         QTest::newRow("no publisher key set") << "nokey"
                                               << "1.0062" << unsigned_;
+        // the program folder is where downloads land: a key found there is nobody's word
+        QTest::newRow("the key named only in Local.set") << "local"
+                                                         << "1.0062" << unsigned_;
         QTest::newRow("the first form, no version") << "first"
                                                     << "" << unsigned_;
         QTest::newRow("signed, the same version") << "signed"
@@ -119,9 +131,11 @@ private slots:
         const QString file = pf.path(platform::newVersionFileName());
         const QByteArray script = newVersionScript(mark);
         writeFile(file, script);
-        IniFile local(pf.path(QStringLiteral("Local.set")));
-        if (kind != QLatin1String("nokey"))
-            local.writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
+        if (kind == QLatin1String("local"))
+            IniFile(pf.path(QStringLiteral("Local.set")))
+                .writeText(QStringLiteral("RETEA"), TrustAnchors::kPublisherKey, publisher_);
+        else if (kind != QLatin1String("nokey"))
+            trustPublisher(pf);
         const QString signWith =
             kind == QLatin1String("other") || kind == QLatin1String("nokey") ? otherKey_ : key_;
         if (!version.isEmpty()) QCOMPARE(run({"--key", signWith, "--version", version, file}), QString());
@@ -166,12 +180,26 @@ private slots:
     void theSignedVersionIsStartedOnceWithTheProgramsPath_data() {
         QTest::addColumn<bool>("executable");
         QTest::addColumn<QString>("version");
-        QTest::newRow("marked as a program") << true << "1.0062";
-        QTest::newRow("a plain file, as the agent downloads it") << false << "1.1";
+        QTest::addColumn<QString>("copy"); // FORNIXA_HELD_COPY
+        QTest::newRow("marked as a program") << true << "1.0062"
+                                             << "";
+        QTest::newRow("a plain file, as the agent downloads it") << false << "1.1"
+                                                                 << "";
+        QTest::newRow("held in a file of its own") << false << "1.0062"
+                                                   << "file";
     }
     void theSignedVersionIsStartedOnceWithTheProgramsPath() {
         QFETCH(bool, executable);
         QFETCH(QString, version);
+        QFETCH(QString, copy);
+        qputenv("FORNIXA_HELD_COPY", copy.toLatin1());
+        QTemporaryDir privateRoot; // where a copy of its own is made, and gone again afterwards
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", privateRoot.path().toLocal8Bit());
+        const auto reset = qScopeGuard([&] {
+            qunsetenv("FORNIXA_HELD_COPY");
+            qputenv("TMPDIR", tmp);
+        });
         ProgramFolder pf;
         QDir().mkpath(pf.path(QStringLiteral("Data")));
         const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
@@ -184,11 +212,12 @@ private slots:
         QCOMPARE(run({"--key", key_, "--version", version, file}), QString());
         QCOMPARE(run({"--key", key_, "--version", version, file}), QStringLiteral("!")); // not twice
         QVERIFY(platform::signedUpdateVersion(file, QByteArray::fromHex(publisher_.toLatin1())));
-        IniFile(pf.path(QStringLiteral("Local.set")))
-            .writeText(NetworkSettings::kSection, NetworkSettings::kPublisherKey, publisher_);
+        trustPublisher(pf);
 
         QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver)), int(HandOver::Started));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
+        QCOMPARE(QDir(privateRoot.path()).entryList({QStringLiteral("fornixa-*")}, QDir::AllEntries),
+                 QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(fileBytes(mark),
                                   QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n", 5000);
         // the next start finds the hand-over done: the file goes and nothing runs again
@@ -197,6 +226,37 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(fileBytes(mark).count('\n'), 1);
         QVERIFY(!actions(pf.path(QStringLiteral("Data"))).contains(StartUp::kUnsignedUpdateLog));
+    }
+
+    // Whoever can write the program folder replaces the file between its check and its start: what
+    // was checked runs, the replacement never does.
+    void aFileSwappedAfterItsCheckNeverRuns() {
+        ProgramFolder pf;
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        const QString mark = pf.tmp.filePath(QStringLiteral("started.txt"));
+        const QString swappedMark = pf.tmp.filePath(QStringLiteral("swapped.txt"));
+        const QString file = pf.path(platform::newVersionFileName());
+        writeFile(file, newVersionScript(mark));
+        QCOMPARE(run({"--key", key_, "--version", "1.0062", file}), QString());
+        trustPublisher(pf);
+        StartUpOptions o = options(pf);
+        const auto check = o.signedUpdateVersion;
+        int checks = 0;
+        o.signedUpdateVersion = [&](const QByteArray& bytes, const QList<QByteArray>& keys) {
+            const std::optional<qint64> v = check(bytes, keys);
+            ++checks;
+            // the swap, renamed into place as a quick hand would do it
+            const QString other = pf.path(QStringLiteral("other"));
+            writeFile(other, newVersionScript(swappedMark));
+            [&] { QVERIFY(QFile::remove(file) && QFile::rename(other, file)); }();
+            return v;
+        };
+        QCOMPARE(int(startOnce(pf, StartUp::Outcome::HandedOver, o)), int(HandOver::Started));
+        QCOMPARE(checks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(mark),
+                                  QFile::encodeName(pf.path(QStringLiteral("fornixa"))) + "\n", 5000);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(swappedMark));
     }
 
     void theUpdateAgentIsWrittenOutAndStarted() {

@@ -82,6 +82,12 @@ private slots:
             << "Actualizare program: Eroare la actualizare!" << false << false;
         QTest::newRow("the list is a web page") << QByteArray("<!DOCTYPE html>\n[93]\nVER=2\n") << true
                                                 << UpdateAgent::kNoConnection << "" << false << true;
+        QTest::newRow("the list is too long to be one")
+            << QByteArray("[93]\nVER=1.0062\nFILE=WEB/v/UpFornixa\n") + QByteArray(300 * 1024, '/') << true
+            << UpdateAgent::kNoConnection << "" << false << true;
+        QTest::newRow("the name in other letters")
+            << QByteArray("[93]\nVER=1.0062\nFILE=WEB/v/upfornixa\n") << true << UpdateAgent::kUpdating
+            << "Actualizare program: Redeschideti programul pentru a fi actualizat!" << true << true;
     }
     void agent() {
         QFETCH(QByteArray, list);
@@ -95,6 +101,7 @@ private slots:
         list.replace("WEB", web.url().toLatin1());
         web.serve(QStringLiteral("/demo/UpList.php"), list);
         web.serve(QStringLiteral("/v/UpFornixa"), kNewVersion);
+        web.serve(QStringLiteral("/v/upfornixa"), kNewVersion);
         web.serve(QStringLiteral("/page/UpFornixa"), "<!DOCTYPE html><p>eroare</p>");
         web.serveBroken(QStringLiteral("/broken/UpFornixa"), kNewVersion);
         const QString self = dir.filePath(platform::updateAgentFileName());
@@ -131,6 +138,85 @@ private slots:
             QCOMPARE(finished.count(), 1);
             QCOMPARE(view.tips.last(), QStringLiteral("Inchidere Actualizare."));
         }
+    }
+
+    // The list chooses an address, never the file written: a list that names another file of the
+    // program folder, or one outside it, gets nothing written, and the settings that hold the
+    // program's servers stay as they were.
+    void aListNamesNoOtherFile_data() {
+        QTest::addColumn<QString>("address"); // WEB: the test's web server
+        QTest::newRow("the local settings file") << "WEB/v/Local.set";
+        QTest::newRow("the program") << "WEB/v/fornixa";
+        QTest::newRow("a folder up") << "WEB/v/..%2Fx";
+        QTest::newRow("a folder up, plain") << "WEB/v/../x";
+        QTest::newRow("an absolute path") << "WEB/v/%2Ftmp%2Fx";
+        QTest::newRow("the machine settings file") << "WEB/v/GMT.dII";
+        QTest::newRow("the name with more after it") << "WEB/v/UpFornixa.sh";
+    }
+    void aListNamesNoOtherFile() {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(program);
+        test::TestWebServer web;
+        address.replace(QStringLiteral("WEB"), web.url());
+        web.serve(QStringLiteral("/demo/UpList.php"), "[93]\nVER=1.0062\nFILE=" + address.toLatin1() + "\n");
+        const QByteArray hostile =
+            "[93]\nCHEIE_ACTUALIZARE=" + QByteArray(64, 'a') + "\n[RETEA]\nWEB=http://x\n";
+        for (const QString& path :
+             {QStringLiteral("/v/Local.set"), QStringLiteral("/v/fornixa"), QStringLiteral("/x"),
+              QStringLiteral("/v/..%2Fx"), QStringLiteral("/v/%2Ftmp%2Fx"), QStringLiteral("/v/GMT.dII"),
+              QStringLiteral("/v/UpFornixa.sh")})
+            web.serve(path, hostile);
+        const QByteArray local = "[RETEA]\r\nWEB=" + web.url().toLatin1() + "\r\n";
+        writeFile(program + QStringLiteral("/Local.set"), local);
+        writeFile(program + QStringLiteral("/fornixa"), "the program");
+        const QString self = program + QLatin1Char('/') + platform::updateAgentFileName();
+        writeFile(self, "agent");
+        ScriptedView view;
+        view.accept = true;
+        UpdateAgent agent(self, {"93", "1.0061", "-1", "X"}, web.url(), view, {1, 1, 1});
+        agent.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.messages.isEmpty(), 10000);
+        QCOMPARE(view.messages, QStringList{"Actualizare program: Eroare la actualizare!"});
+        QCOMPARE(agent.outcome(), UpdateAgent::Outcome::DownloadFailed);
+        agent.close();
+        QCOMPARE(QDir(program).entryList(QDir::Files),
+                 (QStringList{platform::updateAgentFileName(), "fornixa", "Local.set"}));
+        QCOMPARE(test::fileBytes(program + QStringLiteral("/Local.set")), local);
+        QCOMPARE(test::fileBytes(program + QStringLiteral("/fornixa")), QByteArray("the program"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // What stands at a name the agent writes, a link to a file elsewhere included, goes first:
+    // the agent's writes never follow it, and the file it led to stays as it was.
+    void linksAtItsNamesAreNeverFollowed() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(program);
+        const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+        writeFile(outside, "someone else's");
+        QVERIFY(QFile::link(outside, program + QStringLiteral("/info.txt")));
+        QVERIFY(QFile::link(outside, program + QStringLiteral("/UpFornixa")));
+        test::TestWebServer web;
+        web.serve(QStringLiteral("/demo/UpList.php"),
+                  "[93]\nVER=1.0062\nFILE=" + web.url().toLatin1() + "/v/UpFornixa\n");
+        web.serve(QStringLiteral("/v/UpFornixa"), kNewVersion);
+        const QString self = program + QLatin1Char('/') + platform::updateAgentFileName();
+        writeFile(self, "agent");
+        ScriptedView view;
+        view.accept = true;
+        UpdateAgent agent(self, {"93", "1.0061", "-1", "X"}, web.url(), view, {1, 1, 1});
+        QSignalSpy finished(&agent, &UpdateAgent::finished);
+        agent.start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(agent.outcome(), UpdateAgent::Outcome::Downloaded);
+        QCOMPARE(test::fileBytes(outside), QByteArray("someone else's"));
+        const QFileInfo downloaded(program + QStringLiteral("/UpFornixa"));
+        QVERIFY(!downloaded.isSymLink());
+        QCOMPARE(test::fileBytes(downloaded.filePath()), kNewVersion);
+        QVERIFY(!QFileInfo(program + QStringLiteral("/info.txt")).isSymLink());
+        QCOMPARE(QDir(program).entryList(QDir::Files | QDir::System), QStringList{"UpFornixa"});
     }
 
     void noConnectionAndTooFewValues() {

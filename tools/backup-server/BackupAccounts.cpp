@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <sodium.h>
@@ -21,6 +23,9 @@ const QString kConfirmed = QStringLiteral("CONFIRMAT");
 const QString kCode = QStringLiteral("COD");
 const QString kCreated = QStringLiteral("CREAT");
 const QString kLastSave = QStringLiteral("ULTIMA");
+const QString kAttempts = QStringLiteral("INCERCARI");
+const QString kReset = QStringLiteral("RESETARE");
+constexpr int kMaxAttempts = 5;
 
 struct Request {
     QStringList lines;                             // the command lines, trimmed
@@ -108,6 +113,14 @@ QString randomPassword() {
     return p;
 }
 
+// An address a message can go to: nothing that would end a mail's header line or add another
+// recipient.
+bool mailable(const QString& address) {
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+    return address.size() <= 254 && re.match(address).hasMatch();
+}
+
 // Days since 30 December 1899, with the time of day as the fraction.
 double dayCount(const QDateTime& t) {
     const qint64 days = QDate(1899, 12, 30).daysTo(t.date());
@@ -116,10 +129,37 @@ double dayCount(const QDateTime& t) {
 
 } // namespace
 
-BackupAccounts::BackupAccounts(QString root, std::function<void(const QString&)> log)
-    : root_(std::move(root)), log_(std::move(log)) {
+BackupAccounts::BackupAccounts(QString root, Log log, Mail mail)
+    : root_(std::move(root)), log_(std::move(log)), mail_(std::move(mail)) {
     QDir().mkpath(root_ + QStringLiteral("/salvari"));
     if (sodium_init() < 0) log_(QStringLiteral("libsodium nu porneste"));
+}
+
+BackupAccounts::Mail BackupAccounts::testMail(Log log) {
+    return [log](const QString& to, const QString& subject, const QString& body) {
+        QString text = body;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+        log(kTestModeMark + QStringLiteral(", e-mail catre %1 (%2): %3").arg(to, subject, text));
+        return true;
+    };
+}
+
+BackupAccounts::Mail BackupAccounts::commandMail(const QString& program, const QStringList& arguments) {
+    return [program, arguments](const QString& to, const QString& subject, const QString& body) {
+        QProcess p;
+        p.start(program, arguments);
+        if (!p.waitForStarted(10000)) return false;
+        p.write(("To: " + to + "\r\nSubject: " + subject +
+                 "\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + body + "\r\n")
+                    .toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return false;
+        }
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
 }
 
 QByteArray BackupAccounts::answer(const QString& userName, const QString& room, const QByteArray& bytes) {
@@ -132,31 +172,87 @@ QByteArray BackupAccounts::answer(const QString& userName, const QString& room, 
     const QString key = QString::fromLatin1(
         QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
     const QString saves = root_ + QStringLiteral("/salvari/") + key;
-    const bool known = !accounts.readText(email, kHash).isEmpty();
     const QString first = req.lines.value(0);
     const QString command = first.section(QLatin1Char(' '), 0, 0).toUpper();
     const QString argument = first.section(QLatin1Char(' '), 1).trimmed();
-    log_(QStringLiteral("cerere %1 de la %2 (%3)").arg(command, email, room.mid(40).trimmed()));
+    if (!mailable(email)) return reply({QStringLiteral("/MSG_DLG Adresa de e-mail nu este valida.")});
+    log_(QStringLiteral("cerere %1 de la %2 (%3)").arg(command.left(20), email, room.mid(40).trimmed()));
+
+    // an address is an account only once the code mailed to it came back
+    const bool confirmed = !accounts.readText(email, kHash).isEmpty() &&
+                           accounts.readText(email, kConfirmed) == QLatin1String("DA");
 
     if (command == QLatin1String("/EMAIL_PASS")) {
-        if (!known) return reply({QStringLiteral("/MSG_DLG Contul nu exista.")});
+        if (!confirmed) return reply({QStringLiteral("/MSG_DLG Contul nu exista.")});
+        // the new password is the owner's only once it reached the account's address; the old one
+        // stays until the new one is used, so a stranger who asks locks nobody out
         const QString fresh = randomPassword();
-        accounts.writeText(email, kHash, hashOf(fresh));
-        log_(QStringLiteral("e-mail catre %1: parola noua %2").arg(email, fresh));
+        if (!mail_(email, QStringLiteral("Fornixa - parola noua"),
+                   QStringLiteral("Ati cerut o parola noua pentru contul de copii la distanta.\r\n"
+                                  "Parola veche ramane valabila pana va conectati cu cea noua.\r\n"
+                                  "Conectati-va cu parola noua ") +
+                       fresh)) {
+            log_(QStringLiteral("e-mailul cu parola catre %1 nu a plecat").arg(email));
+            return reply({QStringLiteral("/MSG_DLG Parola nu poate fi trimisa acum. Incercati mai tarziu.")});
+        }
+        accounts.writeText(email, kReset, hashOf(fresh));
+        log_(QStringLiteral("e-mail cu parola trimis catre %1").arg(email));
         return reply({QStringLiteral("/MSG_DLG Parola a fost trimisa pe adresa de e-mail.")});
     }
-    if (!known) {
-        if (command != QLatin1String("/INFO") || password.isEmpty())
+    if (!confirmed) {
+        if (password.isEmpty()) return reply({QStringLiteral("/PASS NO")});
+        const QString code = accounts.readText(email, kCode);
+        if (command == QLatin1String("/CHECKCOD")) {
+            if (!code.isEmpty() && argument == code) {
+                // the code came back from the address: the account is made, with this password
+                accounts.writeText(email, kHash, hashOf(password));
+                accounts.writeText(email, kConfirmed, QStringLiteral("DA"));
+                accounts.removeKey(email, kCode);
+                accounts.removeKey(email, kAttempts);
+                log_(QStringLiteral("cont nou %1").arg(email));
+            } else if (!code.isEmpty()) {
+                const int attempts = accounts.readText(email, kAttempts).toInt() + 1;
+                accounts.writeText(email, kAttempts, QString::number(attempts));
+                log_(QStringLiteral("cod gresit pentru %1 (%2)").arg(email).arg(attempts));
+                if (attempts >= kMaxAttempts)
+                    accounts.removeKey(email, kCode); // the next /INFO mails another
+            }
+        } else if (command == QLatin1String("/INFO")) {
+            if (code.isEmpty()) {
+                const QString fresh = randomCode();
+                if (!mail_(email, QStringLiteral("Fornixa - confirmarea adresei"),
+                           QStringLiteral("Ati cerut un cont de copii la distanta pentru aceasta adresa.\r\n"
+                                          "Scrieti in program codul de confirmare ") +
+                               fresh)) {
+                    log_(QStringLiteral("e-mailul de confirmare catre %1 nu a plecat").arg(email));
+                    return reply({QStringLiteral(
+                        "/MSG_DLG Codul de confirmare nu poate fi trimis acum. Incercati mai tarziu.")});
+                }
+                accounts.writeText(email, kCode, fresh);
+                accounts.writeText(email, kAttempts, QStringLiteral("0"));
+                accounts.writeText(email, kConfirmed, QStringLiteral("NU"));
+                if (accounts.readText(email, kCreated).isEmpty())
+                    accounts.writeText(email, kCreated, now().toString(QStringLiteral("dd.MM.yyyy")));
+                log_(QStringLiteral("e-mail de confirmare trimis catre %1").arg(email));
+            }
+        } else {
             return reply({QStringLiteral("/PASS NO")});
-        const QString code = randomCode();
-        accounts.writeText(email, kHash, hashOf(password));
-        accounts.writeText(email, kConfirmed, QStringLiteral("NU"));
-        accounts.writeText(email, kCode, code);
-        accounts.writeText(email, kCreated, now().toString(QStringLiteral("dd.MM.yyyy")));
-        log_(QStringLiteral("cont nou %1; e-mail cu codul de confirmare %2").arg(email, code));
-    } else if (!matches(accounts.readText(email, kHash), password)) {
-        log_(QStringLiteral("parola gresita pentru %1").arg(email));
-        return reply({QStringLiteral("/PASS NO")});
+        }
+        const bool nowConfirmed = accounts.readText(email, kConfirmed) == QLatin1String("DA");
+        return reply(
+            {QStringLiteral("/CODCONF ") + (nowConfirmed ? QStringLiteral("OK") : QStringLiteral("NO")),
+             QStringLiteral("/DATAIN ") + accounts.readText(email, kCreated)});
+    }
+    if (!matches(accounts.readText(email, kHash), password)) {
+        const QString reset = accounts.readText(email, kReset);
+        if (reset.isEmpty() || !matches(reset, password)) {
+            log_(QStringLiteral("parola gresita pentru %1").arg(email));
+            return reply({QStringLiteral("/PASS NO")});
+        }
+        // the owner came with the mailed password: from now on it is the account's
+        accounts.writeText(email, kHash, reset);
+        accounts.removeKey(email, kReset);
+        log_(QStringLiteral("parola din e-mail folosita pentru %1").arg(email));
     }
     const auto info = [&] {
         const bool confirmed = accounts.readText(email, kConfirmed) == QLatin1String("DA");
@@ -164,18 +260,11 @@ QByteArray BackupAccounts::answer(const QString& userName, const QString& room, 
                                (confirmed ? QStringLiteral("OK") : QStringLiteral("NO")),
                            QStringLiteral("/DATAIN ") + accounts.readText(email, kCreated)};
     };
-    if (command == QLatin1String("/INFO")) return reply(info());
-    if (command == QLatin1String("/CHECKCOD")) {
-        if (argument == accounts.readText(email, kCode))
-            accounts.writeText(email, kConfirmed, QStringLiteral("DA"));
-        return reply(info());
-    }
-    if (accounts.readText(email, kConfirmed) != QLatin1String("DA"))
-        return reply({QStringLiteral("/CODCONF NO"),
-                      QStringLiteral("/MSG_DLG Confirmati mai intai adresa de e-mail a contului.")});
+    if (command == QLatin1String("/INFO") || command == QLatin1String("/CHECKCOD")) return reply(info());
     if (command == QLatin1String("/SET_PASS")) {
         if (argument.isEmpty()) return reply({QStringLiteral("/MSG_DLG Parola noua lipseste.")});
         accounts.writeText(email, kHash, hashOf(argument.left(40)));
+        accounts.removeKey(email, kReset);
         log_(QStringLiteral("parola schimbata pentru %1").arg(email));
         return reply({QStringLiteral("/MSG_DLG Parola a fost schimbata.")});
     }

@@ -1,13 +1,20 @@
 // fornixa-backup-server: the reference backup server of the remote copy.
 //
-//   fornixa-backup-server --root DIR --cert CERT.pem --key KEY.pem [--listen 127.0.0.1] [--port 1235]
-//                         [--log FILE] [--fault stall-after-request|drop-during-reply|stall-before-let-in]
+//   fornixa-backup-server --root DIR --cert CERT.pem --key KEY.pem (--mail-command "PROGRAM ARGS" |
+//   --test-mode)
+//                         [--listen 127.0.0.1] [--port 1235] [--log FILE]
+//                         [--fault stall-after-request|drop-during-reply|stall-before-let-in]
 //
-// Keeps the accounts and saves in DIR (see BackupAccounts.h) and writes what it does, the
-// confirmation codes included, to the log (DIR/server.log unless --log is given). Once it listens it
-// prints "port N" on its standard output. --port 0 takes a free port. The faults are for the
-// program's tests: a server that stops answering after the request (or before letting the client
-// in), and one that drops the connection half-way through its reply.
+// Keeps the accounts and saves in DIR (see BackupAccounts.h) and writes what it does to the log
+// (DIR/server.log unless --log is given), never a password or a code. The confirmation codes and
+// the new passwords of forgotten ones go to the account's address through the mail program of
+// --mail-command (such as "/usr/sbin/sendmail -t -i"; an argument with blanks in double quotes),
+// which reads each message on its standard input. --test-mode writes them to the log instead, which says so
+// at its start and on each such line: for the program's tests only. Once it listens it prints "port N" on its
+// standard output.
+// --port 0 takes a free port. The faults are for the program's tests: a server that stops
+// answering after the request (or before letting the client in), and one that drops the
+// connection half-way through its reply.
 
 #include "BackupAccounts.h"
 #include "BackupServer.h"
@@ -16,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,11 +45,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption log({QStringLiteral("log")}, QStringLiteral("log file"), QStringLiteral("FILE"));
     const QCommandLineOption fault({QStringLiteral("fault")}, QStringLiteral("misbehave, for tests"),
                                    QStringLiteral("KIND"));
-    p.addOptions({root, cert, key, listen, port, log, fault});
+    const QCommandLineOption mail({QStringLiteral("mail-command")},
+                                  QStringLiteral("the mail program, given each message on its input"),
+                                  QStringLiteral("COMMAND"));
+    const QCommandLineOption testMode(
+        {QStringLiteral("test-mode")},
+        QStringLiteral("the mails go to the log (codes and passwords in it): tests only"));
+    p.addOptions({root, cert, key, listen, port, log, fault, mail, testMode});
     p.process(app);
     QTextStream err(stderr);
-    if (!p.isSet(root) || !p.isSet(cert) || !p.isSet(key)) {
-        err << "usage: fornixa-backup-server --root DIR --cert CERT.pem --key KEY.pem [--port N]\n";
+    QStringList mailCommand = QProcess::splitCommand(p.value(mail));
+    if (!p.isSet(root) || !p.isSet(cert) || !p.isSet(key) || p.isSet(testMode) == !mailCommand.isEmpty()) {
+        err << "usage: fornixa-backup-server --root DIR --cert CERT.pem --key KEY.pem "
+               "(--mail-command \"PROGRAM ARGS\" | --test-mode) [--port N]\n";
         return 2;
     }
 
@@ -88,7 +104,17 @@ int main(int argc, char** argv) {
         logFile.write(text);
         logFile.flush();
     };
-    fx::server::BackupAccounts accounts(p.value(root), write);
+    fx::server::BackupAccounts::Mail mailer;
+    if (p.isSet(testMode)) {
+        write(fx::server::BackupAccounts::kTestModeMark +
+              QStringLiteral(": e-mailurile se scriu in acest jurnal, cu codurile si parolele lor; "
+                             "serverul nu este pentru conturi adevarate."));
+        mailer = fx::server::BackupAccounts::testMail(write);
+    } else {
+        const QString program = mailCommand.takeFirst();
+        mailer = fx::server::BackupAccounts::commandMail(program, mailCommand);
+    }
+    fx::server::BackupAccounts accounts(p.value(root), write, mailer);
     fx::server::BackupServer server(o, accounts);
     QObject::connect(&server, &fx::server::BackupServer::logLine, write);
     if (!server.listen()) {

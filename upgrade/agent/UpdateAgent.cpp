@@ -8,6 +8,20 @@
 
 namespace fx::upgrade {
 
+namespace {
+// The list is a few lines of text: an answer much longer is not one.
+constexpr qint64 kMaxListBytes = 256 * 1024;
+
+// Makes way for a file the agent writes: whatever stands at its name goes first (its own earlier
+// file, or a link, which goes itself and never leads the write elsewhere). False when something
+// stays there.
+bool makeWay(const QString& path) {
+    QFile::remove(path);
+    const QFileInfo left(path);
+    return !left.exists() && !left.isSymLink();
+}
+} // namespace
+
 AgentTimers AgentTimers::fromEnvironment() {
     AgentTimers t;
     const QStringList v = qEnvironmentVariable("FORNIXA_AGENT_TIMERS").split(QLatin1Char(','));
@@ -45,10 +59,14 @@ void UpdateAgent::onTimer1() {
     checkUp_.start(timers_.checkUp);
 }
 
-platform::DownloadResult UpdateAgent::fetch(const QString& url, const QString& file, int barMaximum) {
+platform::DownloadResult UpdateAgent::fetch(const QString& url, const QString& file, int barMaximum,
+                                            qint64 maxBytes) {
+    if (!makeWay(file)) return platform::DownloadResult::CannotCreateFile;
     platform::DownloadOptions o;
     o.clientName = kTitle;
     o.stop = &stop_;
+    o.newFile = true;
+    o.maxBytes = maxBytes;
     o.onBlock = [this, barMaximum](qint64 blocks) {
         view_.setBar(int(qMin<qint64>(blocks, barMaximum)), barMaximum);
         view_.setTip(QStringLiteral("Am preluat ") + QString::number(blocks) + QStringLiteral("Kb..."));
@@ -77,13 +95,13 @@ void UpdateAgent::onCheckUp() {
     const QString list = folder_ + QStringLiteral("/info.txt");
     const QString url =
         webServer_ + updateListPath(arguments_[0], arguments_[2], arguments_[3], arguments_[1]);
-    const platform::DownloadResult r = fetch(url, list, 2);
+    const platform::DownloadResult r = fetch(url, list, 2, kMaxListBytes);
     if (outcome_ == Outcome::Stopped) return; // "Inchide." came during the fetch: the agent has ended
     UpdateInfo info;
     if (r == platform::DownloadResult::Done) {
         QFile f(list);
         if (f.open(QIODevice::ReadOnly))
-            info = readUpdateList(f.readAll(), arguments_[0], versionNumber(arguments_[1]));
+            info = readUpdateList(f.read(kMaxListBytes), arguments_[0], versionNumber(arguments_[1]));
         f.close();
     }
     QFile::remove(list);
@@ -105,10 +123,14 @@ void UpdateAgent::onCheckUp() {
         const bool accepted = view_.askToUpdate(versionNumber(arguments_[1]), info.newest, info.changes);
         if (outcome_ == Outcome::Stopped) return; // "Inchide." while the dialog was open
         if (accepted) {
-            const QString name = downloadFileName(info.file);
+            // the list chooses the address, never the file written: only the new version's own
+            // name is downloaded, so that no list replaces the settings, the program or anything
+            // outside the program folder
+            const QString name = platform::newVersionFileName();
             const platform::DownloadResult d =
-                name.isEmpty() ? platform::DownloadResult::CannotOpenAddress
-                               : fetch(info.file, folder_ + QLatin1Char('/') + name, info.sizeKb);
+                downloadFileName(info.file).compare(name, Qt::CaseInsensitive) != 0
+                    ? platform::DownloadResult::CannotOpenAddress
+                    : fetch(info.file, folder_ + QLatin1Char('/') + name, info.sizeKb, 0);
             if (outcome_ == Outcome::Stopped) return;
             if (d != platform::DownloadResult::Done) {
                 outcome_ = Outcome::DownloadFailed;

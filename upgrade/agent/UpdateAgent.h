@@ -6,6 +6,10 @@
 //   Started -> 4 s -> the command line read -> 5 s -> the list fetched -> the status shown
 //   -> (dialog -> download) -> 4 s -> the agent's own file removed, the end.
 // "Inchide." (close()) ends it from any state.
+//
+// In the program folder it writes only the list "info.txt" (deleted once read), the new version
+// under its own name ("UpFornixa"), whatever name the list's address ends with, and on Windows its
+// batch file "s.bat"; each is made anew, and what stood at that name (a link included) goes first.
 
 #include "platform/WebDownload.h"
 #include "upgrade/agent/UpdateList.h"
@@ -77,7 +81,7 @@ private:
     void onTimer1();
     void onCheckUp();
     void onCloser();
-    platform::DownloadResult fetch(const QString& url, const QString& file, int barMaximum);
+    platform::DownloadResult fetch(const QString& url, const QString& file, int barMaximum, qint64 maxBytes);
 
     QString agentPath_;
     QString folder_;
