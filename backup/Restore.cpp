@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Progress.h"
-#include "base/SystemReason.h"
+#include "platform/SystemReason.h"
 #include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "platform/SharedFile.h"

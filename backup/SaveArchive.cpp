@@ -2,7 +2,7 @@
 
 #include "base/Cp1250.h"
 #include "base/Progress.h"
-#include "base/SystemReason.h"
+#include "platform/SystemReason.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>

@@ -156,6 +156,8 @@ HandOver StartUp::handOver() {
     QFile probe(file);
     if (platform::isFileInUse(file) || !probe.open(QIODevice::ReadWrite)) return handOver_ = HandOver::InUse;
     probe.close();
+    // from the check until its start nobody may change the file
+    if (!platform::keepFileUnchanged(file)) return handOver_ = HandOver::InUse;
     const std::optional<qint64> signedVersion =
         options_.signedUpdateVersion ? options_.signedUpdateVersion(file) : std::nullopt;
     if (!signedVersion) {

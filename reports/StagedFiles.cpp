@@ -1,6 +1,6 @@
 #include "reports/StagedFiles.h"
 
-#include "base/SystemReason.h"
+#include "platform/SystemReason.h"
 #include "platform/FileReplace.h"
 #include "reports/ExportError.h"
 

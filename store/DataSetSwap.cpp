@@ -1,7 +1,7 @@
 #include "store/DataSetSwap.h"
 
 #include "base/Error.h"
-#include "base/SystemReason.h"
+#include "platform/SystemReason.h"
 #include "platform/SharedFile.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "base/Months.h"
-#include "base/SystemReason.h"
+#include "platform/SystemReason.h"
 #include "base/TextTools.h"
 #include "register/InputChecks.h"
 
