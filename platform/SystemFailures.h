@@ -7,7 +7,18 @@
 
 namespace fx::platform {
 
-enum class FailureKind { NoRight, DiskFull, QuotaUsed, ReadOnlyDisk, TooBig, Missing, NoFolder, DiskFault, InUse, NameTooLong };
+enum class FailureKind {
+    NoRight,
+    DiskFull,
+    QuotaUsed,
+    ReadOnlyDisk,
+    TooBig,
+    Missing,
+    NoFolder,
+    DiskFault,
+    InUse,
+    NameTooLong
+};
 
 struct SystemFailure {
     int errorNumber; // the C library's errno for it; 0 for a failure only the system's own texts name

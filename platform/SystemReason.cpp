@@ -11,17 +11,26 @@ using platform::FailureKind;
 // the failures a clerk meets when a file is written to a disk, a stick or a shared folder
 const char* clerkText(FailureKind kind) {
     switch (kind) {
-    case FailureKind::NoRight: return "nu aveti dreptul sa scrieti acolo; alegeti alt dosar sau cereti acest drept";
-    case FailureKind::DiskFull: return "discul este plin; faceti loc pe el sau alegeti alt disc";
-    case FailureKind::QuotaUsed: return "ati folosit tot locul dat pe acest disc; faceti loc sau alegeti alt disc";
-    case FailureKind::ReadOnlyDisk: return "discul nu primeste fisiere (este protejat la scriere)";
-    case FailureKind::TooBig: return "fisierul este prea mare pentru acest disc";
-    case FailureKind::Missing: return "fisierul sau dosarul nu exista";
-    case FailureKind::NoFolder: return "dosarul nu exista";
+    case FailureKind::NoRight:
+        return "nu aveti dreptul sa scrieti acolo; alegeti alt dosar sau cereti acest drept";
+    case FailureKind::DiskFull:
+        return "discul este plin; faceti loc pe el sau alegeti alt disc";
+    case FailureKind::QuotaUsed:
+        return "ati folosit tot locul dat pe acest disc; faceti loc sau alegeti alt disc";
+    case FailureKind::ReadOnlyDisk:
+        return "discul nu primeste fisiere (este protejat la scriere)";
+    case FailureKind::TooBig:
+        return "fisierul este prea mare pentru acest disc";
+    case FailureKind::Missing:
+        return "fisierul sau dosarul nu exista";
+    case FailureKind::NoFolder:
+        return "dosarul nu exista";
     case FailureKind::DiskFault:
         return "discul nu a putut fi citit sau scris; verificati discul sau legatura cu serverul";
-    case FailureKind::InUse: return "fisierul este folosit de alt program; inchideti-l si incercati din nou";
-    case FailureKind::NameTooLong: return "numele fisierului este prea lung";
+    case FailureKind::InUse:
+        return "fisierul este folosit de alt program; inchideti-l si incercati din nou";
+    case FailureKind::NameTooLong:
+        return "numele fisierului este prea lung";
     }
     return "";
 }

@@ -8,12 +8,12 @@ namespace fx::platform {
 const QList<SystemFailure>& systemFailures() {
     static const QList<SystemFailure> failures = [] {
         const std::pair<int, FailureKind> numbers[] = {
-            {EACCES, FailureKind::NoRight},    {EPERM, FailureKind::NoRight},
-            {ENOSPC, FailureKind::DiskFull},   {EDQUOT, FailureKind::QuotaUsed},
+            {EACCES, FailureKind::NoRight},     {EPERM, FailureKind::NoRight},
+            {ENOSPC, FailureKind::DiskFull},    {EDQUOT, FailureKind::QuotaUsed},
             {EROFS, FailureKind::ReadOnlyDisk}, {EFBIG, FailureKind::TooBig},
-            {ENOENT, FailureKind::Missing},    {ENOTDIR, FailureKind::NoFolder},
-            {EIO, FailureKind::DiskFault},     {EBUSY, FailureKind::InUse},
-            {ETXTBSY, FailureKind::InUse},     {ENAMETOOLONG, FailureKind::NameTooLong},
+            {ENOENT, FailureKind::Missing},     {ENOTDIR, FailureKind::NoFolder},
+            {EIO, FailureKind::DiskFault},      {EBUSY, FailureKind::InUse},
+            {ETXTBSY, FailureKind::InUse},      {ENAMETOOLONG, FailureKind::NameTooLong},
         };
         QList<SystemFailure> list;
         for (const auto& [number, kind] : numbers)

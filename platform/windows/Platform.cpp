@@ -73,7 +73,8 @@ bool officeLockFileBeside(const QFileInfo& fi) {
 bool inUse(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile()) return false;
-    return officeLockFileBeside(fi) || lockedByOther(fi.absoluteFilePath()) || openElsewhere(fi.absoluteFilePath());
+    return officeLockFileBeside(fi) || lockedByOther(fi.absoluteFilePath()) ||
+           openElsewhere(fi.absoluteFilePath());
 }
 
 bool isLink(const QString& path) {
@@ -123,8 +124,8 @@ HeldFiles& heldFiles() {
 } // namespace
 
 QString computerName() {
-    const QString name = askName([](wchar_t* b, DWORD* n) { return GetComputerNameW(b, n); },
-                                 MAX_COMPUTERNAME_LENGTH);
+    const QString name =
+        askName([](wchar_t* b, DWORD* n) { return GetComputerNameW(b, n); }, MAX_COMPUTERNAME_LENGTH);
     return name.left(15);
 }
 
@@ -178,8 +179,10 @@ bool deleteTree(const QString& folder) {
         while (entries.hasNext()) {
             const QString entry = entries.next();
             if (isLink(entry)) continue;
-            if (entries.fileInfo().isDir()) folders << entry;
-            else if (inUse(entry)) return false;
+            if (entries.fileInfo().isDir())
+                folders << entry;
+            else if (inUse(entry))
+                return false;
         }
     }
     removeTree(folder);
@@ -189,8 +192,8 @@ bool deleteTree(const QString& folder) {
 bool holdFolder(const QString& folder) {
     // deliberately never closed: as long as the program runs, another copy's open of the file for
     // writing is refused, and so is its deletion
-    const HANDLE h = openWith(folder + QStringLiteral("/.inuse"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN);
+    const HANDLE h = openWith(folder + QStringLiteral("/.inuse"), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN);
     return h != INVALID_HANDLE_VALUE;
 }
 
@@ -231,15 +234,17 @@ bool removeRunningProgram(const QString& path) {
     // soon as it is free, then itself
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString batch = QDir::toNativeSeparators(QFileInfo(path).absolutePath() + QStringLiteral("/s.bat"));
-    const QString text = QStringLiteral(":redo\r\n@del \"%1\"\r\nif EXIST \"%1\" GOTO redo\r\n@del \"%2\"\r\n")
-                             .arg(native, batch);
+    const QString text =
+        QStringLiteral(":redo\r\n@del \"%1\"\r\nif EXIST \"%1\" GOTO redo\r\n@del \"%2\"\r\n")
+            .arg(native, batch);
     // the command interpreter reads a batch file in the console's (OEM) code page
     const std::wstring w = win::wide(text);
     const int n = WideCharToMultiByte(CP_OEMCP, 0, w.c_str(), int(w.size()), nullptr, 0, nullptr, nullptr);
     QByteArray bytes(n, '\0');
     WideCharToMultiByte(CP_OEMCP, 0, w.c_str(), int(w.size()), bytes.data(), n, nullptr, nullptr);
     QFile out(QDir::fromNativeSeparators(batch));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        return false;
     out.close();
     std::wstring command = L"cmd.exe /c \"" + win::wide(batch) + L"\"";
     STARTUPINFOW si{};

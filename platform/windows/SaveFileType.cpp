@@ -29,8 +29,8 @@ QString readDefault(const QString& key) {
 bool ensureDefault(const QString& key, const QString& value, bool& changed) {
     if (readDefault(key) == value) return true;
     HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, win::wide(kClasses + key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &h, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, win::wide(kClasses + key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &h, nullptr) != ERROR_SUCCESS)
         return false;
     const std::wstring v = win::wide(value);
     const bool ok = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
@@ -57,7 +57,8 @@ QString desktopExecPath(const QString& programPath) {
 // installed without administrator rights may write): ".G21" names the class "G21file", whose icon
 // is ico1.ico of the program folder and whose open verb starts the program on the file.
 bool registerSaveFileType(const QString& programPath, const QByteArray&) {
-    const QString icon = QDir::toNativeSeparators(QFileInfo(programPath).absolutePath() + QStringLiteral("/ico1.ico"));
+    const QString icon =
+        QDir::toNativeSeparators(QFileInfo(programPath).absolutePath() + QStringLiteral("/ico1.ico"));
     bool changed = false;
     bool ok = ensureDefault(QStringLiteral(".G21"), kClassName, changed);
     ok &= ensureDefault(kClassName, QStringLiteral("Salvare Fornixa"), changed);

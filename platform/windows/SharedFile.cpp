@@ -3,6 +3,7 @@
 #include "platform/windows/WinText.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -32,7 +33,9 @@ SharedFile::Stamp stampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
     s.inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     s.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     // 100-nanosecond steps since 1601
-    s.mtimeNs = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) * 100;
+    s.mtimeNs =
+        qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) *
+        100;
     return s;
 }
 
@@ -52,6 +55,8 @@ void unlockRange(HANDLE h, qint64 offset, qint64 length) {
     UnlockFileEx(h, 0, DWORD(quint64(length) & 0xFFFFFFFFULL), DWORD(quint64(length) >> 32), &o);
 }
 
+bool putAsideBack(const QString& target);
+
 } // namespace
 
 SharedFile::~SharedFile() {
@@ -59,8 +64,8 @@ SharedFile::~SharedFile() {
 }
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
-    : held_(std::move(other.held_)), fd_(other.fd_), writable_(other.writable_), path_(std::move(other.path_)),
-      error_(std::move(other.error_)) {
+    : held_(std::move(other.held_)), fd_(other.fd_), writable_(other.writable_),
+      path_(std::move(other.path_)), error_(std::move(other.error_)) {
     other.fd_ = -1;
 }
 
@@ -84,12 +89,16 @@ void SharedFile::setError(const char* what) {
 bool SharedFile::open(const QString& path, Access access, Create create) {
     close();
     path_ = path;
-    const DWORD disposition = create == Create::New ? CREATE_NEW
+    const DWORD disposition = create == Create::New          ? CREATE_NEW
                               : create == Create::OrExisting ? OPEN_ALWAYS
                                                              : OPEN_EXISTING;
     const DWORD rights = GENERIC_READ | (access == Access::ReadWrite ? GENERIC_WRITE : 0);
-    const HANDLE h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && create == Create::OpenExisting &&
+        GetLastError() == ERROR_FILE_NOT_FOUND && putAsideBack(QFileInfo(path).absoluteFilePath()))
+        h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
@@ -99,7 +108,8 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
         error_ = QStringLiteral("not a regular file");
         return false;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), access == Access::ReadWrite ? _O_RDWR : _O_RDONLY);
+    const int fd =
+        _open_osfhandle(reinterpret_cast<intptr_t>(h), access == Access::ReadWrite ? _O_RDWR : _O_RDONLY);
     if (fd < 0) {
         CloseHandle(h);
         error_ = QStringLiteral("cannot open: no descriptor left");
@@ -250,14 +260,90 @@ void SharedFile::unlock(qint64 offset, qint64 length) {
         }
 }
 
+namespace {
+
+// The rename of Windows 10 and later that replaces a file others hold open (with delete sharing,
+// as every shared file here is opened), as a rename on Linux does: they keep the old file and the
+// name leads to the new one. The system's own layout of FILE_RENAME_INFO with its flags.
+struct RenameInfo {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+    WCHAR fileName[1];
+};
+constexpr DWORD kReplaceIfExists = 0x1;
+constexpr DWORD kPosixSemantics = 0x2;
+constexpr auto kFileRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
+
+bool renameOverOpenFile(const std::wstring& source, const std::wstring& target) {
+    const HANDLE h = CreateFileW(source.c_str(), DELETE | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    QByteArray buffer(int(sizeof(RenameInfo) + target.size() * sizeof(WCHAR)), '\0');
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = kReplaceIfExists | kPosixSemantics;
+    info->fileNameLength = DWORD(target.size() * sizeof(WCHAR));
+    std::copy(target.begin(), target.end(), info->fileName);
+    const bool renamed = SetFileInformationByHandle(h, kFileRenameInfoEx, info, DWORD(buffer.size()));
+    if (renamed) FlushFileBuffers(h);
+    const DWORD why = GetLastError();
+    CloseHandle(h);
+    SetLastError(why);
+    return renamed;
+}
+
+// Where replace puts an old file that others still hold open for the moment the new one takes its
+// name; a name of this form that outlived its program (killed between the two renames) is the
+// file itself, and the next open puts it back under its name.
+QString asideName(const QString& target, int n) {
+    return target + QStringLiteral(".fxold") + QString::number(GetCurrentProcessId()) + QLatin1Char('-') +
+           QString::number(n);
+}
+
+bool putAsideBack(const QString& target) {
+    const QFileInfo fi(target);
+    const QStringList aside =
+        QDir(fi.absolutePath())
+            .entryList({fi.fileName() + QStringLiteral(".fxold*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : aside)
+        if (MoveFileExW(win::widePath(fi.absolutePath() + QLatin1Char('/') + name).c_str(),
+                        win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH))
+            return true; // without replacing: a new file that took the name meanwhile stays
+    return false;
+}
+
+// A system or a share without that rename cannot rename over a file that is open: the old file is
+// renamed aside (an open file may be renamed), the new one takes the name, the old one is deleted
+// as soon as its last holder closes it.
+bool renameAsideThenOver(const QString& source, const QString& target) {
+    static int count = 0;
+    const QString aside = asideName(target, ++count);
+    if (!MoveFileExW(win::widePath(target).c_str(), win::widePath(aside).c_str(), MOVEFILE_WRITE_THROUGH))
+        return false;
+    if (!MoveFileExW(win::widePath(source).c_str(), win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD why = GetLastError();
+        MoveFileExW(win::widePath(aside).c_str(), win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH);
+        SetLastError(why);
+        return false;
+    }
+    DeleteFileW(win::widePath(aside).c_str());
+    return true;
+}
+
+} // namespace
+
 bool SharedFile::replace(const QString& source, const QString& target, QString* error) {
-    const std::wstring s = win::widePath(source);
-    const std::wstring t = win::widePath(target);
-    // another program may hold the old file open for a moment (a reader, a virus scanner): tried
-    // again for a little while before the rename counts as failed
+    const QString s = QFileInfo(source).absoluteFilePath();
+    const QString t = QFileInfo(target).absoluteFilePath();
+    // another program may hold the old file open without sharing for a moment (a reader, a virus
+    // scanner): tried again for a little while before the rename counts as failed
     const QDeadlineTimer deadline(2000);
     for (;;) {
-        if (MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (renameOverOpenFile(win::widePath(s), win::widePath(t))) return true;
+        if (MoveFileExW(win::widePath(s).c_str(), win::widePath(t).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        if (renameAsideThenOver(s, t)) return true;
         const DWORD why = GetLastError();
         if ((why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) || deadline.hasExpired()) {
             if (error) *error = QStringLiteral("rename failed: ") + win::errorText(why);

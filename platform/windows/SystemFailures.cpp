@@ -11,10 +11,9 @@ namespace win {
 
 QString errorText(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                                   reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     QString text = n && buffer ? fromWide(buffer, int(n)) : QString();
     if (buffer) LocalFree(buffer);
     text = text.trimmed();
@@ -29,11 +28,16 @@ const QList<SystemFailure>& systemFailures() {
         QList<SystemFailure> list;
         // the C library's numbers, by which QFile and the C streams report
         const std::pair<int, FailureKind> numbers[] = {
-            {EACCES, FailureKind::NoRight},      {EPERM, FailureKind::NoRight},
-            {ENOSPC, FailureKind::DiskFull},     {EROFS, FailureKind::ReadOnlyDisk},
-            {EFBIG, FailureKind::TooBig},        {ENOENT, FailureKind::Missing},
-            {ENOTDIR, FailureKind::NoFolder},    {EIO, FailureKind::DiskFault},
-            {EBUSY, FailureKind::InUse},         {ETXTBSY, FailureKind::InUse},
+            {EACCES, FailureKind::NoRight},
+            {EPERM, FailureKind::NoRight},
+            {ENOSPC, FailureKind::DiskFull},
+            {EROFS, FailureKind::ReadOnlyDisk},
+            {EFBIG, FailureKind::TooBig},
+            {ENOENT, FailureKind::Missing},
+            {ENOTDIR, FailureKind::NoFolder},
+            {EIO, FailureKind::DiskFault},
+            {EBUSY, FailureKind::InUse},
+            {ETXTBSY, FailureKind::InUse},
             {ENAMETOOLONG, FailureKind::NameTooLong},
         };
         for (const auto& [number, kind] : numbers)

@@ -23,7 +23,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
             return TRUE;
         }
         return FALSE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 } // namespace

@@ -30,7 +30,8 @@ QString protectForUser(const QByteArray& secret) {
     DATA_BLOB in = blobOf(secret);
     DATA_BLOB entropy = blobOf(kEntropy);
     DATA_BLOB out{};
-    if (!CryptProtectData(&in, L"Fornixa", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return {};
+    if (!CryptProtectData(&in, L"Fornixa", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
     const QByteArray sealed(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
     LocalFree(out.pbData);
     return kPrefix + QString::fromLatin1(sealed.toBase64());
