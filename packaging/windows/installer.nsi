@@ -5,7 +5,8 @@
 ; and Local.set beside the program file. The uninstaller removes the program's own files and
 ; never the data set, the files it replaced (DataBAK\) or any save (*.G21).
 
-Unicode true
+; a 64-bit installer: the program is 64-bit, and a 64-bit Windows (or Wine) runs it without 32-bit support
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Fornixa"
@@ -34,6 +35,7 @@ VIAddVersionKey /LANG=${LANG_ROMANIAN} "ProductName" "Fornixa"
 VIAddVersionKey /LANG=${LANG_ROMANIAN} "FileDescription" "Instalarea programului Fornixa"
 VIAddVersionKey /LANG=${LANG_ROMANIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ROMANIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ROMANIAN} "LegalCopyright" "Fornixa"
 
 Section "Fornixa"
   SetOutPath "$INSTDIR"

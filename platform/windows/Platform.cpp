@@ -123,6 +123,22 @@ HeldFiles& heldFiles() {
 
 } // namespace
 
+QString programFolderFor(const QString& applicationDir) {
+    const QString dir = QDir::cleanPath(applicationDir);
+    // a folder this user may not write in (one under Program Files): the user's own instead
+    const QString probe = dir + QStringLiteral("/.fornixa-scriere");
+    const HANDLE h = openWith(probe, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return dir;
+    }
+    QString base = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/AppData/Local");
+    const QString mine = QDir::cleanPath(base + QStringLiteral("/Fornixa"));
+    QDir().mkpath(mine);
+    return mine;
+}
+
 QString computerName() {
     const QString name =
         askName([](wchar_t* b, DWORD* n) { return GetComputerNameW(b, n); }, MAX_COMPUTERNAME_LENGTH);
