@@ -29,7 +29,8 @@ QString programFolderFor(const QString& applicationDir) {
     const QString dir = QDir::cleanPath(applicationDir);
     if (::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
     const QString mine = QDir::cleanPath(base + QStringLiteral("/fornixa"));
     QDir().mkpath(mine);
     return mine;
