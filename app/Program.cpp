@@ -4,6 +4,7 @@
 #include "app/widgets/GridExportDialog.h"
 #include "backup/SaveFileMode.h"
 #include "context/AppContext.h"
+#include "platform/Platform.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "register/Members.h"
@@ -44,7 +45,8 @@ Program::~Program() {
 
 QString Program::programFolderOf(const QString& applicationDir) {
     const QString override = qEnvironmentVariable("FORNIXA_PROGRAM_DIR");
-    return QDir::cleanPath(override.isEmpty() ? applicationDir : QDir(override).absolutePath());
+    return override.isEmpty() ? platform::programFolderFor(applicationDir)
+                              : QDir::cleanPath(QDir(override).absolutePath());
 }
 
 void Program::setUpApplication() {

@@ -228,6 +228,11 @@ void TForm3::buildMenus() {
     annexes->menuAction()->setObjectName(QStringLiteral("AdunareAnexe1"));
     addItem(annexes, QStringLiteral("Anexa231"), QStringLiteral("Anexa 23"));
     addItem(annexes, QStringLiteral("Anexa241"), QStringLiteral("Anexa 24"));
+    // where the clerk looks for explanations: the manual the program carries
+    popupMenu2_->addSeparator()->setObjectName(QStringLiteral("N3"));
+    QAction* manual = popupMenu2_->addAction(QStringLiteral("Manualul programului"));
+    manual->setObjectName(QStringLiteral("Manualulprogramului1"));
+    connect(manual, &QAction::triggered, this, &TForm3::showManual);
 }
 
 void TForm3::setHandler(const QString& name, std::function<void()> handler) {
@@ -331,6 +336,21 @@ void TForm3::showPdf(int which) {
         ctx_.ask().error(QString::fromLatin1(d.caption),
                          QStringLiteral("\rDocumentul nu a putut fi deschis!\r") +
                              QDir::toNativeSeparators(file));
+}
+
+void TForm3::showManual() {
+    // the pages with their style sheet into a scratch folder, which the browser opens as files
+    const QString folder = ctx_.folders.scratchRoot + QStringLiteral("/Manual");
+    const QStringList pages = QDir(QStringLiteral(":/MANUAL")).entryList(QDir::Files);
+    bool written = !pages.isEmpty() && QDir().mkpath(folder);
+    for (const QString& page : pages)
+        written =
+            written && extractResource(QStringLiteral("MANUAL"), page, folder + QLatin1Char('/') + page);
+    const QString index = folder + QStringLiteral("/index.html");
+    if (!written || !ctx_.ask().openInDesktop(index))
+        ctx_.ask().error(QStringLiteral("Manualul programului"),
+                         QStringLiteral("\rManualul nu a putut fi deschis!\r") +
+                             QDir::toNativeSeparators(index));
 }
 
 void TForm3::showChangeHistory() {

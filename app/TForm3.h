@@ -75,6 +75,7 @@ public:
     void setAdministrationWindow(TForm4* window);
     void showPdf(int which);  // SM1..SM3: 1 law 226, 2 the norms, 3 the application form
     void showChangeHistory(); // Istoricmodificaridate1
+    void showManual();        // Manualulprogramului1: the clerk's manual in the browser
     // The state after a successful login: the four work buttons show, "Administrare" takes its
     // unlocked picture.
     void unlock();

@@ -2,10 +2,10 @@
 
 #include "base/Error.h"
 #include "base/Progress.h"
-#include "base/SystemReason.h"
 #include "context/AppContext.h"
 #include "platform/Platform.h"
 #include "platform/SharedFile.h"
+#include "platform/SystemReason.h"
 #include "store/DataSetSwap.h"
 #include "store/ProgramFolders.h"
 #include "store/dbf/DbfError.h"

@@ -2,8 +2,8 @@
 
 #include "base/Cp1250.h"
 #include "base/Progress.h"
-#include "base/SystemReason.h"
 #include "platform/SharedFile.h"
+#include "platform/SystemReason.h"
 
 #include <QDir>
 #include <QFileInfo>

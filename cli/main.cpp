@@ -57,7 +57,12 @@ int main(int argc, char** argv) {
     err.setEncoding(QStringConverter::Utf8);
 
     QStringList args = app.arguments().mid(1);
-    fx::cli::Env env{QCoreApplication::applicationDirPath(), QString(), QString(), out, err, false};
+    fx::cli::Env env{fx::platform::programFolderFor(QCoreApplication::applicationDirPath()),
+                     QString(),
+                     QString(),
+                     out,
+                     err,
+                     false};
     while (!args.isEmpty() && args.first().startsWith(QStringLiteral("--"))) {
         const QString opt = args.takeFirst();
         if (args.isEmpty()) {

@@ -25,6 +25,17 @@ QString& machineOverride() {
 }
 } // namespace
 
+QString programFolderFor(const QString& applicationDir) {
+    const QString dir = QDir::cleanPath(applicationDir);
+    if (::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString mine = QDir::cleanPath(base + QStringLiteral("/fornixa"));
+    QDir().mkpath(mine);
+    return mine;
+}
+
 QString computerName() {
     QString name = QSysInfo::machineHostName();
     // a fully qualified host name: keep the host part, as Windows shows a NetBIOS name
@@ -176,6 +187,10 @@ QStringList saveDriveRoots() {
 
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool keepFileUnchanged(const QString&) {
+    return true;
 }
 
 bool removeRunningProgram(const QString& path) {

@@ -1,11 +1,18 @@
 #pragma once
 // The operating-system services the program relies on, one function each.
-// Linux implementations live in Platform.cpp; a Windows port replaces that file only.
+// Linux implementations live in Platform.cpp, the Windows ones in windows/Platform.cpp.
 
 #include <QString>
 #include <QStringList>
 
 namespace fx::platform {
+
+// The program folder for a program file in applicationDir: that folder itself, as the program
+// keeps its data set, scratch folders and Local.set beside its file; when that folder cannot be
+// written (a program installed by the package manager, under /usr), the user's own data folder
+// $XDG_DATA_HOME/fornixa (~/.local/share/fornixa; on Windows %LOCALAPPDATA%\Fornixa), made
+// when missing.
+QString programFolderFor(const QString& applicationDir);
 
 // The computer's name, at most 15 characters (the length a Windows computer name has).
 QString computerName();
@@ -14,7 +21,9 @@ QString computerName();
 QString userName();
 
 // Folder that stands for the Windows folder: where the machine settings file is tried first.
-// Default $XDG_CONFIG_HOME/fornixa; FORNIXA_MACHINE_DIR (or setMachineDirOverride) replaces it.
+// Default $XDG_CONFIG_HOME/fornixa (on Windows %APPDATA%\Fornixa: the program is installed for
+// one user, who cannot write the Windows folder); FORNIXA_MACHINE_DIR (or setMachineDirOverride)
+// replaces it.
 QString windowsFolder();
 
 // Folder that stands for the Program Files folder: the fallback of the machine settings file.
@@ -42,13 +51,19 @@ bool deleteTree(const QString& folder);
 bool holdFolder(const QString& folder);
 
 // The roots that stand for the drives D, E, F and G, in that order, where the folder of automatic
-// saves is looked for. FORNIXA_SAVE_ROOTS (':'-separated folders) replaces the default, which is
-// the user's home folder.
+// saves is looked for. FORNIXA_SAVE_ROOTS (':'-separated folders, ';' on Windows) replaces the
+// default, which is the user's home folder (on Windows the drives D: to G: themselves).
 QStringList saveDriveRoots();
 
 // Starts a program as the desktop's "open" action does, on its own (it outlives this one), in
 // workingFolder; false when it could not be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
+
+// Keeps a program file exactly as it is from now until startProgram starts it: on Windows it is
+// held open so that nobody may write, rename or delete it meanwhile (removeFile of that path lets
+// it go); on Linux nothing is held, since the hand-over runs the checked bytes themselves. True
+// when the file is held (always on Linux).
+bool keepFileUnchanged(const QString& path);
 
 // The running update agent removes its own file as it ends (on Windows through its batch file
 // "s.bat", which waits until the file is free, written anew after whatever stood at its name,

@@ -5,8 +5,10 @@
 // just as two programs do, and closing one of them never drops the locks of the other.
 //
 // Linux: open file description locks (F_OFD_SETLK); Samba maps them to SMB byte-range locks.
+// Windows: LockFileEx at the same offsets, so that both kinds of computer share one folder.
 // Errors are reported as false / -1 with errorText(); nothing here throws.
 
+#include <QList>
 #include <QString>
 
 namespace fx::platform {
@@ -71,6 +73,14 @@ public:
 
 private:
     void setError(const char* what);
+    struct HeldLock {
+        qint64 offset;
+        qint64 length;
+        LockKind kind;
+    };
+    // Windows: the locks this open holds there, since its locks neither merge nor convert (a
+    // range locked again, or unlocked without being held, is put right from this list)
+    QList<HeldLock> held_;
     int fd_ = -1;
     bool writable_ = false;
     QString path_;

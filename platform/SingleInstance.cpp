@@ -12,9 +12,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace fx::platform {
 
 namespace {
@@ -25,24 +22,6 @@ SingleInstance::SingleInstance(const QString& applicationTitle, QObject* parent)
     : QObject(parent), path_(socketPath(applicationTitle)) {}
 
 SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::runtimeFolder() {
-    // a folder of this user's that nobody else may write in, so that nobody can take the lock's or
-    // the socket's name first: never a shared one such as /tmp
-    auto own = [](const QString& folder) {
-        struct stat st {};
-        return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
-               S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    };
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (own(xdg)) return xdg;
-    const QString mine = QDir::homePath() + QStringLiteral("/.cache/fornixa/run");
-    if (QDir().mkpath(mine))
-        QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (own(mine)) return mine;
-    const QString qt = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return own(qt) ? qt : QString();
-}
 
 QString SingleInstance::socketPath(const QString& applicationTitle) {
     const QString folder = runtimeFolder();

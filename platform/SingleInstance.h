@@ -9,7 +9,8 @@
 //
 // The socket and the lock live in a folder of the user's that nobody else may write in:
 // $XDG_RUNTIME_DIR, else ~/.cache/fornixa/run (made for the user alone) - never a shared folder
-// such as /tmp, where another user could take the name first.
+// such as /tmp, where another user could take the name first. On Windows the folder is
+// %LOCALAPPDATA%\Fornixa\run and the socket a named pipe of that name.
 
 #include <QObject>
 #include <QString>

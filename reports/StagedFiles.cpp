@@ -1,7 +1,7 @@
 #include "reports/StagedFiles.h"
 
-#include "base/SystemReason.h"
 #include "platform/FileReplace.h"
+#include "platform/SystemReason.h"
 #include "reports/ExportError.h"
 
 #include <QFile>

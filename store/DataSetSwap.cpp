@@ -1,8 +1,8 @@
 #include "store/DataSetSwap.h"
 
 #include "base/Error.h"
-#include "base/SystemReason.h"
 #include "platform/SharedFile.h"
+#include "platform/SystemReason.h"
 
 #include <QDir>
 #include <QFile>

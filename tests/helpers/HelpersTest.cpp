@@ -1,6 +1,6 @@
 #include "base/Months.h"
-#include "base/SystemReason.h"
 #include "base/TextTools.h"
+#include "platform/SystemReason.h"
 #include "register/InputChecks.h"
 
 #include <QTest>

@@ -9,6 +9,7 @@
 #include "store/Password.h"
 #include "store/ProgramFolders.h"
 #include "support/DialogDriver.h"
+#include "support/Files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,12 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace fx;
 using namespace fx::test;
@@ -289,7 +288,8 @@ private Q_SLOTS:
             itemsOf(s.form->popupMenu2()),
             QStringList({"SaveB Salvare / Incarcare baza de date", "Condicadesugestii1 Condica de sugestii",
                          "Istoricmodificaridate1 Istoricul modificarii datelor", "-",
-                         "AdunareAnexe1 Adunare Anexe", "> Anexa231 Anexa 23", "> Anexa241 Anexa 24"}));
+                         "AdunareAnexe1 Adunare Anexe", "> Anexa231 Anexa 23", "> Anexa241 Anexa 24", "-",
+                         "Manualulprogramului1 Manualul programului"}));
         const QStringList captions{"Perioada",  "Cereri",       "Liste/ Formulare",
                                    "Utilitare", "Administrare", "Iesire"};
         const QStringList hints{
@@ -308,7 +308,8 @@ private Q_SLOTS:
         Shell s;
         s.ctx.settings.changeCounty(3); // the BACAU item too
         s.form->refreshFromSettings();
-        const QStringList ownWork{"N1", "SM1", "SM2", "SM3", "Istoricmodificaridate1"};
+        const QStringList ownWork{
+            "N1", "SM1", "SM2", "SM3", "Istoricmodificaridate1", "Manualulprogramului1"};
         int count = 0;
         for (QMenu* menu : {s.form->popupMenu1(), s.form->popupMenu2()})
             for (QAction* a : leavesOf(menu)) {
@@ -336,14 +337,11 @@ private Q_SLOTS:
         QVERIFY(bytesOf(folder + QStringLiteral("Lege0.pdf")).startsWith("%PDF"));
 
         // the viewer still has the first one open: the same document again goes into a second file
-        const int fd = ::open(QFile::encodeName(folder + QStringLiteral("Lege0.pdf")).constData(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+        platform::SharedFile viewer = holdAsAnotherProgram(folder + QStringLiteral("Lege0.pdf"));
+        QVERIFY(viewer.isOpen());
         s.prompts.expectOpenInDesktop(folder + QStringLiteral("Lege1.pdf"));
         law->trigger();
-        ::close(fd);
+        viewer.close();
         QCOMPARE(bytesOf(folder + QStringLiteral("Lege1.pdf")),
                  bytesOf(folder + QStringLiteral("Lege0.pdf")));
 
@@ -362,6 +360,39 @@ private Q_SLOTS:
             .containing()
             .kind(kind::Error);
         law->trigger();
+    }
+
+    // "Utilitare" -> "Manualul programului": the pages and their style sheet, then the browser on the
+    // first page; a computer without a browser tells the clerk where the manual lies
+    void manualOpensInTheBrowser() {
+        Shell s;
+        const QString folder = s.ctx.folders.scratchRoot + QStringLiteral("/Manual/");
+        QAction* manual = s.form->popupMenu2()->findChild<QAction*>(QStringLiteral("Manualulprogramului1"));
+        QVERIFY(manual);
+        QCOMPARE(manual->text(), QStringLiteral("Manualul programului"));
+        s.prompts.expectOpenInDesktop(folder + QStringLiteral("index.html")).ofExistingFile();
+        manual->trigger();
+        const QStringList pages{"index.html",   "luna.html",   "retea.html",
+                                "salvari.html", "mesaje.html", "stil.css"};
+        for (const QString& page : pages) {
+            const QByteArray bytes = bytesOf(folder + page);
+            QVERIFY2(!bytes.isEmpty(), qPrintable(page));
+            QCOMPARE(bytes, resourceBytes(QStringLiteral("MANUAL"), page));
+            // every page names its links and style sheet among the pages written beside it
+            static const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"#]+)\""));
+            for (auto m = link.globalMatch(QString::fromUtf8(bytes)); m.hasNext();)
+                QVERIFY2(pages.contains(m.next().captured(1)), qPrintable(page));
+        }
+        QVERIFY(QString::fromUtf8(bytesOf(folder + QStringLiteral("luna.html")))
+                    .contains(QStringLiteral("lună")));
+
+        s.prompts.expectOpenInDesktop().refuse();
+        s.prompts
+            .expectMessage(QStringLiteral("Manualul programului"),
+                           QStringLiteral("\rManualul nu a putut fi deschis!\r") +
+                               QDir::toNativeSeparators(folder + QStringLiteral("index.html")))
+            .kind(kind::Error);
+        manual->trigger();
     }
 
     void workingMonthAndStatusBar() {

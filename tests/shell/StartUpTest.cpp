@@ -17,14 +17,12 @@
 #include "store/WeeklyPack.h"
 #include "store/dbf/DbfTable.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace fx;
 using namespace fx::test;
@@ -265,12 +263,8 @@ private Q_SLOTS:
         const QString newVersion = pf.path(platform::newVersionFileName());
         writeFile(newVersion, "half a download");
         // the downloader holds it with a write lock
-        const int fd = ::open(QFile::encodeName(newVersion).constData(), O_RDWR);
-        QVERIFY(fd >= 0);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        QCOMPARE(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+        platform::SharedFile download = holdAsAnotherProgram(newVersion);
+        QVERIFY(download.isOpen());
         StartUpOptions o = pf.options();
         o.signedUpdateVersion = [](const QByteArray&, const QList<QByteArray>&) {
             return std::optional<qint64>(program::kVersion + 1);
@@ -285,7 +279,7 @@ private Q_SLOTS:
         StartUp start(ctx, o);
         RecordingView view;
         QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
-        ::close(fd);
+        download.close();
         QCOMPARE(int(start.lastHandOver()), int(HandOver::InUse));
         QVERIFY(QFileInfo::exists(newVersion));
         QVERIFY(!started);

@@ -1,5 +1,8 @@
 #pragma once
-// The whole bytes of a test's file, read or written in one call.
+// The whole bytes of a test's file, read or written in one call; a file held as another program
+// holds it.
+
+#include "platform/SharedFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,6 +20,16 @@ inline QByteArray fileBytes(const QString& path) {
 inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// The file open and locked as another program holds it (a viewer, a download being written):
+// platform::isFileInUse sees it in use until the returned file is closed. The lock lies past the
+// data, as the program's own do, so the file can still be read.
+inline platform::SharedFile holdAsAnotherProgram(const QString& path) {
+    platform::SharedFile f;
+    if (f.open(path, platform::SharedFile::Access::ReadWrite))
+        f.tryLock(0xF0000000LL, 1, platform::SharedFile::LockKind::Exclusive);
+    return f;
 }
 
 } // namespace fx::test
