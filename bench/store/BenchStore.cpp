@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -256,24 +257,52 @@ int main(int argc, char** argv) {
         db.detachAll(); // the process alone has the tables open
         const QString query =
             QStringLiteral("SELECT rowid, NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = %1 ORDER BY SUBSEMN");
-        auto cliRun = [&](const QStringList& args) {
+        // the kept indexes in a cache folder of this run, as the user's own would be
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
+        auto processRun = [&](const QString& program, const QStringList& args) {
             return fx::bench::timed([&] {
                 QProcess p;
-                p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+                p.setProcessEnvironment(env);
+                p.start(program, args);
                 if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                    std::fprintf(stderr, "fornixa-cli failed: %s\n", p.readAllStandardError().constData());
+                    std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                                 p.readAllStandardError().constData());
             });
         };
-        std::vector<double> bounds, literals; // in turn, so that both meet the same load
+        auto cliRun = [&](const QStringList& args) {
+            return processRun(cli,
+                              QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+        };
+        const QString shell = QStringLiteral("/usr/bin/sqlite3");
+        const bool haveShell = QFileInfo(shell).isExecutable();
+        auto shellRun = [&] {
+            return processRun(shell, {QStringLiteral("-csv"), QStringLiteral("-header"),
+                                      folder + QStringLiteral("/native-indexed.db"), query.arg(month)});
+        };
+        // the first process builds the month index from the file and keeps it; those after read it
+        QDir(folder + QStringLiteral("/cache")).removeRecursively();
+        const double cold = cliRun({query.arg(month)});
+        std::vector<double> bounds, literals, natives; // in turn, so that all meet the same load
         for (int i = 0; i < runs; ++i) {
             bounds.push_back(cliRun({query.arg(QLatin1Char('?')), QString::number(month)}));
             literals.push_back(cliRun({query.arg(month)}));
+            if (haveShell) natives.push_back(shellRun());
         }
         const double bound = median(bounds);
         const double literal = median(literals);
-        std::printf("\nfornixa-cli sql, the month's rows (a process each): bound %.0f ms, written in %.0f ms "
-                    "(%.2fx)\n",
-                    bound, literal, bound / literal);
+        std::printf(
+            "\nfornixa-cli sql, the month's rows (a process each): first process (builds and keeps "
+            "the index) %.1f ms; then bound %.1f ms, written in %.1f ms (bound / written in: %.2fx, the "
+            "program against itself)\n",
+            cold, bound, literal, bound / literal);
+        if (haveShell) {
+            const double native = median(natives);
+            std::printf(
+                "sqlite3 shell on the indexed native copy, the same query written in (a process each): "
+                "%.1f ms; fornixa-cli / sqlite3: bound %.2fx, written in %.2fx\n",
+                native, bound / native, literal / native);
+        }
     }
 
     if (python) {
