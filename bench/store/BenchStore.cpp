@@ -15,6 +15,7 @@
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -280,6 +282,11 @@ int main(int argc, char** argv) {
             return processRun(shell, {QStringLiteral("-csv"), QStringLiteral("-header"),
                                       folder + QStringLiteral("/native-indexed.db"), query.arg(month)});
         };
+        // the table left alone for 2 s, as it is between the clerk's changes: a kept index read
+        // sooner after a write proves nothing and is built again by every process
+        const QString table = folder + QStringLiteral("/Cereri.dbf");
+        const qint64 age = QFileInfo(table).lastModified().msecsTo(QDateTime::currentDateTime());
+        if (age < 2100) QThread::msleep(quint64(2100 - age));
         // the first process builds the month index from the file and keeps it; those after read it
         QDir(folder + QStringLiteral("/cache")).removeRecursively();
         const double cold = cliRun({query.arg(month)});

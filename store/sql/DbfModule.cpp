@@ -348,6 +348,42 @@ struct Projection {
     }
 };
 
+// Records read by their number (the list's screens), kept while the file is as it was when they
+// were read: the same stamp, count and change counter of header bytes 12-13 (which every writer
+// of this program raises when it changes a record in place, on any computer). This connection's
+// own writes are written into them.
+struct RecordCache {
+    static constexpr qsizetype kMaxBytes = 4 << 20;
+    SharedFile::Stamp stamp;
+    quint16 changes = 0;
+    qint64 records = -1; // -1: no state of the file
+    qint64 readAtMs = 0;
+    QHash<quint32, qsizetype> at; // record -> its bytes' offset
+    QByteArray bytes;
+
+    void clear() {
+        at.clear();
+        bytes.clear();
+        records = -1;
+    }
+    const char* find(quint32 rec) const {
+        const auto it = at.constFind(rec);
+        return it == at.cend() ? nullptr : bytes.constData() + *it;
+    }
+    void put(quint32 rec, const char* data, int length) {
+        if (const auto it = at.constFind(rec); it != at.cend()) {
+            std::memcpy(bytes.data() + *it, data, size_t(length));
+            return;
+        }
+        if (bytes.size() + length > kMaxBytes) {
+            at.clear();
+            bytes.clear();
+        }
+        at.insert(rec, bytes.size());
+        bytes.append(data, length);
+    }
+};
+
 // The indexes of one table file and the state of the file they describe: its stamp, its count of
 // changes in place and its records 1..records. This connection's own writes keep them up to date
 // (they are told under the write lock); records other programs appended are added from the grown
@@ -380,6 +416,7 @@ struct TableIndexes {
     std::map<int, Partial> partial;
     bool unsaved = false;     // the indexes hold more than the kept file
     int narrowStatements = 0; // narrow statements read through an index
+    RecordCache recordCache;
 
     bool empty() const { return columns.empty() && !projection && !kept; }
     void forget() {
@@ -392,6 +429,7 @@ struct TableIndexes {
     }
     void drop() {
         forget();
+        recordCache.clear();
         records = -1;
     }
     // The projection, about to change: a cursor reading it keeps its copy, the table lets it go.
@@ -494,6 +532,7 @@ struct DbfCursor : sqlite3_vtab_cursor {
     std::vector<Matcher> check;                   // list entries that may not match, checked as they are read
     std::shared_ptr<const Projection> projection; // when set, the list is read from it
     std::shared_ptr<const Projection> layout;     // when set, store holds the rows narrowed to it
+    RecordCache* records = nullptr;               // when set, rows by number are read through it
     QByteArray buffer;                            // scratch for reading
     QByteArray text;                              // scratch for xColumn
     bool ownsSpare = false;
@@ -824,6 +863,19 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
     }
 
     TableIndexes& t = *vt->indexes;
+    RecordCache& rc = t.recordCache;
+    if (rc.records >= 0 && rc.stamp == w.stampBefore && rc.changes == w.changesBefore &&
+        (w.kind != DbfTable::Write::Kind::Append || rc.records == w.first - 1)) {
+        if (w.kind == DbfTable::Write::Kind::Append)
+            rc.records = w.first + w.count - 1;
+        else if (rc.find(quint32(w.first)))
+            rc.put(quint32(w.first), w.records, vt->recordLength);
+        rc.stamp = w.stampAfter;
+        rc.changes = w.changesAfter;
+        rc.readAtMs = nowMs();
+    } else {
+        rc.clear();
+    }
     if (t.kept && !t.keptChecked)
         t.drop(); // kept by another process and never proven current
     else
@@ -1116,18 +1168,31 @@ bool listAt(DbfCursor* c) {
         } else if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
             c->current = c->store.constData() + c->offsets[c->pos];
         } else {
+            const char* cached = nullptr;
+            if ((r < c->windowFirst || r >= c->windowFirst + c->windowCount) && c->records &&
+                (cached = c->records->find(quint32(r)))) {
+                c->window.resize(len);
+                std::memcpy(c->window.data(), cached, size_t(len));
+                c->windowFirst = r;
+                c->windowCount = 1;
+            }
             if (r < c->windowFirst || r >= c->windowFirst + c->windowCount) {
                 // read this record with the following ones of the list that lie close behind it
                 qint64 end = r;
+                size_t last = c->pos;
                 for (size_t j = c->pos + 1; j < c->rows.size() && j < c->pos + 4096; ++j) {
                     const qint64 n = c->rows[j];
                     if (n <= end || n - end > 16 || (n - r + 1) * len > kWindowBytes) break;
                     end = n;
+                    last = j;
                 }
                 c->window.resize((end - r + 1) * len);
                 c->windowFirst = r;
                 c->windowCount = vt->table.readRecords(r, end - r + 1, c->window.data());
                 if (c->windowCount < 1) continue; // gone (file cut short)
+                if (c->records)
+                    for (size_t j = c->pos; j <= last && qint64(c->rows[j]) < r + c->windowCount; ++j)
+                        c->records->put(c->rows[j], c->window.constData() + (c->rows[j] - r) * len, int(len));
             }
             c->current = c->window.constData() + (r - c->windowFirst) * len;
             if (c->current[0] == '*') continue; // deleted since the filter ran
@@ -1428,6 +1493,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         c->check.clear();
         c->projection.reset();
         c->layout.reset();
+        c->records = nullptr;
         c->store.resize(0);
         c->pos = 0;
         c->windowFirst = c->windowCount = 0;
@@ -1453,6 +1519,22 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                             .toLongLong();
                 if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
             };
+            // through the records kept from the statements before while the file is as it was
+            RecordCache& kept = vt->indexes->recordCache;
+            const quint16 changes = vt->table.changeCount();
+            if (!(kept.records >= 0 && kept.stamp == now && kept.changes == changes &&
+                  kept.records == count)) {
+                kept.clear();
+                kept.stamp = now;
+                kept.changes = changes;
+                kept.records = count;
+                kept.readAtMs = readAtMs;
+            }
+            // read within the resolution of the file's time after a write: proves nothing, kept not
+            if (kept.readAtMs >= now.mtimeNs / 1000000 + kTimeResolutionMs)
+                c->records = &kept;
+            else
+                kept.clear();
             if (idxNum == 1) {
                 take(argv[0]);
             } else {

@@ -152,6 +152,8 @@ private Q_SLOTS:
     void aKeptIndexTheFileDoesNotProveIsNotUsed();
     void aDamagedKeptFileIsNotUsed_data();
     void aDamagedKeptFileIsNotUsed();
+    void recordsReadByNumberFollowEveryWriter_data();
+    void recordsReadByNumberFollowEveryWriter();
 };
 
 void KeptIndexTest::randomChangesAgreeWithAPlainScan() {
@@ -371,6 +373,58 @@ void KeptIndexTest::aDamagedKeptFileIsNotUsed() {
     db.attach(QStringLiteral("Cereri"), path);
     for (int month = kFirstMonth; month < kFirstMonth + kMonths; ++month)
         QCOMPARE(queried(db, month), scanned(path, month));
+}
+
+// The list's screens read records by number, kept between statements while the file is as it was:
+// a record changed in place by anyone is read as it is now.
+void KeptIndexTest::recordsReadByNumberFollowEveryWriter_data() {
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("this connection") << QStringLiteral("own");
+    QTest::newRow("another process of the program") << QStringLiteral("program");
+    QTest::newRow("python3-dbf") << QStringLiteral("python");
+    QTest::newRow("python3-dbf within the time's resolution") << QStringLiteral("coarse");
+}
+
+void KeptIndexTest::recordsReadByNumberFollowEveryWriter() {
+    QFETCH(QString, writer);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), 500);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(writer == QLatin1String("coarse") ? QDateTime::currentDateTimeUtc()
+                                                            : QDateTime::currentDateTimeUtc().addSecs(-600),
+                          QFileDevice::FileModificationTime));
+    const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
+    sql::Database db;
+    db.attach(QStringLiteral("Cereri"), path);
+    auto months = [&] {
+        QList<qint64> out;
+        db.forEach(QStringLiteral("SELECT LUNACRT FROM Cereri WHERE rowid IN (3, 200, 400)"), {},
+                   [&](const sql::Row& r) {
+                       out << r.value(0).toLongLong();
+                       return true;
+                   });
+        return out;
+    };
+    const QList<qint64> before = months();
+    QCOMPARE(months(), before); // the second time from the records kept
+    QCOMPARE(before[1], qint64(kFirstMonth + 2));
+
+    if (writer == QLatin1String("own")) {
+        db.exec(QStringLiteral("UPDATE Cereri SET LUNACRT = 9999 WHERE rowid = 200"));
+    } else if (writer == QLatin1String("program")) {
+        const pid_t child = test::spawn([&] {
+            DbfTable t = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+            t.update(200, {{QStringLiteral("LUNACRT"), 9999}});
+            return 0;
+        });
+        QCOMPARE(test::waitFor(child), 0);
+        QVERIFY(f.setFileTime(was, QFileDevice::FileModificationTime)); // only the change counter shows it
+    } else {
+        pythonWrite(path, "update", 200, 9999);
+        if (writer == QLatin1String("coarse")) QVERIFY(f.setFileTime(was, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(months(), (QList<qint64>{before[0], 9999, before[2]}));
 }
 
 QTEST_GUILESS_MAIN(KeptIndexTest)
