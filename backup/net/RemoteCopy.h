@@ -97,7 +97,7 @@ public:
 
 private:
     RemoteOutcome exchange(const RemoteAccount& account, const QStringList& commands,
-                           const QStringList& attached = {});
+                           const QList<Attachment>& attached = {});
 
     AppContext& ctx_;
     ExchangeOptions options_;
