@@ -120,8 +120,10 @@ qint64 pigz(const QString& program, int threads, const QString& folder, const QS
     return QFileInfo(out).size();
 }
 
-// zlib alone: the bare streams inflated one after the other, the bytes thrown away.
-void bareInflate(const QString& path) {
+// The bare streams inflated one after the other: each piece of a stream to onBytes, the end of
+// each stream to onEnd.
+void inflateStreams(const QString& path, const std::function<void(const char*, qint64)>& onBytes,
+                    const std::function<void()>& onEnd) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) std::exit(1);
     std::unique_ptr<char[]> in(new char[kBlock]), out(new char[kBlock]);
@@ -140,12 +142,21 @@ void bareInflate(const QString& path) {
         z.avail_out = uInt(kBlock);
         const int rc = inflate(&z, Z_NO_FLUSH);
         pos = len - z.avail_in;
-        if (rc == Z_STREAM_END)
+        onBytes(out.get(), kBlock - z.avail_out);
+        if (rc == Z_STREAM_END) {
+            onEnd();
             inflateReset(&z);
-        else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
             std::exit(1);
+        }
     }
     inflateEnd(&z);
+}
+
+// zlib alone: the bare streams inflated, the bytes thrown away.
+void bareInflate(const QString& path) {
+    inflateStreams(
+        path, [](const char*, qint64) {}, [] {});
 }
 
 // What a restore must do at the least, with plain system calls: the streams inflated into files
@@ -165,36 +176,18 @@ void closeFlushed(QFile& f) {
 void bareRestore(const QString& bare, const QStringList& names, const QString& from, const QString& into) {
     QDir().mkpath(into + QStringLiteral("/in"));
     QDir().mkpath(into + QStringLiteral("/aside"));
-    QFile f(bare);
-    if (!f.open(QIODevice::ReadOnly)) std::exit(1);
-    std::unique_ptr<char[]> in(new char[kBlock]), out(new char[kBlock]);
-    z_stream z{};
-    inflateInit(&z);
-    qint64 len = 0, pos = 0;
     int file = 0;
     QFile o;
-    for (;;) {
-        if (pos == len) {
-            len = f.read(in.get(), kBlock);
-            pos = 0;
-            if (len <= 0) break;
-        }
-        z.next_in = reinterpret_cast<Bytef*>(in.get() + pos);
-        z.avail_in = uInt(len - pos);
-        z.next_out = reinterpret_cast<Bytef*>(out.get());
-        z.avail_out = uInt(kBlock);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        pos = len - z.avail_in;
-        flushedWrite(into + QStringLiteral("/in/") + names.value(file), out.get(), kBlock - z.avail_out, o);
-        if (rc == Z_STREAM_END) {
+    inflateStreams(
+        bare,
+        [&](const char* data, qint64 n) {
+            flushedWrite(into + QStringLiteral("/in/") + names.value(file), data, n, o);
+        },
+        [&] {
             closeFlushed(o);
             ++file;
-            inflateReset(&z);
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            std::exit(1);
-        }
-    }
-    inflateEnd(&z);
+        });
+    std::unique_ptr<char[]> in(new char[kBlock]);
     for (const QString& name : names) {
         QFile src(from + QLatin1Char('/') + name);
         if (!src.open(QIODevice::ReadOnly)) std::exit(1);

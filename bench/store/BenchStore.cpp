@@ -5,7 +5,8 @@
 // another program appended a row, and a month bound as text (as fornixa-cli binds its parameters)
 // against the same query with the month written into it, in this process and through fornixa-cli.
 //
-//   bench_store [--data DIR] [--runs N] [--no-python]
+//   bench_store [--data DIR] [--runs N] [--no-python] [--before-cli FORNIXA-CLI]
+// --before-cli: another build's fornixa-cli timed in turn with this one's and the sqlite3 shell.
 // DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
 // copied into a scratch folder first, which also takes the native databases: DIR is only read.
 
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool python = args.removeAll(QStringLiteral("--no-python")) == 0;
+    QString beforeCli;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--before-cli")); at > 0 && at + 1 < args.size()) {
+        beforeCli = args[at + 1];
+        args.remove(at, 2);
+    }
     const fx::bench::Options o =
         fx::bench::options(args, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data"), 7);
     const QString source = o.data;
@@ -290,11 +296,17 @@ int main(int argc, char** argv) {
         // the first process builds the month index from the file and keeps it; those after read it
         QDir(folder + QStringLiteral("/cache")).removeRecursively();
         const double cold = cliRun({query.arg(month)});
-        std::vector<double> bounds, literals, natives; // in turn, so that all meet the same load
+        std::vector<double> bounds, literals, natives, befores; // in turn, so that all meet the same load
+        if (!beforeCli.isEmpty()) // its own month index built once, outside the timing
+            processRun(beforeCli,
+                       {QStringLiteral("--data"), folder, QStringLiteral("sql"), query.arg(month)});
         for (int i = 0; i < runs; ++i) {
             bounds.push_back(cliRun({query.arg(QLatin1Char('?')), QString::number(month)}));
             literals.push_back(cliRun({query.arg(month)}));
             if (haveShell) natives.push_back(shellRun());
+            if (!beforeCli.isEmpty())
+                befores.push_back(processRun(
+                    beforeCli, {QStringLiteral("--data"), folder, QStringLiteral("sql"), query.arg(month)}));
         }
         const double bound = median(bounds);
         const double literal = median(literals);
@@ -309,6 +321,10 @@ int main(int argc, char** argv) {
                 "sqlite3 shell on the indexed native copy, the same query written in (a process each): "
                 "%.1f ms; fornixa-cli / sqlite3: bound %.2fx, written in %.2fx\n",
                 native, bound / native, literal / native);
+            if (!befores.empty())
+                std::printf(
+                    "the other build's fornixa-cli (%s), written in: %.1f ms, %.2fx the sqlite3 shell\n",
+                    qPrintable(beforeCli), median(befores), median(befores) / native);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "store/sql/KeptIndexes.h"
 
+#include "platform/CacheFolder.h"
 #include "platform/FileReplace.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cstring>
@@ -92,25 +92,16 @@ private:
     qint64 pos_ = 0;
 };
 
-// The oldest half of the kept files goes when there are many (tables of data sets long gone).
-void prune(const QString& folder) {
-    constexpr int kMost = 64;
-    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
-    if (files.size() <= kMost) return;
-    for (qsizetype i = 0; i < files.size() - kMost / 2; ++i)
-        QFile::remove(files[i].filePath());
-}
-
 } // namespace
 
 QString KeptIndexes::fileFor(const QString& tablePath, int headerLength, int recordLength) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = platform::cacheFolder(QStringLiteral("indexes"));
     if (folder.isEmpty()) return {};
     QString canonical = QFileInfo(tablePath).canonicalFilePath();
     if (canonical.isEmpty()) canonical = QFileInfo(tablePath).absoluteFilePath();
     const QString key = QSysInfo::machineHostName() + QLatin1Char('|') + canonical + QLatin1Char('|') +
                         QString::number(headerLength) + QLatin1Char('|') + QString::number(recordLength);
-    return folder + QStringLiteral("/fornixa/indexes/") +
+    return folder + QLatin1Char('/') +
            QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
@@ -314,7 +305,7 @@ void KeptIndexes::save(const QString& file, int headerLength, int recordLength, 
     put(directory, checksum(directory.constData(), directory.size(), checksum(head.constData(), headBytes)));
     const QString folder = QFileInfo(file).path();
     if (!QDir().mkpath(folder)) return;
-    if (!QFileInfo::exists(file)) prune(folder);
+    if (!QFileInfo::exists(file)) platform::pruneCache(folder, 64);
     // not flushed to the disk: a file a power cut leaves damaged fails its checks and is built again
     const QString part = file + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) +
                          QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36) +
