@@ -5,7 +5,8 @@
 // them) and on one thread, against pigz -z -9 with the same number of threads compressing the
 // same files into zlib streams (a process per file, as pigz is used).
 //
-//   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N]
+//   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N] [--parallel-only]
+// --parallel-only: the save on all threads against pigz alone (no single-thread runs).
 // DIR is the data folder (written there by the generator when it holds no Cereri.dbf); the save,
 // the bare streams and the restore's program folder are made beside it and removed at the end.
 
@@ -203,6 +204,7 @@ void bareRestore(const QString& bare, const QStringList& names, const QString& f
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const bool parallelOnly = args.removeAll(QStringLiteral("--parallel-only")) > 0;
     QString data = QStringLiteral("/work/data-backup/Data");
     int runs = 5;
     fx::DataSetGenerator::Options gen;
@@ -251,11 +253,11 @@ int main(int argc, char** argv) {
     qint64 saveSize = 0, bareSize = 0, pigzSize = 0;
     fx::NullProgress p;
     for (int r = 0; r < runs; ++r) {
-        measure(zlibDeflate, [&] { bareSize = bareDeflate(data, names, bare); });
+        if (!parallelOnly || r == 0) measure(zlibDeflate, [&] { bareSize = bareDeflate(data, names, bare); });
         if (!pigzProgram.isEmpty())
             measure(pigzDeflate, [&] { pigzSize = pigz(pigzProgram, threads, data, names, pigzOut); });
         fx::ParallelDeflate::setDefaultThreads(1);
-        measure(savingOne, [&] { fx::saveDataSet(data, save, p); });
+        if (!parallelOnly) measure(savingOne, [&] { fx::saveDataSet(data, save, p); });
         fx::ParallelDeflate::setDefaultThreads(0);
         measure(saving, [&] { saveSize = fx::saveDataSet(data, save, p).archive.bytesOut; });
         measure(zlibInflate, [&] { bareInflate(bare); });
@@ -277,7 +279,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     line("zlib level 9 alone (deflate)", zlibDeflate, nullptr);
-    line("save on one thread", savingOne, &zlibDeflate);
+    if (!parallelOnly) line("save on one thread", savingOne, &zlibDeflate);
     line("save (saveDataSet), all threads", saving, &zlibDeflate);
     if (!pigzProgram.isEmpty()) {
         line("pigz -z -9, same threads (process)", pigzDeflate, nullptr);

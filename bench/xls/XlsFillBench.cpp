@@ -112,15 +112,17 @@ int main(int argc, char** argv) {
                         .toUtf8());
     }
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../../fornixa-cli");
+    QTemporaryDir emptyData; // a data folder of its own: the workbook is not one of its files
     std::vector<double> wholes;
     for (int r = 0; r < 5; ++r) {
         QElapsedTimer t;
         t.start();
         QProcess p;
-        p.start(cli, {QStringLiteral("--data"), dir.path(), QStringLiteral("xls"), QStringLiteral("fill"),
-                      templ, QStringLiteral("--out"), dir.filePath(QStringLiteral("cli.xls")),
-                      QStringLiteral("--set"), QStringLiteral("[JUDET]=ALBA"), QStringLiteral("--rows"), csv,
-                      QStringLiteral("--numeric"), QStringLiteral("SUMA,ALT")});
+        p.start(cli,
+                {QStringLiteral("--data"), emptyData.path(), QStringLiteral("xls"), QStringLiteral("fill"),
+                 templ, QStringLiteral("--out"), dir.filePath(QStringLiteral("cli.xls")),
+                 QStringLiteral("--set"), QStringLiteral("[JUDET]=ALBA"), QStringLiteral("--rows"), csv,
+                 QStringLiteral("--numeric"), QStringLiteral("SUMA,ALT")});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             std::printf("fornixa-cli xls fill failed: %s\n", p.readAllStandardError().constData());
             return 1;
