@@ -465,8 +465,13 @@ struct ModuleState {
     ModuleState(const ModuleState&) = delete;
     ModuleState& operator=(const ModuleState&) = delete;
     ~ModuleState() {
-        for (const std::shared_ptr<TableIndexes>& t : std::as_const(tables))
-            if (t->unsaved) saveKept(*t);
+        for (const std::shared_ptr<TableIndexes>& t : std::as_const(tables)) {
+            try {
+                if (t->unsaved) saveKept(*t);
+            } catch (...) {
+                // only a cache: the next process builds the indexes again
+            }
+        }
     }
 };
 
@@ -1005,7 +1010,11 @@ int xDisconnect(sqlite3_vtab* tab) {
 
 int xDestroy(sqlite3_vtab* tab) {
     auto* vt = static_cast<DbfVtab*>(tab);
-    if (vt->indexes->unsaved) saveKept(*vt->indexes);
+    try {
+        if (vt->indexes->unsaved) saveKept(*vt->indexes);
+    } catch (...) {
+        // only a cache: the next process builds the indexes again
+    }
     vt->state->tables.remove(vt->stateKey());
     delete vt;
     return SQLITE_OK;
