@@ -349,7 +349,8 @@ void SaveArchiveTest::keepsTheTargetWhole() {
             NullProgress p;
             return saveDataSet(data, target, p).written() ? 0 : 1;
         });
-        ::usleep(useconds_t(g.bounded(quint32(oneSaveUs + oneSaveUs / 4))));
+        // a forked save starts its threads anew: up to twice the time of one, so that some end
+        ::usleep(useconds_t(g.bounded(quint32(2 * oneSaveUs + 20000))));
         ::kill(child, SIGKILL);
         test::waitFor(child);
         const QByteArray now = fileBytes(target);
