@@ -1,5 +1,7 @@
 #include "backup/SaveArchive.h"
 
+#include "backup/ParallelDeflate.h"
+
 #include "base/Cp1250.h"
 #include "base/Progress.h"
 #include "platform/SharedFile.h"
@@ -104,34 +106,6 @@ private:
     qint64 offset_ = 0;
 };
 
-class Deflater {
-public:
-    Deflater() : out_(new char[kBlock]) {
-        std::memset(&z_, 0, sizeof z_);
-        if (deflateInit(&z_, Z_BEST_COMPRESSION) != Z_OK)
-            throw SaveError(QStringLiteral("zlib: deflateInit"));
-    }
-    ~Deflater() { deflateEnd(&z_); }
-    void reset() { deflateReset(&z_); }
-    // Compresses the input; with finish the stream is closed.
-    void feed(const char* data, qint64 n, bool finish, BufferedWriter& out) {
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        z_.avail_in = uInt(n);
-        for (;;) {
-            z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-            z_.avail_out = uInt(kBlock);
-            const int rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
-            if (rc == Z_STREAM_ERROR) throw SaveError(QStringLiteral("zlib: deflate"));
-            out.write(out_.get(), kBlock - z_.avail_out);
-            if (finish ? rc == Z_STREAM_END : (z_.avail_in == 0 && z_.avail_out != 0)) return;
-        }
-    }
-
-private:
-    z_stream z_;
-    std::unique_ptr<char[]> out_;
-};
-
 } // namespace
 
 QStringList dataSetFiles(const QString& folder) {
@@ -171,12 +145,14 @@ SaveWriteResult writeSaveArchive(const QString& folder, const QStringList& names
     } cleanup{scratch};
 
     BufferedWriter writer(out, target);
+    // the files are read here, in order, and compressed on every core; what comes out is written
+    // here too, in the same order
+    ParallelDeflate deflate([&](const char* data, qint64 n) { writer.write(data, n); });
     QByteArray header;
     putInt(header, qint32(result.names.size()));
-    writer.write(header.constData(), header.size());
+    deflate.raw(header.constData(), header.size());
 
     auto input = std::make_unique<std::array<char, kBlock>>();
-    Deflater deflater;
     for (int i = 0; i < result.names.size(); ++i) {
         const QString& name = result.names[i];
         progress.setPosition(i);
@@ -196,10 +172,10 @@ SaveWriteResult writeSaveArchive(const QString& folder, const QStringList& names
         putInt(header, qint32(stored.size()));
         header.append(stored);
         putInt(header, qint32(size));
-        writer.write(header.constData(), header.size());
+        deflate.raw(header.constData(), header.size());
 
         const bool clearFlag = preparation == TablePreparation::ClearIndexes && isDbf(name);
-        deflater.reset();
+        deflate.begin(size);
         qint64 done = 0;
         while (done < size) {
             const qint64 want = qMin(kBlock, size - done);
@@ -210,11 +186,13 @@ SaveWriteResult writeSaveArchive(const QString& folder, const QStringList& names
             if (clearFlag && done <= kIndexFlagOffset && kIndexFlagOffset < done + got)
                 (*input)[kIndexFlagOffset - done] = 0;
             done += got;
-            deflater.feed(input->data(), got, done == size, writer);
+            deflate.feed(input->data(), got);
         }
+        deflate.end();
         result.bytesIn += size;
         ++result.files;
     }
+    deflate.finish();
     writer.flush();
     result.bytesOut = writer.written();
     if (!out.sync()) throw SaveError(osError(target, out.errorText()));

@@ -11,6 +11,8 @@
 #include "store/DataStore.h"
 #include "store/sql/Database.h"
 
+#include <QIODevice>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -47,6 +49,33 @@ QString csvLine(const QVariantList& values) {
     for (const QVariant& v : values)
         fields << csvField(v);
     return fields.join(QLatin1Char(','));
+}
+
+// The same text as csvField, in UTF-8 from the value as SQLite holds it.
+void appendCsvField(QByteArray& out, const sql::ValueView& v) {
+    switch (v.type) {
+    case sql::ValueView::Null:
+        return;
+    case sql::ValueView::Integer:
+        out += QByteArray::number(v.integer);
+        return;
+    case sql::ValueView::Text: {
+        const QByteArrayView b = v.bytes;
+        if (b.indexOf(',') < 0 && b.indexOf('"') < 0 && b.indexOf('\n') < 0 && b.indexOf('\r') < 0) {
+            out += b;
+            return;
+        }
+        out += '"';
+        for (const char ch : b) {
+            if (ch == '"') out += '"';
+            out += ch;
+        }
+        out += '"';
+        return;
+    }
+    default:
+        out += csvField(v.toVariant()).toUtf8();
+    }
 }
 
 int noteAttach(void* seen, int action, const char*, const char*, const char*, const char*) {
@@ -114,10 +143,26 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
             return 0;
         }
         env.out << csvLine(QVariantList(kind.columns.begin(), kind.columns.end())) << '\n';
-        db.forEach(statement, params, [&](const sql::Row& row) {
-            env.out << csvLine(row.values()) << '\n';
+        env.out.flush();
+        // the rows written as UTF-8 bytes in large pieces, without a QString per value
+        QByteArray lines;
+        auto put = [&] {
+            if (QIODevice* device = env.out.device())
+                device->write(lines);
+            else
+                env.out << QString::fromUtf8(lines);
+            lines.resize(0);
+        };
+        db.forEachView(statement, params, [&](const sql::RowView& row) {
+            for (int i = 0; i < row.count(); ++i) {
+                if (i) lines += ',';
+                appendCsvField(lines, row.at(i));
+            }
+            lines += '\n';
+            if (lines.size() >= 1 << 16) put();
             return true;
         });
+        put();
         env.out.flush();
     } catch (const Error& e) {
         return refuse(env, errorText(e));

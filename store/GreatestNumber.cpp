@@ -1,5 +1,6 @@
 #include "store/GreatestNumber.h"
 
+#include "platform/CacheFolder.h"
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/FieldCodec.h"
 #include "store/dbf/RecordScanner.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace fx {
 
@@ -30,9 +30,9 @@ QHash<QString, Found>& memo() {
 }
 
 QString cacheFile(const QString& key) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = platform::cacheFolder(QStringLiteral("numbers"));
     if (folder.isEmpty()) return {};
-    return folder + QStringLiteral("/fornixa/numbers/") +
+    return folder + QLatin1Char('/') +
            QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
@@ -53,20 +53,11 @@ bool load(const QString& key, Found* out) {
     return true;
 }
 
-// The oldest half of the kept files goes when there are many (tables of data sets long gone).
-void prune(const QString& folder) {
-    constexpr int kMost = 256;
-    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
-    if (files.size() <= kMost) return;
-    for (qsizetype i = 0; i < files.size() - kMost / 2; ++i)
-        QFile::remove(files[i].filePath());
-}
-
 void save(const QString& key, const Found& found) {
     memo().insert(key, found);
     const QString path = cacheFile(key);
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())) return;
-    if (!QFileInfo::exists(path)) prune(QFileInfo(path).path());
+    if (!QFileInfo::exists(path)) platform::pruneCache(QFileInfo(path).path(), 256);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write("v1 " + QByteArray::number(found.headerLength) + ' ' + QByteArray::number(found.recordLength) +

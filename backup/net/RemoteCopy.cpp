@@ -143,7 +143,7 @@ void RemoteCopy::stop() {
 }
 
 RemoteOutcome RemoteCopy::exchange(const RemoteAccount& account, const QStringList& commands,
-                                   const QStringList& attached) {
+                                   const QList<Attachment>& attached) {
     RemoteOutcome o;
     const QString request =
         scratchFile(ctx_.folders.scratchRoot, QStringLiteral("Trimis"), QStringLiteral(".cmd"));
@@ -194,16 +194,13 @@ RemoteOutcome RemoteCopy::setPassword(const RemoteAccount& account, const QStrin
 }
 
 RemoteOutcome RemoteCopy::sendSave(const RemoteAccount& account, const QString& remark, const QString& file) {
-    const QString srv = sendFile();
-    if (QFileInfo(file).absoluteFilePath() != QFileInfo(srv).absoluteFilePath()) {
-        QFile::remove(srv);
-        if (!QFile::copy(file, srv)) {
-            RemoteOutcome o;
-            o.reason = RemoteExchange::kBroken;
-            return o;
-        }
+    // the save goes into the request under the send file's name, read from where it lies
+    if (!QFileInfo(file).isFile()) {
+        RemoteOutcome o;
+        o.reason = RemoteExchange::kBroken;
+        return o;
     }
-    return exchange(account, {QStringLiteral("/PUT_FILE ") + remark.left(120)}, {srv});
+    return exchange(account, {QStringLiteral("/PUT_FILE ") + remark.left(120)}, {{file, kSendFileName}});
 }
 
 RemoteOutcome RemoteCopy::listSaves(const RemoteAccount& account) {

@@ -102,7 +102,7 @@ public:
 
 private:
     RemoteOutcome exchange(const RemoteAccount& account, const QStringList& commands,
-                           const QStringList& attached = {});
+                           const QList<Attachment>& attached = {});
     void logRefusedCertificate(const QString& certificate) const;
 
     AppContext& ctx_;

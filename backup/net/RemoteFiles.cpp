@@ -32,18 +32,25 @@ bool Reply::attachmentsFit(qint64 replySize) const {
 
 bool writeRequestFile(const QString& path, const QStringList& commandLines,
                       const QStringList& attachedFiles) {
+    QList<Attachment> attached;
+    for (const QString& file : attachedFiles)
+        attached.append({file, QFileInfo(file).fileName()});
+    return writeRequestFile(path, commandLines, attached);
+}
+
+bool writeRequestFile(const QString& path, const QStringList& commandLines,
+                      const QList<Attachment>& attached) {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray head;
     for (const QString& line : commandLines)
         head += cp1250::encode(line) + kCrLf;
     QStringList present;
-    for (const QString& file : attachedFiles) {
-        const QFileInfo info(file);
+    for (const Attachment& a : attached) {
+        const QFileInfo info(a.path);
         if (!info.isFile()) continue;
-        present << file;
-        head +=
-            "#ATTACH " + cp1250::encode(info.fileName()) + " : " + QByteArray::number(info.size()) + kCrLf;
+        present << a.path;
+        head += "#ATTACH " + cp1250::encode(a.name) + " : " + QByteArray::number(info.size()) + kCrLf;
     }
     head += "/END" + kCrLf;
     bool ok = out.write(head) == head.size();

@@ -45,6 +45,14 @@ struct Reply {
 
 // Writes the request file; false when it cannot be written or an attached file cannot be read.
 bool writeRequestFile(const QString& path, const QStringList& commandLines, const QStringList& attachedFiles);
+// The same with each file attached under a name of its own (the save sent as "Srv" from wherever it
+// lies, without a copy of it under that name first).
+struct Attachment {
+    QString path;
+    QString name;
+};
+bool writeRequestFile(const QString& path, const QStringList& commandLines,
+                      const QList<Attachment>& attached);
 
 // Reads the lines of a reply (its whole bytes).
 Reply readReply(const QByteArray& bytes);

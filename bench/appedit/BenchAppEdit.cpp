@@ -5,7 +5,10 @@
 // the insert with the members and the log row, and the list of the month read again with its first
 // screen shown. Over the dBase tables, against the same statements on native SQLite tables holding
 // the same rows in a database file on disk, without and with indexes (Cereri on LUNACRT, CNP,
-// NR_CERE, NRCRT; Oameni on CNP).
+// NR_CERE, NRCRT; Oameni on CNP). The native side does the same writes: the members into a scratch
+// table made for the application (then copied into Oameni and the table dropped), and each number
+// taken from a counter written at once (a table of counters, each change its own committed
+// statement, as the settings file is written key by key).
 //
 //   bench_appedit --data DIR [--runs N]
 // DIR holds Cereri.dbf, Oameni.dbf and Log.dbf (e.g. fornixa-gen --months 40 --per-month 5000 DIR);
@@ -112,9 +115,20 @@ bool saveCheck(sql::Database& db, const Application& a, int month, const Setting
     return !outsideBrackets(a, s);
 }
 
-// The statements of the insert on native tables: the row, the members and the log row.
-void nativeInsert(sql::Database& db, const Application& typed, const QList<Member>& ms, qint64 nrcrt,
-                  qint64 nrom, qint64 idlog, int month, const SettingsRecord& s) {
+// A number from a native counter, the counter raised in its own committed statement.
+qint64 nextNative(sql::Database& db, const char* counter) {
+    db.exec(QStringLiteral("UPDATE nat.Counters SET VALUE = VALUE + 1 WHERE NAME = ?"),
+            {QLatin1String(counter)});
+    return db
+        .scalar(QStringLiteral("SELECT VALUE - 1 FROM nat.Counters WHERE NAME = ?"), {QLatin1String(counter)})
+        .toLongLong();
+}
+
+// The statements of the insert on native tables: the row, the members from the scratch table and
+// the log row, the numbers from the counters.
+void nativeInsert(sql::Database& db, const Application& typed, int month, const SettingsRecord& s) {
+    const qint64 nrcrt = nextNative(db, "NRCRT");
+    db.exec(QStringLiteral("UPDATE nat.Counters SET VALUE = ? WHERE NAME = 'NR_CERE'"), {typed.nrCere + 1});
     Application a = withAmounts(cleanedApplication(typed), s);
     a.nrcrt = nrcrt;
     a.lunacrt = month;
@@ -129,13 +143,12 @@ void nativeInsert(sql::Database& db, const Application& typed, const QList<Membe
     db.exec(QStringLiteral("INSERT INTO Cereri (") + names.join(u',') + QStringLiteral(") VALUES (") +
                 marks.join(u',') + u')',
             params);
-    for (const Member& m : ms)
-        db.exec(
-            QStringLiteral(
-                "INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?, ?, ?, ?, ?, ?)"),
-            {nrom++, nrcrt, m.titular, m.cnp, m.venit, m.calitate});
+    db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) SELECT NROM, ?, "
+                           "TITULAR, CNP, VENIT, CALITATE FROM nat.Scratch ORDER BY NROM"),
+            {nrcrt});
+    db.exec(QStringLiteral("DROP TABLE nat.Scratch"));
     db.exec(QStringLiteral("INSERT INTO Log (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) VALUES (?, ?, ?, ?, ?)"),
-            {idlog, QDate(2026, 12, 1), QStringLiteral("10:00:00"), insertActionText(a),
+            {nextNative(db, "IDLOG"), QDate(2026, 12, 1), QStringLiteral("10:00:00"), insertActionText(a),
              QStringLiteral("BENCH")});
 }
 
@@ -265,18 +278,27 @@ int main(int argc, char** argv) {
         ApplicationList nlist;
         ApplicationListModel nmodel(nlist);
         nlist.open(native, month);
-        qint64 nrcrt = 10'000'000 + offset, nrom = 20'000'000 + offset * 10, idlog = 30'000'000 + offset;
+        native.exec(QStringLiteral("DROP TABLE IF EXISTS nat.Counters"));
+        native.exec(QStringLiteral("CREATE TABLE nat.Counters (NAME TEXT PRIMARY KEY, VALUE INTEGER)"));
+        native.exec(QStringLiteral("INSERT INTO nat.Counters VALUES ('NRCRT', ?), ('NROM', ?), ('IDLOG', ?), "
+                                   "('NR_CERE', 1)"),
+                    {10'000'000 + offset, 20'000'000 + offset * 10, 30'000'000 + offset});
         for (int i = 0; i < runs; ++i) {
             const Application a = newApplication(offset + i, ctx.settings);
             const QList<Member> ms = household(a, offset + i);
             QElapsedTimer whole;
             whole.start();
-            for (const Member& m : ms)
+            native.exec(QStringLiteral("CREATE TABLE nat.Scratch (NROM INTEGER, NRCRT INTEGER, TITULAR TEXT, "
+                                       "CNP TEXT, VENIT REAL, CALITATE TEXT)"));
+            for (const Member& m : ms) {
                 native.scalar(
                     QStringLiteral("SELECT c.NR_CERE, c.DATACERE FROM Oameni o CROSS JOIN Cereri c ON "
                                    "c.NRCRT = o.NRCRT WHERE o.CNP = ? AND c.LUNACRT = ? AND o.NROM <> ? "
                                    "LIMIT 1"),
                     {m.cnp, month, 0});
+                native.exec(QStringLiteral("INSERT INTO nat.Scratch VALUES (?, 0, ?, ?, ?, ?)"),
+                            {nextNative(native, "NROM"), m.titular, m.cnp, m.venit, m.calitate});
+            }
             n.members.push_back(msSince(whole));
             QElapsedTimer t;
             t.start();
@@ -286,8 +308,7 @@ int main(int argc, char** argv) {
             }
             n.check.push_back(msSince(t));
             t.restart();
-            nativeInsert(native, a, ms, nrcrt++, nrom, idlog++, month, ctx.settings);
-            nrom += 4;
+            nativeInsert(native, a, month, ctx.settings);
             n.insert.push_back(msSince(t));
             t.restart();
             rereadList(nlist, nmodel);

@@ -1,13 +1,17 @@
 // bench_backup: the save of the data set, its verification and its restore, each against zlib
 // level 9 (deflate) or inflate alone on the same files in the same run, with the save's size
 // against the bare streams' size, and the most memory each operation adds to what the program
-// held before it.
+// held before it. The save runs on every core the process may use (run it under taskset to limit
+// them) and on one thread, against pigz -z -9 with the same number of threads compressing the
+// same files into zlib streams (a process per file, as pigz is used).
 //
-//   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N]
+//   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N] [--parallel-only]
+// --parallel-only: the save on all threads against pigz alone (no single-thread runs).
 // DIR is the data folder (written there by the generator when it holds no Cereri.dbf); the save,
 // the bare streams and the restore's program folder are made beside it and removed at the end.
 
 #include "backup/DataSetSave.h"
+#include "backup/ParallelDeflate.h"
 #include "backup/Restore.h"
 #include "backup/SaveArchive.h"
 #include "base/Progress.h"
@@ -19,8 +23,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <zlib.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,8 +107,24 @@ qint64 bareDeflate(const QString& folder, const QStringList& names, const QStrin
     return QFileInfo(out).size();
 }
 
-// zlib alone: the bare streams inflated one after the other, the bytes thrown away.
-void bareInflate(const QString& path) {
+// pigz -z -9 -p threads: each file into a zlib stream, the streams one after the other in out.
+qint64 pigz(const QString& program, int threads, const QString& folder, const QStringList& names,
+            const QString& out) {
+    QFile::remove(out);
+    for (const QString& name : names) {
+        QProcess p;
+        p.setStandardOutputFile(out, QIODevice::Append);
+        p.start(program, {QStringLiteral("-z"), QStringLiteral("-9"), QStringLiteral("-p"),
+                          QString::number(threads), QStringLiteral("-c"), folder + QLatin1Char('/') + name});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) std::exit(1);
+    }
+    return QFileInfo(out).size();
+}
+
+// The bare streams inflated one after the other: each piece of a stream to onBytes, the end of
+// each stream to onEnd.
+void inflateStreams(const QString& path, const std::function<void(const char*, qint64)>& onBytes,
+                    const std::function<void()>& onEnd) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) std::exit(1);
     std::unique_ptr<char[]> in(new char[kBlock]), out(new char[kBlock]);
@@ -118,12 +143,60 @@ void bareInflate(const QString& path) {
         z.avail_out = uInt(kBlock);
         const int rc = inflate(&z, Z_NO_FLUSH);
         pos = len - z.avail_in;
-        if (rc == Z_STREAM_END)
+        onBytes(out.get(), kBlock - z.avail_out);
+        if (rc == Z_STREAM_END) {
+            onEnd();
             inflateReset(&z);
-        else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
             std::exit(1);
+        }
     }
     inflateEnd(&z);
+}
+
+// zlib alone: the bare streams inflated, the bytes thrown away.
+void bareInflate(const QString& path) {
+    inflateStreams(
+        path, [](const char*, qint64) {}, [] {});
+}
+
+// What a restore must do at the least, with plain system calls: the streams inflated into files
+// of a folder, and the data set that is replaced copied aside, each file flushed to the disk.
+void flushedWrite(const QString& path, const char* data, qint64 n, QFile& f) {
+    if (!f.isOpen()) {
+        f.setFileName(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::exit(1);
+    }
+    if (f.write(data, n) != n) std::exit(1);
+}
+void closeFlushed(QFile& f) {
+    f.flush();
+    ::fsync(f.handle());
+    f.close();
+}
+void bareRestore(const QString& bare, const QStringList& names, const QString& from, const QString& into) {
+    QDir().mkpath(into + QStringLiteral("/in"));
+    QDir().mkpath(into + QStringLiteral("/aside"));
+    int file = 0;
+    QFile o;
+    inflateStreams(
+        bare,
+        [&](const char* data, qint64 n) {
+            flushedWrite(into + QStringLiteral("/in/") + names.value(file), data, n, o);
+        },
+        [&] {
+            closeFlushed(o);
+            ++file;
+        });
+    std::unique_ptr<char[]> in(new char[kBlock]);
+    for (const QString& name : names) {
+        QFile src(from + QLatin1Char('/') + name);
+        if (!src.open(QIODevice::ReadOnly)) std::exit(1);
+        QFile dst;
+        for (qint64 n; (n = src.read(in.get(), kBlock)) > 0;)
+            flushedWrite(into + QStringLiteral("/aside/") + name, in.get(), n, dst);
+        closeFlushed(dst);
+    }
 }
 
 } // namespace
@@ -131,6 +204,7 @@ void bareInflate(const QString& path) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const bool parallelOnly = args.removeAll(QStringLiteral("--parallel-only")) > 0;
     QString data = QStringLiteral("/work/data-backup/Data");
     int runs = 5;
     fx::DataSetGenerator::Options gen;
@@ -170,15 +244,29 @@ int main(int argc, char** argv) {
         QFile::copy(data + QLatin1Char('/') + n, folders.data + QLatin1Char('/') + n);
 
     const QString save = work + QStringLiteral("/s.G21"), bare = work + QStringLiteral("/bare.z");
-    Measured zlibDeflate, saving, zlibInflate, verifying, restoring;
-    qint64 saveSize = 0, bareSize = 0;
+    const QString pigzOut = work + QStringLiteral("/pigz.z");
+    const QString pigzProgram = QStandardPaths::findExecutable(QStringLiteral("pigz"));
+    const int threads = QThread::idealThreadCount();
+    std::printf("threads: %d (the processors this process may use)%s\n", threads,
+                pigzProgram.isEmpty() ? "; pigz not installed" : "");
+    Measured zlibDeflate, saving, savingOne, pigzDeflate, zlibInflate, verifying, restoring, plainRestoring;
+    qint64 saveSize = 0, bareSize = 0, pigzSize = 0;
     fx::NullProgress p;
     for (int r = 0; r < runs; ++r) {
-        measure(zlibDeflate, [&] { bareSize = bareDeflate(data, names, bare); });
+        if (!parallelOnly || r == 0) measure(zlibDeflate, [&] { bareSize = bareDeflate(data, names, bare); });
+        if (!pigzProgram.isEmpty())
+            measure(pigzDeflate, [&] { pigzSize = pigz(pigzProgram, threads, data, names, pigzOut); });
+        fx::ParallelDeflate::setDefaultThreads(1);
+        if (!parallelOnly) measure(savingOne, [&] { fx::saveDataSet(data, save, p); });
+        fx::ParallelDeflate::setDefaultThreads(0);
         measure(saving, [&] { saveSize = fx::saveDataSet(data, save, p).archive.bytesOut; });
         measure(zlibInflate, [&] { bareInflate(bare); });
         measure(verifying, [&] {
             if (fx::verifySave(save, p).failed) std::exit(1);
+        });
+        measure(plainRestoring, [&] {
+            bareRestore(bare, names, folders.data, work + QStringLiteral("/plain"));
+            QDir(work + QStringLiteral("/plain")).removeRecursively();
         });
         measure(restoring, [&] {
             if (fx::restoreSave(save, folders, p).outcome != fx::RestoreResult::Outcome::Restored)
@@ -191,13 +279,23 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     line("zlib level 9 alone (deflate)", zlibDeflate, nullptr);
-    line("save (saveDataSet)", saving, &zlibDeflate);
+    if (!parallelOnly) line("save on one thread", savingOne, &zlibDeflate);
+    line("save (saveDataSet), all threads", saving, &zlibDeflate);
+    if (!pigzProgram.isEmpty()) {
+        line("pigz -z -9, same threads (process)", pigzDeflate, nullptr);
+        std::printf("save / pigz: %.3fx; save on one thread / all threads: %.2fx\n",
+                    saving.median() / pigzDeflate.median(), savingOne.median() / saving.median());
+    }
     line("zlib alone (inflate)", zlibInflate, nullptr);
     line("verify (verifySave)", verifying, &zlibInflate);
     line("restore (restoreSave, DataBAK)", restoring, &zlibInflate);
-    std::printf("sizes: save %lld bytes, bare streams %lld bytes (%.4fx), %.1f%% of the data set\n",
+    line("inflate into files + copy aside, flushed", plainRestoring, nullptr);
+    std::printf("restore / the same writes done plainly: %.3fx\n",
+                restoring.median() / plainRestoring.median());
+    std::printf("sizes: save %lld bytes, bare streams %lld bytes (%.4fx), pigz %lld bytes, %.1f%% of the "
+                "data set\n",
                 qlonglong(saveSize), qlonglong(bareSize), double(saveSize) / double(bareSize),
-                100.0 * double(saveSize) / double(bytes));
+                qlonglong(pigzSize), 100.0 * double(saveSize) / double(bytes));
     QDir(work).removeRecursively();
     return 0;
 }

@@ -11,7 +11,7 @@
 // same code there, the roll-over as set-based SQL in a transaction (not committed), the months of
 // aid as one set-based UPDATE committed to the disk.
 //
-//   bench_applist [--data DIR] [--runs N]
+//   bench_applist [--data DIR] [--runs N] [--list-only]
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
 
@@ -215,7 +215,9 @@ double nativeMonthsOfAid(sql::Database& db, int source, int target, qint64* chan
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bench::Options o = bench::options(app.arguments(), QStringLiteral("/tmp/fornixa-bench-200k"), 7);
+    QStringList args = app.arguments();
+    const bool listOnly = args.removeAll(QStringLiteral("--list-only")) > 0; // the list and the keystroke
+    const bench::Options o = bench::options(args, QStringLiteral("/tmp/fornixa-bench-200k"), 7);
     const QString folder = o.data;
     const int runs = o.runs;
     const int month = monthCode(QStringLiteral("12.2026"));
@@ -253,6 +255,7 @@ int main(int argc, char** argv) {
                 qPrintable(QStringLiteral("keystroke \"POP\" (%1 shown)").arg(d.shown)), "", d.key, n.key,
                 d.key / n.key);
     if (d.rows != n.rows || d.shown != n.shown) std::printf("  !! the two lists differ\n");
+    if (listOnly) return 0;
 
     std::vector<double> rolls, nativeRolls, months, nativeMonths, unrolls;
     RollOverResult r;

@@ -5,7 +5,8 @@
 // another program appended a row, and a month bound as text (as fornixa-cli binds its parameters)
 // against the same query with the month written into it, in this process and through fornixa-cli.
 //
-//   bench_store [--data DIR] [--runs N] [--no-python]
+//   bench_store [--data DIR] [--runs N] [--no-python] [--before-cli FORNIXA-CLI]
+// --before-cli: another build's fornixa-cli timed in turn with this one's and the sqlite3 shell.
 // DIR holds Cereri.dbf and Oameni.dbf (written there by the generator when missing). They are
 // copied into a scratch folder first, which also takes the native databases: DIR is only read.
 
@@ -15,12 +16,15 @@
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -133,6 +137,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool python = args.removeAll(QStringLiteral("--no-python")) == 0;
+    QString beforeCli;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--before-cli")); at > 0 && at + 1 < args.size()) {
+        beforeCli = args[at + 1];
+        args.remove(at, 2);
+    }
     const fx::bench::Options o =
         fx::bench::options(args, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data"), 7);
     const QString source = o.data;
@@ -256,24 +265,67 @@ int main(int argc, char** argv) {
         db.detachAll(); // the process alone has the tables open
         const QString query =
             QStringLiteral("SELECT rowid, NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT = %1 ORDER BY SUBSEMN");
-        auto cliRun = [&](const QStringList& args) {
+        // the kept indexes in a cache folder of this run, as the user's own would be
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/cache"));
+        auto processRun = [&](const QString& program, const QStringList& args) {
             return fx::bench::timed([&] {
                 QProcess p;
-                p.start(cli, QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+                p.setProcessEnvironment(env);
+                p.start(program, args);
                 if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                    std::fprintf(stderr, "fornixa-cli failed: %s\n", p.readAllStandardError().constData());
+                    std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                                 p.readAllStandardError().constData());
             });
         };
-        std::vector<double> bounds, literals; // in turn, so that both meet the same load
+        auto cliRun = [&](const QStringList& args) {
+            return processRun(cli,
+                              QStringList{QStringLiteral("--data"), folder, QStringLiteral("sql")} + args);
+        };
+        const QString shell = QStringLiteral("/usr/bin/sqlite3");
+        const bool haveShell = QFileInfo(shell).isExecutable();
+        auto shellRun = [&] {
+            return processRun(shell, {QStringLiteral("-csv"), QStringLiteral("-header"),
+                                      folder + QStringLiteral("/native-indexed.db"), query.arg(month)});
+        };
+        // the table left alone for 2 s, as it is between the clerk's changes: a kept index read
+        // sooner after a write proves nothing and is built again by every process
+        const QString table = folder + QStringLiteral("/Cereri.dbf");
+        const qint64 age = QFileInfo(table).lastModified().msecsTo(QDateTime::currentDateTime());
+        if (age < 2100) QThread::msleep(quint64(2100 - age));
+        // the first process builds the month index from the file and keeps it; those after read it
+        QDir(folder + QStringLiteral("/cache")).removeRecursively();
+        const double cold = cliRun({query.arg(month)});
+        std::vector<double> bounds, literals, natives, befores; // in turn, so that all meet the same load
+        if (!beforeCli.isEmpty()) // its own month index built once, outside the timing
+            processRun(beforeCli,
+                       {QStringLiteral("--data"), folder, QStringLiteral("sql"), query.arg(month)});
         for (int i = 0; i < runs; ++i) {
             bounds.push_back(cliRun({query.arg(QLatin1Char('?')), QString::number(month)}));
             literals.push_back(cliRun({query.arg(month)}));
+            if (haveShell) natives.push_back(shellRun());
+            if (!beforeCli.isEmpty())
+                befores.push_back(processRun(
+                    beforeCli, {QStringLiteral("--data"), folder, QStringLiteral("sql"), query.arg(month)}));
         }
         const double bound = median(bounds);
         const double literal = median(literals);
-        std::printf("\nfornixa-cli sql, the month's rows (a process each): bound %.0f ms, written in %.0f ms "
-                    "(%.2fx)\n",
-                    bound, literal, bound / literal);
+        std::printf(
+            "\nfornixa-cli sql, the month's rows (a process each): first process (builds and keeps "
+            "the index) %.1f ms; then bound %.1f ms, written in %.1f ms (bound / written in: %.2fx, the "
+            "program against itself)\n",
+            cold, bound, literal, bound / literal);
+        if (haveShell) {
+            const double native = median(natives);
+            std::printf(
+                "sqlite3 shell on the indexed native copy, the same query written in (a process each): "
+                "%.1f ms; fornixa-cli / sqlite3: bound %.2fx, written in %.2fx\n",
+                native, bound / native, literal / native);
+            if (!befores.empty())
+                std::printf(
+                    "the other build's fornixa-cli (%s), written in: %.1f ms, %.2fx the sqlite3 shell\n",
+                    qPrintable(beforeCli), median(befores), median(befores) / native);
+        }
     }
 
     if (python) {

@@ -1,7 +1,9 @@
-// Filling a 10,000-row annex from rows like a query's, saved: median of repeated runs, and the
-// median of LibreOffice headless converting the same filled workbook (xls -> xlsx), as the
-// reference of a full spreadsheet program: its whole process, started with one profile that a
-// first, uncounted run made, as on a computer where it has run before.
+// Filling a 10,000-row annex from rows like a query's, saved: median of repeated runs in this
+// process, the same fill as a whole process (fornixa-cli xls fill with the rows from a CSV file),
+// and the median of LibreOffice headless converting the same filled workbook (xls -> xlsx), as
+// the reference of a full spreadsheet program: its whole process, started with one profile that a
+// first, uncounted run made, as on a computer where it has run before. LibreOffice's whole process
+// is compared with fornixa-cli's whole process; the fill in process is given on its own.
 //
 //   bench_xls_fill [ROWS] [RUNS]     (defaults 10000 and 7; set FORNIXA_BENCH_NO_LO=1 to skip LO)
 //   bench_xls_fill --before BIN [ROWS] [RUNS]
@@ -97,6 +99,41 @@ int main(int argc, char** argv) {
                 *std::max_element(times.begin(), times.end()));
     if (qEnvironmentVariableIsSet("FORNIXA_BENCH_NO_LO")) return 0;
 
+    // the same fill as the clerk's program runs it from outside: a whole process of fornixa-cli
+    const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+    {
+        QFile f(csv);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write("SUBSEMN,CNP,SUMA,DATAD,ALT\n");
+        for (const QVariantList& r : data)
+            f.write(QStringLiteral("%1,%2,%3,%4,%5\n")
+                        .arg(r[0].toString(), r[1].toString(), QString::number(r[2].toDouble()),
+                             r[3].toDate().toString(QStringLiteral("dd.MM.yyyy")), r[4].toString())
+                        .toUtf8());
+    }
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../../fornixa-cli");
+    QTemporaryDir emptyData; // a data folder of its own: the workbook is not one of its files
+    std::vector<double> wholes;
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(cli,
+                {QStringLiteral("--data"), emptyData.path(), QStringLiteral("xls"), QStringLiteral("fill"),
+                 templ, QStringLiteral("--out"), dir.filePath(QStringLiteral("cli.xls")),
+                 QStringLiteral("--set"), QStringLiteral("[JUDET]=ALBA"), QStringLiteral("--rows"), csv,
+                 QStringLiteral("--numeric"), QStringLiteral("SUMA,ALT")});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::printf("fornixa-cli xls fill failed: %s\n", p.readAllStandardError().constData());
+            return 1;
+        }
+        wholes.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double whole = median(wholes);
+    std::printf("the same fill as a whole process (fornixa-cli xls fill, the rows from a CSV file): median "
+                "%.1f ms over 5 runs\n",
+                whole);
+
     // one profile for every run, made by a first run that is not counted: LibreOffice as it starts
     // on a computer where it has run before
     std::vector<double> lo;
@@ -122,6 +159,8 @@ int main(int argc, char** argv) {
         "LibreOffice headless xls -> xlsx of the filled workbook (whole process, warm profile): median "
         "%.1f ms over 5 runs\n",
         ref);
-    std::printf("ratio LibreOffice / ours: %.1f\n", ref / ours);
+    std::printf("ratio LibreOffice / fornixa-cli, whole process against whole process: %.1f (against the "
+                "fill in process: %.1f)\n",
+                ref / whole, ref / ours);
     return 0;
 }

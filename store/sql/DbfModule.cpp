@@ -5,14 +5,18 @@
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/FieldCodec.h"
 #include "store/dbf/Transaction.h"
+#include "store/sql/ColumnIndex.h"
+#include "store/sql/KeptIndexes.h"
 #include "store/sql/SqlError.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -302,47 +306,6 @@ bool matches(const Matcher& m, const Column& c, Dialect dialect, const char* rec
     return false;
 }
 
-using Entry = std::pair<quint64, quint32>; // (key, record number)
-
-// value -> records of one column. Entries are only ever added: a record whose value changed keeps
-// its old entry as well, which costs a read (every candidate is checked against the record) but
-// never gives a wrong row.
-struct ColumnIndex {
-    static constexpr size_t kRecentMax = 4096;
-
-    std::vector<Entry> entries; // sorted
-    std::vector<Entry> recent;  // added since the last merge, in no order
-    quint64 distinct = 1;
-    qint64 stale = 0; // entries whose record holds another value now
-
-    void add(quint64 key, quint32 rec) {
-        recent.emplace_back(key, rec);
-        if (recent.size() > kRecentMax) merge();
-    }
-    void merge() {
-        std::sort(recent.begin(), recent.end());
-        const auto mid = std::ptrdiff_t(entries.size());
-        entries.insert(entries.end(), recent.begin(), recent.end());
-        std::inplace_merge(entries.begin(), entries.begin() + mid, entries.end());
-        recent.clear();
-    }
-    // So many entries stale that a new index is cheaper than reading their records.
-    bool worn() const { return stale > qint64(std::max<size_t>(1024, entries.size() / 4)); }
-    template <typename F> void find(quint64 key, F f) const {
-        for (auto it = std::lower_bound(entries.begin(), entries.end(), Entry(key, 0));
-             it != entries.end() && it->first == key; ++it)
-            f(it->second);
-        for (const Entry& e : recent)
-            if (e.first == key) f(e.second);
-    }
-    size_t countOf(const Matcher& m) const {
-        size_t n = 0;
-        for (const MatchValue& v : m.values)
-            find(v.key, [&](quint32) { ++n; });
-        return n;
-    }
-};
-
 // The fields that narrow queries read (the list's row numbers and sort key, say), kept for every
 // record in a compact copy, flag byte first: such a query through an index is answered from
 // memory instead of reading whole records. A dBase record holds every field at its full width,
@@ -385,6 +348,42 @@ struct Projection {
     }
 };
 
+// Records read by their number (the list's screens), kept while the file is as it was when they
+// were read: the same stamp, count and change counter of header bytes 12-13 (which every writer
+// of this program raises when it changes a record in place, on any computer). This connection's
+// own writes are written into them.
+struct RecordCache {
+    static constexpr qsizetype kMaxBytes = 4 << 20;
+    SharedFile::Stamp stamp;
+    quint16 changes = 0;
+    qint64 records = -1; // -1: no state of the file
+    qint64 readAtMs = 0;
+    QHash<quint32, qsizetype> at; // record -> its bytes' offset
+    QByteArray bytes;
+
+    void clear() {
+        at.clear();
+        bytes.clear();
+        records = -1;
+    }
+    const char* find(quint32 rec) const {
+        const auto it = at.constFind(rec);
+        return it == at.cend() ? nullptr : bytes.constData() + *it;
+    }
+    void put(quint32 rec, const char* data, int length) {
+        if (const auto it = at.constFind(rec); it != at.cend()) {
+            std::memcpy(bytes.data() + *it, data, size_t(length));
+            return;
+        }
+        if (bytes.size() + length > kMaxBytes) {
+            at.clear();
+            bytes.clear();
+        }
+        at.insert(rec, bytes.size());
+        bytes.append(data, length);
+    }
+};
+
 // The indexes of one table file and the state of the file they describe: its stamp, its count of
 // changes in place and its records 1..records. This connection's own writes keep them up to date
 // (they are told under the write lock); records other programs appended are added from the grown
@@ -399,15 +398,38 @@ struct TableIndexes {
     // unchanged (records cut away by an undone change and others appended in their place are not)
     QByteArray last;
     std::map<int, quint64> distinct; // as last counted, kept when the indexes are dropped: for the planner
+    qint64 readAtMs = 0;             // when the state above was read from the file, or written by us
 
-    bool empty() const { return columns.empty() && !projection; }
+    // The indexes kept by a process before (KeptIndexes), read at connect: the state they describe
+    // is the one above until the file proves it current (checked) or not; their columns are read
+    // when first used.
+    std::unique_ptr<KeptIndexes> kept;
+    bool keptChecked = false;
+    QString keptFile;
+    int headerLength = 0;
+    int recordLength = 0;
+    std::vector<ColumnSignature> layout; // of every column, as the kept file names them
+    struct Partial {
+        ColumnIndex index;                             // keys and starts; recs not read
+        std::map<size_t, std::vector<quint32>> groups; // the records of the keys looked up
+    };
+    std::map<int, Partial> partial;
+    bool unsaved = false;     // the indexes hold more than the kept file
+    int narrowStatements = 0; // narrow statements read through an index
+    RecordCache recordCache;
+
+    bool empty() const { return columns.empty() && !projection && !kept; }
     void forget() {
         columns.clear();
+        partial.clear();
         projection.reset();
         last.clear();
+        kept.reset();
+        keptChecked = false;
     }
     void drop() {
         forget();
+        recordCache.clear();
         records = -1;
     }
     // The projection, about to change: a cursor reading it keeps its copy, the table lets it go.
@@ -423,6 +445,7 @@ struct OrderTerm {
 };
 
 struct SortKey {
+    quint64 prefix = 0; // Text: the first bytes' places in the order, 9 bits each
     qint64 i = 0;
     double d = 0;
     quint32 textOffset = 0;
@@ -431,10 +454,25 @@ struct SortKey {
     bool isReal = false;
 };
 
+void saveKept(TableIndexes& t);
+
 // What outlives a table's connection: SQLite disconnects virtual tables whenever the schema
-// changes and connects them again when next used; the indexes are kept here, by file and layout.
+// changes and connects them again when next used; the indexes are kept here, by file and layout,
+// and what they gained is kept for the next process when the connection closes.
 struct ModuleState {
     QHash<QString, std::shared_ptr<TableIndexes>> tables;
+    ModuleState() = default;
+    ModuleState(const ModuleState&) = delete;
+    ModuleState& operator=(const ModuleState&) = delete;
+    ~ModuleState() {
+        for (const std::shared_ptr<TableIndexes>& t : std::as_const(tables)) {
+            try {
+                if (t->unsaved) saveKept(*t);
+            } catch (...) {
+                // only a cache: the next process builds the indexes again
+            }
+        }
+    }
 };
 
 // One write of the statement (or transaction) in progress, as it is undone: appended records
@@ -498,6 +536,8 @@ struct DbfCursor : sqlite3_vtab_cursor {
 
     std::vector<Matcher> check;                   // list entries that may not match, checked as they are read
     std::shared_ptr<const Projection> projection; // when set, the list is read from it
+    std::shared_ptr<const Projection> layout;     // when set, store holds the rows narrowed to it
+    RecordCache* records = nullptr;               // when set, rows by number are read through it
     QByteArray buffer;                            // scratch for reading
     QByteArray text;                              // scratch for xColumn
     bool ownsSpare = false;
@@ -621,11 +661,137 @@ void addRecords(DbfVtab* vt, TableIndexes& t, qint64 first, qint64 count, const 
     if (count > 0) t.last = QByteArray(records + (count - 1) * vt->recordLength, vt->recordLength);
 }
 
+constexpr qint64 kTimeResolutionMs = 2000; // of a modification time, on the coarsest shares
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A kept column taken into the indexes once the state it describes is proven current: its keys
+// only, the records of a key read when it is looked up.
+void loadKept(TableIndexes& t, int column) {
+    if (!t.kept || !t.keptChecked || t.columns.count(column) || t.partial.count(column) || column < 0 ||
+        size_t(column) >= t.layout.size())
+        return;
+    ColumnIndex index;
+    if (t.kept->loadKeys(column, t.layout[size_t(column)], &index))
+        t.partial[column].index = std::move(index);
+}
+
+// Every kept column read whole into the indexes (before they change), the kept file let go.
+void loadAllKept(TableIndexes& t) {
+    if (!t.kept) return;
+    if (t.keptChecked) {
+        for (int column : t.kept->columns()) {
+            if (t.columns.count(column) || column < 0 || size_t(column) >= t.layout.size()) continue;
+            ColumnIndex index;
+            if (t.kept->load(column, t.layout[size_t(column)], &index)) t.columns[column] = std::move(index);
+        }
+    }
+    t.partial.clear();
+    t.kept.reset();
+}
+
+const ColumnIndex* indexOf(const TableIndexes& t, int column) {
+    if (const auto it = t.columns.find(column); it != t.columns.end()) return &it->second;
+    if (const auto it = t.partial.find(column); it != t.partial.end()) return &it->second.index;
+    return nullptr;
+}
+
+// The records (up to count) of the values in the column's index; false when the kept records of
+// a key could not be read (the kept file is then let go).
+bool gatherCandidates(TableIndexes& t, int column, const std::vector<MatchValue>& values, qint64 count,
+                      size_t expected, std::vector<quint32>* out) {
+    out->reserve(expected);
+    auto take = [&](quint32 r) {
+        if (r <= count) out->push_back(r);
+    };
+    if (const auto it = t.columns.find(column); it != t.columns.end()) {
+        for (const MatchValue& v : values)
+            it->second.find(v.key, take);
+        return true;
+    }
+    const auto it = t.partial.find(column);
+    if (it == t.partial.end()) return false;
+    TableIndexes::Partial& p = it->second;
+    for (const MatchValue& v : values) {
+        const auto k = std::lower_bound(p.index.keys.begin(), p.index.keys.end(), v.key);
+        if (k == p.index.keys.end() || *k != v.key) continue;
+        const size_t i = size_t(k - p.index.keys.begin());
+        auto group = p.groups.find(i);
+        if (group == p.groups.end()) {
+            std::vector<quint32> recs;
+            if (!t.kept || !t.kept->loadRecords(column, t.layout[size_t(column)], p.index.starts[i],
+                                                p.index.starts[i + 1], &recs)) {
+                t.partial.clear();
+                t.kept.reset();
+                out->clear();
+                return false;
+            }
+            group = p.groups.emplace(i, std::move(recs)).first;
+        }
+        for (quint32 r : group->second)
+            take(r);
+    }
+    return true;
+}
+
+// What the indexes know, for the next process of this user on this computer.
+void saveKept(TableIndexes& t) {
+    loadAllKept(t);
+    t.unsaved = false;
+    if (t.records < 0 || t.columns.empty() || t.last.size() != t.recordLength) return;
+    std::map<int, KeptIndexes::Column> columns;
+    for (auto& [column, index] : t.columns) {
+        if (column < 0 || size_t(column) >= t.layout.size()) continue;
+        index.merge();
+        columns[column] = KeptIndexes::Column{t.layout[size_t(column)], &index};
+    }
+    KeptState state;
+    state.device = t.stamp.device;
+    state.inode = t.stamp.inode;
+    state.size = t.stamp.size;
+    state.mtimeNs = t.stamp.mtimeNs;
+    state.records = t.records;
+    state.changes = t.changes;
+    state.readAtMs = t.readAtMs;
+    state.last = t.last;
+    KeptIndexes::save(t.keptFile, t.headerLength, t.recordLength, state, columns);
+}
+
+// The indexes another process kept for the table, taken as the indexes' state until the file
+// proves it current or not.
+void takeKept(TableIndexes& t) {
+    auto kept = std::make_unique<KeptIndexes>();
+    if (!kept->open(t.keptFile, t.headerLength, t.recordLength)) return;
+    const KeptState& s = kept->state();
+    t.stamp = SharedFile::Stamp{s.device, s.inode, s.size, s.mtimeNs};
+    t.changes = s.changes;
+    t.records = s.records;
+    t.last = s.last;
+    t.readAtMs = s.readAtMs;
+    for (int column : kept->columns())
+        t.distinct[column] = kept->distinctOf(column);
+    t.kept = std::move(kept);
+    t.keptChecked = false;
+}
+
 // Brings the table's indexes to the file as it is now (stamp, change count and records, read in
 // that order before the records themselves): kept when nothing changed, the grown tail added when
 // other programs only appended, dropped otherwise.
-void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, qint64 count) {
+void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, qint64 count,
+                   qint64 readAtMs) {
     TableIndexes& t = *vt->indexes;
+    if (t.kept && !t.keptChecked) {
+        // Kept by another process: the same stamp proves nothing when the file may have been
+        // written after that process read it, within the resolution of the modification time
+        // (2 s on FAT and SMB shares): an outside writer that changes a record in place leaves the
+        // size, the count and the change counter as they were.
+        if (t.readAtMs < t.stamp.mtimeNs / 1000000 + kTimeResolutionMs)
+            t.drop();
+        else
+            t.keptChecked = true;
+    }
     if (t.records >= 0 && t.stamp == now && t.changes == changes && t.records == count) return;
     const bool appendedOnly = t.records >= 0 && now.size >= 0 && t.stamp.device == now.device &&
                               t.stamp.inode == now.inode && t.changes == changes && count > t.records &&
@@ -637,6 +803,8 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
         extend = vt->table.readRecords(t.records, 1, rec.data()) == 1 && rec == t.last;
     }
     if (extend) {
+        loadAllKept(t); // every kept column gets the new records
+        t.unsaved = true;
         QByteArray buf;
         const qint64 per = qMax<qint64>(1, kChunkBytes / len);
         for (qint64 first = t.records + 1; first <= count; first += per) {
@@ -655,6 +823,7 @@ void bringUpToDate(DbfVtab* vt, const SharedFile::Stamp& now, quint16 changes, q
     t.stamp = now;
     t.changes = changes;
     t.records = count;
+    t.readAtMs = readAtMs;
 }
 
 // Bytes of a record a change overwrote, as runs to write back (runs close together joined).
@@ -699,6 +868,23 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
     }
 
     TableIndexes& t = *vt->indexes;
+    RecordCache& rc = t.recordCache;
+    if (rc.records >= 0 && rc.stamp == w.stampBefore && rc.changes == w.changesBefore &&
+        (w.kind != DbfTable::Write::Kind::Append || rc.records == w.first - 1)) {
+        if (w.kind == DbfTable::Write::Kind::Append)
+            rc.records = w.first + w.count - 1;
+        else if (rc.find(quint32(w.first)))
+            rc.put(quint32(w.first), w.records, vt->recordLength);
+        rc.stamp = w.stampAfter;
+        rc.changes = w.changesAfter;
+        rc.readAtMs = nowMs();
+    } else {
+        rc.clear();
+    }
+    if (t.kept && !t.keptChecked)
+        t.drop(); // kept by another process and never proven current
+    else
+        loadAllKept(t); // every kept column gets the write
     const bool known =
         t.records >= 0 && t.stamp == w.stampBefore && t.changes == w.changesBefore &&
         (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= w.first);
@@ -723,6 +909,8 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
     }
     t.stamp = w.stampAfter;
     t.changes = w.changesAfter;
+    t.readAtMs = nowMs();
+    t.unsaved = true;
 }
 
 // Undoes the steps from the given one on, newest first. The indexes are dropped: the undo changes
@@ -775,7 +963,8 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     vt->nullFlags = vt->table.nullFlagsOffset();
     vt->recordLength = vt->table.recordLength();
     std::shared_ptr<TableIndexes>& shared = vt->state->tables[vt->stateKey()];
-    if (!shared) shared = std::make_shared<TableIndexes>();
+    const bool fresh = !shared;
+    if (fresh) shared = std::make_shared<TableIndexes>();
     vt->indexes = shared;
     DbfVtab* self = vt.get();
     vt->table.setWriteObserver([self](const DbfTable::Write& w) { observeWrite(self, w); });
@@ -790,6 +979,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         const char* type = declaredType(f, c.cat);
         c.textDeclared = std::strcmp(type, "TEXT") == 0;
         vt->columns.push_back(c);
+        if (fresh) shared->layout.push_back(ColumnSignature{f.offset, f.width, f.type, f.decimals});
         QString name = f.name;
         const int n = ++seen[name.toUpper()];
         if (n > 1) name += QStringLiteral("_%1").arg(n); // a damaged header may repeat a name
@@ -797,6 +987,12 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         ddl += quoteIdentifier(name) + ' ' + type;
     }
     ddl += ')';
+    if (fresh) {
+        shared->headerLength = vt->table.headerLength();
+        shared->recordLength = vt->recordLength;
+        shared->keptFile = KeptIndexes::fileFor(vt->path, shared->headerLength, shared->recordLength);
+        takeKept(*shared);
+    }
     const int rc = sqlite3_declare_vtab(db, ddl.constData());
     if (rc != SQLITE_OK) {
         *err = sqlite3_mprintf("dbf: cannot declare the columns of %s", vt->path.toUtf8().constData());
@@ -814,6 +1010,11 @@ int xDisconnect(sqlite3_vtab* tab) {
 
 int xDestroy(sqlite3_vtab* tab) {
     auto* vt = static_cast<DbfVtab*>(tab);
+    try {
+        if (vt->indexes->unsaved) saveKept(*vt->indexes);
+    } catch (...) {
+        // only a cache: the next process builds the indexes again
+    }
     vt->state->tables.remove(vt->stateKey());
     delete vt;
     return SQLITE_OK;
@@ -976,18 +1177,31 @@ bool listAt(DbfCursor* c) {
         } else if (!c->offsets.empty() && c->offsets[c->pos] >= 0) {
             c->current = c->store.constData() + c->offsets[c->pos];
         } else {
+            const char* cached = nullptr;
+            if ((r < c->windowFirst || r >= c->windowFirst + c->windowCount) && c->records &&
+                (cached = c->records->find(quint32(r)))) {
+                c->window.resize(len);
+                std::memcpy(c->window.data(), cached, size_t(len));
+                c->windowFirst = r;
+                c->windowCount = 1;
+            }
             if (r < c->windowFirst || r >= c->windowFirst + c->windowCount) {
                 // read this record with the following ones of the list that lie close behind it
                 qint64 end = r;
+                size_t last = c->pos;
                 for (size_t j = c->pos + 1; j < c->rows.size() && j < c->pos + 4096; ++j) {
                     const qint64 n = c->rows[j];
                     if (n <= end || n - end > 16 || (n - r + 1) * len > kWindowBytes) break;
                     end = n;
+                    last = j;
                 }
                 c->window.resize((end - r + 1) * len);
                 c->windowFirst = r;
                 c->windowCount = vt->table.readRecords(r, end - r + 1, c->window.data());
                 if (c->windowCount < 1) continue; // gone (file cut short)
+                if (c->records)
+                    for (size_t j = c->pos; j <= last && qint64(c->rows[j]) < r + c->windowCount; ++j)
+                        c->records->put(c->rows[j], c->window.constData() + (c->rows[j] - r) * len, int(len));
             }
             c->current = c->window.constData() + (r - c->windowFirst) * len;
             if (c->current[0] == '*') continue; // deleted since the filter ran
@@ -999,12 +1213,42 @@ bool listAt(DbfCursor* c) {
     return false;
 }
 
-void fillKey(DbfVtab* vt, const OrderTerm& t, qint64 recNo, const char* rec, QByteArray& arena, SortKey& k) {
+// Each byte's place in the order of the texts (by code point, as SQLite's BINARY on UTF-8 orders
+// them), from 1; bytes of the same code point share their place.
+const std::array<quint16, 256>& orderPlaces() {
+    static const std::array<quint16, 256> places = [] {
+        std::array<std::pair<char16_t, int>, 256> byPoint;
+        for (int b = 0; b < 256; ++b)
+            byPoint[size_t(b)] = {codec::codePoint(static_cast<unsigned char>(b)), b};
+        std::sort(byPoint.begin(), byPoint.end());
+        std::array<quint16, 256> out{};
+        quint16 place = 0;
+        for (size_t i = 0; i < 256; ++i) {
+            if (i == 0 || byPoint[i].first != byPoint[i - 1].first) ++place;
+            out[size_t(byPoint[i].second)] = place;
+        }
+        return out;
+    }();
+    return places;
+}
+
+// The places of the first 7 bytes, so that most comparisons of two texts are one of two numbers;
+// a text shorter than 7 bytes is padded with place 0, before every byte.
+quint64 textPrefix(const char* p, int n) {
+    const std::array<quint16, 256>& places = orderPlaces();
+    quint64 prefix = 0;
+    for (int i = 0; i < 7; ++i)
+        prefix = (prefix << 9) | (i < n ? places[static_cast<unsigned char>(p[i])] : 0);
+    return prefix;
+}
+
+void fillKey(DbfVtab* vt, const std::vector<Column>& columns, const OrderTerm& t, qint64 recNo,
+             const char* rec, QByteArray& arena, SortKey& k) {
     if (t.column < 0) {
         k.i = recNo;
         return;
     }
-    const Column& col = vt->columns[size_t(t.column)];
+    const Column& col = columns[size_t(t.column)];
     if (isNullBit(col.def, rec, vt->nullFlags)) {
         k.isNull = true;
         return;
@@ -1016,6 +1260,7 @@ void fillKey(DbfVtab* vt, const OrderTerm& t, qint64 recNo, const char* rec, QBy
         k.textOffset = quint32(arena.size());
         k.textLength = quint32(n);
         arena.append(p, n);
+        k.prefix = textPrefix(p, n);
         break;
     }
     case Cat::Number: {
@@ -1043,6 +1288,7 @@ void fillKey(DbfVtab* vt, const OrderTerm& t, qint64 recNo, const char* rec, QBy
 int compareKeys(Cat cat, const SortKey& a, const SortKey& b, const QByteArray& arena) {
     if (a.isNull || b.isNull) return int(b.isNull) - int(a.isNull);
     if (cat == Cat::Text) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
         const auto* x = reinterpret_cast<const unsigned char*>(arena.constData() + a.textOffset);
         const auto* y = reinterpret_cast<const unsigned char*>(arena.constData() + b.textOffset);
         const quint32 n = qMin(a.textLength, b.textLength);
@@ -1066,12 +1312,14 @@ void sortRows(DbfCursor* c, const std::vector<OrderTerm>& order) {
     std::vector<SortKey> keys(n * terms);
     QByteArray arena;
     QByteArray buf;
+    const std::vector<Column>* columns = &vt->columns;
     auto fill = [&](size_t i, qint64 recNo, const char* rec) {
         for (size_t t = 0; t < terms; ++t)
-            fillKey(vt, order[t], recNo, rec, arena, keys[i * terms + t]);
+            fillKey(vt, *columns, order[t], recNo, rec, arena, keys[i * terms + t]);
     };
     if (!c->offsets.empty() &&
         std::all_of(c->offsets.begin(), c->offsets.end(), [](qint64 s) { return s >= 0; })) {
+        if (c->layout) columns = &c->layout->columns;
         for (size_t i = 0; i < n; ++i)
             fill(i, c->rows[i], c->store.constData() + c->offsets[i]);
     } else {
@@ -1125,9 +1373,36 @@ void keep(DbfCursor* c, qint64 recNo, const char* rec, bool& materialize) {
 // Keeps the given records (ascending) that pass the filter, reading neighbours together straight
 // into the cursor's store while the budget allows.
 template <typename Passes>
-void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize) {
+void keepCandidates(DbfCursor* c, const std::vector<quint32>& rows, Passes passes, bool& materialize,
+                    const Projection* narrowTo) {
     DbfVtab* vt = c->vt;
     const qint64 len = vt->recordLength;
+    if (narrowTo) {
+        // only the statement's fields of each record kept, the records read into one buffer
+        forEachRun(rows, len, [&](size_t i, size_t j) {
+            const qint64 first = rows[i];
+            const qint64 n = qint64(rows[j - 1]) - first + 1;
+            c->buffer.resize(n * len);
+            const qint64 got = vt->table.readRecords(first, n, c->buffer.data());
+            for (size_t k = i; k < j; ++k) {
+                const char* rec = c->buffer.constData() + (qint64(rows[k]) - first) * len;
+                if (qint64(rows[k]) - first >= got || !passes(rec)) continue;
+                c->rows.push_back(rows[k]);
+                if (!materialize) continue;
+                const qsizetype at = c->store.size();
+                if (at + narrowTo->width > kMaterializeBudget) {
+                    materialize = false;
+                    c->store.resize(0);
+                    c->offsets.clear();
+                    continue;
+                }
+                c->store.resize(at + narrowTo->width);
+                narrowTo->narrow(rec, c->store.data() + at);
+                c->offsets.push_back(at);
+            }
+        });
+        return;
+    }
     forEachRun(rows, len, [&](size_t i, size_t j) {
         const qint64 first = rows[i];
         const qint64 n = qint64(rows[j - 1]) - first + 1;
@@ -1160,13 +1435,7 @@ void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, P
     std::shared_ptr<Projection> p =
         projected ? std::make_shared<Projection>(vt->columns, projected) : nullptr;
     if (p) p->bytes.reserve(count * p->width);
-    std::vector<ColumnIndex*> built;
-    for (int column : columns) {
-        ColumnIndex& index = t.columns[column];
-        index = ColumnIndex();
-        index.entries.reserve(size_t(count));
-        built.push_back(&index);
-    }
+    std::vector<ColumnIndexBuilder> built(columns.size());
     scanAll(vt, count, c->buffer, [&](qint64 recNo, const char* rec) {
         if (p) p->add(rec);
         if (recNo == count) t.last = QByteArray(rec, vt->recordLength);
@@ -1174,20 +1443,17 @@ void buildIndexes(DbfCursor* c, const std::vector<int>& columns, qint64 count, P
         for (size_t k = 0; k < columns.size(); ++k) {
             quint64 key;
             if (keyAt(vt->columns[size_t(columns[k])], vt->dialect, rec, vt->nullFlags, &key))
-                built[k]->entries.emplace_back(key, quint32(recNo));
+                built[k].add(key, quint32(recNo));
         }
         if (passes(rec)) keep(c, recNo, rec, materialize);
     });
     for (size_t k = 0; k < columns.size(); ++k) {
-        ColumnIndex& index = *built[k];
-        std::sort(index.entries.begin(), index.entries.end());
-        quint64 distinct = 0;
-        for (size_t i = 0; i < index.entries.size(); ++i)
-            if (i == 0 || index.entries[i].first != index.entries[i - 1].first) ++distinct;
-        index.distinct = qMax<quint64>(1, distinct);
-        t.distinct[columns[k]] = index.distinct;
+        ColumnIndex& index = t.columns[columns[k]];
+        index = built[k].finish();
+        t.distinct[columns[k]] = index.distinct();
     }
     if (p && p->records() == count) t.projection = std::move(p);
+    saveKept(t); // the whole file was read for them: the next process starts from them
 }
 
 // A projection of the given columns made by one pass over the file.
@@ -1235,12 +1501,15 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         c->offsets.clear();
         c->check.clear();
         c->projection.reset();
+        c->layout.reset();
+        c->records = nullptr;
         c->store.resize(0);
         c->pos = 0;
         c->windowFirst = c->windowCount = 0;
         c->chunkFirst = c->chunkCount = 0;
         // the stamp before the header and the header before the records: what the indexes
         // remember of the file is never newer than what they hold
+        const qint64 readAtMs = nowMs(); // before the stamp: a write after it may not show in it
         const SharedFile::Stamp now = vt->table.fileStamp();
         vt->table.refresh(); // rows appended elsewhere are seen; a changed layout fails here
         const qint64 count = vt->table.knownRecordCount();
@@ -1259,6 +1528,22 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                             .toLongLong();
                 if (r >= 1 && r <= count) c->rows.push_back(quint32(r));
             };
+            // through the records kept from the statements before while the file is as it was
+            RecordCache& kept = vt->indexes->recordCache;
+            const quint16 changes = vt->table.changeCount();
+            if (!(kept.records >= 0 && kept.stamp == now && kept.changes == changes &&
+                  kept.records == count)) {
+                kept.clear();
+                kept.stamp = now;
+                kept.changes = changes;
+                kept.records = count;
+                kept.readAtMs = readAtMs;
+            }
+            // read within the resolution of the file's time after a write: proves nothing, kept not
+            if (kept.readAtMs >= now.mtimeNs / 1000000 + kTimeResolutionMs)
+                c->records = &kept;
+            else
+                kept.clear();
             if (idxNum == 1) {
                 take(argv[0]);
             } else {
@@ -1331,7 +1616,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             if (projectable(vt, used, count)) {
                 // a narrow statement over the whole table reads it from memory (made now, when
                 // missing: the statement reads every record anyway)
-                bringUpToDate(vt, now, vt->table.changeCount(), count);
+                bringUpToDate(vt, now, vt->table.changeCount(), count, readAtMs);
                 TableIndexes& t = *vt->indexes;
                 if (!covers(t, used, count)) project(c, widened(vt, t, used, count), count);
                 if (covers(t, used, count)) c->projection = t.projection;
@@ -1346,20 +1631,23 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
         auto passes = [&](const char* rec) { return passesAll(matchers, vt, vt->columns, rec); };
         bool materialize = true;
         if (!matchers.empty()) {
-            bringUpToDate(vt, now, vt->table.changeCount(), count);
+            bringUpToDate(vt, now, vt->table.changeCount(), count, readAtMs);
             TableIndexes& t = *vt->indexes;
             // the matcher with the fewest candidates among the indexed columns
             const Matcher* best = nullptr;
             size_t fewest = 0;
             std::vector<int> missing;
             for (const Matcher& m : matchers) {
-                const auto it = t.columns.find(m.column);
-                if (it == t.columns.end()) {
+                loadKept(t, m.column);
+                const ColumnIndex* index = indexOf(t, m.column);
+                if (!index) {
                     if (std::find(missing.begin(), missing.end(), m.column) == missing.end())
                         missing.push_back(m.column);
                     continue;
                 }
-                const size_t n = it->second.countOf(m);
+                size_t n = 0;
+                for (const MatchValue& v : m.values)
+                    n += index->count(v.key);
                 if (!best || n < fewest) {
                     best = &m;
                     fewest = n;
@@ -1372,23 +1660,29 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
             const bool narrow = !sorted && projectable(vt, want, count);
             // an index the others lack is built when the known ones leave too much to read
             const size_t enough = size_t(qMax<qint64>(256, count / 64));
-            if (!missing.empty() && (!best || fewest > enough)) {
+            std::vector<quint32> candidates;
+            if (!(missing.empty() || (best && fewest <= enough)) ||
+                !gatherCandidates(t, best->column, best->values, count, fewest, &candidates)) {
+                if (best && std::find(missing.begin(), missing.end(), best->column) == missing.end() &&
+                    !indexOf(t, best->column))
+                    missing.push_back(best->column); // its kept records could not be read
                 buildIndexes(c, missing, count, passes, materialize,
                              narrow ? widened(vt, t, want, count) : 0);
             } else {
-                const ColumnIndex& index = t.columns.at(best->column);
-                std::vector<quint32> candidates;
-                candidates.reserve(fewest);
-                for (const MatchValue& v : best->values)
-                    index.find(v.key, [&](quint32 r) {
-                        if (r <= count) candidates.push_back(r);
-                    });
                 std::sort(candidates.begin(), candidates.end());
                 candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
                 if (sorted) {
-                    keepCandidates(c, candidates, passes, materialize);
+                    // a narrow statement keeps only its fields of the rows it sorts
+                    std::shared_ptr<const Projection> narrowTo =
+                        projectable(vt, want, 0) ? std::make_shared<const Projection>(vt->columns, want)
+                                                 : nullptr;
+                    keepCandidates(c, candidates, passes, materialize, narrowTo.get());
+                    if (materialize) c->layout = std::move(narrowTo);
                 } else {
-                    if (narrow && !covers(t, want, count) && candidates.size() >= kProjectFrom)
+                    // a pass over the whole file for the copy, from the second such statement on:
+                    // a process that asks once (fornixa-cli) reads only the candidates
+                    if (narrow && !covers(t, want, count) && candidates.size() >= kProjectFrom &&
+                        ++t.narrowStatements > 1)
                         project(c, widened(vt, t, want, count), count);
                     if (narrow && covers(t, want, count)) c->projection = t.projection;
                     // checked as they are delivered, each while its bytes are fresh in the cache
@@ -1477,12 +1771,13 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    if (c->projection && (i >= 63 || !((c->projection->mask >> i) & 1))) {
+    const Projection* narrow = c->projection ? c->projection.get() : c->layout.get();
+    if (narrow && (i >= 63 || !((narrow->mask >> i) & 1))) {
         // SQLite asks only for the columns the statement uses, which the copy holds
         sqlite3_result_null(ctx);
         return SQLITE_OK;
     }
-    const Column& col = c->projection ? c->projection->columns[size_t(i)] : vt->columns[size_t(i)];
+    const Column& col = narrow ? narrow->columns[size_t(i)] : vt->columns[size_t(i)];
     const char* rec = c->current;
     if (isNullBit(col.def, rec, vt->nullFlags)) {
         sqlite3_result_null(ctx);

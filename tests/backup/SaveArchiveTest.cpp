@@ -7,6 +7,7 @@
 #include "Files.h"
 
 #include "backup/DataSetSave.h"
+#include "backup/ParallelDeflate.h"
 #include "backup/SaveArchive.h"
 #include "base/Progress.h"
 
@@ -92,6 +93,7 @@ class SaveArchiveTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void roundTripsWithTheIndependentTool();
+    void blockStreamsReadAsOneByAnyInflate();
     void refusesDamagedAndHostileSaves_data();
     void refusesDamagedAndHostileSaves();
     void keepsTheTargetWhole();
@@ -154,6 +156,75 @@ void SaveArchiveTest::roundTripsWithTheIndependentTool() {
     const QString plain = dir.filePath(QStringLiteral("plain.G21"));
     writeSaveArchive(data, names, plain, TablePreparation::AsTheyAre, progress);
     QCOMPARE(fileBytes(plain), fileBytes(theirs));
+}
+
+// Files above the one-stream size are compressed in blocks on several threads: whatever the
+// number of threads the save is the same, every stream is one zlib stream that Python's zlib
+// inflates to the file's bytes, and it is hardly larger than zlib's own stream of the file.
+void SaveArchiveTest::blockStreamsReadAsOneByAnyInflate() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    constexpr qint64 kBlock = ParallelDeflate::kBlock, kWhole = ParallelDeflate::kWholeStream;
+    // the sizes where the cutting into blocks could slip: the largest stream kept whole, one byte
+    // more, a whole number of blocks, a last block of one byte; a file of noise that deflate stores
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("whole.dbf"), tableLike(int(kWhole), 21)},
+        {QStringLiteral("one-more.dbf"), tableLike(int(kWhole + 1), 22)},
+        {QStringLiteral("blocks.dbf"), tableLike(int(6 * kBlock), 23)},
+        {QStringLiteral("tail.txt"), tableLike(int(9 * kBlock + 1), 24)},
+        {QStringLiteral("big.dbf"), tableLike(3000017, 25)},
+        {QStringLiteral("noise.bin"),
+         [] {
+             QByteArray b(int(kWhole + 3 * kBlock / 2), Qt::Uninitialized);
+             QRandomGenerator(26).fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+             return b;
+         }()},
+        {QStringLiteral("small.set"), QByteArray("[INDEX]\r\nNRCRT=12\r\n")},
+    };
+    QStringList names;
+    Tree expected;
+    for (const auto& [name, bytes] : files) {
+        writeFile(data + QLatin1Char('/') + name, bytes);
+        names << name;
+        QByteArray prepared = bytes;
+        if (name.endsWith(QLatin1String(".dbf"))) prepared[28] = 0;
+        expected.insert(name, prepared);
+    }
+
+    NullProgress progress;
+    QByteArray first;
+    for (int threads : {1, 2, 7}) {
+        ParallelDeflate::setDefaultThreads(threads);
+        const QString save = dir.filePath(QStringLiteral("t%1.G21").arg(threads));
+        const SaveWriteResult w =
+            writeSaveArchive(data, names, save, TablePreparation::ClearIndexes, progress);
+        QCOMPARE(w.bytesOut, QFileInfo(save).size());
+        if (first.isEmpty())
+            first = fileBytes(save);
+        else
+            QVERIFY2(fileBytes(save) == first, qPrintable(QStringLiteral("%1 threads").arg(threads)));
+    }
+    ParallelDeflate::setDefaultThreads(0);
+
+    const QString save = dir.filePath(QStringLiteral("t7.G21"));
+    const Run unpacked = tool({QStringLiteral("unpack"), save, dir.filePath(QStringLiteral("theirs"))});
+    QVERIFY2(unpacked.code == 0, qPrintable(unpacked.err));
+    QCOMPARE(tree(dir.filePath(QStringLiteral("theirs"))), expected);
+    const SaveReadOutcome ours = unpackSave(save, dir.filePath(QStringLiteral("ours")), progress);
+    QVERIFY2(!ours.failed, qPrintable(ours.problem));
+    QCOMPARE(tree(dir.filePath(QStringLiteral("ours"))), expected);
+
+    // each block primed with the bytes before it: the streams within a few tenths of a percent
+    // of one zlib stream of the same bytes (without the priming they grow by whole percents)
+    const Run listed = tool({QStringLiteral("list"), save});
+    QVERIFY2(listed.code == 0, qPrintable(listed.err));
+    for (const QString& line : listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        QCOMPARE(f.size(), 3);
+        const qint64 single = stream(expected.value(f[0])).size();
+        QVERIFY2(f[2].toLongLong() <= single + single / 200 + 64,
+                 qPrintable(QStringLiteral("%1: %2 bytes against %3").arg(f[0], f[2]).arg(single)));
+    }
 }
 
 void SaveArchiveTest::refusesDamagedAndHostileSaves_data() {
@@ -240,8 +311,8 @@ void SaveArchiveTest::keepsTheTargetWhole() {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("Data"));
     QDir().mkpath(data);
-    for (int i = 0; i < 4; ++i)
-        writeFile(data + QStringLiteral("/T%1.dbf").arg(i), tableLike(800000, quint32(10 + i)));
+    for (int i = 0; i < 4; ++i) // the first compressed in blocks, the others whole
+        writeFile(data + QStringLiteral("/T%1.dbf").arg(i), tableLike(i ? 800000 : 3000000, quint32(10 + i)));
     const QString target = dir.filePath(QStringLiteral("out/save.G21"));
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
     const QByteArray old = int32(1) + entry("old.txt", "the save that was there");
@@ -278,7 +349,8 @@ void SaveArchiveTest::keepsTheTargetWhole() {
             NullProgress p;
             return saveDataSet(data, target, p).written() ? 0 : 1;
         });
-        ::usleep(useconds_t(g.bounded(quint32(oneSaveUs + oneSaveUs / 4))));
+        // a forked save starts its threads anew: up to twice the time of one, so that some end
+        ::usleep(useconds_t(g.bounded(quint32(2 * oneSaveUs + 20000))));
         ::kill(child, SIGKILL);
         test::waitFor(child);
         const QByteArray now = fileBytes(target);
