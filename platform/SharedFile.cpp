@@ -69,7 +69,8 @@ void SharedFile::setError(const char* what) {
 bool SharedFile::open(const QString& path, Access access, Create create) {
     close();
     path_ = path;
-    int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
+    // O_NONBLOCK: opening a pipe or a device waits for nobody; they are refused below
+    int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
     if (create == Create::OrExisting) flags |= O_CREAT;
     const QByteArray p = QFile::encodeName(path);
@@ -92,6 +93,7 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writable_ = access == Access::ReadWrite;
     error_.clear();
