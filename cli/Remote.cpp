@@ -24,6 +24,7 @@
 #include "backup/DataSetSave.h"
 #include "backup/net/RemoteCopy.h"
 #include "base/Progress.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,10 @@ int remote(Env& env, const QStringList& args) {
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
+    // the fetched save goes where any destination may go, and only once it came whole
+    if (action == QLatin1String("fetch"))
+        if (const QString no = ctx.destinationRefusal(o.text(QStringLiteral("--out"))); !no.isEmpty())
+            return refuse(env, no);
     QDir().mkpath(ctx.folders.scratchRoot);
     NullProgress progress;
     RemoteCopy copy(ctx, progress);
@@ -101,7 +106,7 @@ int remote(Env& env, const QStringList& args) {
             if (file.isEmpty()) {
                 file = copy.sendFile();
                 QFile::remove(file);
-                if (!saveDataSet(ctx.folders.data, file, progress).written())
+                if (!saveDataSet(ctx.folders.data, ctx.folders.scratchRoot, file, progress).written())
                     return refuse(env, QStringLiteral("Salvarea nu s-a facut!"));
             } else if (!QFile::exists(file)) {
                 return refuse(env, QStringLiteral("Nu pot citi ") + file + u'!');
@@ -129,8 +134,7 @@ int remote(Env& env, const QStringList& args) {
             QFile::remove(copy.listFile());
         } else if (action == QLatin1String("fetch")) {
             const QString out = o.text(QStringLiteral("--out"));
-            QFile::remove(out);
-            if (r.attachedFile.isEmpty() || !QFile::copy(r.attachedFile, out))
+            if (r.attachedFile.isEmpty() || !replaceWithCopy(r.attachedFile, out))
                 return refuse(env, QStringLiteral("Salvarea nu a venit de la server!"));
             QFile::remove(r.attachedFile);
             env.out << "fetched: " << out << Qt::endl;

@@ -37,7 +37,9 @@ void ExitSaves::run() {
     if (target_.isEmpty() && !refused_) return;
     bool written = false;
     try {
-        written = !refused_ && saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
+        written =
+            !refused_ &&
+            saveDataSet(ctx_.folders.data, ctx_.folders.scratchRoot, target_, *progressIn(contor_)).written();
     } catch (const std::exception&) {
         written = false;
     }

@@ -175,7 +175,9 @@ int main(int argc, char** argv) {
     fx::NullProgress p;
     for (int r = 0; r < runs; ++r) {
         measure(zlibDeflate, [&] { bareSize = bareDeflate(data, names, bare); });
-        measure(saving, [&] { saveSize = fx::saveDataSet(data, save, p).archive.bytesOut; });
+        measure(saving, [&] {
+            saveSize = fx::saveDataSet(data, work + QStringLiteral("/Temp"), save, p).archive.bytesOut;
+        });
         measure(zlibInflate, [&] { bareInflate(bare); });
         measure(verifying, [&] {
             if (fx::verifySave(save, p).failed) std::exit(1);

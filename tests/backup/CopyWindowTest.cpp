@@ -148,7 +148,7 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
         NullProgress p;
         const QString other = f.path(QStringLiteral("other"));
         writeFile(other + QStringLiteral("/Cereri.dbf"), QByteArray(900, 'N'));
-        QVERIFY(saveDataSet(other, save, p).written());
+        QVERIFY(saveDataSet(other, f.ctx.folders.scratchRoot, save, p).written());
     }
     const QByteArray before = fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf"));
     TForm21 w(f.ctx, nullptr);
@@ -193,7 +193,7 @@ void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
         ensureCoreTables(other);
         writeFile(other + QStringLiteral("/Luni.lst"), "12.2026\n");
         NullProgress p;
-        QVERIFY(saveDataSet(other, save, p).written());
+        QVERIFY(saveDataSet(other, ctx.folders.scratchRoot, save, p).written());
     }
     const QString oameni = ctx.folders.data + QStringLiteral("/Oameni.dbf");
     const QByteArray before = fileBytes(oameni);
@@ -319,7 +319,7 @@ void CopyWindowTest::opensASaveFile() {
     Fixture f;
     const QString save = f.path(QStringLiteral("lucru.G21"));
     NullProgress p;
-    QVERIFY(saveDataSet(f.ctx.folders.data, save, p).written());
+    QVERIFY(saveDataSet(f.ctx.folders.data, f.ctx.folders.scratchRoot, save, p).written());
     const QString cwd = QDir::currentPath();
     const QString scratch = f.ctx.folders.scratchRoot;
     QVERIFY(openSaveFile(f.ctx, save, p));

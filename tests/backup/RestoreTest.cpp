@@ -134,14 +134,14 @@ void RestoreTest::namesLikeTheRestoresOwnFiles() {
     const QString source = f.dir.filePath(QStringLiteral("odd"));
     writeTree(source, saved);
     NullProgress p;
-    QVERIFY(saveDataSet(source, f.save, p).written());
+    QVERIFY(saveDataSet(source, f.folders.scratchRoot, f.save, p).written());
     QCOMPARE(restoreSave(f.save, f.folders, p).outcome, RestoreResult::Outcome::Restored);
     QCOMPARE(tree(f.folders.data), saved);
     QCOMPARE(tree(dataBakFolder(f.folders)), current);
 
     // one named like the swap's folder cannot be put in place: refused, nothing changed
     writeTree(source, {{QStringLiteral(".restaurare"), "x"}});
-    QVERIFY(saveDataSet(source, f.save, p).written());
+    QVERIFY(saveDataSet(source, f.folders.scratchRoot, f.save, p).written());
     QCOMPARE(restoreSave(f.save, f.folders, p).outcome, RestoreResult::Outcome::Failed);
     QCOMPARE(tree(f.folders.data), saved);
 }

@@ -125,7 +125,7 @@ void SaveArchiveTest::roundTripsWithTheIndependentTool() {
     // ours, read by the tool: the table with its flag cleared, its index left out
     NullProgress progress;
     const QString ours = dir.filePath(QStringLiteral("ours.G21"));
-    const DataSetSaveResult saved = saveDataSet(data, ours, progress);
+    const DataSetSaveResult saved = saveDataSet(data, dir.filePath(QStringLiteral("Temp")), ours, progress);
     QVERIFY(saved.written());
     QCOMPARE(saved.archive.files, 4);
     QCOMPARE(saved.archive.bytesOut, QFileInfo(ours).size());
@@ -264,11 +264,11 @@ void SaveArchiveTest::keepsTheTargetWhole() {
 
     // killed at any moment, the target is the old save or the whole new one
     const QString reference = dir.filePath(QStringLiteral("reference.G21"));
-    QVERIFY(saveDataSet(data, reference, progress).written());
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), reference, progress).written());
     const QByteArray fresh = fileBytes(reference);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(saveDataSet(data, reference, progress).written());
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), reference, progress).written());
     const qint64 oneSaveUs = qMax<qint64>(1000, clock.nsecsElapsed() / 1000);
     QRandomGenerator g(7);
     int sawOld = 0, sawNew = 0;
@@ -276,7 +276,7 @@ void SaveArchiveTest::keepsTheTargetWhole() {
         writeFile(target, old);
         const pid_t child = test::spawn([&] {
             NullProgress p;
-            return saveDataSet(data, target, p).written() ? 0 : 1;
+            return saveDataSet(data, dir.filePath(QStringLiteral("Temp")), target, p).written() ? 0 : 1;
         });
         ::usleep(useconds_t(g.bounded(quint32(oneSaveUs + oneSaveUs / 4))));
         ::kill(child, SIGKILL);

@@ -417,7 +417,7 @@ private Q_SLOTS:
         DataSetGenerator::writeDemo(other);
         NullProgress p;
         const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
-        QVERIFY(saveDataSet(other, save, p).written());
+        QVERIFY(saveDataSet(other, pf.tmp.filePath(QStringLiteral("Temp")), save, p).written());
         writeFile(pf.path(QStringLiteral("Data/mine.txt")), "the clerk's own data set");
 
         StartUpOptions o = pf.options({save});
