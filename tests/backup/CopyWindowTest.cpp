@@ -16,12 +16,15 @@
 #include "base/Progress.h"
 #include "platform/SharedFile.h"
 #include "store/CoreTables.h"
+#include "store/OutputFile.h"
 #include "store/dbf/DbfLocks.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace fx;
 using fx::test::fileBytes;
@@ -77,6 +80,8 @@ class CopyWindowTest : public QObject {
 private Q_SLOTS:
     void savesWhereTheClerkSays();
     void refusesOrAsksBeforeSaving();
+    void savesOnlyWhereADestinationMayBe_data();
+    void savesOnlyWhereADestinationMayBe();
     void restoresOnlyAfterTheQuestion();
     void restoreUnderTheProgramsOwnTables();
     void remoteCopyButtonAndSaveFileMode();
@@ -139,6 +144,36 @@ void CopyWindowTest::refusesOrAsksBeforeSaving() {
     f.prompts.expectMessage(kSaveTitle, QStringLiteral("\rNu pot scrie pe harddisk!!")).kind(kind::Error);
     f.press(w, "SaveBut");
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("goala.G21"))));
+}
+
+// The rule of every destination: the words fornixa-cli save prints too, and nothing written.
+void CopyWindowTest::savesOnlyWhereADestinationMayBe_data() {
+    QTest::addColumn<QString>("chosen"); // DATA: the data folder, LINK: a link to it
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a new save in the data folder") << "DATA/noua.G21" << kDataFolderDestination;
+    QTest::newRow("the same through a link") << "LINK/noua.G21" << kDataFolderDestination;
+    QTest::newRow("over a table") << "DATA/Cereri.dbf" << kDataSetDestination;
+    QTest::newRow("over the journal") << "DATA/Fornixa.jnl" << kDataSetDestination;
+    QTest::newRow("a pipe") << "PIPE" << kNotAFileDestination;
+}
+
+void CopyWindowTest::savesOnlyWhereADestinationMayBe() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+    Fixture f;
+    QVERIFY(QFile::link(f.ctx.folders.data, f.path(QStringLiteral("link"))));
+    const QString pipe = f.path(QStringLiteral("pipe.G21"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    chosen.replace(QLatin1String("DATA"), f.ctx.folders.data)
+        .replace(QLatin1String("LINK"), f.path(QStringLiteral("link")))
+        .replace(QLatin1String("PIPE"), pipe);
+    const fx::test::Tree before = fx::test::tree(f.ctx.folders.data);
+    TForm21 w(f.ctx, nullptr);
+    f.prompts.expectSaveFile().answer(chosen);
+    f.prompts.expectMessage(QStringLiteral("Salvare date"), refusal).kind(kind::Error);
+    f.press(w, "SaveBut");
+    f.prompts.verify();
+    QCOMPARE(fx::test::tree(f.ctx.folders.data), before);
 }
 
 void CopyWindowTest::restoresOnlyAfterTheQuestion() {
