@@ -89,7 +89,7 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error_ = QStringLiteral("not a regular file");
+        error_ = QStringLiteral("nu este un fisier obisnuit (este un dosar, un dispozitiv sau o conducta)");
         ::close(fd);
         return false;
     }
