@@ -97,6 +97,7 @@ private Q_SLOTS:
     void refusesDamagedAndHostileSaves();
     void keepsTheTargetWhole();
     void commandLine();
+    void savesTheFilesTheProgramReads();
     void inputsThatAreNoFiles_data();
     void inputsThatAreNoFiles();
 };
@@ -344,6 +345,31 @@ void SaveArchiveTest::commandLine() {
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out.trimmed(), firstLine.section(QLatin1Char('\t'), 0, 0));
     QCOMPARE(cli(global + QStringList{QStringLiteral("verify")}).code, 2);
+}
+
+// A save carries the data set as the program reads it: of two names in other letters the one its
+// lookups find (a save with both could not be restored), no link (what it leads to lies
+// elsewhere), no journal of a change and nothing the journal keeps.
+void SaveArchiveTest::savesTheFilesTheProgramReads() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    writeFile(data + QStringLiteral("/Cereri.dbf"), tableLike(3000, 1));
+    writeFile(data + QStringLiteral("/CERERI.DBF"), tableLike(2000, 2));
+    writeFile(data + QStringLiteral("/notite.txt"), "the clerk's");
+    writeFile(dir.filePath(QStringLiteral("secret.txt")), "outside the data set");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("secret.txt")), data + QStringLiteral("/legatura.txt")));
+    writeFile(data + QStringLiteral("/Luni.lst.jnl-old"), "kept by a change under way");
+    NullProgress p;
+    const QString save = dir.filePath(QStringLiteral("s.G21"));
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), save, p).written());
+    const SaveReadOutcome v = verifySave(save, p);
+    QVERIFY2(!v.failed, qPrintable(v.problem));
+    QStringList names;
+    for (const SaveEntryReport& e : v.entries)
+        names << e.name + QLatin1Char('=') + QString::number(e.size);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Cereri.dbf=3000"), QStringLiteral("notite.txt=11")}));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("Temp"))).isEmpty()); // the scratch copy gone
 }
 
 // A save, a register's save or an update list given as a pipe, a device or a folder is refused at
