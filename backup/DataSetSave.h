@@ -48,9 +48,6 @@ struct DataSetSaveResult {
 DataSetSaveResult saveDataSet(const QString& dataFolder, const QString& scratchRoot, const QString& target,
                               Progress& progress);
 
-// Whether a save may be written into this folder: not into the data folder in use nor into the
-// local data folder (letter case ignored), where it would become part of the data set.
-bool isSaveFolderAllowed(const QString& folder, const QString& dataFolder, const QString& localDataFolder);
 // The rule of every destination (store/OutputFile.h) for a save: the refusal's text, or empty.
 QString saveTargetRefusal(const QString& target, const QString& dataFolder, const QString& localDataFolder);
 

@@ -75,6 +75,31 @@ QStringList savedDataSetFiles(const QString& folder) {
     return names;
 }
 
+namespace {
+
+// Every byte of in into out, from their starts.
+void copyBytes(const SharedFile& in, SharedFile& out) {
+    constexpr qint64 kBlock = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kBlock]);
+    for (qint64 at = 0;;) {
+        const qint64 n = in.readAt(at, buffer.get(), kBlock);
+        if (n < 0) fail(in.path(), in.errorText());
+        if (n == 0) break;
+        if (!out.writeAt(at, buffer.get(), n)) fail(out.path(), out.errorText());
+        at += n;
+    }
+}
+
+} // namespace
+
+void copyFileToScratch(const QString& from, const QString& to) {
+    SharedFile in;
+    if (!in.open(from, SharedFile::Access::Read)) fail(from, in.errorText());
+    SharedFile out;
+    if (!out.open(to, SharedFile::Access::ReadWrite, SharedFile::Create::New)) fail(to, out.errorText());
+    copyBytes(in, out);
+}
+
 void copyFileFlushed(const QString& from, const QString& to) {
     SharedFile in;
     if (!in.open(from, SharedFile::Access::Read)) fail(from, in.errorText());
@@ -92,15 +117,7 @@ void copyFileFlushed(const QString& from, const QString& to) {
             if (!path.isEmpty()) QFile::remove(path);
         }
     } leftover{part};
-    constexpr qint64 kBlock = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[kBlock]);
-    for (qint64 at = 0;;) {
-        const qint64 n = in.readAt(at, buffer.get(), kBlock);
-        if (n < 0) fail(from, in.errorText());
-        if (n == 0) break;
-        if (!out.writeAt(at, buffer.get(), n)) fail(part, out.errorText());
-        at += n;
-    }
+    copyBytes(in, out);
     if (!out.sync()) fail(part, out.errorText());
     out.close();
     QString error;

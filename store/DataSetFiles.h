@@ -22,5 +22,8 @@ QStringList savedDataSetFiles(const QString& folder);
 // it (a link at to is replaced, never followed). Throws fx::Error naming the file that failed;
 // to is then as it was.
 void copyFileFlushed(const QString& from, const QString& to);
+// Copies from to the new file to of a scratch folder, as fast as the disk goes (nothing flushed).
+// Throws fx::Error naming the file that failed.
+void copyFileToScratch(const QString& from, const QString& to);
 
 } // namespace fx

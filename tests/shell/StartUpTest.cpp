@@ -42,6 +42,25 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A save "Lucru.G21" of the demonstration data set, written into folder first.
+QString demoSave(const ProgramFolder& pf, const QString& folder) {
+    DataSetGenerator::writeDemo(folder);
+    NullProgress p;
+    const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
+    if (!saveDataSet(folder, pf.tmp.filePath(QStringLiteral("Temp")), save, p).written()) qFatal("no save");
+    return save;
+}
+
+// The options of a start with the save on its command line, opened as the program opens it.
+StartUpOptions workingOn(const ProgramFolder& pf, const QString& save) {
+    StartUpOptions o = pf.options({save});
+    o.openSave = [](AppContext& ctx, const QString& file) {
+        NullProgress progress;
+        return openSaveFile(ctx, file, progress);
+    };
+    return o;
+}
+
 QString localSet(const ProgramFolder& pf) {
     return pf.path(QStringLiteral("Data/Fornixa.set"));
 }
@@ -415,17 +434,9 @@ private Q_SLOTS:
     void worksOnASaveAndFinishesAStoppedRestore() {
         ProgramFolder pf;
         const QString other = pf.tmp.filePath(QStringLiteral("other"));
-        DataSetGenerator::writeDemo(other);
-        NullProgress p;
-        const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
-        QVERIFY(saveDataSet(other, pf.tmp.filePath(QStringLiteral("Temp")), save, p).written());
+        const QString save = demoSave(pf, other);
         writeFile(pf.path(QStringLiteral("Data/mine.txt")), "the clerk's own data set");
-
-        StartUpOptions o = pf.options({save});
-        o.openSave = [](AppContext& ctx, const QString& file) {
-            NullProgress progress;
-            return openSaveFile(ctx, file, progress);
-        };
+        StartUpOptions o = workingOn(pf, save);
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;
@@ -466,18 +477,9 @@ private Q_SLOTS:
     // next start.
     void saveFileModeLeavesNothingBehind() {
         ProgramFolder pf;
-        const QString other = pf.tmp.filePath(QStringLiteral("other"));
-        DataSetGenerator::writeDemo(other);
-        NullProgress p;
-        const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
-        QVERIFY(saveDataSet(other, pf.tmp.filePath(QStringLiteral("Temp")), save, p).written());
+        const QString save = demoSave(pf, pf.tmp.filePath(QStringLiteral("other")));
         writeFile(pf.path(QStringLiteral("Temp/SAV7/Data/Cereri.dbf")), "left by a run that was stopped");
-
-        StartUpOptions o = pf.options({save});
-        o.openSave = [](AppContext& ctx, const QString& file) {
-            NullProgress progress;
-            return openSaveFile(ctx, file, progress);
-        };
+        StartUpOptions o = workingOn(pf, save);
         o.updateAgentImage = [] { return QByteArray("#!/bin/sh\n"); };
         QStringList started;
         o.startProgram = [&](const QString& program, const QStringList&, const QString&) {
