@@ -129,6 +129,8 @@ struct DataSetSwap::Lock {
         path = lockPathOf(folder);
         const QDeadlineTimer deadline(waitMs);
         for (;;) {
+            // a link in its place is never followed (it could make a file where it leads): set aside
+            if (QFileInfo(path).isSymLink() && setAside(path).isEmpty()) return false;
             if (!file.open(path, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting)) {
                 // something that is no lock file stands in its place: set aside, a new one made
                 const QFileInfo fi(path);

@@ -357,6 +357,8 @@ void RestoreTest::interruptedRestoresNeverStopAStart_data() {
                                                    << "nu este al programului" << false;
     QTest::newRow("a plan cut short") << "cut"
                                       << "" << false;
+    QTest::newRow("a link in the place of the restore's lock") << "lock link"
+                                                               << "" << false;
     QTest::newRow("a whole plan") << "whole"
                                   << "" << true;
     QTest::newRow("a plan meeting a folder, undone from DataBAK")
@@ -396,7 +398,10 @@ void RestoreTest::interruptedRestoresNeverStopAStart() {
         else
             QVERIFY(QFile::link(outside, staging));
     } else {
-        if (left == QLatin1String("cut")) plan.chop(4);
+        if (left == QLatin1String("cut") || left == QLatin1String("lock link")) plan.chop(4);
+        if (left == QLatin1String("lock link"))
+            QVERIFY(
+                QFile::link(outside + QStringLiteral("/made.txt"), DataSetSwap::lockPathOf(folders.data)));
         if (left == QLatin1String("folder") || left == QLatin1String("no backup")) {
             // a folder in the way of the last file put, which the plan cannot replace
             writeFile(staged + QStringLiteral("/Zeta.txt"), "the save's");
@@ -423,7 +428,7 @@ void RestoreTest::interruptedRestoresNeverStopAStart() {
         QVERIFY2(!err.contains(QLatin1String("warning")), qPrintable(err));
     else
         QVERIFY2(err.contains(kInterruptedRestoreTitle) && err.contains(said), qPrintable(err));
-    QCOMPARE(fileBytes(outside + QStringLiteral("/mine.txt")), QByteArray("not the program's"));
+    QCOMPARE(tree(outside), (Tree{{QStringLiteral("mine.txt"), "not the program's"}}));
     // the applications as the old data set or the save has them (what the start writes itself,
     // the header's date of a pack among it, aside)
     const Tree& wanted = saved ? incoming : before;
