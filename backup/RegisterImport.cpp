@@ -164,7 +164,7 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
         r.outcome = ImportResult::Outcome::NoScratch;
         return r;
     }
-    const SaveReadOutcome unpacked = unpackSave(savePath, scratch.path, progress);
+    const SaveReadOutcome unpacked = unpackSave(savePath, scratch.path, progress, UnpackInto::Scratch);
     if (unpacked.failed) {
         r.outcome = ImportResult::Outcome::Damaged;
         r.problem = unpacked.problem;

@@ -4,12 +4,12 @@
 
 #include "base/Cp1250.h"
 #include "base/Progress.h"
+#include "platform/FileReplace.h"
 #include "platform/SharedFile.h"
 #include "platform/SystemReason.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <zlib.h>
@@ -57,15 +57,16 @@ bool isDbf(const QString& name) {
     return QFileInfo(name).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0;
 }
 
-// The scratch file beside the target that becomes the target once complete.
-SharedFile createBeside(const QString& target, QString* scratchPath) {
-    const QFileInfo info(target);
+// The scratch file beside the target that becomes the target once complete (its name bounded, so
+// that any name a save can hold can be written); what a writer killed there before left goes first,
+// unless the caller cleared the folder already.
+SharedFile createBeside(const QString& target, QString* scratchPath, bool clearFirst = true) {
+    if (clearFirst) platform::removeStaleScratch(QFileInfo(target).absolutePath());
     SharedFile f;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                             QString::number(QRandomGenerator::global()->bounded(1u << 30), 36) +
-                             QStringLiteral(".part");
+        const QString path = platform::scratchPathBeside(target);
         if (f.open(path, SharedFile::Access::ReadWrite, SharedFile::Create::New)) {
+            f.tryLock(platform::kWritingLockOffset, 1, SharedFile::LockKind::Exclusive);
             *scratchPath = path;
             return f;
         }
@@ -215,6 +216,8 @@ QString storedNameProblem(const QString& name) {
             QStringView(u"<>\"|?*").contains(c))
             return QStringLiteral("character a file name cannot hold");
     }
+    if (QFile::encodeName(name).size() > kMaxNameLength)
+        return QStringLiteral("name too long for a folder entry");
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) ||
         name.startsWith(QLatin1Char(' ')))
         return QStringLiteral("name ending in a dot or a blank");
@@ -293,22 +296,28 @@ public:
 // complete; the rename replaces a file (or a link) of that name instead of writing through it.
 class FolderSink final : public Sink {
 public:
-    explicit FolderSink(const QString& folder) : folder_(folder) {}
+    FolderSink(const QString& folder, UnpackInto into)
+        : folder_(folder), durable_(into == UnpackInto::Folder) {
+        platform::removeStaleScratch(folder);
+    }
     ~FolderSink() override { abandon(); }
     void begin(const QString& name) override {
         name_ = name;
-        file_ = createBeside(folder_ + QLatin1Char('/') + name, &scratch_);
+        file_ = createBeside(folder_ + QLatin1Char('/') + name, &scratch_, false);
         writer_ = std::make_unique<BufferedWriter>(file_, scratch_);
     }
     void write(const char* data, qint64 n) override { writer_->write(data, n); }
     void commit() override {
         writer_->flush();
         writer_.reset();
-        if (!file_.sync()) throw SaveError(osError(scratch_, file_.errorText()));
+        if (durable_ && !file_.sync()) throw SaveError(osError(scratch_, file_.errorText()));
         file_.close();
         QString error;
         const QString target = folder_ + QLatin1Char('/') + name_;
-        if (!SharedFile::replace(scratch_, target, &error)) throw SaveError(osError(target, error));
+        const bool placed = durable_ ? SharedFile::replace(scratch_, target, &error)
+                                     : platform::replaceFile(scratch_, target);
+        if (!placed)
+            throw SaveError(osError(target, error.isEmpty() ? QStringLiteral("rename failed") : error));
         scratch_.clear();
         written << name_;
     }
@@ -322,6 +331,7 @@ public:
 
 private:
     QString folder_;
+    bool durable_;
     QString name_;
     QString scratch_;
     SharedFile file_;
@@ -341,6 +351,8 @@ public:
         const qint32 count = getInt(four);
         r.declared = count;
         if (count < 0) return fail(r, QStringLiteral("negative entry count ") + QString::number(count));
+        // a save of nothing restores nothing: it is refused like a damaged one
+        if (count == 0) return fail(r, QStringLiteral("the save holds no file"));
         if (qint64(count) * kMinEntryBytes > source_.size() - 4)
             return fail(r, QStringLiteral("entry count %1 beyond what the file can hold").arg(count));
         progress_.setMaximum(count);
@@ -427,9 +439,10 @@ private:
             return false;
         }
         QString nameProblem = storedNameProblem(e.name);
-        if (nameProblem.isEmpty() && seen_.contains(e.name))
+        // a data folder lies on a share that ignores letter case: Cereri.dbf and CERERI.DBF are one
+        if (nameProblem.isEmpty() && seen_.contains(e.name.toUpper()))
             nameProblem = QStringLiteral("the name comes twice");
-        seen_ << e.name;
+        seen_ << e.name.toUpper();
         const bool keep = nameProblem.isEmpty();
         if (keep) sink_.begin(e.name);
         QString streamProblem;
@@ -513,10 +526,11 @@ SaveReadOutcome readFile(const QString& savePath, Sink& sink, Progress& progress
 
 } // namespace
 
-SaveReadOutcome unpackSave(const QString& savePath, const QString& targetFolder, Progress& progress) {
+SaveReadOutcome unpackSave(const QString& savePath, const QString& targetFolder, Progress& progress,
+                           UnpackInto into) {
     if (!QDir().mkpath(targetFolder))
         throw SaveError(osError(targetFolder, QStringLiteral("nu pot crea directorul")));
-    FolderSink sink(QFileInfo(targetFolder).absoluteFilePath());
+    FolderSink sink(QFileInfo(targetFolder).absoluteFilePath(), into);
     SaveReadOutcome r = readFile(savePath, sink, progress, false);
     r.written = sink.written;
     return r;

@@ -83,10 +83,16 @@ struct SaveReadOutcome {
     QStringList written;            // unpack: the files made in the target folder, in order
 };
 
+enum class UnpackInto {
+    Folder,  // each file flushed to the disk before it takes its name
+    Scratch, // a scratch folder the caller copies from: written to the system only, faster
+};
+
 // Unpacks every entry into targetFolder (created when missing), replacing files of the same name;
 // stops at the first failed entry (the files completed before it stay). Progress: the maximum is
 // the entry count, the position the number of the entry (from 1).
-SaveReadOutcome unpackSave(const QString& savePath, const QString& targetFolder, Progress& progress);
+SaveReadOutcome unpackSave(const QString& savePath, const QString& targetFolder, Progress& progress,
+                           UnpackInto into = UnpackInto::Folder);
 
 // Reads and inflates every entry without writing anything. Goes on after an entry whose name or
 // size is wrong while its stream can be followed; stops where the next entry cannot be found.

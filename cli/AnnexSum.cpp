@@ -26,7 +26,8 @@ int annexSum(Env& env, const QStringList& args) {
     AppContext& ctx = cli->ctx;
     const QString out = o.text("--out");
     // neither a file of the data set nor one of the annexes added up
-    if (isDataSetFile(ctx.folders.data, out, o.words().mid(1))) return refuse(env, kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(out, o.words().mid(1)); !no.isEmpty())
+        return refuse(env, no);
     AnnexList list(number.toInt());
     for (const QString& file : o.words().mid(1))
         if (const QString refusal = list.add(ctx.folders.scratchRoot, file); !refusal.isEmpty())

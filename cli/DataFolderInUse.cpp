@@ -29,12 +29,17 @@ DataFolderChoice choose(const Env& env) {
 
 DataFolderChoice dataFolderInUse(const Env& env) {
     const DataFolderChoice c = choose(env);
-    // a restore stopped half-way is finished (or dropped) before anything reads the folder
-    try {
-        if (DataSetSwap::recover(c.folder))
-            env.err << "finished an interrupted restore of " << c.folder << Qt::endl;
-    } catch (const std::exception& e) {
-        env.err << "warning: " << e.what() << Qt::endl;
+    // a restore stopped half-way is finished (or dropped) before anything reads the folder; one
+    // under way on another computer is left to it
+    const DataSetSwap::Recovery r = DataSetSwap::recover(c.folder);
+    using Outcome = DataSetSwap::Recovery::Outcome;
+    if (r.outcome == Outcome::Finished || r.outcome == Outcome::Dropped)
+        env.err << "finished an interrupted restore of " << c.folder << Qt::endl;
+    if (r.outcome == Outcome::UnderWay)
+        env.err << "a restore of " << c.folder << " is under way elsewhere; left to it" << Qt::endl;
+    if (QString told = DataSetSwap::clerkText(r); !told.isEmpty()) {
+        told.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        env.err << "warning: " << kInterruptedRestoreTitle << ":" << told << Qt::endl;
     }
     return c;
 }

@@ -38,7 +38,7 @@ int documents(Env& env, const QStringList& args) {
 
     const QString out = o.text("--out");
     // the paper is copied out of the data folder, never over one of its files
-    if (isDataSetFile(ctx.folders.data, out)) return refuse(env, kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(out); !no.isEmpty()) return refuse(env, no);
 
     return guarded(env, [&] {
         const DocumentOutcome d = makeApplicationDocument(ctx, paper, nrcrt);

@@ -52,8 +52,9 @@ int exportAnpis(Env& env, const QStringList& args) {
     if (const auto refused = refusedSettings(env, ctx)) return *refused;
     const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
     const QString code = ctx.settings.codFiscal;
-    if (isDataSetFile(ctx.folders.data, QDir(folder).filePath(AnpisExport::fileName(code))))
-        return refuse(env, kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(QDir(folder).filePath(AnpisExport::fileName(code)));
+        !no.isEmpty())
+        return refuse(env, no);
     if (QFileInfo::exists(QDir(folder).filePath(AnpisExport::fileName(code))) && !o.has("--replace"))
         return refuse(env, AnpisExport::replaceQuestion(code));
     return guarded(env, [&] {
@@ -61,7 +62,7 @@ int exportAnpis(Env& env, const QStringList& args) {
         const AnpisExport done = writeAnpisXml(ctx, folder, progress);
         if (done.outcome == AnpisExport::Outcome::NoApplications)
             return refuse(env, AnpisExport::noApplicationsText());
-        if (done.outcome == AnpisExport::Outcome::DataSetDestination) return refuse(env, kDataSetDestination);
+        if (done.outcome == AnpisExport::Outcome::DataSetDestination) return refuse(env, done.refusal);
         env.out << done.path << Qt::endl << "cereri: " << done.applications << Qt::endl;
         reportProblems(env, ctx);
         return 0;
@@ -81,7 +82,7 @@ int exportF2201(Env& env, const QStringList& args) {
         NullProgress progress;
         const QString folder = QDir::cleanPath(QFileInfo(o.text("--out")).absoluteFilePath());
         const F2201Export done = writeF2201Xml(ctx, persons, folder, progress);
-        if (done.outcome == F2201Export::Outcome::DataSetDestination) return refuse(env, kDataSetDestination);
+        if (done.outcome == F2201Export::Outcome::DataSetDestination) return refuse(env, done.refusal);
         for (const QString& f : done.files)
             env.out << f << Qt::endl;
         env.out << "persoane: " << done.written << Qt::endl;

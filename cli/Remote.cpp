@@ -77,9 +77,10 @@ int remote(Env& env, const QStringList& args) {
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
+    // the fetched save goes where any destination may go, and only once it came whole
     const QString out = o.text(QStringLiteral("--out"));
-    if (action == QLatin1String("fetch") && isDataSetFile(ctx.folders.data, out))
-        return refuse(env, kDataSetDestination);
+    if (action == QLatin1String("fetch"))
+        if (const QString no = ctx.destinationRefusal(out); !no.isEmpty()) return refuse(env, no);
     QDir().mkpath(ctx.folders.scratchRoot);
     NullProgress progress;
     RemoteCopy copy(ctx, progress);
@@ -108,7 +109,7 @@ int remote(Env& env, const QStringList& args) {
             if (file.isEmpty()) {
                 file = copy.sendFile();
                 QFile::remove(file);
-                if (!saveDataSet(ctx.folders.data, file, progress).written())
+                if (!saveDataSet(ctx.folders.data, ctx.folders.scratchRoot, file, progress).written())
                     return refuse(env, QStringLiteral("Salvarea nu s-a facut!"));
             } else if (!QFile::exists(file)) {
                 return refuse(env, QStringLiteral("Nu pot citi ") + file + u'!');

@@ -59,7 +59,7 @@ int workbook(Env& env, const QString& name, const QStringList& args, const QStri
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     const QString out = o.text("--out");
-    if (isDataSetFile(cli->ctx.folders.data, out)) return refuse(env, kDataSetDestination);
+    if (const QString no = cli->ctx.destinationRefusal(out); !no.isEmpty()) return refuse(env, no);
     return guarded(env, [&] { return make(cli->ctx, o, out); });
 }
 

@@ -6,7 +6,10 @@
 //                        "damaged NAME: what"), then whether the save can be restored; exit 1 when
 //                        it cannot
 //   unpack FILE.G21 DIR  every entry into DIR; exit 1 at the first failed entry (the files
-//                        completed before it stay)
+//                        completed before it stay); refused into the data folder in use or the
+//                        local one, whose data set a restore replaces (with DataBAK), not this
+//
+// A destination is refused as every destination the clerk chooses is (store/OutputFile.h).
 //   restore FILE.G21     the data set replaced by the save's (the replaced files in the program
 //                        folder's DataBAK); a damaged or empty save changes nothing and exits 1
 
@@ -17,6 +20,7 @@
 #include "backup/DataSetSave.h"
 #include "backup/Restore.h"
 #include "base/Progress.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 
@@ -24,12 +28,20 @@ namespace fx::cli {
 
 namespace {
 
+QString localDataOf(const Env& env) {
+    return env.programDir + QStringLiteral("/Data");
+}
+
 int save(Env& env, const QStringList& args) {
     if (args.size() != 1) return usage(env, QStringLiteral("save"));
     const DataFolderChoice choice = dataFolderInUse(env);
+    if (const QString refused = saveTargetRefusal(args[0], choice.folder, localDataOf(env));
+        !refused.isEmpty())
+        return refuse(env, refused);
     return guarded(env, [&] {
         NullProgress progress;
-        const DataSetSaveResult r = saveDataSet(choice.folder, args[0], progress);
+        const DataSetSaveResult r =
+            saveDataSet(choice.folder, env.programDir + QStringLiteral("/Temp"), args[0], progress);
         if (!r.written()) return refuse(env, kNothingToSaveText);
         env.out << "saved " << r.archive.files << " files, " << r.archive.bytesIn << " bytes into "
                 << r.archive.bytesOut << " bytes: " << QDir::toNativeSeparators(args[0]) << Qt::endl;
@@ -64,6 +76,11 @@ int verify(Env& env, const QStringList& args) {
 
 int unpack(Env& env, const QStringList& args) {
     if (args.size() != 2) return usage(env, QStringLiteral("unpack"));
+    const DataFolderChoice choice = dataFolderInUse(env);
+    if (const QString refused = destinationRefusalText(
+            folderDestinationProblem({choice.folder, localDataOf(env)}, args[1], true));
+        !refused.isEmpty())
+        return refuse(env, refused);
     return guarded(env, [&] {
         NullProgress progress;
         const SaveReadOutcome r = unpackSave(args[0], args[1], progress);
@@ -80,7 +97,7 @@ int restore(Env& env, const QStringList& args) {
     Folders folders;
     folders.program = env.programDir;
     folders.data = choice.folder;
-    folders.localData = env.programDir + QStringLiteral("/Data");
+    folders.localData = localDataOf(env);
     folders.scratchRoot = env.programDir + QStringLiteral("/Temp");
     return guarded(env, [&] {
         NullProgress progress;
@@ -90,7 +107,7 @@ int restore(Env& env, const QStringList& args) {
             return refuse(env, kNoScratchForLoadText);
         case RestoreResult::Outcome::Failed:
             if (!r.read.problem.isEmpty()) env.err << r.read.problem << Qt::endl;
-            return refuse(env, kRestoreFailedText);
+            return refuse(env, r.failureText());
         case RestoreResult::Outcome::Restored:
             break;
         }

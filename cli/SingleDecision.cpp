@@ -44,7 +44,7 @@ int singleDecision(Env& env, const QStringList& args) {
         return refuse(env,
                       QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
     const QString out = o.text("--out");
-    if (isDataSetFile(ctx.folders.data, out)) return refuse(env, kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(out); !no.isEmpty()) return refuse(env, no);
 
     return guarded(env, [&] {
         saveDecisionTexts(ctx.files, in);

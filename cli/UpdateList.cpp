@@ -14,21 +14,32 @@
 #include "store/ProgramConstants.h"
 #include "upgrade/agent/UpdateList.h"
 
-#include <QFile>
+#include "platform/SharedFile.h"
 
 namespace fx::cli {
 
 namespace {
 
+constexpr qint64 kMostListBytes = 1 << 20;
+
 int updateList(Env& env, const QStringList& args) {
     CommandOptions o(args, {QStringLiteral("--version")});
     if (!o.ok() || o.words().size() != 1 || !o.has(QStringLiteral("--version")))
         return usage(env, QStringLiteral("update-list"));
-    QFile f(o.words().first());
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(env, QStringLiteral("Nu pot citi ") + f.fileName() + u'!');
+    // a list is a small text file: nothing else is read, and never more than a list can hold (a
+    // pipe would wait for ever, a device never end)
+    platform::SharedFile f;
+    if (!f.open(o.words().first(), platform::SharedFile::Access::Read))
+        return refuse(env, QStringLiteral("Nu pot citi ") + o.words().first() + u'!');
+    if (f.size() > kMostListBytes)
+        return refuse(env,
+                      QStringLiteral("Fisierul ") + o.words().first() + QStringLiteral(" este prea mare!"));
+    QByteArray list(int(f.size()), Qt::Uninitialized);
+    const qint64 n = f.readAt(0, list.data(), list.size());
+    if (n < 0) return refuse(env, QStringLiteral("Nu pot citi ") + o.words().first() + u'!');
+    list.resize(int(n));
     const qint64 running = upgrade::versionNumber(o.text(QStringLiteral("--version")));
-    const upgrade::UpdateInfo info = upgrade::readUpdateList(f.readAll(), program::kIdText, running);
+    const upgrade::UpdateInfo info = upgrade::readUpdateList(list, program::kIdText, running);
     if (info.webPage) {
         env.err << "error: web page" << Qt::endl;
         return 1;

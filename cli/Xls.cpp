@@ -175,7 +175,10 @@ int fill(cli::Env& env, QStringList args) {
     if (!sql.isEmpty() && !rowsFile.isEmpty()) return cli::usage(env, QStringLiteral("xls"));
 
     // the result is never written over a table, the settings or a template of the data set
-    if (isDataSetFile(env.dataDir, out, {templ})) return cli::refuse(env, kDataSetDestination);
+    if (const QString no =
+            destinationRefusal({env.dataDir, env.programDir + QStringLiteral("/Data")}, out, {templ});
+        !no.isEmpty())
+        return cli::refuse(env, no);
 
     xls::TableRows rows;
     bool haveRows = false;

@@ -1,6 +1,7 @@
 #include "context/AppContext.h"
 
 #include "store/DataFolders.h"
+#include "store/OutputFile.h"
 
 namespace fx {
 
@@ -25,6 +26,15 @@ DataStore AppContext::dataStore() const {
     store.setOperatorText(operatorText);
     store.setClock(now);
     return store;
+}
+
+QString AppContext::destinationRefusal(const QString& path, const QStringList& protectedPaths) const {
+    return fx::destinationRefusal({folders.data, folders.localData}, path, protectedPaths);
+}
+
+QString AppContext::folderDestinationRefusal(const QString& folder, bool filesInside) const {
+    return destinationRefusalText(
+        folderDestinationProblem({folders.data, folders.localData}, folder, filesInside));
 }
 
 } // namespace fx

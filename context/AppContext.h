@@ -74,6 +74,13 @@ public:
     void writeAction(const QString& text) const { dataStore().writeAction(text); }
     Counters counters() const { return dataStore().counters(); }
 
+    // The rule of every destination the clerk or a command chooses (store/OutputFile.h), over the
+    // data folder in use and the local one: the refusal's text, empty when the place is fine. For
+    // a new file at path (protectedPaths: files that are the data set's wherever they lie), and for
+    // a folder that a report makes or whose files an export writes (filesInside).
+    QString destinationRefusal(const QString& path, const QStringList& protectedPaths = {}) const;
+    QString folderDestinationRefusal(const QString& folder, bool filesInside) const;
+
 private:
     Month workingMonth_;
 };

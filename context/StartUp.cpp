@@ -79,9 +79,12 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         if (handOver() == HandOver::Started) return Outcome::HandedOver;
         commandLine();
         if (!ctx_.saveFileMode) networkMode();
-        // before the settings and tables are read: a restore stopped half-way is finished, then
-        // a change of the tables stopped half-way undone
-        DataSetSwap::recover(ctx_.folders.data);
+        // before the settings and tables are read: a restore stopped half-way is finished (one
+        // under way on another computer is left to it), then a change of the tables stopped
+        // half-way undone; what could not be done is told, and the start goes on
+        const DataSetSwap::Recovery swapped = DataSetSwap::recover(ctx_.folders.data);
+        if (const QString told = DataSetSwap::clerkText(swapped); !told.isEmpty())
+            ctx_.ask().error(kInterruptedRestoreTitle, told);
         ctx_.dataStore().recoverInterruptedChange();
         loadSettings();
 
@@ -107,7 +110,13 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
 
 void StartUp::finish() {
     ctx_.db.reset(); // the tables it holds open
-    if (!ctx_.folders.scratchRoot.isEmpty()) platform::deleteTree(ctx_.folders.scratchRoot);
+    // the data set of a save file worked on holds names and personal codes: its scratch folder
+    // goes whatever still holds a file of it (a document left open in another program)
+    const QString& scratch = ctx_.folders.scratchRoot;
+    if (ctx_.saveFileMode && !scratch.isEmpty() &&
+        ctx_.folders.program.startsWith(scratch + QLatin1Char('/')))
+        platform::deleteTree(ctx_.folders.program, platform::WhenInUse::DeleteAnyway);
+    if (!scratch.isEmpty()) platform::deleteTree(scratch);
 }
 
 void StartUp::setFormats() {
@@ -127,6 +136,11 @@ void StartUp::makeFolders() {
     f.data = f.localData;
     f.scratchRoot = f.program + QStringLiteral("/Temp");
     QDir().mkpath(f.scratchRoot);
+    // the data set of a save file that a run which was stopped worked on does not wait for the
+    // next run on that save: whatever no running program holds goes now
+    for (const QString& left :
+         QDir(f.scratchRoot).entryList({QStringLiteral("SAV*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        platform::deleteTree(f.scratchRoot + QLatin1Char('/') + left);
     f.privateDir = takePrivateFolder(f.program);
     ctx_.db = std::make_unique<sql::Database>(f.privateDir);
     if (!QDir().mkpath(f.data))
@@ -241,6 +255,9 @@ void StartUp::writeMissingTemplates() {
 }
 
 void StartUp::startUpdateAgent() {
+    // working on a save file, the program folder is a scratch folder that goes at the end: an
+    // agent started from it would keep it (and the save's data set) alive
+    if (ctx_.saveFileMode) return;
     if (!options_.updateAgentImage || !options_.startProgram) return;
     const QByteArray image = options_.updateAgentImage();
     if (image.isEmpty()) return;

@@ -18,4 +18,21 @@ QString followLinks(const QString& path);
 // Forces the file's written bytes to the disk; false when the system reports a failure.
 bool syncFile(int descriptor);
 
+// The path of a new scratch file for target, in target's folder: "." + target's name + "." + six
+// letters and digits + ".part". The name is shortened (never the folder) so that the entry stays
+// within the 255 bytes a folder entry can hold however long the target's name is: every file the
+// program could write can also be written through a scratch file.
+QString scratchPathBeside(const QString& target);
+
+// The byte a writer locks on its scratch file while it writes (past any content, as every lock of
+// the program), so that other programs, over a share too, see the file as in use.
+inline constexpr qint64 kWritingLockOffset = 0xF0000000LL;
+// Takes that lock on a scratch file just made (open for writing); false when the system refuses.
+bool markWriting(int descriptor);
+
+// Removes from folder the scratch files that writers which died left there: hidden files named
+// as scratchPathBeside names them (or as the exports and saves of earlier versions named theirs)
+// that no program holds. Returns how many went.
+int removeStaleScratch(const QString& folder);
+
 } // namespace fx::platform

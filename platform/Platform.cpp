@@ -148,17 +148,25 @@ bool removeFile(const QString& path) {
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
-bool deleteTree(const QString& folder) {
+bool deleteTree(const QString& folder, WhenInUse whenInUse) {
     if (folder.isEmpty()) return false;
+    const QFileInfo info(folder);
+    // a link is removed as the link it is: what it leads to belongs elsewhere
+    if (info.isSymLink()) return QFile::remove(folder) || !QFileInfo(folder).isSymLink();
     QDir dir(folder);
     if (!dir.exists()) return true;
-    const QSet<FileId> open = filesOpenElsewhere();
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (inUse(it.next(), open)) return false;
-    dir.removeRecursively();
-    return !QFileInfo::exists(folder);
+    if (whenInUse == WhenInUse::Refuse) {
+        const QSet<FileId> open = filesOpenElsewhere();
+        // links inside are not followed: neither into linked folders nor to linked files
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (!QFileInfo(p).isSymLink() && inUse(p, open)) return false;
+        }
+    }
+    dir.removeRecursively(); // removes links inside as files, never through them
+    return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
 }
 
 bool holdFolder(const QString& folder) {

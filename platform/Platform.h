@@ -42,9 +42,17 @@ bool isFileInUse(const QString& path);
 // Deletes a file unless it is in use; true when the file is gone (or was never there).
 bool removeFile(const QString& path);
 
+// What deleteTree does with a file that another program holds open.
+enum class WhenInUse {
+    Refuse,       // nothing is deleted, as Windows refuses it
+    DeleteAnyway, // a folder with personal codes that must not stay: deleted as far as the system lets
+};
+
 // Deletes the folder with everything in it, silently; refused (nothing deleted, false) when a
-// file inside it is in use, as on Windows. True when nothing of it is left.
-bool deleteTree(const QString& folder);
+// file inside it is in use, as on Windows, unless told otherwise. A folder given as a symbolic link
+// loses the link only, never what it leads to; links inside are removed as links too. True when
+// nothing of it is left.
+bool deleteTree(const QString& folder, WhenInUse inUse = WhenInUse::Refuse);
 
 // Marks a folder as in use by this running program until the program ends (a locked file
 // ".inuse" inside it), so that isFileInUse/deleteTree of another copy refuse it.

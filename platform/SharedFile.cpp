@@ -69,7 +69,8 @@ void SharedFile::setError(const char* what) {
 bool SharedFile::open(const QString& path, Access access, Create create) {
     close();
     path_ = path;
-    int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
+    // O_NONBLOCK: opening a pipe or a device waits for nobody; they are refused below
+    int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
     if (create == Create::OrExisting) flags |= O_CREAT;
     const QByteArray p = QFile::encodeName(path);
@@ -88,10 +89,11 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error_ = QStringLiteral("not a regular file");
+        error_ = QStringLiteral("nu este un fisier obisnuit (este un dosar, un dispozitiv sau o conducta)");
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writable_ = access == Access::ReadWrite;
     error_.clear();

@@ -40,6 +40,8 @@ public:
 
     // A file this creates is readable and writable by its owner and group only (the shared
     // folder's group; the umask may take more away), never by everyone: tables hold personal codes.
+    // Only a regular file opens: a folder, a pipe or a device is refused at once (nothing waits for
+    // a pipe's writer).
     bool open(const QString& path, Access access, Create create = Create::OpenExisting);
     void close();
     bool isOpen() const { return fd_ >= 0; }

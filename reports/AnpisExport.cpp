@@ -129,7 +129,8 @@ AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress
     const SettingsRecord& s = ctx.settings;
     const int month = ctx.workingMonthCode();
     out.path = QDir(folder).filePath(AnpisExport::fileName(s.codFiscal));
-    if (isDataSetFile(ctx.folders.data, out.path)) {
+    out.refusal = ctx.destinationRefusal(out.path);
+    if (!out.refusal.isEmpty()) {
         out.outcome = AnpisExport::Outcome::DataSetDestination;
         return out;
     }

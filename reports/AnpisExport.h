@@ -17,7 +17,8 @@ class Progress;
 struct AnpisExport {
     enum class Outcome { Written, NoApplications, DataSetDestination };
     Outcome outcome = Outcome::Written;
-    QString path; // the file written
+    QString refusal; // DataSetDestination: the text of the destination's refusal
+    QString path;    // the file written
     int applications = 0;
 
     // "Date_" + fiscal code + "v2.xml"
@@ -36,8 +37,8 @@ struct AnpisExport {
 
 // Writes the file into folder (replacing one of that name) with the settings record's county,
 // fiscal code, UAT name and first bracket amount, for the working month. Nothing is written when
-// no application is in force, nor over a file of the data set (DataSetDestination: the message
-// kDataSetDestination, titled noApplicationsTitle()). Throws fx::sql::Error when the tables cannot be read
+// no application is in force, nor where no destination may be (DataSetDestination: the message
+// refusal, titled noApplicationsTitle()). Throws fx::sql::Error when the tables cannot be read
 // and ExportError when the file cannot be written.
 AnpisExport writeAnpisXml(const AppContext& ctx, const QString& folder, Progress& progress);
 

@@ -134,8 +134,8 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
         rtf.setDurable(false); // a scratch document, made anew whenever it is asked for
     } else {
         // a document is never written over a table, a template or another file of the data set
-        if (isDataSetFile(ctx.folders.data, destination, {templatePath}))
-            return DocumentOutcome::refused(kTitle, kDataSetDestination);
+        if (const QString no = ctx.destinationRefusal(destination, {templatePath}); !no.isEmpty())
+            return DocumentOutcome::refused(kTitle, no);
         rtf.setRTFDest(destination);
     }
     if (!QFile::exists(templatePath))

@@ -146,11 +146,13 @@ F2201Export writeF2201Xml(const AppContext& ctx, const QList<F2201Person>& perso
     // a file of the data set is never written over, nor removed as a file of an earlier request
     auto target = [&](int n) { return folder + QLatin1Char('/') + F2201Export::fileName(n); };
     const int count = int(persons.size() / F2201Export::kSplit) + 1;
-    for (int n = 1; n <= count || QFileInfo::exists(target(n)); ++n)
-        if (isDataSetFile(ctx.folders.data, target(n))) {
-            out.outcome = F2201Export::Outcome::DataSetDestination;
-            return out;
-        }
+    out.refusal = ctx.folderDestinationRefusal(folder, true);
+    for (int n = 1; out.refusal.isEmpty() && (n <= count || QFileInfo::exists(target(n))); ++n)
+        out.refusal = ctx.destinationRefusal(target(n));
+    if (!out.refusal.isEmpty()) {
+        out.outcome = F2201Export::Outcome::DataSetDestination;
+        return out;
+    }
     const QDate today = ctx.today();
     progress.begin(F2201Export::progressText(), int(persons.size() / 10));
     qint64 requestId = f2201RequestBase(ctx.now());

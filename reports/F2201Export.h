@@ -34,6 +34,7 @@ struct F2201Person {
 struct F2201Export {
     enum class Outcome { Written, DataSetDestination };
     Outcome outcome = Outcome::Written;
+    QString refusal;   // DataSetDestination: the text of the destination's refusal
     QStringList files; // in their order
     int written = 0;   // persons written (the adults)
 
@@ -66,8 +67,8 @@ qint64 f2201RequestBase(const QDateTime& now);
 // Writes the files into folder (replacing files of those names; files "F2201_<n>.xml" of an
 // earlier, longer request after the last one written are removed, so that the folder holds one
 // request). The folder is written into the schema location as given (as the folder chooser
-// returned it). Nothing is written when one of the files would be a file of the data set
-// (DataSetDestination: the message kDataSetDestination, titled noPersonsTitle()). Throws
+// returned it). Nothing is written where no destination may be (DataSetDestination: the message
+// refusal, titled noPersonsTitle()). Throws
 // ExportError when a file cannot be written.
 F2201Export writeF2201Xml(const AppContext& ctx, const QList<F2201Person>& persons, const QString& folder,
                           Progress& progress);

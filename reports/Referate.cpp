@@ -88,8 +88,8 @@ DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, co
             ? scratchFile(ctx.folders.scratchRoot, QStringLiteral("Referat"), QStringLiteral(".rtf"))
             : destination;
     if (target.isEmpty()) return cannotWrite;
-    if (isDataSetFile(ctx.folders.data, target, {templatePath}))
-        return DocumentOutcome::refused(kTitle, kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(target, {templatePath}); !no.isEmpty())
+        return DocumentOutcome::refused(kTitle, no);
     rtf.setRTFDest(target);
     rtf.setDurable(!destination.isEmpty()); // a scratch document is made anew whenever it is asked for
     if (!rtf.BeginDocument(false)) {

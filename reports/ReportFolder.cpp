@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "platform/Platform.h"
+#include "store/OutputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ ReportFolder::ReportFolder(const QString& chosen, const QString& name, const Fol
     : path_(QDir::cleanPath(chosen + QLatin1Char('/') + name)) {
     for (const QString& f : {folders.data, folders.localData, folders.program})
         if (!f.isEmpty()) guarded_ << f;
+    refusal_ =
+        destinationRefusalText(folderDestinationProblem({folders.data, folders.localData}, path_, false));
 }
 
 ReportFolder::~ReportFolder() {
@@ -46,6 +49,7 @@ ReportFolder::refusalBefore(const AppContext& ctx, bool replace, const QString& 
                             const std::function<QString(const QString&)>& existsText) const {
     const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
     if (!failed.isEmpty()) return DocumentOutcome::refused(SettingsRecord::checkTitle(), failed);
+    if (!refusal_.isEmpty()) return DocumentOutcome::refused(title, refusal_);
     if (!exists() || replace) return std::nullopt;
     DocumentOutcome o = DocumentOutcome::refused(title, existsText(shownPath()));
     o.existed = true;
@@ -62,18 +66,20 @@ DocumentOutcome ReportFolder::done(const QString& title, int records) {
 }
 
 QString ReportFolder::notMadeText(const std::function<QString(const QString&)>& replaceText) const {
+    if (!refusal_.isEmpty()) return refusal_;
     if (wasThere_) return replaceText(shownPath());
     return QStringLiteral("Directorul ") + shownPath() + QStringLiteral(" nu poate fi creat!");
 }
 
 bool ReportFolder::make() {
-    wasThere_ = QFileInfo(path_).exists();
+    if (!refusal_.isEmpty()) return false;
+    wasThere_ = QFileInfo(path_).exists() || QFileInfo(path_).isSymLink();
     if (wasThere_) {
         const QString self = canonical(path_);
         for (const QString& g : guarded_)
             if (within(canonical(g), self)) return false;
-        platform::deleteTree(path_);
-        if (QFileInfo(path_).exists()) return false;
+        platform::deleteTree(path_); // a link: the link only
+        if (QFileInfo(path_).exists() || QFileInfo(path_).isSymLink()) return false;
     }
     if (!QDir().mkpath(path_)) return false;
     made_ = true;

@@ -2,7 +2,10 @@
 // The folder a monthly report fills, made inside the folder the clerk chose ("GAZ_FURNIZORI",
 // "Gaz_Trezorerie", "EON_GAZ_RAPORT", "GAZ_AJPIS"). An existing one is replaced only when the
 // clerk agreed; one that still holds an open file, or that holds the data set or the program
-// itself, is never replaced. A report that fails half-way takes away the folder it had begun.
+// itself, is never replaced, and one where no destination may be (inside the restore's staging of
+// the data folder, or named like a file of the data set) is never made. One that is a symbolic
+// link is replaced by a folder of its own: the link goes, what it leads to stays. A report that
+// fails half-way takes away the folder it had begun.
 //
 //   ReportFolder folder(chosen, QStringLiteral("GAZ_FURNIZORI"), ctx.folders);
 //   if (folder.exists() && !replace) return refused(question);     // the window asks first
@@ -37,22 +40,24 @@ public:
     bool exists() const;
 
     // Deletes an existing folder with everything in it, then creates it empty. False, with nothing
-    // deleted, when a file in it is open in another program or it holds the data or program folder;
-    // false also when the folder cannot be created.
+    // deleted, when a file in it is open in another program, it holds the data or program folder,
+    // or the place is refused (refusal()); false also when the folder cannot be created.
     bool make();
-    // make()'s refusal as the clerk reads it: replaceText(shownPath()) for a folder that was there
-    // and could not be replaced, "Directorul <path> nu poate fi creat!" for one that never was (a
-    // place that takes no new folder: there are no open files to close). replaceText is called
-    // only for a folder that was there.
+    // make()'s refusal as the clerk reads it: refusal() for a place refused, replaceText(shownPath())
+    // for a folder that was there and could not be replaced, "Directorul <path> nu poate fi creat!"
+    // for one that never was (a place that takes no new folder: there are no open files to close).
+    // replaceText is called only for a folder that was there.
     QString notMadeText(const std::function<QString(const QString&)>& replaceText) const;
+    // The rule of every destination for the report's folder: its refusal's text, empty when fine.
+    const QString& refusal() const { return refusal_; }
     // Whether the folder was there at the last make().
     bool wasThere() const { return wasThere_; }
     // The report is done: the folder stays.
     void keep() { keep_ = true; }
 
     // What every monthly report checks before it makes its folder: the settings check, then a
-    // folder that exists and is not to be replaced (the refusal carries existsText(shownPath()) and
-    // existed); nothing when the report may go on.
+    // place refused (refusal()), then a folder that exists and is not to be replaced (the refusal carries
+    // existsText(shownPath()) and existed); nothing when the report may go on.
     std::optional<DocumentOutcome>
     refusalBefore(const AppContext& ctx, bool replace, const QString& title,
                   const std::function<QString(const QString&)>& existsText) const;
@@ -62,6 +67,7 @@ public:
 private:
     QString path_;
     QStringList guarded_; // the data and program folders, which the report folder may not hold
+    QString refusal_;
     bool made_ = false;
     bool wasThere_ = false; // at the last make()
     bool keep_ = false;

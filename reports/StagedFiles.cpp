@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <condition_variable>
@@ -24,16 +23,26 @@ QString cannotWrite(const QString& target, const QString& why) {
 
 // Makes the scratch file beside target and opens it for writing; the failure's text, or "".
 QString createScratch(QFile& file, const QString& target, QString* scratch) {
-    const QFileInfo info(target);
-    // a new file (the folder's usual permissions, unlike a temporary file's), never an existing one
+    // a new file, never an existing one, its name bounded whatever the target's
     for (int attempt = 0;; ++attempt) {
-        file.setFileName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
-                         QString::number(QRandomGenerator::global()->generate(), 36));
+        file.setFileName(platform::scratchPathBeside(target));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
-        if (attempt == 20 || !file.exists()) return cannotWrite(target, file.errorString());
+        if (attempt == 20 || !QFileInfo(QFileInfo(target).absolutePath()).isDir())
+            return cannotWrite(target, file.errorString());
     }
+    platform::markWriting(int(file.handle()));
+    // names and personal codes: readable by the owner and the group only, whatever the umask
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     *scratch = file.fileName();
     return {};
+}
+
+// What writers killed in a folder left there goes before the first file of this writer does.
+void clearFolderOnce(QStringList& cleared, const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    if (cleared.contains(folder)) return;
+    cleared << folder;
+    platform::removeStaleScratch(folder);
 }
 
 QString writeAll(QFile& file, QByteArrayView bytes, const QString& target) {
@@ -166,6 +175,7 @@ void StagedFiles::open(const QString& target) {
     auto file = std::make_unique<QFile>();
     auto staged = std::make_unique<Staged>();
     staged->target = target;
+    clearFolderOnce(cleared_, target);
     const QString failure = createScratch(*file, target, &staged->scratch);
     staged->done = true;
     if (writers_)
@@ -191,6 +201,7 @@ void StagedFiles::write(const QString& target, QByteArrayView bytes) {
     close();
     failIfAnyFailed();
     if (!writers_) writers_ = std::make_unique<Writers>();
+    clearFolderOnce(cleared_, target);
     auto staged = std::make_unique<Staged>();
     staged->target = target;
     staged->bytes = bytes.toByteArray();

@@ -2,7 +2,9 @@
 // Output files written whole or not at all. Each file is first written beside its target under
 // a hidden scratch name; commit() then puts every one in its place. Until then the targets are
 // untouched, and when the writing fails (a folder that refuses files, a full disk) or commit()
-// is never reached, the scratch files are removed, so the folder keeps only what it had.
+// is never reached, the scratch files are removed, so the folder keeps only what it had; the
+// scratch files of a writer that was killed go with the next writer into that folder. The files
+// are readable by their owner and group only (they hold names and personal codes).
 //
 //   StagedFiles out;
 //   out.write(folder + "/F2201_1.xml", bytes1);   // by a thread of its own (see write())
@@ -56,6 +58,7 @@ private:
     void failIfAnyFailed();
 
     QStringList targets_;
+    QStringList cleared_;                         // the folders whose leftover scratch files went
     std::vector<std::unique_ptr<Staged>> staged_; // one per target, in the same order
     qsizetype placed_ = 0;                        // the first ones, in their places
     std::unique_ptr<QFile> current_;

@@ -209,9 +209,7 @@ void IniFile::Edit::eraseSection(const QString& section) {
 
 namespace {
 
-// Past any settings file's text: a share's server enforces byte-range locks, and readers must
-// never meet one.
-constexpr qint64 kLockByte = 0xF0000000LL;
+constexpr qint64 kLockByte = IniFile::kLockByte;
 
 // The settings file open with its lock held, or closed when the folder cannot take the file.
 platform::SharedFile lockedFile(const QString& path, bool* timedOut) {

@@ -52,6 +52,9 @@ public:
     };
     bool edit(const std::function<bool(Edit&)>& change);
     static constexpr int kLockWaitMs = 10000;
+    // The byte of the file that edit() locks: past any settings file's text (a share's server
+    // enforces byte-range locks, and readers must never meet one).
+    static constexpr qint64 kLockByte = 0xF0000000LL;
 
     bool hasKey(const QString& section, const QString& key) const;
     QStringList keys(const QString& section) const;

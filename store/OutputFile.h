@@ -1,13 +1,23 @@
 #pragma once
-// Every document, workbook and export the program writes where the clerk (or a command) asked goes
-// through here, so that none can destroy the data set and none is ever seen half-written:
-// - a destination that is one of the data set's own files (a table, its index, the settings file,
-//   a template, a paper of an application), reached by its name or through a link, is refused;
+// Every document, workbook, export and save the program writes where the clerk (or a command's
+// --out) asked goes through here, so that none can destroy the data set, none joins it, and none is
+// ever seen half-written:
+// - one rule for every destination chosen (destinationRefusal): never one of the data set's own
+//   files (a table, its index, the settings file, the journal, the restore's staging, a template, a
+//   paper of an application), reached by its name in any letter case or through a link; never a
+//   new file directly in the data folder (or the local one), which would travel with every save
+//   (a folder below it, which saves leave out, is a place like any other); never an existing entry
+//   that is not a regular file (a device, a pipe). The program's own files in the data folder
+//   (the papers C<n>.rtf, the templates) are written by the program, not through this rule;
 // - the new file is written beside the destination under a name of its own and renamed over it
 //   only when it is complete, so the old file stays whole until then, a link standing at the
-//   destination is replaced and never followed, and an interrupted write leaves no document.
+//   destination is replaced and never followed, and an interrupted write leaves no document (a
+//   scratch file a killed writer left is removed by the next write into that folder);
+// - what is written is readable by its owner and group only (0640, whatever the umask): the
+//   documents hold names and personal codes.
 //
-//   if (isDataSetFile(ctx.folders.data, out, {templatePath})) return refuse(kDataSetDestination);
+//   if (QString no = destinationRefusal({data, localData}, out, {templatePath}); !no.isEmpty())
+//       return refuse(no);
 //   OutputFile f(out);
 //   if (!f.open() || f.file().write(bytes) != bytes.size() || !f.commit()) return cannotWrite;
 
@@ -18,14 +28,41 @@
 
 namespace fx {
 
-// The refusal of such a destination, as the clerk reads it.
+// The refusals of such destinations, as the clerk reads them.
 inline const QString kDataSetDestination =
     QStringLiteral("\rFisierul ales face parte din datele programului!\rAlegeti alt nume de fisier.");
+inline const QString kDataFolderDestination = QStringLiteral("\rNu puteti salva aici!");
+inline const QString kNotAFileDestination =
+    QStringLiteral("\rLocul ales nu este un fisier obisnuit!\rAlegeti alt nume de fisier.");
 
-// Whether path, with its links followed, names a file of the data set: anything that already exists
-// in the data folder, or in a folder below it, under that name in any letter case (the data folder
-// usually lies on a share that ignores case); or one of protectedPaths (a template kept elsewhere,
-// the file being copied), compared with their links followed too.
+enum class DestinationProblem {
+    None,
+    DataSetFile, // one of the data set's own files, or a place inside the restore's staging
+    DataFolder,  // a new file directly in a data folder
+    NotAFile,    // an existing entry that is neither a regular file nor a folder
+};
+
+// What is wrong with path as the destination of a new file; dataFolders are the data folder in use
+// and the local one (empty ones are skipped). Links are followed first, and the path as given
+// counts too (a link planted in the data folder under a file's name is refused like the file).
+// Folders are compared without regard to letter case, as on the town hall's Windows shares.
+// protectedPaths: files that are the data set's wherever they lie (a template kept elsewhere, the
+// file being copied).
+DestinationProblem destinationProblem(const QStringList& dataFolders, const QString& path,
+                                      const QStringList& protectedPaths = {});
+// The same for a folder a report or an export fills (the report's own folder, or the folder
+// whose files the command writes): refused inside the restore's staging and when it is not a
+// folder where one exists; a data folder itself is refused as the folder of an export's files
+// (filesInside), not as the place of a report's own folder.
+DestinationProblem folderDestinationProblem(const QStringList& dataFolders, const QString& folder,
+                                            bool filesInside);
+// The clerk's text of a problem; empty for None.
+QString destinationRefusalText(DestinationProblem problem);
+// destinationRefusalText(destinationProblem(...)).
+QString destinationRefusal(const QStringList& dataFolders, const QString& path,
+                           const QStringList& protectedPaths = {});
+
+// Whether path is refused as a destination in the data folder (destinationProblem is not None).
 bool isDataSetFile(const QString& dataFolder, const QString& path, const QStringList& protectedPaths = {});
 
 // A file written beside its destination and put in its place whole.
@@ -36,7 +73,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the new file in the destination's folder; false when it cannot be made there.
+    // Creates the new file in the destination's folder (owner and group may read it); false when it
+    // cannot be made there.
     bool open();
     QFile& file() { return file_; }
     // The new file's own path, for a writer that must open it itself (close file() first).

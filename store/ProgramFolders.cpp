@@ -79,6 +79,8 @@ bool extractResource(const QString& type, const QString& name, const QString& ta
     if (!in.open(QIODevice::ReadOnly)) return false;
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    // a template is filled with names and personal codes where it is written: never for everyone
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     const QByteArray bytes = in.readAll();
     return out.write(bytes) == bytes.size() && out.flush();
 }

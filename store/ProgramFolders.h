@@ -26,7 +26,8 @@ QByteArray resourceBytes(const QString& type, const QString& name);
 bool hasResource(const QString& type, const QString& name);
 
 // Deletes target, and when it is still there (open in another program) returns false and writes
-// nothing; otherwise writes the resource's bytes to target and returns true.
+// nothing; otherwise writes the resource's bytes to target (readable by its owner and group only:
+// reports fill their templates where they are written) and returns true.
 bool extractResource(const QString& type, const QString& name, const QString& target);
 
 // "computer - user": the operator text written with every action of the log.

@@ -80,7 +80,7 @@ std::optional<GridExportDialog::Choice> GridExportDialog::choose() {
 
 bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
                            Progress& progress, const std::function<GridExportData()>& data,
-                           const QString& suggestedName, const QString& dataFolder) {
+                           const QString& suggestedName, const QStringList& dataFolders) {
     const std::optional<GridExportDialog::Choice> choice = dialog.choose();
     if (!choice) return false;
     const GridFormatInfo& info = gridFormatInfo(choice->format);
@@ -98,9 +98,9 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
                                 info.label + QStringLiteral(";;Toate fisierele (*)"));
         if (path.isEmpty()) return false;
         if (QFileInfo(path).suffix().isEmpty()) path += info.extension;
-        // never over a table, the settings or a template of the data set
-        if (isDataSetFile(dataFolder, path)) {
-            prompts.error(kGridExportTitle, kDataSetDestination);
+        // never over a table, the settings or a template of the data set, nor into its folder
+        if (const QString no = destinationRefusal(dataFolders, path); !no.isEmpty()) {
+            prompts.error(kGridExportTitle, no);
             return false;
         }
     } else {

@@ -52,9 +52,10 @@ inline const QString kGridExportTitle = QStringLiteral("Export Grila");
 
 // The whole export: the dialog, then the file chosen in a save dialog, the scratch file opened in
 // the desktop, or the clipboard. The grid's data are taken only once a choice was made. True
-// when something was written. A failure to write shows the general error.
+// when something was written. A failure to write shows the general error. The file chosen follows
+// the rule of every destination over dataFolders (the data folder in use and the local one).
 bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
                            Progress& progress, const std::function<GridExportData()>& data,
-                           const QString& suggestedName, const QString& dataFolder = {});
+                           const QString& suggestedName, const QStringList& dataFolders = {});
 
 } // namespace fx

@@ -21,14 +21,16 @@ bool ExitSaves::ask() {
         // while working on a save file as well: the clerk declined to change the opened save, so
         // today's copy goes with the other automatic saves
         const QString folder = QDir::cleanPath(ctx_.settings.caleSalvari.trimmed());
+        const QString target = automaticSavePath(folder, ctx_.today());
         // never among the data set's files (a folder of saves set by hand, or before the
-        // administration window refused it), where it would go into every later save
-        if (!isSaveFolderAllowed(folder, ctx_.folders.data, ctx_.folders.localData)) {
+        // administration window refused it), where it would go into every later save: the rule
+        // of every destination
+        if (!saveTargetRefusal(target, ctx_.folders.data, ctx_.folders.localData).isEmpty()) {
             refused_ = true;
             return true;
         }
         QDir().mkpath(folder);
-        target_ = automaticSavePath(folder, ctx_.today());
+        target_ = target;
     }
     return true; // the window closes whatever was answered
 }
@@ -37,7 +39,9 @@ void ExitSaves::run() {
     if (target_.isEmpty() && !refused_) return;
     bool written = false;
     try {
-        written = !refused_ && saveDataSet(ctx_.folders.data, target_, *progressIn(contor_)).written();
+        written =
+            !refused_ &&
+            saveDataSet(ctx_.folders.data, ctx_.folders.scratchRoot, target_, *progressIn(contor_)).written();
     } catch (const std::exception&) {
         written = false;
     }

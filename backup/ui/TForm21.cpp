@@ -23,7 +23,6 @@ namespace {
 const QString kSaveDialogTitle = QStringLiteral("Unde salvam datele ?");
 const QString kOpenDialogTitle = QStringLiteral("Indicati o salvare Fornixa");
 const QString kNotHereTitle = QStringLiteral("Salvare date");
-const QString kNotHereText = QStringLiteral("\rNu puteti salva aici!");
 const QString kReplaceTitle = QStringLiteral("Atentionare");
 const QString kSavedText = QStringLiteral("\rSalvare incheiata cu succes !");
 const QString kInformationTitle = QStringLiteral("Informatie");
@@ -76,8 +75,10 @@ void TForm21::SaveDate() {
     QString path = ctx_.ask().saveFile(kSaveDialogTitle, QDir::homePath(), saveFilter());
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + program::kSaveExtension;
-    if (!isSaveFolderAllowed(QFileInfo(path).absolutePath(), ctx_.folders.data, ctx_.folders.localData)) {
-        ctx_.ask().error(kNotHereTitle, kNotHereText);
+    // the rule of every destination: never a file of the data set, never a new one in its folder
+    if (const QString refused = saveTargetRefusal(path, ctx_.folders.data, ctx_.folders.localData);
+        !refused.isEmpty()) {
+        ctx_.ask().error(kNotHereTitle, refused);
         return;
     }
     if (QFileInfo::exists(path) && !ctx_.ask().ask(kReplaceTitle,
@@ -89,7 +90,7 @@ void TForm21::SaveDate() {
     bool written = false;
     const bool ran = runGuarded(ctx_.ask(), [&] {
         const auto progress = progressIn(contor_);
-        written = saveDataSet(ctx_.folders.data, path, *progress).written();
+        written = saveDataSet(ctx_.folders.data, ctx_.folders.scratchRoot, path, *progress).written();
     });
     reject();
     if (!ran) return;
@@ -122,7 +123,7 @@ bool TForm21::restoreFrom(AppContext& ctx, TContor* contor, const QString& path)
             ctx.ask().error(kLoadTitle, kNoScratchForLoadText);
             break;
         case RestoreResult::Outcome::Failed:
-            ctx.ask().error(kRestoreTitle, kRestoreFailedText);
+            ctx.ask().error(kRestoreTitle, r.failureText());
             break;
         case RestoreResult::Outcome::Restored:
             ctx.ask().info(kInformationTitle, kRestoredText);

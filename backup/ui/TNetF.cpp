@@ -383,7 +383,9 @@ void TNetF::sendSave() {
         if (remark.isEmpty()) remark = QStringLiteral("***");
         remark = remark.left(120);
         bool saved = false;
-        runGuarded(ctx_.ask(), [&] { saved = saveDataSet(ctx_.folders.data, srv, *progress_).written(); });
+        runGuarded(ctx_.ask(), [&] {
+            saved = saveDataSet(ctx_.folders.data, ctx_.folders.scratchRoot, srv, *progress_).written();
+        });
         if (!saved) {
             enable();
             return notSent();

@@ -257,9 +257,12 @@ int main(int argc, char** argv) {
         if (!pigzProgram.isEmpty())
             measure(pigzDeflate, [&] { pigzSize = pigz(pigzProgram, threads, data, names, pigzOut); });
         fx::ParallelDeflate::setDefaultThreads(1);
-        if (!parallelOnly) measure(savingOne, [&] { fx::saveDataSet(data, save, p); });
+        if (!parallelOnly)
+            measure(savingOne, [&] { fx::saveDataSet(data, work + QStringLiteral("/Temp"), save, p); });
         fx::ParallelDeflate::setDefaultThreads(0);
-        measure(saving, [&] { saveSize = fx::saveDataSet(data, save, p).archive.bytesOut; });
+        measure(saving, [&] {
+            saveSize = fx::saveDataSet(data, work + QStringLiteral("/Temp"), save, p).archive.bytesOut;
+        });
         measure(zlibInflate, [&] { bareInflate(bare); });
         measure(verifying, [&] {
             if (fx::verifySave(save, p).failed) std::exit(1);

@@ -490,9 +490,9 @@ GridExportData TCereriF::exportData() const {
 
 void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
-    exportGridInteractive(
-        *exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress, [this] { return exportData(); },
-        QStringLiteral("Cereri"), ctx_.folders.data);
+    exportGridInteractive(*exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress,
+                          [this] { return exportData(); }, QStringLiteral("Cereri"),
+                          {ctx_.folders.data, ctx_.folders.localData});
 }
 
 void TCereriF::BitBtn12Click() {
@@ -529,6 +529,10 @@ void TCereriF::BitBtn14Click() {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
     const QString title = QStringLiteral("Creare DBF Persoane");
+    if (const QString no = ctx_.destinationRefusal(path); !no.isEmpty()) {
+        ctx_.ask().error(title, no);
+        return;
+    }
     PersonsFile r;
     if (!runGuarded(ctx_.ask(), [&] { r = writePersonsFile(ctx_, path); })) return;
     if (r.outcome == PersonsFile::Outcome::InUse) {

@@ -44,8 +44,8 @@ void exportAnpis(AppContext& ctx, TContor& contor) {
     if (folder.isEmpty()) return;
     const QString code = ctx.settings.codFiscal;
     const QString target = QDir(folder).filePath(AnpisExport::fileName(code));
-    if (isDataSetFile(ctx.folders.data, target)) {
-        ctx.ask().error(AnpisExport::noApplicationsTitle(), kDataSetDestination);
+    if (const QString no = ctx.destinationRefusal(target); !no.isEmpty()) {
+        ctx.ask().error(AnpisExport::noApplicationsTitle(), no);
         return;
     }
     if (QFileInfo::exists(target) &&
@@ -63,7 +63,7 @@ void exportAnpis(AppContext& ctx, TContor& contor) {
         ctx.ask().error(AnpisExport::noApplicationsTitle(),
                         outcome.outcome == AnpisExport::Outcome::NoApplications
                             ? AnpisExport::noApplicationsText()
-                            : kDataSetDestination);
+                            : outcome.refusal);
         return;
     }
     ctx.ask().info(AnpisExport::doneTitle(), AnpisExport::doneText(code));
@@ -88,7 +88,7 @@ void exportF2201(AppContext& ctx, TContor& contor) {
     }
     if (!done) return;
     if (outcome.outcome == F2201Export::Outcome::DataSetDestination) {
-        ctx.ask().error(F2201Export::noPersonsTitle(), kDataSetDestination);
+        ctx.ask().error(F2201Export::noPersonsTitle(), outcome.refusal);
         return;
     }
     ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());

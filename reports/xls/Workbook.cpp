@@ -244,7 +244,10 @@ QByteArray Workbook::toBytes() const {
 void Workbook::save(const QString& path) const {
     const CompoundFile file = WorkbookWriter::compound(*this);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !file.write(f) || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) ||
+        // names and personal codes: never readable by everyone, whatever the umask
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup) ||
+        !file.write(f) || !f.commit())
         throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
 }
 

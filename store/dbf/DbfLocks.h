@@ -9,6 +9,11 @@
 //   presence    0xF0000000  shared while a program has the table open; exclusive for pack and
 //                           restructure, which are thus refused while anyone else has it open
 //
+// and on the folder's journal Fornixa.jnl (Transaction):
+//
+//   journal     0xF0000000  exclusive while a change of several writes is under way; shared by a
+//                           reader that needs the data set of one moment (DataSetPause)
+//
 // The locks belong to the open file, not to the process: a second open of the same table in the
 // same program counts as another program. platform::isFileInUse sees an open table as in use.
 
@@ -20,6 +25,7 @@ class DbfLocks {
 public:
     static constexpr qint64 kWriteByte = 0xEFFFFFFELL;
     static constexpr qint64 kPresenceByte = 0xF0000000LL;
+    static constexpr qint64 kJournalByte = 0xF0000000LL;
 
     static constexpr int kOpenWaitMs = 5000;     // a pack or restructure elsewhere takes a moment
     static constexpr int kWriteWaitMs = 10000;   // other writers hold the byte for one write each

@@ -26,7 +26,7 @@ namespace {
 
 const QString kJournalName = QStringLiteral("Fornixa.jnl");
 const QString kKeptSuffix = QStringLiteral(".jnl-old");
-constexpr qint64 kJournalLockByte = 0xF0000000LL; // past any journal's content
+constexpr qint64 kJournalLockByte = DbfLocks::kJournalByte; // past any journal's content
 constexpr int kRetryPauseMs = 10;
 
 // ---- the journal's blocks ---------------------------------------------------------------------

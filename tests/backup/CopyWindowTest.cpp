@@ -16,12 +16,15 @@
 #include "base/Progress.h"
 #include "platform/SharedFile.h"
 #include "store/CoreTables.h"
+#include "store/OutputFile.h"
 #include "store/dbf/DbfLocks.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace fx;
 using fx::test::fileBytes;
@@ -77,6 +80,8 @@ class CopyWindowTest : public QObject {
 private Q_SLOTS:
     void savesWhereTheClerkSays();
     void refusesOrAsksBeforeSaving();
+    void savesOnlyWhereADestinationMayBe_data();
+    void savesOnlyWhereADestinationMayBe();
     void restoresOnlyAfterTheQuestion();
     void restoreUnderTheProgramsOwnTables();
     void remoteCopyButtonAndSaveFileMode();
@@ -141,6 +146,36 @@ void CopyWindowTest::refusesOrAsksBeforeSaving() {
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("goala.G21"))));
 }
 
+// The rule of every destination: the words fornixa-cli save prints too, and nothing written.
+void CopyWindowTest::savesOnlyWhereADestinationMayBe_data() {
+    QTest::addColumn<QString>("chosen"); // DATA: the data folder, LINK: a link to it
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a new save in the data folder") << "DATA/noua.G21" << kDataFolderDestination;
+    QTest::newRow("the same through a link") << "LINK/noua.G21" << kDataFolderDestination;
+    QTest::newRow("over a table") << "DATA/Cereri.dbf" << kDataSetDestination;
+    QTest::newRow("over the journal") << "DATA/Fornixa.jnl" << kDataSetDestination;
+    QTest::newRow("a pipe") << "PIPE" << kNotAFileDestination;
+}
+
+void CopyWindowTest::savesOnlyWhereADestinationMayBe() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+    Fixture f;
+    QVERIFY(QFile::link(f.ctx.folders.data, f.path(QStringLiteral("link"))));
+    const QString pipe = f.path(QStringLiteral("pipe.G21"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    chosen.replace(QLatin1String("DATA"), f.ctx.folders.data)
+        .replace(QLatin1String("LINK"), f.path(QStringLiteral("link")))
+        .replace(QLatin1String("PIPE"), pipe);
+    const fx::test::Tree before = fx::test::tree(f.ctx.folders.data);
+    TForm21 w(f.ctx, nullptr);
+    f.prompts.expectSaveFile().answer(chosen);
+    f.prompts.expectMessage(QStringLiteral("Salvare date"), refusal).kind(kind::Error);
+    f.press(w, "SaveBut");
+    f.prompts.verify();
+    QCOMPARE(fx::test::tree(f.ctx.folders.data), before);
+}
+
 void CopyWindowTest::restoresOnlyAfterTheQuestion() {
     Fixture f;
     const QString save = f.path(QStringLiteral("s.G21"));
@@ -148,7 +183,7 @@ void CopyWindowTest::restoresOnlyAfterTheQuestion() {
         NullProgress p;
         const QString other = f.path(QStringLiteral("other"));
         writeFile(other + QStringLiteral("/Cereri.dbf"), QByteArray(900, 'N'));
-        QVERIFY(saveDataSet(other, save, p).written());
+        QVERIFY(saveDataSet(other, f.ctx.folders.scratchRoot, save, p).written());
     }
     const QByteArray before = fileBytes(f.ctx.folders.data + QStringLiteral("/Cereri.dbf"));
     TForm21 w(f.ctx, nullptr);
@@ -193,7 +228,7 @@ void CopyWindowTest::restoreUnderTheProgramsOwnTables() {
         ensureCoreTables(other);
         writeFile(other + QStringLiteral("/Luni.lst"), "12.2026\n");
         NullProgress p;
-        QVERIFY(saveDataSet(other, save, p).written());
+        QVERIFY(saveDataSet(other, ctx.folders.scratchRoot, save, p).written());
     }
     const QString oameni = ctx.folders.data + QStringLiteral("/Oameni.dbf");
     const QByteArray before = fileBytes(oameni);
@@ -319,7 +354,7 @@ void CopyWindowTest::opensASaveFile() {
     Fixture f;
     const QString save = f.path(QStringLiteral("lucru.G21"));
     NullProgress p;
-    QVERIFY(saveDataSet(f.ctx.folders.data, save, p).written());
+    QVERIFY(saveDataSet(f.ctx.folders.data, f.ctx.folders.scratchRoot, save, p).written());
     const QString cwd = QDir::currentPath();
     const QString scratch = f.ctx.folders.scratchRoot;
     QVERIFY(openSaveFile(f.ctx, save, p));

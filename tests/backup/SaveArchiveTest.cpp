@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace fx;
 using fx::test::fileBytes;
@@ -98,6 +99,9 @@ private Q_SLOTS:
     void refusesDamagedAndHostileSaves();
     void keepsTheTargetWhole();
     void commandLine();
+    void savesTheFilesTheProgramReads();
+    void inputsThatAreNoFiles_data();
+    void inputsThatAreNoFiles();
 };
 
 void SaveArchiveTest::roundTripsWithTheIndependentTool() {
@@ -127,7 +131,7 @@ void SaveArchiveTest::roundTripsWithTheIndependentTool() {
     // ours, read by the tool: the table with its flag cleared, its index left out
     NullProgress progress;
     const QString ours = dir.filePath(QStringLiteral("ours.G21"));
-    const DataSetSaveResult saved = saveDataSet(data, ours, progress);
+    const DataSetSaveResult saved = saveDataSet(data, dir.filePath(QStringLiteral("Temp")), ours, progress);
     QVERIFY(saved.written());
     QCOMPARE(saved.archive.files, 4);
     QCOMPARE(saved.archive.bytesOut, QFileInfo(ours).size());
@@ -274,6 +278,13 @@ void SaveArchiveTest::refusesDamagedAndHostileSaves_data() {
     QTest::newRow("trailing dot") << hostile("Cereri.dbf.") << 1 << true;
     QTest::newRow("wildcard") << hostile("*.dbf") << 1 << true;
     QTest::newRow("name twice") << hostile("ok.txt") << 1 << true;
+    // the data folder lies on a share that ignores case: one file there, and either read
+    QTest::newRow("name twice in other letters") << hostile("OK.TXT") << 1 << true;
+    // 200 letters of two bytes each where the folder entry takes 255
+    QTest::newRow("name longer than a folder entry")
+        << hostile(QByteArray(200, char(0xE3)) + ".txt") << 1 << true;
+    // a save of nothing restores nothing: verify says so, as the restore does
+    QTest::newRow("no entry") << int32(0) << 0 << false;
 }
 
 void SaveArchiveTest::refusesDamagedAndHostileSaves() {
@@ -335,11 +346,11 @@ void SaveArchiveTest::keepsTheTargetWhole() {
 
     // killed at any moment, the target is the old save or the whole new one
     const QString reference = dir.filePath(QStringLiteral("reference.G21"));
-    QVERIFY(saveDataSet(data, reference, progress).written());
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), reference, progress).written());
     const QByteArray fresh = fileBytes(reference);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(saveDataSet(data, reference, progress).written());
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), reference, progress).written());
     const qint64 oneSaveUs = qMax<qint64>(1000, clock.nsecsElapsed() / 1000);
     QRandomGenerator g(7);
     int sawOld = 0, sawNew = 0;
@@ -347,7 +358,7 @@ void SaveArchiveTest::keepsTheTargetWhole() {
         writeFile(target, old);
         const pid_t child = test::spawn([&] {
             NullProgress p;
-            return saveDataSet(data, target, p).written() ? 0 : 1;
+            return saveDataSet(data, dir.filePath(QStringLiteral("Temp")), target, p).written() ? 0 : 1;
         });
         // a forked save starts its threads anew: up to twice the time of one, so that some end
         ::usleep(useconds_t(g.bounded(quint32(2 * oneSaveUs + 20000))));
@@ -406,6 +417,81 @@ void SaveArchiveTest::commandLine() {
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out.trimmed(), firstLine.section(QLatin1Char('\t'), 0, 0));
     QCOMPARE(cli(global + QStringList{QStringLiteral("verify")}).code, 2);
+}
+
+// A save carries the data set as the program reads it: of two names in other letters the one its
+// lookups find (a save with both could not be restored), no link (what it leads to lies
+// elsewhere), no journal of a change and nothing the journal keeps.
+void SaveArchiveTest::savesTheFilesTheProgramReads() {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    writeFile(data + QStringLiteral("/Cereri.dbf"), tableLike(3000, 1));
+    writeFile(data + QStringLiteral("/CERERI.DBF"), tableLike(2000, 2));
+    writeFile(data + QStringLiteral("/notite.txt"), "the clerk's");
+    writeFile(dir.filePath(QStringLiteral("secret.txt")), "outside the data set");
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("secret.txt")), data + QStringLiteral("/legatura.txt")));
+    writeFile(data + QStringLiteral("/Luni.lst.jnl-old"), "kept by a change under way");
+    NullProgress p;
+    const QString save = dir.filePath(QStringLiteral("s.G21"));
+    QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), save, p).written());
+    const SaveReadOutcome v = verifySave(save, p);
+    QVERIFY2(!v.failed, qPrintable(v.problem));
+    QStringList names;
+    for (const SaveEntryReport& e : v.entries)
+        names << e.name + QLatin1Char('=') + QString::number(e.size);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Cereri.dbf=3000"), QStringLiteral("notite.txt=11")}));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("Temp"))).isEmpty()); // the scratch copy gone
+}
+
+// A save, a register's save or an update list given as a pipe, a device or a folder is refused at
+// once (a pipe used to hang the command, /dev/zero to exhaust its memory); nothing is read from a
+// device but the first bytes.
+void SaveArchiveTest::inputsThatAreNoFiles_data() {
+    QTest::addColumn<QStringList>("args"); // IN: the input, OUT: a folder to unpack into
+    QTest::addColumn<QString>("input");    // pipe, /dev/zero or folder
+    for (const char* input : {"pipe", "/dev/zero", "folder"}) {
+        const QString in = QString::fromLatin1(input);
+        QTest::addRow("verify, %s", input) << QStringList{"verify", "IN"} << in;
+        QTest::addRow("unpack, %s", input) << QStringList{"unpack", "IN", "OUT"} << in;
+        QTest::addRow("restore, %s", input) << QStringList{"restore", "IN"} << in;
+        QTest::addRow("import, %s", input) << QStringList{"import", "vmg", "IN"} << in;
+        QTest::addRow("update list, %s", input)
+            << QStringList{"update-list", "IN", "--version", "1.0061"} << in;
+    }
+}
+
+void SaveArchiveTest::inputsThatAreNoFiles() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, input);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    // a working month, so that the import goes as far as its save
+    writeFile(data + QStringLiteral("/Fornixa.set"), "[VARIABILE]\r\nLUNA_LUCRU=12.2026\r\n");
+    QString in = input;
+    if (input == QLatin1String("pipe")) {
+        in = dir.filePath(QStringLiteral("pipe.G21"));
+        QCOMPARE(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+    } else if (input == QLatin1String("folder")) {
+        in = dir.filePath(QStringLiteral("folder.G21"));
+        QDir().mkpath(in);
+    }
+    for (QString& a : args)
+        a.replace(QLatin1String("IN"), in).replace(QLatin1String("OUT"), dir.filePath(QStringLiteral("out")));
+    QProcess p;
+    p.start(QStringLiteral(FORNIXA_BINARY_DIR "/fornixa-cli"),
+            QStringList{QStringLiteral("--program"), dir.path(), QStringLiteral("--machine-dir"),
+                        dir.filePath(QStringLiteral("m")), QStringLiteral("--data"), data} +
+                args);
+    const bool ended = p.waitForFinished(15000);
+    if (!ended) p.kill();
+    QVERIFY2(ended, "the command waited for its input");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(said.contains(QLatin1String("nu este un fisier obisnuit")) ||
+                 said.contains(QLatin1String("Nu pot citi")) || said.contains(QLatin1String("defecta")),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(SaveArchiveTest)

@@ -11,6 +11,7 @@
 #include "reports/F2201Export.h"
 #include "reports/ui/GovernmentExports.h"
 #include "reports/ui/TPerSelect.h"
+#include "store/OutputFile.h"
 #include "support/DialogDriver.h"
 #include "support/ScriptedPrompts.h"
 
@@ -185,6 +186,42 @@ private Q_SLOTS:
         QVERIFY(QDir(f.ctx.folders.scratchRoot + QStringLiteral("/TmpFornixa"))
                     .entryList({QStringLiteral("*.dbf")}, QDir::Files)
                     .isEmpty());
+    }
+
+    // The folder chosen for an export's files is never the data folder, reached by its name or by a
+    // link: the same words as every destination, and the data folder stays as it was.
+    void exportsIntoTheDataFolder_data() {
+        QTest::addColumn<bool>("anpis");
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("anpis") << true << false;
+        QTest::newRow("anpis through a link") << true << true;
+        QTest::newRow("f2201") << false << false;
+        QTest::newRow("f2201 through a link") << false << true;
+    }
+    void exportsIntoTheDataFolder() {
+        QFETCH(bool, anpis);
+        QFETCH(bool, throughALink);
+        ScriptedPrompts prompts;
+        test::ExportsFixture f(&prompts);
+        addMonth(f);
+        TContor contor;
+        QString chosen = f.ctx.folders.data;
+        if (throughALink) {
+            chosen = f.dir.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(f.ctx.folders.data, chosen));
+        }
+        const QStringList before = QDir(f.ctx.folders.data).entryList(QDir::Files | QDir::Hidden);
+        prompts.expectFolder().answer(chosen);
+        prompts
+            .expectMessage(anpis ? AnpisExport::noApplicationsTitle() : F2201Export::noPersonsTitle(),
+                           kDataFolderDestination)
+            .kind(kind::Error);
+        if (anpis)
+            exports::exportAnpis(f.ctx, contor);
+        else
+            exports::exportF2201(f.ctx, contor);
+        prompts.verify();
+        QCOMPARE(QDir(f.ctx.folders.data).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // Without a person in force the message comes before the folder is asked.

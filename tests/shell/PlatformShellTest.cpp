@@ -1,7 +1,9 @@
-// The desktop services of the shell: one copy per user, the save file type.
+// The desktop services of the shell: one copy per user, the save file type, deleting a tree.
 
+#include "platform/Platform.h"
 #include "platform/SaveFileType.h"
 #include "platform/SingleInstance.h"
+#include "store/ProgramFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +44,48 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", tmp.filePath(QStringLiteral("runtime")).toLocal8Bit());
         QDir().mkpath(tmp.filePath(QStringLiteral("runtime")));
         qputenv("XDG_DATA_HOME", tmp.filePath(QStringLiteral("data")).toLocal8Bit());
+    }
+
+    // A tree given as a link, or holding links, loses the links only: what they lead to stays,
+    // everywhere a tree is deleted (report folders, scratch folders, DataBAK, the save file's folder).
+    void deleteTreeLeavesWhatLinksLeadTo_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("the tree is a link") << "link";
+        QTest::newRow("a link to a folder inside") << "inner folder";
+        QTest::newRow("a link to a file inside") << "inner file";
+        QTest::newRow("a scratch folder's name taken by a link") << "scratch";
+    }
+    void deleteTreeLeavesWhatLinksLeadTo() {
+        QFETCH(QString, shape);
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QDir().mkpath(outside + QStringLiteral("/sub"));
+        for (const QString& f :
+             {outside + QStringLiteral("/a.txt"), outside + QStringLiteral("/sub/b.txt")}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not the program's") > 0);
+        }
+        const QString tree = dir.filePath(QStringLiteral("Temp/GMT0"));
+        QDir().mkpath(QFileInfo(tree).absolutePath());
+        if (shape == QLatin1String("link") || shape == QLatin1String("scratch")) {
+            QVERIFY(QFile::link(outside, tree));
+        } else {
+            QDir().mkpath(tree);
+            QVERIFY(QFile::link(shape == QLatin1String("inner folder") ? outside
+                                                                       : outside + QStringLiteral("/a.txt"),
+                                tree + QStringLiteral("/legatura")));
+        }
+        if (shape == QLatin1String("scratch")) {
+            const QString made =
+                fx::scratchFolder(dir.filePath(QStringLiteral("Temp")), QStringLiteral("GMT"));
+            QCOMPARE(made, tree);
+            QVERIFY(QFileInfo(made).isDir() && !QFileInfo(made).isSymLink());
+        } else {
+            QVERIFY(deleteTree(tree));
+            QVERIFY(!QFileInfo::exists(tree) && !QFileInfo(tree).isSymLink());
+        }
+        QCOMPARE(bytesOf(outside + QStringLiteral("/a.txt")), QByteArray("not the program's"));
+        QCOMPARE(bytesOf(outside + QStringLiteral("/sub/b.txt")), QByteArray("not the program's"));
     }
 
     void oneCopyPerUser() {

@@ -6,6 +6,7 @@
 #include "backup/DataSetSave.h"
 #include "backup/SaveFileMode.h"
 #include "base/Progress.h"
+#include "platform/SharedFile.h"
 #include "store/CoreTables.h"
 #include "store/DataSetGenerator.h"
 #include "store/DataSetSwap.h"
@@ -37,6 +38,25 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A save "Lucru.G21" of the demonstration data set, written into folder first.
+QString demoSave(const ProgramFolder& pf, const QString& folder) {
+    DataSetGenerator::writeDemo(folder);
+    NullProgress p;
+    const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
+    if (!saveDataSet(folder, pf.tmp.filePath(QStringLiteral("Temp")), save, p).written()) qFatal("no save");
+    return save;
+}
+
+// The options of a start with the save on its command line, opened as the program opens it.
+StartUpOptions workingOn(const ProgramFolder& pf, const QString& save) {
+    StartUpOptions o = pf.options({save});
+    o.openSave = [](AppContext& ctx, const QString& file) {
+        NullProgress progress;
+        return openSaveFile(ctx, file, progress);
+    };
+    return o;
 }
 
 QString localSet(const ProgramFolder& pf) {
@@ -414,17 +434,9 @@ private Q_SLOTS:
     void worksOnASaveAndFinishesAStoppedRestore() {
         ProgramFolder pf;
         const QString other = pf.tmp.filePath(QStringLiteral("other"));
-        DataSetGenerator::writeDemo(other);
-        NullProgress p;
-        const QString save = pf.tmp.filePath(QStringLiteral("Lucru.G21"));
-        QVERIFY(saveDataSet(other, save, p).written());
+        const QString save = demoSave(pf, other);
         writeFile(pf.path(QStringLiteral("Data/mine.txt")), "the clerk's own data set");
-
-        StartUpOptions o = pf.options({save});
-        o.openSave = [](AppContext& ctx, const QString& file) {
-            NullProgress progress;
-            return openSaveFile(ctx, file, progress);
-        };
+        StartUpOptions o = workingOn(pf, save);
         AppContext ctx;
         ScriptedPrompts prompts;
         ctx.prompts = &prompts;
@@ -457,6 +469,88 @@ private Q_SLOTS:
         QCOMPARE(mine.readAll(), QByteArray("from the save"));
         QVERIFY(!QFileInfo::exists(staging));
         next.finish();
+    }
+
+    // Working on a save file, the program folder is a scratch folder: no update agent is written
+    // into it or started from it, and at the end it goes with the save's data set, whatever still
+    // holds a file of it (a paper the clerk left open). A SAV folder a stopped run left goes at the
+    // next start.
+    void saveFileModeLeavesNothingBehind() {
+        ProgramFolder pf;
+        const QString save = demoSave(pf, pf.tmp.filePath(QStringLiteral("other")));
+        writeFile(pf.path(QStringLiteral("Temp/SAV7/Data/Cereri.dbf")), "left by a run that was stopped");
+        StartUpOptions o = workingOn(pf, save);
+        o.updateAgentImage = [] { return QByteArray("#!/bin/sh\n"); };
+        QStringList started;
+        o.startProgram = [&](const QString& program, const QStringList&, const QString&) {
+            started << program;
+            return true;
+        };
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        ctx.prompts = &prompts;
+        StartUp start(ctx, o);
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        QVERIFY(ctx.saveFileMode);
+        QCOMPARE(started, QStringList());
+        QVERIFY(!QFileInfo::exists(ctx.folders.program + QLatin1Char('/') + platform::updateAgentFileName()));
+        QVERIFY(!QFileInfo::exists(pf.path(QStringLiteral("Temp/SAV7"))));
+
+        // a paper of the save's data set held open by another program
+        const QString paper = ctx.folders.data + QStringLiteral("/C1.rtf");
+        writeFile(paper, "{\\rtf1 personal codes}");
+        Pipe holding, done;
+        const pid_t other_program = spawn([&] {
+            platform::SharedFile f;
+            if (!f.open(paper, platform::SharedFile::Access::ReadWrite) ||
+                !f.tryLock(0, 1, platform::SharedFile::LockKind::Shared))
+                return 1;
+            holding.signal();
+            done.wait();
+            return 0;
+        });
+        QVERIFY(holding.wait());
+        QVERIFY(platform::isFileInUse(paper));
+        const QString scratch = ctx.folders.program;
+        start.finish();
+        done.signal();
+        QCOMPARE(waitFor(other_program), 0);
+        QVERIFY2(!QFileInfo::exists(scratch), qPrintable(scratch));
+    }
+
+    // A restore that could not be finished is told at the start, in Romanian, and the start goes on
+    // with the data set as it was before that restore.
+    void anUnfinishedRestoreIsToldAndTheStartGoesOn() {
+        ProgramFolder pf;
+        AppContext first;
+        ScriptedPrompts prompts;
+        pf.start(first, prompts);
+        first.db.reset();
+        const QString data = pf.path(QStringLiteral("Data"));
+        const QByteArray cereri = [&] {
+            QFile f(data + QStringLiteral("/Cereri.dbf"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const QString bak = pf.path(QStringLiteral("DataBAK"));
+        writeFile(bak + QStringLiteral("/Cereri.dbf"), cereri);
+        const QString staging = DataSetSwap::stagingFolderOf(data);
+        writeFile(staging + QStringLiteral("/fisiere/Cereri.dbf"), "not a table: never put in place");
+        writeFile(staging + QStringLiteral("/fisiere/Zeta.txt"), "z");
+        QDir().mkpath(data + QStringLiteral("/Zeta.txt/inside")); // a folder in the way
+        writeFile(staging + QStringLiteral("/plan"),
+                  "FORNIXA-SWAP 1\nkept\t" + bak.toUtf8() + "\nput\tCereri.dbf\nput\tZeta.txt\nend\n");
+        prompts
+            .expectMessage(kInterruptedRestoreTitle, QStringLiteral("Datele de dinainte au fost puse la loc"))
+            .containing()
+            .kind(kind::Error);
+        AppContext ctx;
+        pf.start(ctx, prompts);
+        prompts.verify();
+        QFile table(data + QStringLiteral("/Cereri.dbf"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QCOMPARE(table.readAll().mid(32), cereri.mid(32));
+        QVERIFY(!QFileInfo::exists(staging));
     }
 
     void texts() {
