@@ -1,8 +1,12 @@
 #pragma once
-// The whole bytes of a test's file, read or written in one call.
+// The whole bytes of a test's file, read or written in one call, and every file under a folder
+// with its bytes, to show what an operation changed and what it left alone.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QString>
 
 namespace fx::test {
@@ -17,6 +21,19 @@ inline QByteArray fileBytes(const QString& path) {
 inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+using Tree = QMap<QString, QByteArray>;
+
+// Every file under root (hidden ones too) by its path relative to root.
+inline Tree tree(const QString& root) {
+    Tree out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.insert(QDir(root).relativeFilePath(p), fileBytes(p));
+    }
+    return out;
 }
 
 } // namespace fx::test
