@@ -1639,8 +1639,12 @@ int xRollback(sqlite3_vtab* tab) {
     vt->savepoints.clear();
     std::unique_ptr<dbf::Transaction> journal = std::move(vt->journal);
     return guarded(vt, [&]() -> int {
-        if (journal && vt->undo.empty()) {
-            // refused before its first write: the header as it was, to the byte
+        if (journal) {
+            // the statement's own change: the journal puts the table back as it found it, to the
+            // byte (its header's date and change count too), whatever the statement wrote before
+            // it was refused; nobody else wrote meanwhile, the table's write lock was ours
+            vt->undo.clear();
+            vt->indexes->drop();
             journal->rollback();
             return SQLITE_OK;
         }
