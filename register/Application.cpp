@@ -147,7 +147,7 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
         qint64 lowest = members.first().nrom;
         for (const Member& m : members)
             lowest = qMin(lowest, m.nrom);
-        if (lowest <= greatestNumber(oameni, Counters::kNrOm))
+        if (lowest <= greatestNumber(oameni, Counters::kNrOm, NumberRows::WithDeleted))
             renumberFrom = counters.take(Counters::kNrOm, members.size());
     }
     const QVariantMap values = a.toValues();
