@@ -217,6 +217,15 @@ void undoTable(SharedFile& f, const QString& path, const TableState& t, const QL
         return;
     }
     const qint64 base = t.base();
+    if (!std::any_of(images.begin(), images.end(), [&](const Image& im) { return im.table == t.id; }) &&
+        f.size() == base + t.tail.size()) {
+        // nothing of the change reached the table (a change refused after its check, say): left
+        // untouched, not even its bytes written again as they are
+        QByteArray now(32 + int(t.tail.size()), Qt::Uninitialized);
+        if (f.readAt(0, now.data(), 32) == 32 &&
+            f.readAt(base, now.data() + 32, t.tail.size()) == t.tail.size() && now == t.head + t.tail)
+            return;
+    }
     if (f.size() < base) {
         // shorter than the change found it: cut by someone else since, nothing of it is ours to put back
         r.problems << path + QStringLiteral(": the table is shorter than the change found it; left as it is");
@@ -597,11 +606,15 @@ void Transaction::deleteRecords(DbfTable& table, const QList<qint64>& recNos) {
         table.markDeleted(r);
 }
 
+void Transaction::removeFile(const QString& target) {
+    if (QFileInfo::exists(DbfTable::resolvePath(target))) replaceFile(target, {});
+}
+
 void Transaction::replaceFile(const QString& target, const QString& newFile) {
     if (!d->active) throw Error(Error::Reason::BadCall, target, QStringLiteral("the transaction is over"));
     const QString resolved = DbfTable::resolvePath(target);
     if (QFileInfo(folderOf(resolved)) != QFileInfo(d->folder) ||
-        QFileInfo(folderOf(newFile)) != QFileInfo(d->folder))
+        (!newFile.isEmpty() && QFileInfo(folderOf(newFile)) != QFileInfo(d->folder)))
         throw Error(Error::Reason::BadCall, resolved,
                     QStringLiteral("the file is not in the folder of the transaction"));
     Swap w;
@@ -616,7 +629,7 @@ void Transaction::replaceFile(const QString& target, const QString& newFile) {
     if (w.existed && !SharedFile::replace(resolved, kept, &why))
         throw Error(Error::Reason::Io, resolved,
                     QStringLiteral("cannot set the old file aside (%1)").arg(why));
-    if (!SharedFile::replace(newFile, resolved, &why))
+    if (!newFile.isEmpty() && !SharedFile::replace(newFile, resolved, &why))
         throw Error(Error::Reason::Io, resolved,
                     QStringLiteral("cannot put the new file in place (%1)").arg(why));
 }

@@ -80,6 +80,9 @@ public:
     // Puts the finished file newFile (in the folder) in the place of target (which may be missing),
     // in one rename; undone by putting the old file back (or removing target when it was missing).
     void replaceFile(const QString& target, const QString& newFile);
+    // Removes the file target (in the folder; nothing when it is missing): set aside until the
+    // end, put back when the change is undone.
+    void removeFile(const QString& target);
 
     void commit();
     void rollback(); // what the destructor does; the transaction is over afterwards
