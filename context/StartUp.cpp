@@ -79,7 +79,7 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         // before the settings and tables are read: a restore stopped half-way is finished, then
         // a change of the tables stopped half-way undone
         DataSetSwap::recover(ctx_.folders.data);
-        ctx_.dataStore().recoverInterruptedChange();
+        tellRecovery(ctx_.dataStore().recoverInterruptedChange());
         loadSettings();
 
         view.setStep(kCheckingStep);
@@ -100,6 +100,13 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         exitCode_ = 1;
         return Outcome::Failed;
     }
+}
+
+void StartUp::tellRecovery(const dbf::Transaction::Recovery& r) {
+    const QString text = r.clerkText();
+    if (text.isEmpty()) return;
+    const bool worry = r.unusable != dbf::Transaction::Recovery::Unusable::None || !r.untouched.isEmpty();
+    ctx_.ask().message(program::kTitle, text, button::Ok, worry ? kind::Warning : kind::Information);
 }
 
 void StartUp::finish() {

@@ -16,6 +16,7 @@
 //   re-basing again.
 
 #include "context/AppContext.h"
+#include "store/dbf/Transaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -131,6 +132,9 @@ public:
     static inline const QString kCheckingStep = QStringLiteral("Verific baza de date ...");
 
 private:
+    // What the undoing of an interrupted change did, told to the clerk when there is something.
+    void tellRecovery(const dbf::Transaction::Recovery& r);
+
     AppContext& ctx_;
     StartUpOptions options_;
     HandOver handOver_ = HandOver::None;

@@ -66,18 +66,24 @@ void SharedFile::setError(const char* what) {
     error_ = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool SharedFile::open(const QString& path, Access access, Create create) {
+bool SharedFile::open(const QString& path, Access access, Create create, Links links) {
     close();
     path_ = path;
     int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
     if (create == Create::OrExisting) flags |= O_CREAT;
+    // a pipe must not hold the open up; reads and writes of a plain file never wait anyway
+    if (links == Links::Refuse) flags |= O_NOFOLLOW | O_NONBLOCK;
     const QByteArray p = QFile::encodeName(path);
     int fd;
     do {
         fd = ::open(p.constData(), flags, 0660);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        if (errno == ELOOP && links == Links::Refuse) {
+            error_ = QStringLiteral("a symbolic link, not a file of the folder");
+            return false;
+        }
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
     }
@@ -89,6 +95,11 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
     }
     if (!S_ISREG(st.st_mode)) {
         error_ = QStringLiteral("not a regular file");
+        ::close(fd);
+        return false;
+    }
+    if (links == Links::Refuse && st.st_nlink > 1) {
+        error_ = QStringLiteral("a file with other names too (a hard link), not a file of the folder alone");
         ::close(fd);
         return false;
     }
@@ -118,6 +129,16 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
     return stampFrom(st);
+}
+
+bool SharedFile::nameExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool SharedFile::isPlainFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1;
 }
 
 qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {

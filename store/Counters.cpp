@@ -81,7 +81,7 @@ qint64 Counters::nextRow(const QString& name, const QString& rowTable,
         const QString own = dbf::DbfTable::resolvePath(tablePath(dataFolder(), *table));
         if (QFileInfo(dbf::DbfTable::resolvePath(rowTable)) == QFileInfo(own) &&
             !dbf::Transaction::underWay(dataFolder())) {
-            tx.emplace(dataFolder(), QStringLiteral("new row of ") + *table,
+            tx.emplace(dataFolder(), QStringLiteral("Un rand nou in ") + *table,
                        dbf::Transaction::Flush::ToSystem);
             tx->table(own);
         }

@@ -89,15 +89,40 @@ public:
     bool isActive() const;
 
     struct Recovery {
+        // Why the journal could not be followed at all (it was then set aside, nothing undone).
+        enum class Unusable {
+            None,
+            NotAFile, // a symbolic link, a name of a file with other names, a folder: removed unread
+            Damaged,  // a block failing its checksum with more after it, an entry that cannot be
+                      // read or that names no file of the folder
+            Twice,    // a table or file named twice
+        };
         bool undone = false;   // an interrupted change was undone
         bool finished = false; // one marked done was finished (kept files removed)
         QString what;
-        QStringList files;    // the tables and files it put back
-        QStringList problems; // what could not be put back, and why
+        QStringList files;     // the tables and files it put back
+        QStringList untouched; // those the journal named and could not prove it had changed: left
+        QStringList problems;  // what could not be put back, and why (the engine's words)
+        Unusable unusable = Unusable::None;
+        QString keptAs;           // the name the unusable journal was kept under, beside it
+        bool linkRemoved = false; // the journal's name was a link, removed (never what it led to)
+
+        // What the clerk is told, in Romanian: what was undone, what was left as it was and why,
+        // what became of an unusable journal. Empty when there is nothing to tell.
+        QString clerkText() const;
     };
     // Undoes the change a program that died left in the folder's journal. Nothing happens when
     // there is none, or when its program still runs (then its own end settles it). Throws
     // Error(InUse) when the journal's tables stay locked by other programs.
+    //
+    // The journal is a file anyone who may write the shared folder can write: it is never a door
+    // out of the folder, nor a way to destroy the data set. Its name is opened only as a plain
+    // file (a link is removed unread), and so is every table it names; a table is cut back or has
+    // records put back only when its column list and its last record before the change are those
+    // the journal recorded; a file the change said it created is removed only while it is still
+    // that file (size and checksum). A journal that fails its checksum before its end, cannot be
+    // read or names a file twice is not followed at all but kept beside it (Fornixa.jnl.<time>
+    // .pastrat) and told: the data set opens.
     static Recovery recover(const QString& folder);
 
     // The journal's file name in a folder.

@@ -1564,7 +1564,7 @@ void journalStatement(DbfVtab* vt) {
     if (vt->journal || !vt->inTransaction) return;
     const QString folder = QFileInfo(vt->path).absolutePath();
     if (dbf::Transaction::underWay(folder)) return;
-    auto tx = std::make_unique<dbf::Transaction>(folder, QStringLiteral("SQL statement"),
+    auto tx = std::make_unique<dbf::Transaction>(folder, QStringLiteral("O instructiune SQL"),
                                                  dbf::Transaction::Flush::ToSystem);
     tx->table(vt->path);
     vt->journal = std::move(tx);

@@ -3,12 +3,7 @@
 // is damaged. What a stopped append leaves (a count behind the records, half a record at the
 // end) is put right; nothing else of a damaged header is. Run as the real fornixa-cli.
 
-#include "support/CliRun.h"
-#include "support/Files.h"
-
-#include "store/DataSetGenerator.h"
-#include "store/IniFile.h"
-#include "store/dbf/DbfTable.h"
+#include "datastore/CliDataSet.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,31 +15,8 @@ using fx::test::Tree;
 
 namespace {
 
-const QString kNow = QStringLiteral("2026-12-20T10:00:00");
-constexpr int kApplications = 60; // two months of 30
-
-// A data set of two months (11.2026, 12.2026) with 01.2027 the working month, checked once as
-// the program opens it, so that opening it again changes nothing.
-struct DataSet {
-    QTemporaryDir root;
-    QString program = root.filePath(QStringLiteral("prog"));
-    QString data = program + QStringLiteral("/Data");
-
-    DataSet() {
-        DataSetGenerator::writeTables(data, {.months = 2, .perMonth = kApplications / 2, .logRows = 10});
-        IniFile(data + QStringLiteral("/Fornixa.set"))
-            .writeText(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), QStringLiteral("01.2027"));
-        const test::CliRun r = cli({QStringLiteral("check")});
-        if (r.code != 0) qFatal("check: %s", qPrintable(r.err));
-    }
-    test::CliRun cli(const QStringList& args) const {
-        return test::runCli({QStringLiteral("--program"), program, QStringLiteral("--data"), data,
-                             QStringLiteral("--machine-dir"), root.filePath(QStringLiteral("machine"))},
-                            args, kNow);
-    }
-    QString cereri() const { return dbf::DbfTable::resolvePath(data + QStringLiteral("/Cereri.dbf")); }
-    Tree files() const { return test::tree(data); }
-};
+constexpr int kApplications = test::CliDataSet::kApplications;
+using DataSet = test::CliDataSet;
 
 void putU16(QByteArray& b, int at, int v) {
     b[at] = char(v & 0xFF);
@@ -155,8 +127,8 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(QString, expected);
         const DataSet d;
-        const QByteArray good = fileBytes(d.cereri());
-        QVERIFY(test::writeBytes(d.cereri(), damaged(good, damage)));
+        const QByteArray good = fileBytes(d.table(QStringLiteral("Cereri")));
+        QVERIFY(test::writeBytes(d.table(QStringLiteral("Cereri")), damaged(good, damage)));
         const Tree before = d.files();
         const QString count = QStringLiteral("count(*)\n%1\n").arg(kApplications);
 
@@ -166,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, count);
             Tree after = d.files();
-            const QString name = QFileInfo(d.cereri()).fileName();
+            const QString name = QFileInfo(d.table(QStringLiteral("Cereri"))).fileName();
             QCOMPARE(after.take(name), withDateOf(good, after.value(name)));
             Tree others = before;
             others.remove(name);

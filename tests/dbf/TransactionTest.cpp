@@ -3,12 +3,12 @@
 // other programs.
 
 #include "DbfTestUtil.h"
+#include "JournalBlocks.h"
 #include "support/ChildProcess.h"
 
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/Transaction.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,7 +17,6 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace fx;
 using namespace fx::dbf;
@@ -331,37 +330,10 @@ private slots:
         }
         if (name == QLatin1String("OUTSIDE")) name = outside;
         const QByteArray before = fileBytes(outside);
-        const QByteArray head = before.left(32);
         // the journal as another program could leave it: a header block and a table block that
         // says the table had no record
-        auto block = [](char kind, const QByteArray& payload) {
-            QByteArray body = QByteArray(1, kind) + payload;
-            const quint32 length = quint32(body.size());
-            const quint32 crc =
-                quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-            QByteArray out(8, '\0');
-            for (int i = 0; i < 4; ++i) {
-                out[i] = char(length >> (8 * i));
-                out[4 + i] = char(crc >> (8 * i));
-            }
-            return out + body;
-        };
-        auto payload = [](auto write) {
-            QByteArray bytes;
-            QDataStream s(&bytes, QIODevice::WriteOnly);
-            s.setVersion(QDataStream::Qt_6_0);
-            s.setByteOrder(QDataStream::LittleEndian);
-            write(s);
-            return bytes;
-        };
-        DbfTable t = DbfTable::open(outside);
         const QByteArray journal =
-            block('H', payload([](QDataStream& s) { s << QStringLiteral("planted"); })) +
-            block('T', payload([&](QDataStream& s) {
-                      s << qint32(0) << name << qint32(t.headerLength()) << qint32(t.recordLength())
-                        << qint64(0) << head << QByteArray();
-                  }));
-        t.close();
+            test::journal::header(QStringLiteral("planted")) + test::journal::table(0, name, before, 0);
         test::writeBytes(Transaction::journalPath(folder), journal);
         const Transaction::Recovery r = Transaction::recover(folder);
         QVERIFY(!r.problems.isEmpty());
