@@ -34,7 +34,10 @@
 // Locks. One change at a time per folder: the journal's lock is held from the constructor to the
 // end (another program waits for it up to DbfLocks::kWriteWaitMs, then gets Error::Reason::InUse).
 // Each table's write lock is held from table() to the end, so other programs' writes to it wait,
-// up to kWriteWaitMs: keep a transaction to the writes, prepare everything before it. Inside this
+// up to kWriteWaitMs: keep a transaction to the writes, prepare before it what does not depend on
+// the tables, and read inside it (after table()) whatever decides the writes - the check that
+// refuses them, the records to change: two programs then never both pass a check that only one
+// may pass, the second sees what the first wrote. Never ask the clerk inside one. Inside this
 // program, every DbfTable open on a table of the transaction (those of the SQL module included)
 // writes under the transaction's lock and is journaled: code that writes needs no change.
 // Writes to tables not given to table() are not part of the change.
