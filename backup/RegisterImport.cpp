@@ -273,9 +273,9 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
     const QString mark = vmg ? QStringLiteral("L416") : QStringLiteral("ASF");
     const QString marked =
         QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? AND TRIM(%1) = 'X'").arg(mark);
-    const sql::Result oldMembers =
-        db.query(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (%1)").arg(marked), {month});
-    const sql::Result oldApplications = db.query(
+    const QList<qint64> oldMembers =
+        db.numbers(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (%1)").arg(marked), {month});
+    const QList<qint64> oldApplications = db.numbers(
         QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND TRIM(%1) = 'X'").arg(mark), {month});
 
     // the new rows, numbered only once every value is known to fit: a refused row takes no number
@@ -330,16 +330,9 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
         members[i][memberOf] = firstNrcrt + caseOf[i];
     }
 
-    auto recNos = [](const sql::Result& found) {
-        QList<qint64> out;
-        out.reserve(found.rows.size());
-        for (const QVariantList& row : found.rows)
-            out.append(row[0].toLongLong());
-        return out;
-    };
-    tx.deleteRecords(oameni, recNos(oldMembers));
-    tx.deleteRecords(cereri, recNos(oldApplications));
-    r.removed = oldApplications.rows.size();
+    tx.deleteRecords(oameni, oldMembers);
+    tx.deleteRecords(cereri, oldApplications);
+    r.removed = oldApplications.size();
     cereri.appendRows(applications);
     oameni.appendRows(members);
     r.applications = applications.size();

@@ -68,23 +68,17 @@ int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress)
     const QString cereri = db.attachedPath(QStringLiteral("Cereri"));
     dbf::Transaction tx(QFileInfo(cereri).absolutePath(), logText());
     dbf::DbfTable& table = tx.table(cereri);
-    auto recNos = [&](const QString& where, const QVariantList& params) {
-        QList<qint64> out;
-        db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE ") + where, params, [&](const sql::Row& r) {
-            out << r.value(0).toLongLong();
-            return true;
-        });
-        return out;
-    };
     if (clearOthers) {
-        tx.keep(table, recNos(QStringLiteral("LUNACRT = ? ORDER BY rowid"), {monthCode}));
+        tx.keep(table, db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
+                                  {monthCode}));
         db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"),
                 {monthCode});
     }
 
-    const QList<qint64> rows = recNos(QStringLiteral("LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +
-                                          statusCondition(only) + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
-                                      {monthCode, from, to});
+    const QList<qint64> rows =
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +
+                       statusCondition(only) + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
+                   {monthCode, from, to});
     tx.keep(table, rows);
 
     progress.setMaximum(int(rows.size()));

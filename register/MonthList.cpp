@@ -108,14 +108,6 @@ MonthDeletion deleteMonth(const QStringList& months, const QString& month, const
                           const QStringList* loaded) {
     MonthDeletion d;
     const int code = monthCode(month);
-    auto recNos = [&](const QString& query) {
-        QList<qint64> out;
-        db.forEach(query, {code}, [&](const sql::Row& r) {
-            out.append(r.value(0).toLongLong());
-            return true;
-        });
-        return out;
-    };
     // the rows and the list, all or nothing, and found under the data set's lock: an application
     // another computer adds to the month meanwhile goes with it, or comes after
     dbf::Transaction tx(dataFolder, monthDeletionAction(month));
@@ -128,10 +120,11 @@ MonthDeletion deleteMonth(const QStringList& months, const QString& month, const
     dbf::DbfTable& oameni = tx.table(tablePath(dataFolder, QStringLiteral("Oameni")));
     dbf::DbfTable& cereri = tx.table(tablePath(dataFolder, QStringLiteral("Cereri")));
     const QList<qint64> members =
-        recNos(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
-                              "LUNACRT = ?) ORDER BY rowid"));
+        db.numbers(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
+                                  "LUNACRT = ?) ORDER BY rowid"),
+                   {code});
     const QList<qint64> applications =
-        recNos(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"));
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {code});
     tx.deleteRecords(oameni, members);
     tx.deleteRecords(cereri, applications);
     d.months = loaded ? mergedMonthList(months, *loaded, current) : months;

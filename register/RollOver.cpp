@@ -207,13 +207,6 @@ UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& p
     const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
-    auto recNos = [](const sql::Result& r) {
-        QList<qint64> out;
-        out.reserve(r.rows.size());
-        for (const QVariantList& row : r.rows)
-            out.append(row[0].toLongLong());
-        return out;
-    };
     // both tables or neither, the applications found under their write locks
     dbf::Transaction tx(ctx.folders.data,
                         QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
@@ -221,9 +214,9 @@ UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& p
     DbfTable& oameni = tx.table(ctx.tablePath(QStringLiteral("Oameni")));
     // the working month's applications whose applicant has one in the chosen month
     const QList<qint64> victims =
-        recNos(db.query(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN "
-                                       "(SELECT CNP FROM Cereri WHERE LUNACRT = ?) ORDER BY rowid"),
-                        {target, chosen}));
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN "
+                                  "(SELECT CNP FROM Cereri WHERE LUNACRT = ?) ORDER BY rowid"),
+                   {target, chosen});
     progress.setMaximum(2);
     tx.deleteRecords(cereri, victims);
     out.applications = victims.size();

@@ -109,6 +109,18 @@ Pair together(const QString& root, const QList<Operation>& ops) {
     return p;
 }
 
+// One of them did it and the other was refused; how they ended, to tell when not.
+bool oneDoneOneRefused(const Pair& p) {
+    return p.outcomes.contains(kDone) && p.outcomes.contains(kRefused);
+}
+QString told(const Pair& p, int round) {
+    return QStringLiteral("round %1: outcomes %2, %3; %4")
+        .arg(round)
+        .arg(p.outcomes.value(0))
+        .arg(p.outcomes.value(1))
+        .arg(p.messages.join(QStringLiteral(" / ")));
+}
+
 // The same operations one after the other, in that order, each in a process of its own.
 void oneAfterTheOther(const QString& root, const QList<Operation>& ops) {
     for (const Operation& op : ops)
@@ -210,12 +222,7 @@ private Q_SLOTS:
         for (int round = 0; round < kRounds; ++round) {
             fresh(QStringLiteral("round"));
             const Pair p = together(root(QStringLiteral("round")), ops);
-            QVERIFY2(p.outcomes.contains(kDone) && p.outcomes.contains(kRefused),
-                     qPrintable(QStringLiteral("round %1: outcomes %2, %3; %4")
-                                    .arg(round)
-                                    .arg(p.outcomes[0])
-                                    .arg(p.outcomes[1])
-                                    .arg(p.messages.join(QStringLiteral(" / ")))));
+            QVERIFY2(oneDoneOneRefused(p), qPrintable(told(p, round)));
             QVERIFY2(snapshot(data(QStringLiteral("round"))) == once,
                      qPrintable(QStringLiteral("round %1: not the data set of one copy").arg(round)));
             const QString refusal = p.messages[p.outcomes.indexOf(kRefused)];
@@ -250,12 +257,7 @@ private Q_SLOTS:
         for (int round = 0; round < kRounds; ++round) {
             fresh(QStringLiteral("round"));
             const Pair p = together(root(QStringLiteral("round")), ops);
-            QVERIFY2(p.outcomes.contains(kDone) && p.outcomes.contains(kRefused),
-                     qPrintable(QStringLiteral("round %1: outcomes %2, %3; %4")
-                                    .arg(round)
-                                    .arg(p.outcomes[0])
-                                    .arg(p.outcomes[1])
-                                    .arg(p.messages.join(QStringLiteral(" / ")))));
+            QVERIFY2(oneDoneOneRefused(p), qPrintable(told(p, round)));
             QVERIFY(p.messages[p.outcomes.indexOf(kRefused)].endsWith(kRegistrationNumberInMonth));
             test::ScriptedPrompts prompts;
             test::TestContext t(root(QStringLiteral("round")), prompts);
