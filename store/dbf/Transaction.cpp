@@ -618,6 +618,12 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
+// A change or a write that met a journal it could not follow refuses, telling why.
+void refuseIfNotFollowed(const QString& folder, const Transaction::Recovery& r) {
+    if (r.unusable != Transaction::Recovery::Unusable::None || !r.untouched.isEmpty())
+        throw JournalNotFollowed(folder, r);
+}
+
 } // namespace
 
 void Transaction::Impl::release() {
@@ -659,7 +665,7 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
     // a name there that is no plain file (a link planted in the shared folder) is set aside first:
     // the journal is written only as a file of the folder
     if (SharedFile::nameExists(d->journalPath) && !SharedFile::isPlainFile(d->journalPath))
-        recover(d->folder);
+        refuseIfNotFollowed(d->folder, recover(d->folder));
     const QDeadlineTimer deadline(DbfLocks::kWriteWaitMs);
     for (;;) {
         const bool made = !SharedFile::nameExists(d->journalPath);
@@ -681,7 +687,7 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
         // left by a program that died: undone before this change begins
         d->journal.unlock(kJournalLockByte, 1);
         d->journal.close();
-        recover(d->folder);
+        refuseIfNotFollowed(d->folder, recover(d->folder));
         if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting,
                              SharedFile::Links::Refuse) ||
             !d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive, DbfLocks::kWriteWaitMs))
@@ -900,6 +906,16 @@ QString Transaction::Recovery::clerkText() const {
     return text;
 }
 
+JournalNotFollowed::JournalNotFollowed(const QString& folder, const Transaction::Recovery& r)
+    : Error(Reason::InUse, folder,
+            QStringLiteral("the journal of an interrupted change was not followed: ") +
+                r.problems.join(u"; ")),
+      recovery_(r) {}
+
+QString JournalNotFollowed::clerkText() const {
+    return recovery_.clerkText() + QStringLiteral("\rIncercati din nou.");
+}
+
 Transaction::Recovery Transaction::recover(const QString& folder) {
     Recovery r;
     const QString abs = QFileInfo(folder).absoluteFilePath();
@@ -924,7 +940,9 @@ bool lockForWrite(SharedFile& f, const QString& tablePath, const QString& journa
                         QStringLiteral("another program keeps the table locked for writing; try again"));
         Settled s = Settled::Nothing;
         try {
-            if (!journal.isEmpty()) s = settle(folderOf(journal), journal, &f, 0, nullptr);
+            Transaction::Recovery r;
+            if (!journal.isEmpty()) s = settle(folderOf(journal), journal, &f, 0, &r);
+            refuseIfNotFollowed(folderOf(journal), r);
         } catch (...) {
             if (takeLock) DbfLocks::unlockWrite(f);
             throw;
@@ -949,9 +967,12 @@ void beforeRewrite(SharedFile& f, const QString& tablePath, const QString& journ
         throw Error(
             Error::Reason::BadCall, tablePath,
             QStringLiteral("a table cannot be packed or restructured inside a change of several writes"));
-    if (!journal.isEmpty() && settle(folderOf(journal), journal, &f, 0, nullptr) == Settled::Retry)
+    if (journal.isEmpty()) return;
+    Transaction::Recovery r;
+    if (settle(folderOf(journal), journal, &f, 0, &r) == Settled::Retry)
         throw Error(Error::Reason::InUse, tablePath,
                     QStringLiteral("another program is changing the data; try again"));
+    refuseIfNotFollowed(folderOf(journal), r);
 }
 
 } // namespace journal

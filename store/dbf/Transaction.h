@@ -140,4 +140,17 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Thrown by a change or a write that met a journal it could not follow (set aside, or naming tables
+// it could not prove it had changed), so that the clerk hears of it at once: its clerk's text is
+// the recovery's, and trying again works. Reason InUse.
+class JournalNotFollowed : public Error {
+public:
+    JournalNotFollowed(const QString& folder, const Transaction::Recovery& r);
+    QString clerkText() const override;
+    const Transaction::Recovery& recovery() const { return recovery_; }
+
+private:
+    Transaction::Recovery recovery_;
+};
+
 } // namespace fx::dbf

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -341,6 +342,56 @@ private slots:
         QCOMPARE(fileBytes(outside), before);
         QCOMPARE(DbfTable::open(folder + QStringLiteral("/sub/T.dbf")).recordCount(), 2);
         QCOMPARE(QFileInfo(Transaction::journalPath(folder)).size(), 0);
+    }
+
+    // A journal planted while the program works (a link to a file elsewhere, a damaged one): the
+    // first write or change that meets it sets it aside and is refused with the clerk's account
+    // of it; the next one writes. The file the link led to is not touched.
+    void aWriteMeetingAnUnusableJournalTellsAndTheNextWrites_data() {
+        QTest::addColumn<bool>("change"); // a change of several writes, else one append
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("an append, a link") << false << "link";
+        QTest::newRow("a change, a link") << true << "link";
+        QTest::newRow("an append, a table named twice") << false << "twice";
+        QTest::newRow("a change, a table named twice") << true << "twice";
+    }
+    void aWriteMeetingAnUnusableJournalTellsAndTheNextWrites() {
+        QFETCH(bool, change);
+        QFETCH(QString, journal);
+        Folder f;
+        const QString outside = f.dir.filePath(QStringLiteral("../") + QFileInfo(f.dir.path()).fileName() +
+                                               QStringLiteral("-outside.txt"));
+        test::writeBytes(outside, "elsewhere");
+        const auto removeOutside = qScopeGuard([&] { QFile::remove(outside); });
+        if (journal == u"link")
+            QVERIFY(QFile::link(outside, f.journal()));
+        else
+            test::writeBytes(f.journal(),
+                             test::journal::header(QStringLiteral("x")) +
+                                 test::journal::table(0, QStringLiteral("A.dbf"), fileBytes(f.a), 5) +
+                                 test::journal::table(1, QStringLiteral("A.dbf"), fileBytes(f.a), 4));
+        const QByteArray before = f.bytes();
+        auto write = [&] {
+            if (!change) {
+                DbfTable::open(f.a, DbfTable::Mode::ReadWrite).append({9, QStringLiteral("x")});
+                return;
+            }
+            Transaction tx(f.dir.path());
+            tx.table(f.a).append({9, QStringLiteral("x")});
+            tx.commit();
+        };
+        try {
+            write();
+            QFAIL("written past an unusable journal");
+        } catch (const JournalNotFollowed& e) {
+            QVERIFY2(e.clerkText().contains(journal == u"link" ? QStringLiteral("legatura")
+                                                               : QStringLiteral("de doua ori")),
+                     qPrintable(e.clerkText()));
+        }
+        QCOMPARE(f.bytes(), before);
+        QCOMPARE(fileBytes(outside), QByteArray("elsewhere"));
+        write();
+        QCOMPARE(DbfTable::open(f.a).recordCount(), 6);
     }
 
     void misuseRefused() {
