@@ -73,14 +73,14 @@ bool SharedFile::open(const QString& path, Access access, Create create, Links l
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
     if (create == Create::OrExisting) flags |= O_CREAT;
     // a pipe must not hold the open up; reads and writes of a plain file never wait anyway
-    if (links == Links::Refuse) flags |= O_NOFOLLOW | O_NONBLOCK;
+    if (links != Links::Follow) flags |= O_NOFOLLOW | O_NONBLOCK;
     const QByteArray p = QFile::encodeName(path);
     int fd;
     do {
         fd = ::open(p.constData(), flags, 0660);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ELOOP && links == Links::Refuse) {
+        if (errno == ELOOP && links != Links::Follow) {
             error_ = QStringLiteral("a symbolic link, not a file of the folder");
             return false;
         }
@@ -98,7 +98,7 @@ bool SharedFile::open(const QString& path, Access access, Create create, Links l
         ::close(fd);
         return false;
     }
-    if (links == Links::Refuse && st.st_nlink > 1) {
+    if (links == Links::Alone && st.st_nlink > 1) {
         error_ = QStringLiteral("a file with other names too (a hard link), not a file of the folder alone");
         ::close(fd);
         return false;
@@ -136,9 +136,12 @@ bool SharedFile::nameExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool SharedFile::isPlainFile(const QString& path) {
+bool SharedFile::isPlainFile(const QString& path, Links links) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1;
+    if (links == Links::Follow)
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (links != Links::Alone || st.st_nlink <= 1);
 }
 
 qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {

@@ -37,9 +37,10 @@ public:
     SharedFile& operator=(const SharedFile&) = delete;
 
     enum class Links {
-        Follow, // a symbolic link is opened as the file it leads to
-        Refuse, // only a plain file: not a symbolic link (O_NOFOLLOW), nor a name of a file that has
-                // other names (a hard link into another folder), nor a pipe or a device
+        Follow,    // a symbolic link is opened as the file it leads to
+        NoSymlink, // only a plain file: not a symbolic link (O_NOFOLLOW), nor a pipe or a device
+        Alone,     // as NoSymlink, and not a name of a file that has other names (a hard link into
+                   // another folder): for the files only the program makes, never another program
     };
 
     // A file this creates is readable and writable by its owner and group only (the shared
@@ -76,9 +77,9 @@ public:
     // The stamp of a file by path, without opening it (size -1 when it cannot be read).
     static Stamp stampOf(const QString& path);
     // Whether the name is there at all (a dangling link counts), and whether it is a plain file as
-    // Links::Refuse takes one: neither follows a link.
+    // open() with links takes one: neither follows a link.
     static bool nameExists(const QString& path);
-    static bool isPlainFile(const QString& path);
+    static bool isPlainFile(const QString& path, Links links = Links::NoSymlink);
 
 private:
     void setError(const char* what);

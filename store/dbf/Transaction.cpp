@@ -341,7 +341,8 @@ void undoTable(SharedFile& f, const QString& path, const TableState& t, const QL
 // The size and checksum of a whole plain file of the folder; size -1 when it cannot be read.
 std::pair<qint64, quint32> fileProof(const QString& path) {
     SharedFile f;
-    if (!f.open(path, SharedFile::Access::Read, SharedFile::Create::OpenExisting, SharedFile::Links::Refuse))
+    if (!f.open(path, SharedFile::Access::Read, SharedFile::Create::OpenExisting,
+                SharedFile::Links::NoSymlink))
         return {-1, 0};
     const qint64 size = f.size();
     QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -498,7 +499,7 @@ bool isOurJournal(const SharedFile::Stamp& s) {
 // removed, a damaged journal renamed beside it and kept (Recovery::keptAs).
 void setAside(const QString& journalPath, Transaction::Recovery& r) {
     const QFileInfo fi(journalPath);
-    if (!fi.isDir() && !SharedFile::isPlainFile(journalPath)) {
+    if (!fi.isDir() && !SharedFile::isPlainFile(journalPath, SharedFile::Links::Alone)) {
         r.linkRemoved = true;
         if (!QFile::remove(journalPath))
             throw Error(Error::Reason::Io, journalPath, QStringLiteral("cannot remove the planted journal"));
@@ -534,7 +535,7 @@ Settled settle(const QString& folder, const QString& journalPath, SharedFile* he
         return s;
     };
     if (!SharedFile::nameExists(journalPath)) return Settled::Nothing;
-    if (!SharedFile::isPlainFile(journalPath)) {
+    if (!SharedFile::isPlainFile(journalPath, SharedFile::Links::Alone)) {
         // a link (to a file anywhere), a name of a file that has others, a folder: not a journal
         // of this folder's programs, and never opened
         r.unusable = Unusable::NotAFile;
@@ -546,7 +547,7 @@ Settled settle(const QString& folder, const QString& journalPath, SharedFile* he
     if (st.size <= 0 || isOurJournal(st)) return Settled::Nothing;
     SharedFile j;
     if (!j.open(journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OpenExisting,
-                SharedFile::Links::Refuse)) {
+                SharedFile::Links::Alone)) {
         if (!SharedFile::nameExists(journalPath)) return Settled::Nothing;
         throw ioError(journalPath, QStringLiteral("cannot open the journal of an interrupted change"), j);
     }
@@ -591,7 +592,7 @@ Settled settle(const QString& folder, const QString& journalPath, SharedFile* he
             }
             SharedFile& f = locks[size_t(i)];
             if (!f.open(path, SharedFile::Access::ReadWrite, SharedFile::Create::OpenExisting,
-                        SharedFile::Links::Refuse)) {
+                        SharedFile::Links::NoSymlink)) {
                 r.problems << path + QStringLiteral(": ") + f.errorText() + QStringLiteral("; left as it is");
                 if (SharedFile::nameExists(path)) r.untouched << jn.tables[i].name;
                 continue;
@@ -664,13 +665,14 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
                         QStringLiteral("a change of this folder is already under way in this program"));
     // a name there that is no plain file (a link planted in the shared folder) is set aside first:
     // the journal is written only as a file of the folder
-    if (SharedFile::nameExists(d->journalPath) && !SharedFile::isPlainFile(d->journalPath))
+    if (SharedFile::nameExists(d->journalPath) &&
+        !SharedFile::isPlainFile(d->journalPath, SharedFile::Links::Alone))
         refuseIfNotFollowed(d->folder, recover(d->folder));
     const QDeadlineTimer deadline(DbfLocks::kWriteWaitMs);
     for (;;) {
         const bool made = !SharedFile::nameExists(d->journalPath);
         if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting,
-                             SharedFile::Links::Refuse))
+                             SharedFile::Links::Alone))
             throw ioError(d->journalPath, QStringLiteral("cannot open the journal"), d->journal);
         if (!d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive,
                              int(qMax<qint64>(0, deadline.remainingTime()))))
@@ -689,7 +691,7 @@ Transaction::Transaction(const QString& folder, const QString& what, Flush flush
         d->journal.close();
         refuseIfNotFollowed(d->folder, recover(d->folder));
         if (!d->journal.open(d->journalPath, SharedFile::Access::ReadWrite, SharedFile::Create::OrExisting,
-                             SharedFile::Links::Refuse) ||
+                             SharedFile::Links::Alone) ||
             !d->journal.lock(kJournalLockByte, 1, SharedFile::LockKind::Exclusive, DbfLocks::kWriteWaitMs))
             throw Error(Error::Reason::InUse, d->folder,
                         QStringLiteral("another program is changing the data; try again"));
@@ -733,18 +735,18 @@ DbfTable& Transaction::table(const QString& path) {
     const SharedFile::Stamp there = SharedFile::stampOf(resolved);
     if (LiveTable* t = d->find(there)) return *t->table;
 
-    // the journal names it by its file name: only a plain file of the folder, never a link
-    // (recovery, on any computer, opens the name it is given and no link)
+    // the journal names it by its file name: only a plain file of the folder, never a symbolic
+    // link (recovery, on any computer, opens the name it is given and no link)
     if (!SharedFile::isPlainFile(resolved))
-        throw Error(
-            Error::Reason::BadCall, resolved,
-            QStringLiteral("the table is not a plain file of the folder (a link); it is not changed"));
+        throw Error(Error::Reason::BadCall, resolved,
+                    QStringLiteral(
+                        "the table is not a plain file of the folder (a symbolic link); it is not changed"));
     auto t = std::make_unique<LiveTable>();
     t->id = qint32(d->tables.size());
     t->path = resolved;
     t->table = std::make_unique<DbfTable>(DbfTable::open(resolved, DbfTable::Mode::ReadWrite));
     if (!t->lock.open(resolved, SharedFile::Access::ReadWrite, SharedFile::Create::OpenExisting,
-                      SharedFile::Links::Refuse))
+                      SharedFile::Links::NoSymlink))
         throw ioError(resolved, QStringLiteral("cannot open the table"), t->lock);
     if (!DbfLocks::lockWrite(t->lock))
         throw Error(Error::Reason::InUse, resolved,

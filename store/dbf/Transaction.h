@@ -120,7 +120,8 @@ public:
     //
     // The journal is a file anyone who may write the shared folder can write: it is never a door
     // out of the folder, nor a way to destroy the data set. Its name is opened only as a plain
-    // file (a link is removed unread), and so is every table it names; a table is cut back or has
+    // file of its own (a symbolic or hard link is removed unread), every table it names only as a
+    // plain file of the folder (never through a symbolic link); a table is cut back or has
     // records put back only when its column list and its last record before the change are those
     // the journal recorded; a file the change said it created is removed only while it is still
     // that file (size and checksum). A journal that fails its checksum before its end, cannot be
