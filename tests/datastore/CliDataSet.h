@@ -1,6 +1,6 @@
 #pragma once
 // A data set for the tests that run the real fornixa-cli on it: two months (11.2026, 12.2026) of
-// 30 applications each with their members, 01.2027 the working month, checked once as the program
+// 40 applications each with their members, 01.2027 the working month, checked once as the program
 // opens it, so that opening it again changes nothing.
 
 #include "support/CliRun.h"
@@ -15,7 +15,7 @@
 namespace fx::test {
 
 struct CliDataSet {
-    static constexpr int kApplications = 60;
+    static constexpr int kApplications = 80; // Cereri.dbf longer than 65535 bytes
     static inline const QString kNow = QStringLiteral("2026-12-20T10:00:00");
 
     QTemporaryDir root;
