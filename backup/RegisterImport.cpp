@@ -78,6 +78,15 @@ qint64 whole(const QVariant& v) {
     return std::llround(number(v));
 }
 
+// Refuses (fx::dbf::Error BadValue, naming the column) a row with a value its column cannot hold,
+// before anything is written or numbered.
+void requireFits(const DbfTable& t, const QList<QVariantList>& rows) {
+    QByteArray record(t.recordLength(), ' ');
+    for (const QVariantList& row : rows)
+        for (int i = 0; i < row.size(); ++i)
+            t.encode(record.data(), i, row[i]);
+}
+
 // Every text of a row cut to the width of its column.
 QVariantList fittedRow(const DbfTable& t, const QVariantMap& byName) {
     QVariantList row;
@@ -251,17 +260,11 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
               sitscol = col("SITSCOL"), mnume = col("MNUME"), mcnp = col("MCNP"), mvenit = col("MVENIT"),
               mruda = col("MRUDA");
 
-    // the new rows, numbered before the tables change (numbers taken stay taken)
-    qint64 cases = 0;
-    for (qsizetype i = 0; i < rows.rows.size(); ++i)
-        if (i == 0 || rows.rows[i][idcerere] != rows.rows[i - 1][idcerere]) ++cases;
-    Counters counters = ctx.counters();
-    const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), cases);
-    const qint64 firstNrom = counters.take(QStringLiteral("NROM"), rows.rows.size());
-
     progress.begin(kImportingText, int(rows.rows.size() / 10));
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
     const QString oameniPath = ctx.tablePath(QStringLiteral("Oameni"));
+    // Everything from here on under the tables' write locks: the earlier imports found and
+    // replaced, and the new rows numbered, with nobody else's change between.
     dbf::Transaction tx(ctx.folders.data, words.action);
     DbfTable& cereri = tx.table(cereriPath);
     DbfTable& oameni = tx.table(oameniPath);
@@ -270,24 +273,20 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
     const QString mark = vmg ? QStringLiteral("L416") : QStringLiteral("ASF");
     const QString marked =
         QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ? AND TRIM(%1) = 'X'").arg(mark);
-    const sql::Result oldMembers =
-        db.query(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (%1)").arg(marked), {month});
-    const sql::Result oldApplications = db.query(
+    const QList<qint64> oldMembers =
+        db.numbers(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (%1)").arg(marked), {month});
+    const QList<qint64> oldApplications = db.numbers(
         QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND TRIM(%1) = 'X'").arg(mark), {month});
-    for (const QVariantList& row : oldMembers.rows)
-        oameni.markDeleted(row[0].toLongLong());
-    for (const QVariantList& row : oldApplications.rows)
-        cereri.markDeleted(row[0].toLongLong());
-    r.removed = oldApplications.rows.size();
 
+    // the new rows, numbered only once every value is known to fit: a refused row takes no number
+    const int appNumber = cereri.requireField(u"NRCRT");
+    const int memberNumber = oameni.requireField(u"NROM"), memberOf = oameni.requireField(u"NRCRT");
     QList<QVariantList> applications, members;
-    qint64 nrcrt = firstNrcrt - 1;
+    QList<qsizetype> caseOf; // the application of each member, by its place in applications
     for (qsizetype i = 0; i < rows.rows.size(); ++i) {
         const QVariantList& s = rows.rows[i];
         if (i == 0 || s[idcerere] != rows.rows[i - 1][idcerere]) {
-            ++nrcrt;
             Application app;
-            app.nrcrt = nrcrt;
             app.lunadec = month + 1;
             app.lunacrt = month;
             app.subsemn = app.titg = text(s[nume]);
@@ -311,15 +310,29 @@ ImportResult importRegister(const AppContext& ctx, ImportSource source, const QS
             app.cuajut = true;
             applications << fittedRow(cereri, app.toValues());
         }
-        const QVariantMap member{{QStringLiteral("NROM"), firstNrom + i},
-                                 {QStringLiteral("NRCRT"), nrcrt},
-                                 {QStringLiteral("TITULAR"), text(s[mnume])},
+        const QVariantMap member{{QStringLiteral("TITULAR"), text(s[mnume])},
                                  {QStringLiteral("CNP"), text(s[mcnp])},
                                  {QStringLiteral("VENIT"), number(s[mvenit])},
                                  {QStringLiteral("CALITATE"), roleOfRelationship(int(whole(s[mruda])))}};
         members << fittedRow(oameni, member);
+        caseOf << applications.size() - 1;
         if ((i + 1) % 10 == 0) progress.step();
     }
+    requireFits(cereri, applications);
+    requireFits(oameni, members);
+    Counters counters = ctx.counters();
+    const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), applications.size());
+    const qint64 firstNrom = counters.take(QStringLiteral("NROM"), members.size());
+    for (qsizetype k = 0; k < applications.size(); ++k)
+        applications[k][appNumber] = firstNrcrt + k;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        members[i][memberNumber] = firstNrom + i;
+        members[i][memberOf] = firstNrcrt + caseOf[i];
+    }
+
+    tx.deleteRecords(oameni, oldMembers);
+    tx.deleteRecords(cereri, oldApplications);
+    r.removed = oldApplications.size();
     cereri.appendRows(applications);
     oameni.appendRows(members);
     r.applications = applications.size();

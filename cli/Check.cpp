@@ -50,6 +50,8 @@ int check(Env& env, const QStringList& args) {
                 << " (" << joined(recovery.files) << ")" << Qt::endl;
         for (const QString& p : recovery.problems)
             out << "warning: " << p << Qt::endl;
+        if (!recovery.keptAs.isEmpty()) out << "journal set aside as " << recovery.keptAs << Qt::endl;
+        if (recovery.linkRemoved) out << "journal link removed" << Qt::endl;
         const QStringList created = store.ensureCoreTables();
         for (const QString& f : created)
             out << "created " << f << Qt::endl;

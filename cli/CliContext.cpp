@@ -81,7 +81,7 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     try {
         // an interrupted change is undone before anything is read, and the counters are brought
         // in line with the tables as the program's start-up does
-        DataStore::recoverInterruptedChange(ctx.folders.data);
+        recoverDataFolder(env, ctx.folders.data);
         try {
             ctx.dataStore().rebaseCounters();
         } catch (const Error& e) {
@@ -99,6 +99,11 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.settings = SettingsRecord::load(ctx.files);
     ctx.loadWorkingMonth();
     return c;
+}
+
+void recoverDataFolder(Env& env, const QString& dataFolder) {
+    const QString told = DataStore::recoverInterruptedChange(dataFolder).clerkText();
+    if (!told.isEmpty()) env.err << lines(told) << Qt::endl;
 }
 
 int guarded(Env& env, const std::function<int()>& body) {

@@ -58,6 +58,10 @@ private:
 // clock, else the computer's.
 QDateTime commandClock();
 
+// Undoes what a program that died left half done in the data folder (the start-up's first step)
+// and tells on stderr, in the clerk's words, what was undone or set aside.
+void recoverDataFolder(Env& env, const QString& dataFolder);
+
 // Runs the command's body; a failure of the data store (fx::dbf::Error, fx::sql::Error or another
 // std::exception) becomes a refusal with its message.
 int guarded(Env& env, const std::function<int()>& body);

@@ -13,6 +13,7 @@
 #include "cli/CliContext.h"
 
 #include "register/MonthList.h"
+#include "store/dbf/DbfError.h"
 
 namespace fx::cli {
 
@@ -36,11 +37,15 @@ int list(Env& env, AppContext& ctx, const QStringList& args) {
 int add(Env& env, AppContext& ctx, const QString& month) {
     if (!isNewMonthYear(month.mid(3).toInt(), ctx.today().year()))
         return refuse(env, QStringLiteral("Anul este scris gresit!"));
-    QStringList months = readMonthList(ctx.folders.data).value_or(QStringList());
-    if (addMonth(months, month) == AddMonthResult::AlreadyListed)
-        return refuse(env, QStringLiteral("Luna aleasa exista deja!"));
-    if (!writeMonthList(ctx.folders.data, months))
+    AddMonthResult added;
+    try {
+        added = addMonthToList(ctx.folders.data, month);
+    } catch (const dbf::Error& e) {
+        if (e.reason() == dbf::Error::Reason::InUse) throw;
         return refuse(env, QStringLiteral("Nu pot scrie ") + monthListPath(ctx.folders.data) + u'!');
+    }
+    if (added == AddMonthResult::AlreadyListed)
+        return refuse(env, QStringLiteral("Luna aleasa exista deja!"));
     ctx.setWorkingMonth(month);
     env.out << "working month: " << month << Qt::endl;
     return 0;
@@ -58,13 +63,12 @@ int remove(Env& env, AppContext& ctx, const QString& month) {
     const QStringList months = readMonthList(ctx.folders.data).value_or(QStringList());
     if (months.isEmpty()) return refuse(env, QStringLiteral("Nu mai aveti ce sterge!"));
     if (!months.contains(month)) return refuse(env, notListed(month));
-    const MonthDeletion d =
-        deleteMonth(months, month, ctx.folders.data, *ctx.db, [&](const QString& t) { ctx.writeAction(t); });
+    const MonthDeletion d = deleteMonth(
+        months, month, ctx.folders.data, *ctx.db, [&](const QString& t) { ctx.writeAction(t); }, &months);
+    if (d.notListed) return refuse(env, notListed(month)); // deleted meanwhile by another computer
     ctx.setWorkingMonth(d.workingMonth);
     env.out << "deleted " << month << ": " << d.applications << " applications, " << d.members
             << " members; working month: " << d.workingMonth << Qt::endl;
-    if (!d.listWritten)
-        return refuse(env, QStringLiteral("Nu pot scrie ") + monthListPath(ctx.folders.data) + u'!');
     return 0;
 }
 

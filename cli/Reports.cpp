@@ -5,14 +5,16 @@
 // question the window would ask is printed and the command exits 1.
 //
 //   report stat [--period TEXT] [--locality NAME] [--letters A-Z] --out FILE.xls
-//       "Situatie Plati": the period (default: the one typed last, CONST/PERSTAT, remembered again),
-//       the locality and the initial letters of the selection dialog "Selectare cereri"
+//       "Situatie Plati": the period (default: the one typed last, CONST/PERSTAT, remembered again
+//       once the report is made), the locality and the initial letters of the selection dialog
+//       "Selectare cereri"
 //   report suppliers --out DIR [--replace]                          "Raport Furnizori" / "Format AJPIS"
 //   report treasury --date DD.MM.YYYY [--locality NAME] [--letters A-Z] --out DIR [--replace]
 //       "Raport Trezorerie - Suplimente Lemne", --date the transfer date "Data virarii"
 //   report eon --supplier NAME [--postal LOCALITY=CODE]... --out DIR [--replace]
 //       "Format E-On Gaz Tg.Mures": the supplier's name as given in the applications, the postal code
-//       of each locality (codes typed before are remembered; the given ones are remembered too)
+//       of each locality (codes typed before are remembered; the given ones are remembered too, once
+//       the report is made)
 //   report persons|members --out FILE.xls   "Lista persoanelor si varsta", "Situatia membrilor"
 //   report control --month MM --year YYYY --out FILE.xls   "Control bazat pe profilul de risc"
 //   report bacau --month-name NAME --year YYYY --out DIR [--replace]    "Raport AJPIS - BACAU"
@@ -70,8 +72,10 @@ int stat(Env& env, const QStringList& args) {
                         ApplicationSelection s;
                         if (!selection(o, s)) return usage(env, name);
                         const QString period = o.text("--period", rememberedPeriod(ctx.files));
-                        rememberPeriod(ctx.files, period);
-                        return finish(env, makePaymentSituation(ctx, s, period, out));
+                        const DocumentOutcome made = makePaymentSituation(ctx, s, period, out);
+                        // remembered once the report is made: a refusal leaves the settings as they were
+                        if (made.ok()) rememberPeriod(ctx.files, period);
+                        return finish(env, made);
                     });
 }
 
@@ -161,8 +165,9 @@ int eonReport(Env& env, const QStringList& args) {
                     if (g.locality == c.locality) c.code = g.code.left(eon::kCodeLength);
             if (const int missing = eon::firstMissingCode(codes); missing >= 0)
                 return refuse(env, eon::kNoPostalCode + QLatin1Char('\r') + codes[missing].locality);
-            eon::storePostalCodes(ctx.files, codes);
-            return finish(env, makeEonReport(ctx, supplier, codes, out, replace, p));
+            const DocumentOutcome made = makeEonReport(ctx, supplier, codes, out, replace, p);
+            if (made.ok()) eon::storePostalCodes(ctx.files, codes);
+            return finish(env, made);
         });
 }
 

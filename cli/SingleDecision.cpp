@@ -5,7 +5,8 @@
 //   --number        NrDisp "Numarul Dispozitiei" (at least 1)
 //   --start         Data0 "se stabileste incepand cu" (default: today)
 //   --period, --payment-date, --court   Perioada, DataPlatii, Tribunal (default: the texts typed
-//                   last, DISPCUM of the data-set settings; the texts used are remembered again)
+//                   last, DISPCUM of the data-set settings; the texts used are remembered again once
+//                   the decision is made)
 //   --locality      Localit (default "* TOATE *": every locality)
 // The workbook is written to --out instead of being shown.
 
@@ -47,9 +48,9 @@ int singleDecision(Env& env, const QStringList& args) {
     if (const QString no = ctx.destinationRefusal(out); !no.isEmpty()) return refuse(env, no);
 
     return guarded(env, [&] {
-        saveDecisionTexts(ctx.files, in);
         const DocumentOutcome d = makeSingleDecision(ctx, in, out);
         if (!d.ok()) return refuse(env, d.message);
+        saveDecisionTexts(ctx.files, in); // once the decision is made: a refusal changes nothing
         env.out << d.path << Qt::endl << "rows: " << d.records << Qt::endl;
         return 0;
     });

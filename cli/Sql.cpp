@@ -4,6 +4,7 @@
 // --write only statements that change nothing are run.
 
 #include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 
 #include "base/Error.h"
 #include "cli/DataFolderInUse.h"
@@ -126,7 +127,7 @@ int sqlCommand(Env& env, const QStringList& argsIn) {
 
     const DataFolderChoice choice = dataFolderInUse(env);
     try {
-        DataStore::recoverInterruptedChange(choice.folder); // an interrupted change undone first
+        recoverDataFolder(env, choice.folder); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(choice.folder, &failures);

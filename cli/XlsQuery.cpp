@@ -1,6 +1,7 @@
 // The rows of one SQL query over the data folder's tables, for "xls fill --sql".
 
 #include "cli/CliCommand.h"
+#include "cli/CliContext.h"
 
 #include "base/Error.h"
 #include "reports/xls/QueryRows.h"
@@ -10,7 +11,7 @@ namespace fx::cli {
 
 int fillRowsFromQuery(Env& env, const QString& query, xls::TableRows& rows) {
     try {
-        DataStore::recoverInterruptedChange(env.dataDir); // an interrupted change undone first
+        recoverDataFolder(env, env.dataDir); // an interrupted change undone first
         sql::Database db;
         QStringList failures;
         db.attachFolder(env.dataDir, &failures);

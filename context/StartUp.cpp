@@ -85,7 +85,7 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         const DataSetSwap::Recovery swapped = DataSetSwap::recover(ctx_.folders.data);
         if (const QString told = DataSetSwap::clerkText(swapped); !told.isEmpty())
             ctx_.ask().error(kInterruptedRestoreTitle, told);
-        ctx_.dataStore().recoverInterruptedChange();
+        tellRecovery(ctx_.dataStore().recoverInterruptedChange());
         loadSettings();
 
         view.setStep(kCheckingStep);
@@ -106,6 +106,13 @@ StartUp::Outcome StartUp::run(StartUpView& view) {
         exitCode_ = 1;
         return Outcome::Failed;
     }
+}
+
+void StartUp::tellRecovery(const dbf::Transaction::Recovery& r) {
+    const QString text = r.clerkText();
+    if (text.isEmpty()) return;
+    const bool worry = r.unusable != dbf::Transaction::Recovery::Unusable::None || !r.untouched.isEmpty();
+    ctx_.ask().message(program::kTitle, text, button::Ok, worry ? kind::Warning : kind::Information);
 }
 
 void StartUp::finish() {

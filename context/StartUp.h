@@ -17,6 +17,7 @@
 
 #include "context/AppContext.h"
 #include "platform/HeldProgram.h"
+#include "store/dbf/Transaction.h"
 
 #include <QByteArray>
 #include <QList>
@@ -138,6 +139,9 @@ public:
     static inline const QString kCheckingStep = QStringLiteral("Verific baza de date ...");
 
 private:
+    // What the undoing of an interrupted change did, told to the clerk when there is something.
+    void tellRecovery(const dbf::Transaction::Recovery& r);
+
     AppContext& ctx_;
     StartUpOptions options_;
     HandOver handOver_ = HandOver::None;

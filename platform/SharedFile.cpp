@@ -66,19 +66,25 @@ void SharedFile::setError(const char* what) {
     error_ = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool SharedFile::open(const QString& path, Access access, Create create) {
+bool SharedFile::open(const QString& path, Access access, Create create, Links links) {
     close();
     path_ = path;
     // O_NONBLOCK: opening a pipe or a device waits for nobody; they are refused below
     int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     if (create == Create::New) flags |= O_CREAT | O_EXCL;
     if (create == Create::OrExisting) flags |= O_CREAT;
+    // a pipe must not hold the open up; reads and writes of a plain file never wait anyway
+    if (links != Links::Follow) flags |= O_NOFOLLOW | O_NONBLOCK;
     const QByteArray p = QFile::encodeName(path);
     int fd;
     do {
         fd = ::open(p.constData(), flags, 0660);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        if (errno == ELOOP && links != Links::Follow) {
+            error_ = QStringLiteral("a symbolic link, not a file of the folder");
+            return false;
+        }
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
     }
@@ -90,6 +96,11 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
     }
     if (!S_ISREG(st.st_mode)) {
         error_ = QStringLiteral("nu este un fisier obisnuit (este un dosar, un dispozitiv sau o conducta)");
+        ::close(fd);
+        return false;
+    }
+    if (links == Links::Alone && st.st_nlink > 1) {
+        error_ = QStringLiteral("a file with other names too (a hard link), not a file of the folder alone");
         ::close(fd);
         return false;
     }
@@ -120,6 +131,19 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
     return stampFrom(st);
+}
+
+bool SharedFile::nameExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool SharedFile::isPlainFile(const QString& path, Links links) {
+    struct stat st {};
+    if (links == Links::Follow)
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (links != Links::Alone || st.st_nlink <= 1);
 }
 
 qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {

@@ -38,11 +38,19 @@ public:
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
 
+    enum class Links {
+        Follow,    // a symbolic link is opened as the file it leads to
+        NoSymlink, // only a plain file: not a symbolic link (O_NOFOLLOW), nor a pipe or a device
+        Alone,     // as NoSymlink, and not a name of a file that has other names (a hard link into
+                   // another folder): for the files only the program makes, never another program
+    };
+
     // A file this creates is readable and writable by its owner and group only (the shared
     // folder's group; the umask may take more away), never by everyone: tables hold personal codes.
     // Only a regular file opens: a folder, a pipe or a device is refused at once (nothing waits for
     // a pipe's writer).
-    bool open(const QString& path, Access access, Create create = Create::OpenExisting);
+    bool open(const QString& path, Access access, Create create = Create::OpenExisting,
+              Links links = Links::Follow);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     bool isWritable() const { return writable_; }
@@ -72,6 +80,10 @@ public:
     static void syncFolderOf(const QString& path);
     // The stamp of a file by path, without opening it (size -1 when it cannot be read).
     static Stamp stampOf(const QString& path);
+    // Whether the name is there at all (a dangling link counts), and whether it is a plain file as
+    // open() with links takes one: neither follows a link.
+    static bool nameExists(const QString& path);
+    static bool isPlainFile(const QString& path, Links links = Links::NoSymlink);
 
 private:
     void setError(const char* what);

@@ -4,6 +4,7 @@
 #include "base/TextTools.h"
 #include "context/AppContext.h"
 #include "register/Members.h"
+#include "register/SaveCheck.h"
 #include "store/Counters.h"
 #include "store/DataFolders.h"
 #include "store/GreatestNumber.h"
@@ -103,8 +104,20 @@ QString updateActionText(const Application& a) {
            a.subsemn;
 }
 
+namespace {
+
+// The save check again, inside the change that writes: refused when it no longer finds what the
+// clerk met.
+void checkAgain(const AppContext& ctx, const PassedSaveCheck* passed) {
+    if (!passed) return;
+    const QString changed = changedSinceChecked(*passed, *ctx.db, ctx.settings);
+    if (!changed.isEmpty()) throw SaveCheckChanged(changed);
+}
+
+} // namespace
+
 qint64 insertApplication(const AppContext& ctx, const Application& typed, const QString& scratchMembersPath,
-                         bool* rowWritten) {
+                         bool* rowWritten, const PassedSaveCheck* passed) {
     if (rowWritten) *rowWritten = false;
     Application a = withAmounts(cleanedApplication(typed), ctx.settings);
     a.lunacrt = ctx.workingMonthCode();
@@ -131,13 +144,17 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
         }
     }
 
-    // the application and its members, both or neither; the numbers taken while the tables'
-    // write locks are held, so that they are in the tables before another program takes any
+    // the application and its members, both or neither; the save check made again and the
+    // numbers taken while the tables' write locks are held, so that another computer's
+    // application saved meanwhile is seen, and the numbers are in the tables before another
+    // program takes any
     dbf::Transaction tx(ctx.folders.data, insertActionText(a));
     tx.table(cereri);
+    const QString oameni = ctx.tablePath(QStringLiteral("Oameni"));
+    if (passed) tx.table(oameni); // the check reads the members too
+    checkAgain(ctx, passed);
     Counters counters = ctx.counters();
     a.nrcrt = counters.next(Counters::kNrCrt);
-    const QString oameni = ctx.tablePath(QStringLiteral("Oameni"));
     // The members keep the numbers they got as they were typed, unless one is no longer above
     // every number of Oameni.dbf: a start on another computer meanwhile re-based the counters on
     // the tables, which did not hold these yet, and that computer gave them again.
@@ -147,7 +164,7 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
         qint64 lowest = members.first().nrom;
         for (const Member& m : members)
             lowest = qMin(lowest, m.nrom);
-        if (lowest <= greatestNumber(oameni, Counters::kNrOm))
+        if (lowest <= greatestNumber(oameni, Counters::kNrOm, NumberRows::WithDeleted))
             renumberFrom = counters.take(Counters::kNrOm, members.size());
     }
     const QVariantMap values = a.toValues();
@@ -177,9 +194,15 @@ qint64 insertApplication(const AppContext& ctx, const Application& typed, const 
     return a.nrcrt;
 }
 
-bool updateApplication(const AppContext& ctx, const Application& typed, const QStringList& deleteFirst) {
+bool updateApplication(const AppContext& ctx, const Application& typed, const QStringList& deleteFirst,
+                       const PassedSaveCheck* passed) {
+    // the row found, checked again and rewritten under the tables' write locks
+    dbf::Transaction tx(ctx.folders.data, updateActionText(typed));
+    tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    if (passed) tx.table(ctx.tablePath(QStringLiteral("Oameni")));
     std::optional<Application> stored = loadApplication(*ctx.db, typed.nrcrt);
     if (!stored) return false;
+    checkAgain(ctx, passed);
     Application a = withAmounts(cleanedApplication(typed), ctx.settings);
     a.lunacrt = stored->lunacrt;
     a.nrDisp = stored->nrDisp;
@@ -200,6 +223,7 @@ bool updateApplication(const AppContext& ctx, const Application& typed, const QS
     params << a.nrcrt;
     ctx.db->exec(QStringLiteral("UPDATE Cereri SET ") + sets.join(u',') + QStringLiteral(" WHERE NRCRT = ?"),
                  params);
+    tx.commit();
     ctx.writeAction(updateActionText(a));
     return true;
 }

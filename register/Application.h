@@ -28,6 +28,7 @@
 namespace fx {
 
 class AppContext;
+struct PassedSaveCheck;
 struct SettingsRecord;
 
 namespace sql {
@@ -62,16 +63,20 @@ qint64 fullApplicationOf(sql::Database& db, int monthCode);
 // written (a value too wide for its column is refused before anything is written; a failure
 // leaves both tables as they were and the scratch table in place). *rowWritten, when given, tells
 // afterwards whether the application and its members are in the tables (then only the action log
-// failed).
+// failed). passed, when given, is the save check as the clerk passed it: its checks of the tables
+// run again under their write locks, before anything is written or numbered, and a change since
+// (another computer's application saved meanwhile) throws SaveCheckChanged with the clerk's text.
 qint64 insertApplication(const AppContext& ctx, const Application& app, const QString& scratchMembersPath,
-                         bool* rowWritten = nullptr);
+                         bool* rowWritten = nullptr, const PassedSaveCheck* passed = nullptr);
 
 // The existing application app.nrcrt: the documents listed in deleteFirst are deleted, then
 // every column is rewritten from app (cleaned, with its amounts) except NRCRT, LUNACRT, NR_DISP
 // and DATADISP, which keep their values; the action "Modificare Cerere <NR_CERE> - <SUBSEMN>".
 // Its members were written while the window was open. False (nothing written, no action) when
-// the row is gone. Throws as insertApplication does.
-bool updateApplication(const AppContext& ctx, const Application& app, const QStringList& deleteFirst = {});
+// the row is gone. The row is found and rewritten under the tables' write locks, with passed
+// checked again there as insertApplication does. Throws as insertApplication does.
+bool updateApplication(const AppContext& ctx, const Application& app, const QStringList& deleteFirst = {},
+                       const PassedSaveCheck* passed = nullptr);
 
 // The documents of an application found in the data folder (file names matched without letter
 // case), full paths.

@@ -1,7 +1,10 @@
 #include "register/DecisionNumbering.h"
 
 #include "base/Progress.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
+
+#include <QFileInfo>
 
 namespace fx {
 
@@ -59,17 +62,24 @@ QString statusCondition(DecisionNumbering::Only only) {
 
 int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress) const {
     const ProgressScope shown(progress, progressText(), 0);
-    if (clearOthers)
+    // One change of the table, its rows found under its write lock: a month copied in (or another
+    // numbering) at the same moment on another computer comes wholly before or after, and a
+    // numbering stopped part-way leaves no range half numbered.
+    const QString cereri = db.attachedPath(QStringLiteral("Cereri"));
+    dbf::Transaction tx(QFileInfo(cereri).absolutePath(), logText());
+    dbf::DbfTable& table = tx.table(cereri);
+    if (clearOthers) {
+        tx.keep(table, db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
+                                  {monthCode}));
         db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP = '', DATADISP = NULL WHERE LUNACRT = ?"),
                 {monthCode});
+    }
 
-    QList<qint64> rows;
-    db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +
-                   statusCondition(only) + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
-               {monthCode, from, to}, [&](const sql::Row& r) {
-                   rows << r.value(0).toLongLong();
-                   return true;
-               });
+    const QList<qint64> rows =
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE BETWEEN ? AND ?") +
+                       statusCondition(only) + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
+                   {monthCode, from, to});
+    tx.keep(table, rows);
 
     progress.setMaximum(int(rows.size()));
     qint64 number = start;
@@ -79,6 +89,7 @@ int DecisionNumbering::run(sql::Database& db, int monthCode, Progress& progress)
         if (!sameNumber) ++number;
         progress.step();
     }
+    tx.commit();
     return int(rows.size());
 }
 

@@ -44,7 +44,10 @@ public:
     static QString refusalText(Refusal refusal);
 
     // Numbers the applications of the working month (month code) in the range, in NR_CERE order,
-    // one row at a time. Returns how many were numbered. Throws fx::sql::Error.
+    // one row at a time, all in one change of Cereri (dbf::Transaction) whose rows are found under
+    // the table's write lock: all or none of them numbered, and another computer's change of the
+    // month comes wholly before or after. Returns how many were numbered. Throws fx::sql::Error /
+    // fx::dbf::Error.
     int run(sql::Database& db, int monthCode, Progress& progress) const;
 
     // The window's texts.

@@ -93,20 +93,21 @@ qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) 
     const int month = ctx.workingMonthCode();
     if (month == 0 || !validMonthsOfAid(months)) return -1;
     sql::Database& db = *ctx.db;
-    const sql::Result rows = db.query(
-        QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {month});
     const QString aid = months != 0 ? QStringLiteral("X") : QString();
     const QString action = QStringLiteral("Modificare Numar luni.");
     qint64 changed = 0;
     {
-        // every application of the month or none: their present bytes kept in one write, then the
-        // updates without a journal write each
+        // every application of the month or none, found under the table's write lock: their
+        // present bytes kept in one write, then the updates without a journal write each
         dbf::Transaction tx(ctx.folders.data, action);
+        dbf::DbfTable& cereri = tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+        const sql::Result rows = db.query(
+            QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {month});
         QList<qint64> recNos;
         recNos.reserve(rows.rows.size());
         for (const QVariantList& row : rows.rows)
             recNos.append(row[0].toLongLong());
-        tx.keep(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), recNos);
+        tx.keep(cereri, recNos);
         const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
         for (const QVariantList& row : rows.rows) {
             const QString statut = row[1].toString();

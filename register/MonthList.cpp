@@ -28,6 +28,57 @@ std::optional<QStringList> readMonthList(const QString& dataFolder) {
     return months;
 }
 
+namespace {
+
+// Puts the list in place of Luni.lst as part of the change tx (the data set's lock held), or
+// removes the file when the list is empty.
+void writeMonthListIn(dbf::Transaction& tx, const QString& dataFolder, const QStringList& months) {
+    const QString path = monthListPath(dataFolder);
+    if (months.isEmpty()) return tx.removeFile(path);
+    QByteArray bytes;
+    for (const QString& month : months)
+        bytes += cp1250::encode(month) + "\r\n";
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh); // a left-over of a write that was cut short
+    QFile file(fresh);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        QFile::remove(fresh);
+        throw dbf::Error(dbf::Error::Reason::Io, path, QStringLiteral("cannot write the month list"));
+    }
+    file.close();
+    tx.replaceFile(path, fresh);
+}
+
+} // namespace
+
+QStringList mergedMonthList(const QStringList& shown, const QStringList& loaded, const QStringList& current) {
+    QStringList merged;
+    for (const QString& m : current)
+        if (!loaded.contains(m) && !shown.contains(m)) merged << m; // added elsewhere since
+    for (const QString& m : shown)
+        if (!(loaded.contains(m) && !current.contains(m))) merged << m; // not deleted elsewhere since
+    return merged;
+}
+
+QStringList storeMonthList(const QString& dataFolder, const QStringList& shown, const QStringList& loaded) {
+    dbf::Transaction tx(dataFolder, QStringLiteral("Lista lunilor"));
+    const QStringList merged =
+        mergedMonthList(shown, loaded, readMonthList(dataFolder).value_or(QStringList()));
+    writeMonthListIn(tx, dataFolder, merged);
+    tx.commit();
+    return merged;
+}
+
+AddMonthResult addMonthToList(const QString& dataFolder, const QString& month) {
+    dbf::Transaction tx(dataFolder, QStringLiteral("Lista lunilor"));
+    QStringList months = readMonthList(dataFolder).value_or(QStringList());
+    if (addMonth(months, month) == AddMonthResult::AlreadyListed) return AddMonthResult::AlreadyListed;
+    writeMonthListIn(tx, dataFolder, months);
+    tx.commit();
+    return AddMonthResult::Added;
+}
+
 bool writeMonthList(const QString& dataFolder, const QStringList& months) {
     const QString path = monthListPath(dataFolder);
     if (months.isEmpty()) return !QFile::exists(path) || QFile::remove(path);
@@ -53,33 +104,36 @@ AddMonthResult addMonth(QStringList& months, const QString& month) {
 }
 
 MonthDeletion deleteMonth(const QStringList& months, const QString& month, const QString& dataFolder,
-                          sql::Database& db, const std::function<void(const QString&)>& writeAction) {
+                          sql::Database& db, const std::function<void(const QString&)>& writeAction,
+                          const QStringList* loaded) {
     MonthDeletion d;
     const int code = monthCode(month);
-    auto recNos = [&](const QString& query) {
-        QList<qint64> out;
-        db.forEach(query, {code}, [&](const sql::Row& r) {
-            out.append(r.value(0).toLongLong());
-            return true;
-        });
-        return out;
-    };
-    const QList<qint64> members =
-        recNos(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
-                              "LUNACRT = ?) ORDER BY rowid"));
-    const QList<qint64> applications =
-        recNos(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"));
-    // both tables or neither
+    // the rows and the list, all or nothing, and found under the data set's lock: an application
+    // another computer adds to the month meanwhile goes with it, or comes after
     dbf::Transaction tx(dataFolder, monthDeletionAction(month));
-    tx.deleteRecords(tx.table(tablePath(dataFolder, QStringLiteral("Oameni"))), members);
-    tx.deleteRecords(tx.table(tablePath(dataFolder, QStringLiteral("Cereri"))), applications);
+    const QStringList current = readMonthList(dataFolder).value_or(QStringList());
+    if (loaded && loaded->contains(month) && !current.contains(month)) {
+        // deleted by another computer meanwhile, with its rows: nothing left to do
+        d.notListed = true;
+        return d;
+    }
+    dbf::DbfTable& oameni = tx.table(tablePath(dataFolder, QStringLiteral("Oameni")));
+    dbf::DbfTable& cereri = tx.table(tablePath(dataFolder, QStringLiteral("Cereri")));
+    const QList<qint64> members =
+        db.numbers(QStringLiteral("SELECT rowid FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
+                                  "LUNACRT = ?) ORDER BY rowid"),
+                   {code});
+    const QList<qint64> applications =
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {code});
+    tx.deleteRecords(oameni, members);
+    tx.deleteRecords(cereri, applications);
+    d.months = loaded ? mergedMonthList(months, *loaded, current) : months;
+    d.months.removeAll(month);
+    writeMonthListIn(tx, dataFolder, d.months);
     tx.commit();
     d.members = members.size();
     d.applications = applications.size();
-    d.months = months;
-    d.months.removeAll(month);
     d.workingMonth = d.months.value(0);
-    d.listWritten = writeMonthList(dataFolder, d.months);
     writeAction(monthDeletionAction(month));
     return d;
 }

@@ -32,21 +32,22 @@ RecalculationOutcome recalculateApplications(const SettingsRecord& settings, con
         return outcome;
     }
 
-    // the columns by name, through the application record
-    const sql::Result rows = db.query(
-        QStringLiteral("SELECT rowid, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, CUAJUT, SUMAL, SUMAG, SUMAE, SUMAT "
-                       "FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
-        {workingMonth.code()});
-
     {
-        // every row of the month or none
+        // every row of the month or none, read under the table's write lock: another computer's
+        // change of an application (or a month copied in) comes wholly before or after
         const QString cereri = db.attachedPath(QStringLiteral("Cereri"));
         dbf::Transaction tx(QFileInfo(cereri).absolutePath(), recalculationAction());
+        dbf::DbfTable& table = tx.table(cereri);
+        // the columns by name, through the application record
+        const sql::Result rows = db.query(
+            QStringLiteral("SELECT rowid, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, CUAJUT, SUMAL, SUMAG, SUMAE, "
+                           "SUMAT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
+            {workingMonth.code()});
         QList<qint64> recNos;
         recNos.reserve(rows.rows.size());
         for (const QVariantList& v : rows.rows)
             recNos.append(v[0].toLongLong());
-        tx.keep(tx.table(cereri), recNos);
+        tx.keep(table, recNos);
         const ProgressScope scope(progress, QStringLiteral("Recalculez cererile..."),
                                   int(rows.rows.size() / 100));
         qint64 position = 0;

@@ -94,8 +94,14 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
     sql::Database& db = *ctx.db;
     const QString cereriPath = ctx.tablePath(QStringLiteral("Cereri"));
     const QString oameniPath = ctx.tablePath(QStringLiteral("Oameni"));
-    DbfTable cereri = DbfTable::open(cereriPath);
-    DbfTable oameni = DbfTable::open(oameniPath);
+    // Both tables or neither, and the check of the applicants part of it: the tables' write locks
+    // are taken first, so that another computer copying the same month at the same moment waits
+    // and then finds the copies (and refuses), never a month copied twice. The numbers are taken
+    // while the locks are held too (in the tables before another program takes any, whatever a
+    // start elsewhere does to the counters meanwhile).
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
+    DbfTable& cereri = tx.table(cereriPath);
+    DbfTable& oameni = tx.table(oameniPath);
 
     // the applications still in force, in their stored order
     const sql::Result copied =
@@ -152,11 +158,6 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         if (!row[1].isNull()) memberRecNos.append(membersOf.value(row[1].toLongLong()));
     QByteArray people = readRecords(oameni, memberRecNos);
 
-    // both tables or neither; the numbers taken while their write locks are held (in the tables
-    // before another program takes any, whatever a start elsewhere does to the counters meanwhile)
-    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
-    tx.table(cereriPath);
-    tx.table(oameniPath);
     Counters counters = ctx.counters();
     const qint64 firstNrcrt = counters.take(QStringLiteral("NRCRT"), rows.size());
     const qint64 firstNrom = counters.take(QStringLiteral("NROM"), memberRecNos.size());
@@ -188,8 +189,8 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         progress.step();
     }
 
-    tx.table(cereriPath).appendRecords(apps.constData(), rows.size());
-    tx.table(oameniPath).appendRecords(people.constData(), memberRecNos.size());
+    cereri.appendRecords(apps.constData(), rows.size());
+    oameni.appendRecords(people.constData(), memberRecNos.size());
     tx.commit();
     ctx.writeAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth.text());
     return out;
@@ -206,30 +207,22 @@ UnrollResult unroll(const AppContext& ctx, const Month& chosenMonth, Progress& p
     const ProgressScope shown(progress, QStringLiteral("Sterg cererile..."), 0);
 
     sql::Database& db = *ctx.db;
-    auto recNos = [](const sql::Result& r) {
-        QList<qint64> out;
-        out.reserve(r.rows.size());
-        for (const QVariantList& row : r.rows)
-            out.append(row[0].toLongLong());
-        return out;
-    };
-    // the working month's applications whose applicant has one in the chosen month
-    const QList<qint64> victims =
-        recNos(db.query(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN "
-                                       "(SELECT CNP FROM Cereri WHERE LUNACRT = ?) ORDER BY rowid"),
-                        {target, chosen}));
-    progress.setMaximum(2);
-
-    // both tables or neither
+    // both tables or neither, the applications found under their write locks
     dbf::Transaction tx(ctx.folders.data,
                         QStringLiteral("Stergere Cereri care sunt si in luna ") + chosenMonth.text());
-    tx.deleteRecords(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), victims);
+    DbfTable& cereri = tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    DbfTable& oameni = tx.table(ctx.tablePath(QStringLiteral("Oameni")));
+    // the working month's applications whose applicant has one in the chosen month
+    const QList<qint64> victims =
+        db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND CNP IN "
+                                  "(SELECT CNP FROM Cereri WHERE LUNACRT = ?) ORDER BY rowid"),
+                   {target, chosen});
+    progress.setMaximum(2);
+    tx.deleteRecords(cereri, victims);
     out.applications = victims.size();
     progress.step();
     // the members of the deleted applications, and any other member without an application
-    DbfTable& oameni = tx.table(ctx.tablePath(QStringLiteral("Oameni")));
-    const QList<qint64> orphans =
-        membersWithoutApplication(tx.table(ctx.tablePath(QStringLiteral("Cereri"))), oameni);
+    const QList<qint64> orphans = membersWithoutApplication(cereri, oameni);
     tx.deleteRecords(oameni, orphans);
     out.members = orphans.size();
     tx.commit();

@@ -11,7 +11,11 @@
 // The copy is prepared in memory from the source's records as stored (only the changed fields are
 // written over them) and appended to both live tables in one all-or-nothing change
 // (dbf::Transaction): an error, a kill or a power cut leaves both tables as before or both with the
-// whole copy. Failures of the tables throw fx::dbf::Error / fx::sql::Error.
+// whole copy. Everything it reads is read inside that change, under the tables' write locks:
+// two computers copying (or deleting) at the same moment do it one after the other, and the
+// second finds what the first did (the same month copied twice is refused with the duplicates'
+// message; a computer that waits longer than DbfLocks::kWriteWaitMs gets Error::Reason::InUse).
+// Failures of the tables throw fx::dbf::Error / fx::sql::Error.
 
 #include "base/Months.h"
 

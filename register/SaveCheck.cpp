@@ -117,4 +117,20 @@ QList<SaveFinding> saveFindings(const SaveCheckInput& in, sql::Database& db, con
     return found;
 }
 
+QString changedSinceChecked(const PassedSaveCheck& passed, sql::Database& db,
+                            const SettingsRecord& settings) {
+    // a question gone since is no harm (another computer deleted that application); one the
+    // clerk did not answer, or a refusal, is
+    for (const SaveFinding& f : saveFindings(passed.input, db, settings, passed.currentNumber)) {
+        if (passed.met.contains(f)) continue;
+        QString what = f.text;
+        if (f.kind == SaveFinding::Kind::Question) // what was found, without the question
+            what = what.left(what.lastIndexOf(QLatin1Char('\r'))).remove(QLatin1Char('\r'));
+        return QStringLiteral(
+                   "Intre timp s-a memorat pe alt calculator o cerere care schimba verificarea:\r") +
+               what;
+    }
+    return {};
+}
+
 } // namespace fx

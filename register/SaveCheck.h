@@ -4,6 +4,7 @@
 // refusal leaves every field as typed). The window shows each refusal as a balloon at the named
 // control, or asks the named question, and stays open.
 
+#include "base/Error.h"
 #include "register/Application.h"
 
 #include <QDate>
@@ -89,6 +90,27 @@ struct SaveFinding {
 // NRCRT of the application modified (kNewApplication while adding).
 QList<SaveFinding> saveFindings(const SaveCheckInput& in, sql::Database& db, const SettingsRecord& settings,
                                 qint64 currentNumber);
+
+// The checks as the clerk passed them when she saved: the values checked and the questions she
+// answered "&Da". The write checks them again under the tables' write locks (the questions were
+// asked without any lock held), so that an application saved meanwhile on another computer is
+// never missed.
+struct PassedSaveCheck {
+    SaveCheckInput input;
+    qint64 currentNumber = -2; // kNewApplication while adding
+    QList<SaveFinding> met;    // the questions answered "&Da", in their order
+};
+// The checks run again: empty when they find what the clerk met; otherwise, in the clerk's words,
+// what another computer changed since (the registration number taken, the applicant or a member
+// with her code in the month now), and the record must not be written: she saves again, meets
+// the question or the refusal, and decides.
+QString changedSinceChecked(const PassedSaveCheck& passed, sql::Database& db, const SettingsRecord& settings);
+
+// The refusal of the write when changedSinceChecked() found a change: its text is the clerk's.
+class SaveCheckChanged : public Error {
+public:
+    using Error::Error;
+};
 
 // The applicant's earlier application found by the look-up of the window: the most recent row
 // (greatest LUNACRT) of any month with this CNP; nullopt for none.

@@ -22,6 +22,18 @@ std::optional<QString> tableOf(const QString& counter) {
     return std::nullopt;
 }
 
+// The greatest number a row counter must stay above in the data folder: that of its table's
+// column (rows marked deleted included), and for NRCRT also the applications' numbers the members
+// of Oameni.dbf carry (an application deleted and packed away may have left members behind: a new
+// application given its number would take them over).
+qint64 greatestInUse(const QString& dataFolder, const QString& counter, const QString& table) {
+    qint64 top = greatestNumber(tablePath(dataFolder, table), counter, NumberRows::WithDeleted);
+    if (counter.compare(Counters::kNrCrt, Qt::CaseInsensitive) == 0)
+        top = qMax(top, greatestNumber(tablePath(dataFolder, QStringLiteral("Oameni")), Counters::kNrCrt,
+                                       NumberRows::WithDeleted));
+    return top;
+}
+
 // whole numbers; anything below one (missing, 0, a damaged value) starts again at 1
 qint64 whole(qint64 stored) {
     const qint64 w = stored >= 0 ? (stored + 5000) / 10000 : 0;
@@ -50,7 +62,7 @@ qint64 Counters::take(const QString& name, qint64 count) {
     const bool stored = file_.edit([&](IniFile::Edit& e) {
         first = whole(e.readNumber(kSection, name));
         // above every number of the table, whoever wrote it
-        if (table) first = qMax(first, greatestNumber(tablePath(dataFolder(), *table), name) + 1);
+        if (table) first = qMax(first, greatestInUse(dataFolder(), name, *table) + 1);
         if (count <= 0) return false;
         e.writeNumber(kSection, name, (first + count) * 10000);
         return true;
@@ -69,7 +81,7 @@ qint64 Counters::nextRow(const QString& name, const QString& rowTable,
         const QString own = dbf::DbfTable::resolvePath(tablePath(dataFolder(), *table));
         if (QFileInfo(dbf::DbfTable::resolvePath(rowTable)) == QFileInfo(own) &&
             !dbf::Transaction::underWay(dataFolder())) {
-            tx.emplace(dataFolder(), QStringLiteral("new row of ") + *table,
+            tx.emplace(dataFolder(), QStringLiteral("Un rand nou in ") + *table,
                        dbf::Transaction::Flush::ToSystem);
             tx->table(own);
         }

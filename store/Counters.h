@@ -6,7 +6,9 @@
 // A missing or zero value counts as 1. Numbers are taken under the settings file's lock (so two
 // programs never get the same one) and above the greatest number of the counter's table, whatever
 // the counter says (a data set written by another program, a counter edited by hand): NRCRT
-// above Cereri.dbf, NROM above Oameni.dbf, IDLOG above Log.dbf of the settings file's folder.
+// above Cereri.dbf and above every NRCRT of Oameni.dbf (members left by an application deleted
+// since), NROM above Oameni.dbf, IDLOG above Log.dbf of the settings file's folder; rows marked
+// deleted count, until a pack takes them away.
 
 #include "store/IniFile.h"
 
@@ -52,7 +54,8 @@ public:
     bool set(const QString& name, qint64 value);
 
     // NRCRT, NROM and IDLOG := the greatest value of that column in Cereri.dbf, Oameni.dbf and
-    // Log.dbf of dataFolder (0 for an empty table) + 1, in one change of the settings file. Reads
+    // Log.dbf of dataFolder (live rows; 0 for an empty table) + 1, in one change of the settings
+    // file; take() still goes above the rows marked deleted and the members' NRCRT. Reads
     // only what the tables gained since it last looked (GreatestNumber.h). Returns the counters as
     // set, in that order. Throws fx::dbf::Error when a table cannot be read.
     QList<std::pair<QString, qint64>> rebase(const QString& dataFolder);

@@ -33,7 +33,10 @@ using platform::SharedFile;
 
 bool staysOutOfSaves(const QString& name) {
     const QString journal = QFileInfo(dbf::Transaction::journalPath(QStringLiteral("."))).fileName();
+    // a journal set aside because it could not be followed (Fornixa.jnl.<date>-<time>.pastrat)
+    // is that computer's too
     return name.compare(journal, Qt::CaseInsensitive) == 0 ||
+           name.startsWith(journal + u'.', Qt::CaseInsensitive) ||
            name.endsWith(QLatin1String(".jnl-old"), Qt::CaseInsensitive);
 }
 

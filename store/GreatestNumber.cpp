@@ -19,9 +19,10 @@ namespace {
 struct Found {
     int headerLength = 0;
     int recordLength = 0;
-    qint64 records = 0; // the records 1 .. records are read
-    qint64 greatest = 0;
-    QByteArray marks; // the column's bytes in records 1, records / 2 and records
+    qint64 records = 0;     // the records 1 .. records are read
+    qint64 greatest = 0;    // among those read live
+    qint64 withDeleted = 0; // among all of them, those marked deleted too
+    QByteArray marks;       // the column's bytes in records 1, records / 2 and records
 };
 
 QHash<QString, Found>& memo() {
@@ -44,12 +45,13 @@ bool load(const QString& key, Found* out) {
     QFile f(cacheFile(key));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
-    if (parts.size() != 6 || parts[0] != "v1") return false;
+    if (parts.size() != 7 || parts[0] != "v2") return false;
     out->headerLength = parts[1].toInt();
     out->recordLength = parts[2].toInt();
     out->records = parts[3].toLongLong();
     out->greatest = parts[4].toLongLong();
-    out->marks = QByteArray::fromHex(parts[5]);
+    out->withDeleted = parts[5].toLongLong();
+    out->marks = QByteArray::fromHex(parts[6]);
     return true;
 }
 
@@ -60,8 +62,9 @@ void save(const QString& key, const Found& found) {
     if (!QFileInfo::exists(path)) platform::pruneCache(QFileInfo(path).path(), 256);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write("v1 " + QByteArray::number(found.headerLength) + ' ' + QByteArray::number(found.recordLength) +
+    f.write("v2 " + QByteArray::number(found.headerLength) + ' ' + QByteArray::number(found.recordLength) +
             ' ' + QByteArray::number(found.records) + ' ' + QByteArray::number(found.greatest) + ' ' +
+            QByteArray::number(found.withDeleted) + ' ' +
             (found.marks.isEmpty() ? QByteArray("-") : found.marks.toHex()));
     f.commit(); // a cache: a failed write only means a whole read next time
 }
@@ -79,7 +82,7 @@ QByteArray marksOf(dbf::DbfTable& t, const dbf::FieldDef& f, qint64 records) {
 
 } // namespace
 
-qint64 greatestNumber(const QString& tablePath, const QString& column) {
+qint64 greatestNumber(const QString& tablePath, const QString& column, NumberRows rows) {
     if (!dbf::DbfTable::exists(tablePath)) return 0;
     dbf::DbfTable t = dbf::DbfTable::open(tablePath);
     const dbf::FieldDef& f = t.field(t.requireField(column));
@@ -93,17 +96,21 @@ qint64 greatestNumber(const QString& tablePath, const QString& column) {
         marksOf(t, f, found.records) == found.marks)
         from = found.records + 1;
     else
-        found = Found{t.headerLength(), t.recordLength(), 0, 0, {}};
-    if (from > n && found.records == n) return found.greatest;
+        found = Found{t.headerLength(), t.recordLength(), 0, 0, 0, {}};
+    const auto result = [&] { return rows == NumberRows::Live ? found.greatest : found.withDeleted; };
+    if (from > n && found.records == n) return result();
 
     dbf::RecordScanner s(t, from, n);
     qint64 v = 0;
-    while (s.nextLive())
-        if (dbf::codec::parseWhole(s.raw() + f.offset, f.width, &v)) found.greatest = qMax(found.greatest, v);
+    while (s.next()) {
+        if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &v)) continue;
+        found.withDeleted = qMax(found.withDeleted, v);
+        if (!s.isDeleted()) found.greatest = qMax(found.greatest, v);
+    }
     found.records = n;
     found.marks = marksOf(t, f, n);
     save(key, found);
-    return found.greatest;
+    return result();
 }
 
 } // namespace fx

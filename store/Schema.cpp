@@ -44,7 +44,7 @@ qint64 updateRows(const QString& path,
         }
     }
     if (changes.isEmpty()) return 0;
-    dbf::Transaction tx(QFileInfo(path).absolutePath(), QStringLiteral("schema upgrade"));
+    dbf::Transaction tx(QFileInfo(path).absolutePath(), QStringLiteral("Actualizarea tabelelor"));
     DbfTable& t = tx.table(path);
     QList<qint64> recNos;
     for (const auto& c : changes)

@@ -86,19 +86,20 @@ void SharedFile::setError(const char* what) {
     error_ = QString::fromLatin1(what) + QStringLiteral(": ") + win::errorText(GetLastError());
 }
 
-bool SharedFile::open(const QString& path, Access access, Create create) {
+bool SharedFile::open(const QString& path, Access access, Create create, Links links) {
     close();
     path_ = path;
+    // a link (symbolic link or junction) is opened as itself, and then refused below
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links != Links::Follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const DWORD disposition = create == Create::New          ? CREATE_NEW
                               : create == Create::OrExisting ? OPEN_ALWAYS
                                                              : OPEN_EXISTING;
     const DWORD rights = GENERIC_READ | (access == Access::ReadWrite ? GENERIC_WRITE : 0);
-    HANDLE h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE && create == Create::OpenExisting &&
         GetLastError() == ERROR_FILE_NOT_FOUND && putAsideBack(QFileInfo(path).absoluteFilePath()))
-        h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
@@ -107,6 +108,20 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
         CloseHandle(h);
         error_ = QStringLiteral("not a regular file");
         return false;
+    }
+    if (links != Links::Follow) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            CloseHandle(h);
+            error_ = QStringLiteral("a symbolic link, not a file of the folder");
+            return false;
+        }
+        if (links == Links::Alone && info.nNumberOfLinks > 1) {
+            CloseHandle(h);
+            error_ =
+                QStringLiteral("a file with other names too (a hard link), not a file of the folder alone");
+            return false;
+        }
     }
     const int fd =
         _open_osfhandle(reinterpret_cast<intptr_t>(h), access == Access::ReadWrite ? _O_RDWR : _O_RDONLY);

@@ -30,8 +30,8 @@ std::optional<qint64> AddCerereEditor::add() {
         bool rowWritten = false;
         QString why;
         try {
-            return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(),
-                                     &rowWritten);
+            return insertApplication(ctx_, window_->application(), window_->scratchMembersPath(), &rowWritten,
+                                     &window_->passedCheck());
         } catch (const Error& e) {
             why = errorText(e);
         }
@@ -51,7 +51,7 @@ bool AddCerereEditor::modify(qint64 nrcrt) {
     for (;;) {
         QString why;
         try {
-            return updateApplication(ctx_, window_->application(), chosen);
+            return updateApplication(ctx_, window_->application(), chosen, &window_->passedCheck());
         } catch (const Error& e) {
             why = errorText(e);
         }

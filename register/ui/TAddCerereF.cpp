@@ -626,7 +626,9 @@ bool TAddCerereF::saveChecks() {
     in.workingMonthCode = ctx_.workingMonthCode();
     const Application& a = in.app;
 
-    // the findings of the checks, in their order: a refusal stops, a question asks
+    // the findings of the checks, in their order: a refusal stops, a question asks (no lock is
+    // held while it is open: the write checks the tables again under theirs)
+    QList<SaveFinding> met;
     for (const SaveFinding& f : saveFindings(in, *ctx_.db, ctx_.settings, currentNumber())) {
         switch (f.kind) {
         case SaveFinding::Kind::Refused:
@@ -634,6 +636,7 @@ bool TAddCerereF::saveChecks() {
             return false;
         case SaveFinding::Kind::Question:
             if (!ask.ask(f.title, f.text, kind::Warning)) return false;
+            met << f;
             break;
         case SaveFinding::Kind::NoAid:
             ask.message(f.title, f.text, button::Ok, kind::Error);
@@ -670,6 +673,7 @@ bool TAddCerereF::saveChecks() {
         showAmounts();
     }
     collected_ = withAmounts(cleanedApplication(typedValues()), ctx_.settings);
+    passed_ = {in, currentNumber(), met};
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "register/Application.h"
 #include "register/Members.h"
+#include "register/SaveCheck.h"
 #include "register/SupplementData.h"
 
 #include <QDialog>
@@ -61,6 +62,9 @@ public:
     QString scratchMembersPath() const;
     // -2 while adding, the NRCRT while modifying.
     qint64 currentNumber() const;
+    // The save check as the clerk passed it at her last save (the values checked and the
+    // questions she answered "&Da"), for the write to check again under the tables' locks.
+    const PassedSaveCheck& passedCheck() const { return passed_; }
 
     // The dialogs the window opens (made with it, reused).
     TAddMembru& memberDialog();
@@ -111,6 +115,7 @@ private:
     bool copying_ = false;       // the look-up copies an earlier application: no automatic holder copy
     Application stored_;         // the row being modified (its LUNACRT, NR_DISP, DATADISP)
     Application collected_;      // the values of the last successful save
+    PassedSaveCheck passed_;     // and the check it passed
     QString scratchPath_;
     QString scratchTable_;
     Supplements sums_;           // SUMAL, SUMAG, SUMAE, SUMAT as the window holds them

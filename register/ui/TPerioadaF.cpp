@@ -90,7 +90,9 @@ void TPerioadaF::showMonths(const QStringList& months, const QString& selected) 
 }
 
 void TPerioadaF::loadMonths() {
-    showMonths(readMonthList(ctx_.folders.data).value_or(months()), ctx_.workingMonth());
+    const std::optional<QStringList> file = readMonthList(ctx_.folders.data);
+    loaded_ = file.value_or(QStringList());
+    showMonths(file.value_or(months()), ctx_.workingMonth());
 }
 
 int TPerioadaF::execute() {
@@ -127,26 +129,31 @@ void TPerioadaF::BitBtn2Click() {
     MonthDeletion d;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        d = deleteMonth(months(), month, ctx_.folders.data, *ctx_.db,
-                        [this](const QString& t) { ctx_.writeAction(t); });
+        d = deleteMonth(
+            months(), month, ctx_.folders.data, *ctx_.db, [this](const QString& t) { ctx_.writeAction(t); },
+            &loaded_);
         QApplication::restoreOverrideCursor();
     } catch (const Error& e) {
         QApplication::restoreOverrideCursor();
         return ask.error(kTitle, errorText(e));
     }
+    if (d.notListed) return loadMonths(); // gone meanwhile with another computer's deletion
+    loaded_ = d.months;
     showMonths(d.months, d.workingMonth);
     ctx_.setWorkingMonth(d.workingMonth);
-    if (!d.listWritten)
-        ask.error(kTitle, QStringLiteral("\rNu pot scrie ") + monthListPath(ctx_.folders.data) +
-                              QStringLiteral(" !"));
 }
 
 void TPerioadaF::BitBtn5Click() {
-    if (!writeMonthList(ctx_.folders.data, months()))
+    const QString selected = list_->currentText();
+    try {
+        // the months other computers added or deleted since the list was read are kept so
+        loaded_ = storeMonthList(ctx_.folders.data, months(), loaded_);
+    } catch (const Error&) {
         return ctx_.ask().error(QStringLiteral("Perioada in lucru"), QStringLiteral("\rNu pot scrie ") +
                                                                          monthListPath(ctx_.folders.data) +
                                                                          QStringLiteral(" !"));
-    ctx_.setWorkingMonth(list_->currentText());
+    }
+    ctx_.setWorkingMonth(selected);
     accept();
 }
 

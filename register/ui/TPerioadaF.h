@@ -51,6 +51,7 @@ private:
     QComboBox* list_;
     QPushButton* sterge_;
     TContor* contor_ = nullptr;
+    QStringList loaded_; // Luni.lst as last read or written: what other computers changed since is kept
 };
 
 } // namespace fx

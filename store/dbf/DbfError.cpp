@@ -1,6 +1,7 @@
 #include "store/dbf/DbfError.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace fx::dbf {
 
@@ -19,6 +20,10 @@ QString Error::clerkText() const {
                               "nu este plin.")
             .arg(file);
     case Reason::InUse:
+        if (QFileInfo(path_).isDir()) // the whole data set: another computer's change under way
+            return QStringLiteral("Datele din %1 sunt schimbate acum de alt program sau de alt calculator.\r"
+                                  "Incercati din nou peste cateva momente.")
+                .arg(file);
         return QStringLiteral("Fisierul %1 este folosit acum de alt program sau de alt calculator.\r"
                               "Incercati din nou peste cateva momente.")
             .arg(file);

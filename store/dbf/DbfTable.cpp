@@ -129,6 +129,8 @@ struct HeaderInfo {
     FieldList fields;
     int nullFlagsOffset = 0;
     int nullFlagsWidth = 0;
+    int columnsEnd = 0; // 1 + the widths of the columns: where the padding of a longer record begins
+    bool padded() const { return columnsEnd < recordLength; }
 };
 
 // Parses a whole header (head holds at least headerLength bytes). Throws BadFile.
@@ -195,6 +197,21 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
     }
     if (raws.isEmpty()) throw bad(QStringLiteral("damaged header (the table has no columns)"));
     if (raws.size() > 2048) throw bad(QStringLiteral("damaged header (too many columns)"));
+    // The header length is where the column list ends (its 0x0D), with at most what writers put
+    // after it: one byte (a NUL), Visual FoxPro's 263-byte backlink, dBase 7's column properties.
+    // Any other length is a damaged header, whose records would be looked for in the wrong place.
+    if (pos >= info.headerLength)
+        throw bad(QStringLiteral("damaged header (the column list is not terminated within the header "
+                                 "length %1)")
+                      .arg(info.headerLength));
+    const int beyond = info.headerLength - (pos + 1);
+    const bool backlink = info.dialect == Dialect::VisualFoxPro && (beyond == 263 || beyond == 264);
+    if (beyond > 1 && !backlink && !level7)
+        throw bad(QStringLiteral("damaged header (the header length %1 does not agree with its %2 columns, "
+                                 "which end at byte %3)")
+                      .arg(info.headerLength)
+                      .arg(raws.size())
+                      .arg(pos + 1));
 
     // Text columns wider than 255 keep the high byte of the width in the decimals byte (Clipper,
     // FoxPro); read it so only when the record has room for it.
@@ -224,6 +241,7 @@ HeaderInfo parseHeader(const QString& path, const QByteArray& head, qint64 fileS
                       .arg(info.recordLength));
     for (const FieldDef& f : fields)
         if (f.width < 1) throw bad(QStringLiteral("damaged header (column %1 has width 0)").arg(f.name));
+    info.columnsEnd = end;
 
     // Visual FoxPro: the hidden _NullFlags field holds one bit per nullable column.
     int nullBits = 0;
@@ -362,8 +380,33 @@ struct DbfTable::Impl {
         }
         info = parseHeader(path, head, size);
         header = head.left(info.headerLength);
+        if (info.padded()) checkPadding(size);
         count = countFrom(size);
         dropCache();
+    }
+
+    // Records longer than their columns, as a dBase IV program pads them with NULs, are read as
+    // such only in a whole table of that program: the file holding exactly the records its header
+    // counts and the padding NUL. Otherwise the record length disagrees with the column list, and
+    // the records lie elsewhere than the header says: the header is damaged.
+    void checkPadding(qint64 size) const {
+        const qint64 exact = qint64(info.headerLength) + info.headerCount * info.recordLength;
+        bool whole = size == exact || size == exact + 1;
+        const int pad = info.recordLength - info.columnsEnd;
+        for (qint64 r : {qint64(1), info.headerCount}) {
+            if (!whole || r < 1) break;
+            QByteArray bytes(pad, '\0');
+            whole = readAt(info.headerLength + (r - 1) * info.recordLength + info.columnsEnd, bytes.data(),
+                           pad) == pad &&
+                    bytes.count('\0') == pad;
+        }
+        if (!whole)
+            throw error(
+                Error::Reason::BadFile,
+                QStringLiteral("damaged header (the record length %1 does not agree with its columns, "
+                               "which need %2 bytes)")
+                    .arg(info.recordLength)
+                    .arg(info.columnsEnd));
     }
 
     qint64 countFrom(qint64 size) const {
@@ -517,6 +560,11 @@ struct DbfTable::Impl {
         bool locked = false;
         explicit WriteGuard(Impl& impl) : d(impl) {
             d.requireWritable();
+            if (d.info.padded())
+                // the program's records would not be padded like the others: read, never written
+                throw d.error(
+                    Error::Reason::BadCall,
+                    QStringLiteral("a table whose records are longer than its columns is not written"));
             locked = journal::lockForWrite(d.file, d.path, d.journalPath, d.mode != Mode::Exclusive);
             d.refresh();
         }
@@ -947,12 +995,17 @@ void DbfTable::setWriteObserver(std::function<void(const Write&)> observer) {
 }
 
 bool DbfTable::settleEnd() {
+    if (d->info.padded()) return false;
     Impl::WriteGuard guard(*d);
     const qint64 end = d->info.headerLength + d->count * d->info.recordLength;
     const qint64 size = d->fileSize();
     char first = 0;
     const bool torn =
         size > end && size - end < d->info.recordLength && !(d->readAt(end, &first, 1) == 1 && first == kEof);
+    // Only what a stopped append leaves: its records written, the count not yet (behind them) and
+    // perhaps half a record after them. A count ahead of the records is no append's: a file cut
+    // short, or a damaged count, left as it is for whoever puts it right from a save.
+    if (d->info.headerCount > d->count) return false;
     if (d->info.headerCount == d->count && !torn) return false;
     if (torn) {
         if (!d->file.truncate(end)) throw d->ioError(QStringLiteral("cannot cut the torn record off"));

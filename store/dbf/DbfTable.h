@@ -21,8 +21,12 @@
 //
 // Reading: dBase III/IV/5, FoxPro, Visual FoxPro and dBase 7 tables; text is Windows-1250 whatever
 // the language byte says. Records are found only through the header and record lengths, and
-// counted from the file size (another program may be appending). Values: see codec::decode in
-// FieldCodec.h (QString, qlonglong, double, QDate, bool; null when blank or unreadable).
+// counted from the file size (another program may be appending). Those lengths must agree with the
+// column list (the header ends where the list does, with at most a NUL, Visual FoxPro's backlink or
+// dBase 7's column properties after it; records longer than their columns only NUL-padded, in a
+// file that holds exactly the records its header counts, and then never written): a header that
+// disagrees is damaged (BadFile), because its records would be looked for in the wrong place. Values: see
+// codec::decode in FieldCodec.h (QString, qlonglong, double, QDate, bool; null when blank or unreadable).
 // Writing: new tables are dBase III (0x03) marked code page 1250 (0xC8). Every change writes the
 // record, then the header's count and date, under the table's write lock; a value that does not
 // fit its column is refused, never cut. Pack and restructure need exclusive use, write a new file
@@ -127,7 +131,9 @@ public:
     void markDeleted(qint64 recNo);
     // Makes the header's count and the file's end agree with the whole records present, as a
     // writer killed between its record and its count leaves them: the count set to them, a torn
-    // record after them cut off and the end mark written. Returns whether anything changed.
+    // record after them cut off and the end mark written. Nothing else: a count ahead of the
+    // records present (a file cut short, a damaged count) and a table whose records are longer
+    // than its columns are left as they are. Returns whether anything changed.
     bool settleEnd();
 
     // Undoing this object's own writes (a statement that failed halfway): bytes written back into

@@ -34,7 +34,10 @@
 // Locks. One change at a time per folder: the journal's lock is held from the constructor to the
 // end (another program waits for it up to DbfLocks::kWriteWaitMs, then gets Error::Reason::InUse).
 // Each table's write lock is held from table() to the end, so other programs' writes to it wait,
-// up to kWriteWaitMs: keep a transaction to the writes, prepare everything before it. Inside this
+// up to kWriteWaitMs: keep a transaction to the writes, prepare before it what does not depend on
+// the tables, and read inside it (after table()) whatever decides the writes - the check that
+// refuses them, the records to change: two programs then never both pass a check that only one
+// may pass, the second sees what the first wrote. Never ask the clerk inside one. Inside this
 // program, every DbfTable open on a table of the transaction (those of the SQL module included)
 // writes under the transaction's lock and is journaled: code that writes needs no change.
 // Writes to tables not given to table() are not part of the change.
@@ -80,21 +83,50 @@ public:
     // Puts the finished file newFile (in the folder) in the place of target (which may be missing),
     // in one rename; undone by putting the old file back (or removing target when it was missing).
     void replaceFile(const QString& target, const QString& newFile);
+    // Removes the file target (in the folder; nothing when it is missing): set aside until the
+    // end, put back when the change is undone.
+    void removeFile(const QString& target);
 
     void commit();
     void rollback(); // what the destructor does; the transaction is over afterwards
     bool isActive() const;
 
     struct Recovery {
+        // Why the journal could not be followed at all (it was then set aside, nothing undone).
+        enum class Unusable {
+            None,
+            NotAFile, // a symbolic link, a name of a file with other names, a folder: removed unread
+            Damaged,  // a block failing its checksum with more after it, an entry that cannot be
+                      // read or that names no file of the folder
+            Twice,    // a table or file named twice
+        };
         bool undone = false;   // an interrupted change was undone
         bool finished = false; // one marked done was finished (kept files removed)
         QString what;
-        QStringList files;    // the tables and files it put back
-        QStringList problems; // what could not be put back, and why
+        QStringList files;     // the tables and files it put back
+        QStringList untouched; // those the journal named and could not prove it had changed: left
+        QStringList problems;  // what could not be put back, and why (the engine's words)
+        Unusable unusable = Unusable::None;
+        QString keptAs;           // the name the unusable journal was kept under, beside it
+        bool linkRemoved = false; // the journal's name was a link, removed (never what it led to)
+
+        // What the clerk is told, in Romanian: what was undone, what was left as it was and why,
+        // what became of an unusable journal. Empty when there is nothing to tell.
+        QString clerkText() const;
     };
     // Undoes the change a program that died left in the folder's journal. Nothing happens when
     // there is none, or when its program still runs (then its own end settles it). Throws
     // Error(InUse) when the journal's tables stay locked by other programs.
+    //
+    // The journal is a file anyone who may write the shared folder can write: it is never a door
+    // out of the folder, nor a way to destroy the data set. Its name is opened only as a plain
+    // file of its own (a symbolic or hard link is removed unread), every table it names only as a
+    // plain file of the folder (never through a symbolic link); a table is cut back or has
+    // records put back only when its column list and its last record before the change are those
+    // the journal recorded; a file the change said it created is removed only while it is still
+    // that file (size and checksum). A journal that fails its checksum before its end, cannot be
+    // read or names a file twice is not followed at all but kept beside it (Fornixa.jnl.<time>
+    // .pastrat) and told: the data set opens.
     static Recovery recover(const QString& folder);
 
     // The journal's file name in a folder.
@@ -107,6 +139,19 @@ public:
 
 private:
     std::unique_ptr<Impl> d;
+};
+
+// Thrown by a change or a write that met a journal it could not follow (set aside, or naming tables
+// it could not prove it had changed), so that the clerk hears of it at once: its clerk's text is
+// the recovery's, and trying again works. Reason InUse.
+class JournalNotFollowed : public Error {
+public:
+    JournalNotFollowed(const QString& folder, const Transaction::Recovery& r);
+    QString clerkText() const override;
+    const Transaction::Recovery& recovery() const { return recovery_; }
+
+private:
+    Transaction::Recovery recovery_;
 };
 
 } // namespace fx::dbf

@@ -362,6 +362,15 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     return out;
 }
 
+QList<qint64> Database::numbers(const QString& sql, const QVariantList& params) {
+    QList<qint64> out;
+    forEach(sql, params, [&](const Row& row) {
+        out.append(row.value(0).toLongLong());
+        return true;
+    });
+    return out;
+}
+
 void Database::attach(const QString& name, const QString& dbfPath) {
     if (name.isEmpty() || name.contains(QChar(0)))
         throw Error(SQLITE_MISUSE, QStringLiteral("a table needs a name"));

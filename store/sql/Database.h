@@ -154,6 +154,9 @@ public:
     qint64 exec(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, null when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // The first column of every row as a whole number (record numbers: "SELECT rowid FROM ..."),
+    // in the order of the rows.
+    QList<qint64> numbers(const QString& sql, const QVariantList& params = {});
 
 private:
     struct Statement;

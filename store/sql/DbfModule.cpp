@@ -1859,7 +1859,7 @@ void journalStatement(DbfVtab* vt) {
     if (vt->journal || !vt->inTransaction) return;
     const QString folder = QFileInfo(vt->path).absolutePath();
     if (dbf::Transaction::underWay(folder)) return;
-    auto tx = std::make_unique<dbf::Transaction>(folder, QStringLiteral("SQL statement"),
+    auto tx = std::make_unique<dbf::Transaction>(folder, QStringLiteral("O instructiune SQL"),
                                                  dbf::Transaction::Flush::ToSystem);
     tx->table(vt->path);
     vt->journal = std::move(tx);
@@ -1934,8 +1934,12 @@ int xRollback(sqlite3_vtab* tab) {
     vt->savepoints.clear();
     std::unique_ptr<dbf::Transaction> journal = std::move(vt->journal);
     return guarded(vt, [&]() -> int {
-        if (journal && vt->undo.empty()) {
-            // refused before its first write: the header as it was, to the byte
+        if (journal) {
+            // the statement's own change: the journal puts the table back as it found it, to the
+            // byte (its header's date and change count too), whatever the statement wrote before
+            // it was refused; nobody else wrote meanwhile, the table's write lock was ours
+            vt->undo.clear();
+            vt->indexes->drop();
             journal->rollback();
             return SQLITE_OK;
         }

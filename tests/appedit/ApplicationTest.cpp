@@ -295,6 +295,71 @@ for r in m:
         QCOMPARE(got, found);
     }
 
+    // The clerk answered the window's questions with no lock held; another computer saved
+    // meanwhile. The write checks again under the tables' locks and refuses what she was not
+    // asked about, so that she saves again and meets it; a question gone since is no harm.
+    void writeChecksAgainWhatTheClerkWasAsked_data() {
+        QTest::addColumn<QString>("before");    // what the working month held when she saved
+        QTest::addColumn<QString>("meanwhile"); // what another computer did before the write
+        QTest::addColumn<QString>("refusal");   // empty: written
+        QTest::newRow("nothing meanwhile") << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("the applicant saved meanwhile") << ""
+                                                       << "applicant"
+                                                       << "Exista deja acest titular in luna aceasta!";
+        QTest::newRow("the registration number taken meanwhile")
+            << ""
+            << "number"
+            << "Mai exista acest numar de cerere in luna aceasta!";
+        QTest::newRow("the applicant made a member meanwhile")
+            << ""
+            << "member"
+            << "Acest CNP exista la Cererea 9 la Membrul: POPESCU ION!";
+        QTest::newRow("asked, and still so") << "applicant"
+                                             << ""
+                                             << "";
+        QTest::newRow("asked, and gone since") << "applicant"
+                                               << "deleted"
+                                               << "";
+    }
+    void writeChecksAgainWhatTheClerkWasAsked() {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, refusal);
+        Desk d;
+        const QString cnp = cnpBorn(1970, 3, 4, 11);
+        const qint64 earlier = before == u"applicant" ? d.put(d.sample(cnp, 9)) : 0;
+        PassedSaveCheck passed;
+        passed.input.app = d.sample(cnp, 10);
+        passed.input.anulDec = passed.input.app.lunadec / 12;
+        passed.input.supG = true;
+        passed.input.workingMonthCode = d.ctx.workingMonthCode();
+        passed.met = saveFindings(passed.input, *d.ctx.db, d.ctx.settings, kNewApplication); // all "&Da"
+
+        if (meanwhile == u"applicant") d.put(d.sample(cnp, 9));
+        if (meanwhile == u"number") d.put(d.sample(cnpBorn(1961, 1, 1), 10));
+        if (meanwhile == u"member")
+            d.put(d.sample(cnpBorn(1961, 1, 1), 9),
+                  {member(QStringLiteral("POPESCU ION"), cnp, 0, "partener")});
+        if (meanwhile == u"deleted")
+            d.ctx.db->exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT = ?"), {earlier});
+        const qint64 rows = d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri"));
+        const qint64 next = d.counters().value(Counters::kNrCrt);
+        try {
+            insertApplication(d.ctx, passed.input.app, QString(), nullptr, &passed);
+            QVERIFY2(refusal.isEmpty(), "written");
+            QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), rows + 1);
+        } catch (const SaveCheckChanged& e) {
+            QCOMPARE(e.clerkText(),
+                     QStringLiteral(
+                         "Intre timp s-a memorat pe alt calculator o cerere care schimba verificarea:\r") +
+                         refusal);
+            QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM Cereri")), rows);
+            QCOMPARE(d.counters().value(Counters::kNrCrt), next);
+        }
+    }
+
     // A value the table would refuse stops the insert before anything is written: no row, no
     // member, the scratch table kept, the counter and the log untouched.
     void tooWideValueWritesNothing() {

@@ -169,6 +169,43 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("LUNACRT = ?"), {f.ctx.workingMonthCode()}), 2);
     }
 
+    // The last application deleted (its row marked, or packed away) while its members stay; a
+    // start re-bases the counters on the live rows. The copy's number is above it all: the copy
+    // never takes over the members of another application.
+    void copiesAreNumberedAboveDeletedApplicationsAndTheirMembers_data() {
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("deleted, not packed") << false;
+        QTest::newRow("packed, members left behind") << true;
+    }
+    void copiesAreNumberedAboveDeletedApplicationsAndTheirMembers() {
+        QFETCH(bool, packed);
+        ListFixture f;
+        f.add({.month = kSource, .name = QStringLiteral("ANA"), .cnp = QStringLiteral("2800101000001")});
+        const qint64 gone =
+            f.add({.month = kSource,
+                   .name = QStringLiteral("PLECAT"),
+                   .cnp = QStringLiteral("1800101000002"),
+                   .members = {{"PLECAT", "1800101000002"}, {"FIU", "5100101000003", "copil"}}});
+        f.ctx.db.reset();
+        {
+            dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"), dbf::DbfTable::Mode::ReadWrite);
+            cereri.markDeleted(2);
+        }
+        if (packed) dbf::DbfTable::packFile(f.table("Cereri"));
+        f.t.reopen();
+        f.ctx.dataStore().rebaseCounters();
+
+        NullProgress progress;
+        QCOMPARE(int(rollOver(f.ctx, Month::parse(kSource), progress).outcome),
+                 int(RollOverResult::Outcome::Copied));
+        const qint64 copy =
+            f.scalar(QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT = ?"), {f.ctx.workingMonthCode()})
+                .toLongLong();
+        QVERIFY2(copy > gone, qPrintable(QStringLiteral("the copy got %1").arg(copy)));
+        QCOMPARE(f.query(QStringLiteral("SELECT TITULAR FROM Oameni WHERE NRCRT = ?"), {copy}).rows,
+                 (QList<QVariantList>{{QStringLiteral("ANA")}}));
+    }
+
     void refusesWithoutMonths_data() {
         QTest::addColumn<QString>("working");
         QTest::addColumn<QString>("source");

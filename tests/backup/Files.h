@@ -1,6 +1,6 @@
 #pragma once
-// Files of the backup tests: whole files read and written, and every file under a folder with its
-// bytes, to show what an operation changed and what it left alone.
+// Files of the backup tests: whole files read and written (support/Files.h gives every file under
+// a folder with its bytes), numbers as a save holds them.
 
 #include "support/Files.h"
 
@@ -12,8 +12,6 @@
 #include <QtGlobal>
 
 namespace fx::test {
-
-using Tree = QMap<QString, QByteArray>;
 
 // A save's 4-byte little-endian number, as a hostile or careless writer could put it.
 inline QByteArray int32(qint32 v) {
@@ -29,17 +27,6 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-// Every file under root (hidden ones too) by its path relative to root.
-inline Tree tree(const QString& root) {
-    Tree out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out.insert(QDir(root).relativeFilePath(p), fileBytes(p));
-    }
-    return out;
 }
 
 } // namespace fx::test

@@ -241,6 +241,7 @@ private Q_SLOTS:
     void importsTheLatestAsfInquiry();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
+    void aValueThatDoesNotFitTakesNoNumber();
     void killedImportLeavesBeforeOrAfter();
     void fromTheWindowAndTheCommandLine();
 };
@@ -366,6 +367,29 @@ void ImportTest::refusalsChangeNothing() {
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.message(s), message);
     QCOMPARE(tables(f), before);
+    QVERIFY(QDir(f.ctx.folders.scratchRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A member's income too large for VENIT: the import is refused before anything is written, and
+// no counter number is taken (the data set's files stay as they were, to the byte).
+void ImportTest::aValueThatDoesNotFitTakesNoNumber() {
+    ListFixture f;
+    f.add({.name = QStringLiteral("MANUAL")});
+    Register reg;
+    QDir().mkpath(reg.dir.filePath(QStringLiteral("t")));
+    reg.table(
+        QStringLiteral("Cereri.dbf"),
+        {FieldDef::numeric("IDCERERE", 8), FieldDef::text("STARE", 12), FieldDef::text("CALDURA", 1),
+         FieldDef::numeric("CERENR", 6), FieldDef::text("NUME", 40)},
+        {row({{"IDCERERE", 1}, {"STARE", "APROBATA"}, {"CALDURA", "G"}, {"CERENR", 1}, {"NUME", "BOGAT"}})});
+    reg.table(QStringLiteral("Oameni.dbf"),
+              {FieldDef::numeric("IDCERERE", 8), FieldDef::text("NUME", 40),
+               FieldDef::numeric("CUANTUMV", 16, 2), FieldDef::numeric("RUDACOD", 2)},
+              {row({{"IDCERERE", 1}, {"NUME", "BOGAT"}, {"CUANTUMV", 123456789012.0}, {"RUDACOD", 1}})});
+    const QString save = reg.pack(QStringLiteral("bogat.416"));
+    const Tree before = tree(f.ctx.folders.data);
+    QVERIFY_THROWS_EXCEPTION(dbf::Error, import(f, ImportSource::Vmg, save));
+    QCOMPARE(tree(f.ctx.folders.data), before);
     QVERIFY(QDir(f.ctx.folders.scratchRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 

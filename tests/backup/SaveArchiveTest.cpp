@@ -421,7 +421,7 @@ void SaveArchiveTest::commandLine() {
 
 // A save carries the data set as the program reads it: of two names in other letters the one its
 // lookups find (a save with both could not be restored), no link (what it leads to lies
-// elsewhere), no journal of a change and nothing the journal keeps.
+// elsewhere), no journal of a change, nothing the journal keeps, no journal set aside.
 void SaveArchiveTest::savesTheFilesTheProgramReads() {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("Data"));
@@ -431,6 +431,7 @@ void SaveArchiveTest::savesTheFilesTheProgramReads() {
     writeFile(dir.filePath(QStringLiteral("secret.txt")), "outside the data set");
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("secret.txt")), data + QStringLiteral("/legatura.txt")));
     writeFile(data + QStringLiteral("/Luni.lst.jnl-old"), "kept by a change under way");
+    writeFile(data + QStringLiteral("/Fornixa.jnl.20270104-101500.pastrat"), "a journal set aside");
     NullProgress p;
     const QString save = dir.filePath(QStringLiteral("s.G21"));
     QVERIFY(saveDataSet(data, dir.filePath(QStringLiteral("Temp")), save, p).written());

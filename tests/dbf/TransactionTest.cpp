@@ -3,21 +3,21 @@
 // other programs.
 
 #include "DbfTestUtil.h"
+#include "JournalBlocks.h"
 #include "support/ChildProcess.h"
 
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/Transaction.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace fx;
 using namespace fx::dbf;
@@ -331,37 +331,10 @@ private slots:
         }
         if (name == QLatin1String("OUTSIDE")) name = outside;
         const QByteArray before = fileBytes(outside);
-        const QByteArray head = before.left(32);
         // the journal as another program could leave it: a header block and a table block that
         // says the table had no record
-        auto block = [](char kind, const QByteArray& payload) {
-            QByteArray body = QByteArray(1, kind) + payload;
-            const quint32 length = quint32(body.size());
-            const quint32 crc =
-                quint32(::crc32(0L, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-            QByteArray out(8, '\0');
-            for (int i = 0; i < 4; ++i) {
-                out[i] = char(length >> (8 * i));
-                out[4 + i] = char(crc >> (8 * i));
-            }
-            return out + body;
-        };
-        auto payload = [](auto write) {
-            QByteArray bytes;
-            QDataStream s(&bytes, QIODevice::WriteOnly);
-            s.setVersion(QDataStream::Qt_6_0);
-            s.setByteOrder(QDataStream::LittleEndian);
-            write(s);
-            return bytes;
-        };
-        DbfTable t = DbfTable::open(outside);
         const QByteArray journal =
-            block('H', payload([](QDataStream& s) { s << QStringLiteral("planted"); })) +
-            block('T', payload([&](QDataStream& s) {
-                      s << qint32(0) << name << qint32(t.headerLength()) << qint32(t.recordLength())
-                        << qint64(0) << head << QByteArray();
-                  }));
-        t.close();
+            test::journal::header(QStringLiteral("planted")) + test::journal::table(0, name, before, 0);
         test::writeBytes(Transaction::journalPath(folder), journal);
         const Transaction::Recovery r = Transaction::recover(folder);
         QVERIFY(!r.problems.isEmpty());
@@ -369,6 +342,56 @@ private slots:
         QCOMPARE(fileBytes(outside), before);
         QCOMPARE(DbfTable::open(folder + QStringLiteral("/sub/T.dbf")).recordCount(), 2);
         QCOMPARE(QFileInfo(Transaction::journalPath(folder)).size(), 0);
+    }
+
+    // A journal planted while the program works (a link to a file elsewhere, a damaged one): the
+    // first write or change that meets it sets it aside and is refused with the clerk's account
+    // of it; the next one writes. The file the link led to is not touched.
+    void aWriteMeetingAnUnusableJournalTellsAndTheNextWrites_data() {
+        QTest::addColumn<bool>("change"); // a change of several writes, else one append
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("an append, a link") << false << "link";
+        QTest::newRow("a change, a link") << true << "link";
+        QTest::newRow("an append, a table named twice") << false << "twice";
+        QTest::newRow("a change, a table named twice") << true << "twice";
+    }
+    void aWriteMeetingAnUnusableJournalTellsAndTheNextWrites() {
+        QFETCH(bool, change);
+        QFETCH(QString, journal);
+        Folder f;
+        const QString outside = f.dir.filePath(QStringLiteral("../") + QFileInfo(f.dir.path()).fileName() +
+                                               QStringLiteral("-outside.txt"));
+        test::writeBytes(outside, "elsewhere");
+        const auto removeOutside = qScopeGuard([&] { QFile::remove(outside); });
+        if (journal == u"link")
+            QVERIFY(QFile::link(outside, f.journal()));
+        else
+            test::writeBytes(f.journal(),
+                             test::journal::header(QStringLiteral("x")) +
+                                 test::journal::table(0, QStringLiteral("A.dbf"), fileBytes(f.a), 5) +
+                                 test::journal::table(1, QStringLiteral("A.dbf"), fileBytes(f.a), 4));
+        const QByteArray before = f.bytes();
+        auto write = [&] {
+            if (!change) {
+                DbfTable::open(f.a, DbfTable::Mode::ReadWrite).append({9, QStringLiteral("x")});
+                return;
+            }
+            Transaction tx(f.dir.path());
+            tx.table(f.a).append({9, QStringLiteral("x")});
+            tx.commit();
+        };
+        try {
+            write();
+            QFAIL("written past an unusable journal");
+        } catch (const JournalNotFollowed& e) {
+            QVERIFY2(e.clerkText().contains(journal == u"link" ? QStringLiteral("legatura")
+                                                               : QStringLiteral("de doua ori")),
+                     qPrintable(e.clerkText()));
+        }
+        QCOMPARE(f.bytes(), before);
+        QCOMPARE(fileBytes(outside), QByteArray("elsewhere"));
+        write();
+        QCOMPARE(DbfTable::open(f.a).recordCount(), 6);
     }
 
     void misuseRefused() {

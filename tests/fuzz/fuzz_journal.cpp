@@ -3,7 +3,7 @@
 // first byte chooses how the rest is read: as the journal's bytes, or as blocks (kind, 16-bit
 // length, payload) that the target wraps with their lengths and checksums, so that the fuzzer
 // reaches what the blocks hold. Never a crash, nothing outside the folder changed, and the
-// journal is empty afterwards.
+// journal is empty (or set aside) afterwards.
 
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/Transaction.h"
@@ -100,5 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (fileBytes(outside) != tableBytes()) std::abort();
     if (QFileInfo(Transaction::journalPath(folder)).size() > 0) std::abort();
+    // a journal that could not be followed is kept beside: gone before the next run
+    for (const QString& kept : QDir(folder).entryList({QStringLiteral("Fornixa.jnl.*.pastrat")}, QDir::Files))
+        QFile::remove(folder + QLatin1Char('/') + kept);
     return 0;
 }

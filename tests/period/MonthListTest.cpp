@@ -59,6 +59,53 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(dir.filePath(QStringLiteral("LUNI.LST"))), QByteArray("01.2027\r\n"));
     }
 
+    // The clerk's list written over a file another computer changed since she read it: its
+    // additions come first, its deletions stay deleted, hers are kept, none twice.
+    void clerksListMergedWithTheFileAsItIsNow_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("nothing changed elsewhere") << "02 01"
+                                                   << "01"
+                                                   << "01"
+                                                   << "02 01";
+        QTest::newRow("a month added elsewhere") << "02 01"
+                                                 << "01"
+                                                 << "03 01"
+                                                 << "03 02 01";
+        QTest::newRow("the same month added on both") << "02 01"
+                                                      << "01"
+                                                      << "02 01"
+                                                      << "02 01";
+        QTest::newRow("a month deleted elsewhere") << "02 01 12"
+                                                   << "01 12"
+                                                   << "01"
+                                                   << "02 01";
+        QTest::newRow("no list file when read") << "12"
+                                                << ""
+                                                << "01"
+                                                << "01 12";
+    }
+    void clerksListMergedWithTheFileAsItIsNow() {
+        QFETCH(QString, shown);
+        QFETCH(QString, loaded);
+        QFETCH(QString, current);
+        QFETCH(QString, written);
+        const auto months = [](const QString& s) {
+            QStringList out;
+            for (const QString& m : s.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                out << m + QStringLiteral(".2027");
+            return out;
+        };
+        QCOMPARE(mergedMonthList(months(shown), months(loaded), months(current)), months(written));
+        QTemporaryDir dir;
+        QVERIFY(writeMonthList(dir.path(), months(current)));
+        QCOMPARE(storeMonthList(dir.path(), months(shown), months(loaded)), months(written));
+        QCOMPARE(readMonthList(dir.path()).value_or(QStringList()), months(written));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Fornixa.jnl"))));
+    }
+
     void addOnTopOnce() {
         QStringList months{QStringLiteral("11.2026")};
         QCOMPARE(addMonth(months, QStringLiteral("12.2026")), AddMonthResult::Added);

@@ -429,6 +429,29 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(pf.path(QStringLiteral("Data/Cereri.dbf"))).size(), 40);
     }
 
+    // A journal planted as a link to a file elsewhere: removed unread, the file it led to left as
+    // it is, the clerk told, and the program starts.
+    void plantedJournalIsToldAndTheProgramStarts() {
+        ProgramFolder pf;
+        const QString outside = pf.path(QStringLiteral("elsewhere.txt"));
+        writeFile(outside, "not to be touched");
+        QDir().mkpath(pf.path(QStringLiteral("Data")));
+        QVERIFY(QFile::link(outside, pf.path(QStringLiteral("Data/Fornixa.jnl"))));
+        AppContext ctx;
+        ScriptedPrompts prompts;
+        prompts.expectMessage(QStringLiteral("Fornixa"), QStringLiteral("ci o legatura catre alt fisier"))
+            .containing()
+            .kind(kind::Warning);
+        ctx.prompts = &prompts;
+        StartUp start(ctx, pf.options());
+        RecordingView view;
+        QCOMPARE(start.run(view), StartUp::Outcome::ShowMainWindow);
+        prompts.verify();
+        QCOMPARE(fileBytes(outside), QByteArray("not to be touched"));
+        QVERIFY(!QFileInfo(pf.path(QStringLiteral("Data/Fornixa.jnl"))).isSymLink());
+        start.finish();
+    }
+
     // started with a save: the run works on the save's data set in a scratch folder, the program's
     // own data folder left alone; a restore stopped half-way in the data folder is finished first
     void worksOnASaveAndFinishesAStoppedRestore() {

@@ -1,11 +1,15 @@
 #pragma once
-// The whole bytes of a test's file, read or written in one call; a file held as another program
-// holds it.
+// The whole bytes of a test's file, read or written in one call, and every file under a folder
+// with its bytes, to show what an operation changed and what it left alone; a file held as another
+// program holds it.
 
 #include "platform/SharedFile.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QString>
 
 namespace fx::test {
@@ -30,6 +34,19 @@ inline platform::SharedFile holdAsAnotherProgram(const QString& path) {
     if (f.open(path, platform::SharedFile::Access::ReadWrite))
         f.tryLock(0xF0000000LL, 1, platform::SharedFile::LockKind::Exclusive);
     return f;
+}
+
+using Tree = QMap<QString, QByteArray>;
+
+// Every file under root (hidden ones too) by its path relative to root.
+inline Tree tree(const QString& root) {
+    Tree out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out.insert(QDir(root).relativeFilePath(p), fileBytes(p));
+    }
+    return out;
 }
 
 } // namespace fx::test
