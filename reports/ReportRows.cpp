@@ -1,7 +1,9 @@
 #include "reports/ReportRows.h"
 
+#include "base/SystemReason.h"
 #include "context/AppContext.h"
 #include "register/RomanianOrder.h"
+#include "reports/ExportError.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "store/DataFolders.h"
 #include "store/OutputFile.h"
@@ -105,6 +107,15 @@ bool deliverFile(const QString& scratch, const QString& target) {
     const bool copied = replaceWithCopy(scratch, target);
     QFile::remove(scratch);
     return copied;
+}
+
+void deliverFileOrThrow(const QString& scratch, const QString& target) {
+    QString why;
+    const bool copied = replaceWithCopy(scratch, target, &why);
+    QFile::remove(scratch);
+    if (!copied)
+        throw ExportError(QStringLiteral("Fisierul %1 nu poate fi scris: %2")
+                              .arg(QDir::toNativeSeparators(target), clerkReason(why)));
 }
 
 } // namespace fx

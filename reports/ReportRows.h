@@ -55,4 +55,8 @@ DocumentOutcome finishWorkbook(TExpXLSOLE& filler, const QString& title, const Q
 // target cannot be written.
 bool deliverFile(const QString& scratch, const QString& target);
 
+// The same for a report that must say why: throws the error "Fisierul ... nu poate fi scris: " with
+// the system's reason in the clerk's words (a full disk, a folder that refuses files).
+void deliverFileOrThrow(const QString& scratch, const QString& target);
+
 } // namespace fx

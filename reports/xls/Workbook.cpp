@@ -1,9 +1,12 @@
 #include "reports/xls/Workbook.h"
 
+#include "base/SystemReason.h"
+
 #include "reports/xls/Formula.h"
 #include "reports/xls/WorkbookInternal.h"
 #include "reports/xls/XlsError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -245,7 +248,8 @@ void Workbook::save(const QString& path) const {
     const CompoundFile file = WorkbookWriter::compound(*this);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || !file.write(f) || !f.commit())
-        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris: %2")
+                           .arg(QDir::toNativeSeparators(path), clerkReason(f.errorString())));
 }
 
 Sheet& Workbook::sheet(int index) {

@@ -588,6 +588,42 @@ private Q_SLOTS:
         QCOMPARE(code, 0);
     }
 
+    // The AJPIS package on a full disk: the workbook that did not fit is named with the system's
+    // reason in the clerk's words, as the XML exports give it.
+    void ajpisDiskFull() {
+        test::ExportsFixture f;
+        addHouseholds(f, 40);
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        QString how;
+        const int code = inTrap(
+            Trap::SmallTmpfs, out, how, [] { return true; },
+            [&](const QString& folder) {
+                NullProgress progress;
+                AjpisRequest request;
+                const int month = f.ctx.workingMonthCode();
+                request.from = request.to = QDate(month / 12, month % 12 + 1, 1);
+                request.chosenFolder = folder;
+                try {
+                    writeAjpisReport(f.ctx, request, progress);
+                    return 21; // it should have failed
+                } catch (const Error& e) {
+                    static const QRegularExpression said(
+                        QStringLiteral("^Fisierul .*GAZ_AJPIS.Anexa[^ ]*\\.xls nu poate fi scris: "
+                                       "(discul este plin|fisierul este prea mare pentru acest disc)"));
+                    if (said.match(e.message()).hasMatch()) return 0;
+                    // a file size limit stops the scratch copies of the templates first
+                    if (e.message().startsWith(QStringLiteral("Modelul AJPIS nu poate fi scris"))) return 30;
+                    qWarning("%s", qPrintable(e.message()));
+                    return 22;
+                }
+            });
+        qInfo("%s", qPrintable(QStringLiteral("made by: ") + how));
+        if (code == 30 && how.startsWith(QStringLiteral("RLIMIT")))
+            QSKIP("only a disk of its own fills up at the package's folder and nowhere else");
+        QCOMPARE(code, 0);
+    }
+
     // The AJPIS package in a folder where GAZ_AJPIS cannot be made: told so, not asked to close
     // the files of a folder that was never there, and nothing is left behind.
     void ajpisFolderNotMade() {
