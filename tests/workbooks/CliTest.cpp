@@ -192,6 +192,39 @@ private Q_SLOTS:
         if (column >= 0) QCOMPARE(sumOf(rows, column), expected.value(1).toDouble());
     }
 
+    // Applications without a locality: their postal code is asked for like any other ("=CODE"),
+    // and remembered.
+    void eonWithoutLocality() {
+        const QString data = m_dir.filePath("blank/Data");
+        fx::DataSetGenerator::writeDemo(data);
+        const auto run = [&](const QStringList& args) { return cli(QStringList{"--data", data} + args); };
+        QCOMPARE(run({"check"}).code, 0);
+        QCOMPARE(run({"sql", "--write", "UPDATE Cereri SET LOCALIT = '' WHERE LOCALIT = 'BRĂDEŞTI'"}).code,
+                 0);
+        const QStringList report{"report",     "eon",
+                                 "--supplier", "E.ON ENERGIE ROMANIA SA",
+                                 "--postal",   "CÂMPULUNG DE JOS=2",
+                                 "--postal",   "FÂNTÂNELE=3",
+                                 "--postal",   "MĂLURENI=4",
+                                 "--postal",   "POIANA MĂRULUI=5",
+                                 "--postal",   "PĂDURENI=6",
+                                 "--postal",   "VALEA ŞTEJARULUI=7",
+                                 "--postal",   "ŢIGĂNEŞTI=8",
+                                 "--replace",  "--out",
+                                 out("blank")};
+        Run r = run(report);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.trimmed(), QStringLiteral("Nu ati scris Codul postal!\n(fara localitate)"));
+        r = run(QStringList(report) << "--postal"
+                                    << "=605100");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run(report); // remembered
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(run({"sql", "SELECT COUNT(*) FROM Cereri WHERE LOCALIT = ''"}).out.section('\n', 1).toInt() >
+                     0,
+                 true);
+    }
+
     void refusals_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
@@ -214,6 +247,10 @@ private Q_SLOTS:
             << QStringList{"report",   "eon",       "--supplier", "ENGIE ROMANIA SA",
                            "--postal", "BRĂDEŞTI=", "--out",      out("e")}
             << 1 << "Nu ati scris Codul postal!\nBRĂDEŞTI";
+        QTest::newRow("the settings checked before the dialog's choices")
+            << QStringList{"--data", m_dir.filePath("bare"), "report", "eon", "--supplier", "NIMENI", "--out",
+                           out("e")}
+            << 1 << "Alegeti mai intai luna de la butonul Perioada!";
         QTest::newRow("a month outside the season")
             << QStringList{"report", "control", "--month", "5", "--year", "2026", "--out", out("x.xls")} << 2
             << "usage:";

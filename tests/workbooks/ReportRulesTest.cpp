@@ -16,6 +16,7 @@
 #include "reports/StatisticalLists.h"
 #include "reports/SupplierReport.h"
 #include "reports/TreasuryReport.h"
+#include "store/IniFile.h"
 #include "store/dbf/DbfError.h"
 #include "store/dbf/DbfTable.h"
 #include "support/Oracles.h"
@@ -476,6 +477,30 @@ private Q_SLOTS:
         const auto [a, b] = eon::splitName(name);
         QCOMPARE(a, first);
         QCOMPARE(b, rest);
+    }
+
+    // The postal-code grid lists the localities in the order of the Romanian alphabet, the
+    // applications without a locality under a name of their own, whose code is remembered like
+    // the others.
+    void eonGridOrderAndBlankLocality() {
+        WorkbooksFixture f(prompts_);
+        for (const char* locality : {"ŢIGĂNEŞTI", "PĂDURENI", "POIANA MĂRULUI", "ŞTEFĂNEŞTI", ""})
+            f.add({{QStringLiteral("SUBSEMN"), QStringLiteral("X")},
+                   {QStringLiteral("LOCALIT"), QString::fromUtf8(locality)}});
+        QList<PostalCode> codes = eon::postalCodes(f.ctx);
+        QStringList shown;
+        for (const PostalCode& c : codes)
+            shown << eon::shownLocality(c.locality);
+        QCOMPARE(shown, (QStringList{"(fara localitate)", "PĂDURENI", "POIANA", "POIANA MĂRULUI",
+                                     "ŞTEFĂNEŞTI", "TARGU OCNA", "ŢIGĂNEŞTI"}));
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            codes[i].code = QStringLiteral("60") + QString::number(i);
+        eon::storePostalCodes(f.ctx.files, codes);
+        eon::storePostalCodes(f.ctx.files, codes); // a second time changes nothing
+        const QStringList keys =
+            IniFile(f.ctx.folders.data + QStringLiteral("/Fornixa.set")).keys(QStringLiteral("CODURIP"));
+        QCOMPARE(keys.size(), codes.size());
+        QCOMPARE(eon::postalCodes(f.ctx).first().code, QStringLiteral("600"));
     }
 
     // The codes typed once are offered again; a supplier without supplements gets the files with
