@@ -41,6 +41,10 @@ public:
     QString saveFile;          // its path
     bool networkMode = false;  // the data folder is a server folder
     bool unlocked = false;     // the administrator password was given in this run
+    // The missing templates are written into the data folder when an operation first reads one
+    // (fornixa-cli, on a data folder the program may never have opened); the program writes them
+    // at its start instead.
+    bool writeTemplatesWhenRead = false;
 
     // The clock of every date and time the logic writes ("today", the week of the pack, the
     // current year of the month dialogs); tests set it.

@@ -3,6 +3,7 @@
 // the totals of the query; the refusals and usage errors of the commands.
 
 #include "store/DataSetGenerator.h"
+#include "store/Templates.h"
 #include "support/Oracles.h"
 
 #include "support/CliRun.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,6 +225,74 @@ private Q_SLOTS:
         QCOMPARE(run({"sql", "SELECT COUNT(*) FROM Cereri WHERE LOCALIT = ''"}).out.section('\n', 1).toInt() >
                      0,
                  true);
+    }
+
+    // On a data folder the program never opened (restored, copied, or made by fornixa-gen), a
+    // command that reads a template first writes the missing ones, as the program's start does;
+    // one that reads none, or is refused before it reads one, writes none.
+    void templatesWhenRead_data() {
+        QTest::addColumn<QStringList>("args"); // "OUT" stands for the row's output folder
+        QTest::addColumn<int>("code");         // -1: any
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a query") << QStringList{"sql", "SELECT COUNT(*) FROM Cereri"} << 0 << false;
+        QTest::newRow("the check before sending") << QStringList{"export", "check"} << -1 << false;
+        QTest::newRow("a usage error")
+            << QStringList{"report", "stat", "--letters", "Q-Z", "--out", "OUT/s.xls"} << 2 << false;
+        QTest::newRow("decisions refused: none in the range")
+            << QStringList{"decisions", "--status", "RESPINS", "--from",   "900",
+                           "--to",      "901",      "--out",   "OUT/d.rtf"}
+            << 1 << false;
+        QTest::newRow("the payment situation")
+            << QStringList{"report", "stat", "--out", "OUT/s.xls"} << 0 << true;
+        QTest::newRow("decisions") << QStringList{"decisions", "--status", "APROBAT", "--from",   "100",
+                                                  "--to",      "102",      "--out",   "OUT/d.rtf"}
+                                   << 0 << true;
+        QTest::newRow("an application form")
+            << QStringList{"documents", "form", "--nrcrt", "241", "--out", "OUT/c.rtf"} << 0 << true;
+        QTest::newRow("referate") << QStringList{"referate", "--from", "7",        "--to",
+                                                 "20",       "--out",  "OUT/r.rtf"}
+                                  << 0 << true;
+        QTest::newRow("the single decision")
+            << QStringList{"single-decision", "--number", "100", "--out", "OUT/u.xls"} << 0 << true;
+        QTest::newRow("the supplier report")
+            << QStringList{"report", "suppliers", "--out", "OUT"} << 0 << true;
+        QTest::newRow("the Bacau package")
+            << QStringList{"report", "bacau", "--month-name", "Decembrie", "--year", "2026", "--out", "OUT"}
+            << 0 << true;
+        QTest::newRow("the AJPIS package refused: a town hall of Bacau")
+            << QStringList{"report", "ajpis", "--from", "01.12.2026", "--to", "31.12.2026", "--out", "OUT"}
+            << 1 << false;
+        QTest::newRow("the AJPIS package")
+            << QStringList{"report",     "ajpis",   "--from", "01.12.2026", "--to",
+                           "31.12.2026", "--bacau", "--out",  "OUT"}
+            << 0 << true;
+    }
+    void templatesWhenRead() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(bool, written);
+        QTemporaryDir root;
+        const QString program = root.filePath("prog"), data = program + "/Data",
+                      outFolder = root.filePath("out");
+        QDir().mkpath(outFolder);
+        fx::DataSetGenerator::writeDemo(data);
+        const QStringList before = QDir(data).entryList(QDir::Files);
+        for (QString& a : args)
+            a.replace(QStringLiteral("OUT"), outFolder);
+        const Run r = fx::test::runCli({"--program", program, "--machine-dir", root.filePath("machine")},
+                                       args, "2026-12-14T10:00:00");
+        if (code >= 0) QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+        QStringList added = QDir(data).entryList(QDir::Files);
+        for (const QString& f : before)
+            added.removeAll(f);
+        if (!written) {
+            QVERIFY2(added.isEmpty(), qPrintable(added.join(' ')));
+            QVERIFY(!QFileInfo::exists(program + "/ico1.ico"));
+            return;
+        }
+        for (const fx::TemplateFile& t : fx::dataFolderTemplates())
+            QVERIFY2(added.contains(t.fileName), qPrintable(t.fileName));
+        QVERIFY(QFileInfo::exists(program + "/ico1.ico"));
     }
 
     void refusals_data() {
