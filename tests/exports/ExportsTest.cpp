@@ -500,6 +500,49 @@ private Q_SLOTS:
                "datadisp=\"\"/><drepturiSup cnpctr=\"1\" tipaj=\"gaz\" furnizor=\"\" codabonat=\"\" "
                "codloc=\"\" "
                "suma=\"1\" nrdisp=\"\" datadisp=\"\"/></drepturi>";
+        // the value formats the exports write, and nothing else
+        const auto forbidden = [](const char* name, const char* schema, const char* from, const char* to) {
+            QTest::newRow(name) << schema << from << to;
+        };
+        forbidden("ANPIS: trailing zeros after the point", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"87.50\"");
+        forbidden("ANPIS: 1234.50", "ANPIS.xsd", "vt=\"1234.25\"", "vt=\"1234.50\"");
+        forbidden("ANPIS: decimals of a whole amount", "ANPIS.xsd", "valref=\"250\"", "valref=\"250.00\"");
+        forbidden("ANPIS: 1125.00", "ANPIS.xsd", "valref=\"125\"", "valref=\"1125.00\"");
+        forbidden("ANPIS: a zero in front", "ANPIS.xsd", "vt=\"1234.25\"", "vt=\"01234.25\"");
+        forbidden("ANPIS: a whole number with a zero in front", "ANPIS.xsd", "nrcop=\"1\"", "nrcop=\"01\"");
+        forbidden("ANPIS: a count with a sign", "ANPIS.xsd", "idCerere=\"1\"", "idCerere=\"+1\"");
+        forbidden("ANPIS: members counted with a zero in front", "ANPIS.xsd", "nrpersoane=\"3\"",
+                  "nrpersoane=\"03\"");
+        forbidden("ANPIS: a supplement of 0", "ANPIS.xsd", "suma=\"20\"", "suma=\"0\"");
+        forbidden("ANPIS: a supplement of 0.4", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"0.4\"");
+        forbidden("ANPIS: a supplement below 0", "ANPIS.xsd", "suma=\"20\"", "suma=\"-20\"");
+        forbidden("ANPIS: a supplement left empty", "ANPIS.xsd", "suma=\"20\"", "suma=\"\"");
+        forbidden("ANPIS: 31 February", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"31.02.2023\"");
+        forbidden("ANPIS: 31 April", "ANPIS.xsd", "datadisp=\"10.10.2023\"", "datadisp=\"31.04.2023\"");
+        forbidden("ANPIS: a county not in the list", "ANPIS.xsd", "judet=\"ALBA\"", "judet=\"Alba\"");
+        forbidden("ANPIS: no town hall", "ANPIS.xsd", "cifuat=\"13548146\"", "cifuat=\"\"");
+        forbidden("ANPIS: a civil status that is no code", "ANPIS.xsd", "stareciv=\"V\"",
+                  "stareciv=\"vaduva\"");
+        forbidden("ANPIS: a relation that is no role", "ANPIS.xsd", "reltit=\"copil\"", "reltit=\"fiica\"");
+        forbidden("F2201: month 13", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202413151030\"");
+        forbidden("F2201: 30 February", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202402301030\"");
+        forbidden("F2201: 31 June", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202406311030\"");
+        forbidden("F2201: hour 24", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401152430\"");
+        forbidden("F2201: minute 60", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401151060\"");
+        forbidden("F2201: day 00", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401001030\"");
+        forbidden("F2201: an identifier with a zero in front", "F2201.xsd", "Req_id=\"432894375001\"",
+                  "Req_id=\"0432894375001\"");
+        forbidden("F2201: a file number with a zero in front", "F2201.xsd", "nr_dosar=\"1\"",
+                  "nr_dosar=\"01\"");
+        forbidden("F2201: 31 September", "F2201.xsd", "data_dosar=\"30.09.2023\"",
+                  "data_dosar=\"31.09.2023\"");
+        forbidden("F2201: no town hall", "F2201.xsd", "Cui_primarie=\"13548146\"", "Cui_primarie=\"\"");
         QTest::newRow("F2201: another namespace") << "F2201.xsd"
                                                   << "mfp:anaf:dgti:primarii:formulare:v1\""
                                                   << "mfp:anaf:dgti:banci:formulare:v1\"";
@@ -513,6 +556,40 @@ private Q_SLOTS:
                                                            << "Req_id=\"432894375001\""
                                                            << "Req_id=\"432894375001.5\"";
     }
+    // ... and take every value the exports may write at the edges of those rules.
+    void schemasAccept_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const auto allowed = [](const char* name, const char* schema, const char* from, const char* to) {
+            QTest::newRow(name) << schema << from << to;
+        };
+        allowed("ANPIS: a supplement of 0.5", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"0.5\"");
+        allowed("ANPIS: a supplement of 12.05", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"12.05\"");
+        allowed("ANPIS: an income of 0", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"0\"");
+        allowed("ANPIS: an income below 1", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"0.25\"");
+        allowed("ANPIS: 29 February", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"29.02.2024\"");
+        allowed("ANPIS: 31 December", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"31.12.2023\"");
+        allowed("ANPIS: a sector of the capital", "ANPIS.xsd", "judet=\"ALBA\"", "judet=\"SECTOR 3\"");
+        allowed("F2201: 29 February, last minute", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                "Data_creare_mesaj=\"202402292359\"");
+        allowed("F2201: midnight of 1 January", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                "Data_creare_mesaj=\"202401010000\"");
+        allowed("F2201: a file number 0", "F2201.xsd", "nr_dosar=\"1\"", "nr_dosar=\"0\"");
+    }
+    void schemasAccept() {
+        QFETCH(QString, schema);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
+                                                                  : QStringLiteral("Date_13548146v2.xml");
+        QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
+        QVERIFY(bytes.contains(from.toUtf8()));
+        bytes.replace(from.toUtf8(), to.toUtf8());
+        const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
+        QVERIFY2(lint.valid, qPrintable(lint.output));
+    }
+
     void schemasRefuse() {
         QFETCH(QString, schema);
         QFETCH(QString, from);
