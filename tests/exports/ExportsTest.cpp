@@ -14,6 +14,7 @@
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
 #include "reports/F2201Export.h"
+#include "reports/XmlSchema.h"
 #include "reports/XmlWriter.h"
 
 #include <QBuffer>
@@ -312,6 +313,23 @@ private Q_SLOTS:
         QCOMPARE(ExportCheckMessage::text(problems), text);
     }
 
+    // One person applies once a month: the same applicant's code on two applications in force
+    // (whatever their names) is listed at each, naming the other; a rejected one does not count.
+    void checkSameApplicantTwice() {
+        test::ExportsFixture f;
+        addHouseholds(f, 3);
+        f.ctx.db->exec(QStringLiteral(
+            "UPDATE Cereri SET CNP = '2850315120013', SUBSEMN = 'ALT NUME' WHERE NR_CERE = 3"));
+        f.insertMany(QStringLiteral("Cereri"), {"NRCRT", "LUNACRT", "NR_CERE", "STATUT", "CNP"},
+                     {{90, f.month(), 9, QStringLiteral("RESPINS"), QStringLiteral("1851231400018")}});
+        f.ctx.db->exec(QStringLiteral("UPDATE Cereri SET CNP = '2850315120013' WHERE NR_CERE = 1"));
+        QList<ExportProblem> same;
+        for (const ExportProblem& p : checkBeforeSending(f.ctx))
+            if (p.text.startsWith(QStringLiteral("acelasi CNP"))) same.append(p);
+        QCOMPARE(same, (QList<ExportProblem>{{1, "acelasi CNP al solicitantului ca la cererea nr. 3"},
+                                             {3, "acelasi CNP al solicitantului ca la cererea nr. 1"}}));
+    }
+
     void adults_data() {
         const QDate today(2026, 12, 14);
         QTest::addColumn<QString>("cnp");
@@ -588,6 +606,9 @@ private Q_SLOTS:
         bytes.replace(from.toUtf8(), to.toUtf8());
         const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
         QVERIFY2(lint.valid, qPrintable(lint.output));
+        // the program's own check of a file takes it too
+        const QList<XmlProblem> own = XmlSchema::carried(schema).validate(XmlDocument::parse(bytes));
+        QVERIFY2(own.isEmpty(), qPrintable(own.value(0).text));
     }
 
     void schemasRefuse() {
@@ -599,10 +620,13 @@ private Q_SLOTS:
         QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
         bytes.replace("file:/OUT/", "file:/tmp/");
         QVERIFY(test::XmlLint::validate(bytes, schema).valid);
+        QVERIFY(XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty());
         QVERIFY(bytes.contains(from.toUtf8()));
         bytes.replace(from.toUtf8(), to.toUtf8());
         const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
         QVERIFY2(!lint.valid, qPrintable(lint.output));
+        // and the program's own check of a file refuses it as well
+        QVERIFY(!XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty());
     }
 
     // A full disk or a folder that refuses files: the export fails saying why, and leaves no file
