@@ -70,6 +70,7 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.folders.data = choice.folder;
     ctx.folders.localData = env.programDir + QStringLiteral("/Data");
     ctx.folders.scratchRoot = env.programDir + QStringLiteral("/Temp");
+    ctx.folders.documents = env.programDir + QStringLiteral("/Documente");
     ctx.folders.privateDir = takePrivateFolder(env.programDir);
     ctx.folders.machine = SettingsFiles::chooseMachineFolder(platform::windowsFolder(),
                                                              platform::programFilesFolder(env.programDir));

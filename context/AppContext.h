@@ -25,6 +25,7 @@ struct Folders {
     QString localData;   // <program>/Data
     QString scratchRoot; // <program>/Temp, deleted when the program ends
     QString privateDir;  // <program>/TMP<n> of this running program
+    QString documents;   // <program>/Documente: the documents made for printing, kept after the run
     QString machine;     // folder of the machine settings file GMT.dII
 };
 

@@ -123,6 +123,8 @@ void StartUp::makeFolders() {
     f.localData = f.program + QStringLiteral("/Data");
     f.data = f.localData;
     f.scratchRoot = f.program + QStringLiteral("/Temp");
+    // the real program folder's, also while working in an opened save
+    f.documents = f.program + QStringLiteral("/Documente");
     QDir().mkpath(f.scratchRoot);
     f.privateDir = takePrivateFolder(f.program);
     ctx_.db = std::make_unique<sql::Database>(f.privateDir);

@@ -50,6 +50,12 @@ QStringList saveDriveRoots();
 // workingFolder; false when it could not be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
 
+// The desktop's "open" action on a file or folder: the program the desktop gives its kind (a word
+// processor for a document, the file manager for a folder), which outlives this one. False when
+// the desktop has no way of opening it (no such program, or the desktop's opener missing); a
+// program that takes a moment to come up counts as opened.
+bool openWithDesktop(const QString& path);
+
 // The running update agent removes its own file as it ends (on Windows through its batch file
 // "s.bat", which waits until the file is free); true when the file is gone.
 bool removeRunningProgram(const QString& path);

@@ -2,13 +2,13 @@
 
 #include "app/widgets/BalloonHint.h"
 #include "app/widgets/TErori.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
-#include <QUrl>
 
 namespace fx {
 
@@ -50,8 +50,8 @@ std::optional<QString> RealPrompts::inputBox(const QString& title, const QString
 }
 
 bool RealPrompts::openInDesktop(const QString& path) {
-    const QUrl url = QUrl::fromUserInput(path, QDir::currentPath(), QUrl::AssumeLocalFile);
-    return QDesktopServices::openUrl(url);
+    // the desktop's own answer: false when nothing on this computer opens such a file
+    return platform::openWithDesktop(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace fx

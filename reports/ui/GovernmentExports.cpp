@@ -2,6 +2,7 @@
 
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ShowDocument.h"
 #include "context/AppContext.h"
 #include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
@@ -32,7 +33,7 @@ bool checkedBeforeWriting(AppContext& ctx) {
     if (!runGuarded(ctx.ask(), [&] { problems = checkBeforeSending(ctx); })) return false;
     if (problems.isEmpty()) return true;
     const QString list = writeExportCheckList(ctx, problems);
-    if (!list.isEmpty()) ctx.ask().openInDesktop(list);
+    if (!list.isEmpty()) showDocument(ctx.ask(), list);
     return ctx.ask().message(ExportCheckMessage::title(), ExportCheckMessage::question(problems),
                              button::Yes | button::No, kind::Warning) == result::Yes;
 }
@@ -130,7 +131,7 @@ void reportAjpis(AppContext& ctx, TPerSelect& period, TContor& contor) {
     }
     if (!outcome.missing.isEmpty())
         ctx.ask().error(AjpisReport::title(), AjpisReport::missingText(outcome.missing));
-    ctx.ask().openInDesktop(outcome.folder);
+    showFolder(ctx.ask(), outcome.folder);
 }
 
 } // namespace fx::exports
