@@ -66,6 +66,7 @@ private:
     void registerScreenshots();
     void registerListScreenshots();
     void registerReportScreenshots();
+    void registerDialogScreenshots();
     void connectReports();
     void registerNetworkScreenshots();
     void startUp();
