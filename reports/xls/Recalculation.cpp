@@ -184,15 +184,18 @@ private:
         return acc;
     }
 
+    // The number of argument i (none given: 0); the error instead when it is none.
+    std::optional<Value> numberArg(const QList<Operand>& args, int i, double* out) {
+        quint8 code = kValueError;
+        const auto d = number(value(args.value(i, Value(Empty{}))), &code);
+        if (!d) return Value(Err{code});
+        *out = *d;
+        return std::nullopt;
+    }
+
     Value function(int id, QList<Operand> args) {
         auto aggregate = [&](int kind) { return aggregateOf(args, kind); };
-        auto num = [&](int i, double* out) -> std::optional<Value> {
-            quint8 code = kValueError;
-            const auto d = number(value(args.value(i, Value(Empty{}))), &code);
-            if (!d) return Value(Err{code});
-            *out = *d;
-            return std::nullopt;
-        };
+        auto num = [&](int i, double* out) { return numberArg(args, i, out); };
         switch (id) {
         case 4:
             return aggregate(0);
@@ -645,13 +648,7 @@ private:
     // The functions a town hall adds to its own copy of a list: today's date, statistics, texts,
     // rounding. Unknown for any other.
     Value more(int id, const QList<Operand>& args) {
-        auto num = [&](int i, double* out) -> std::optional<Value> {
-            quint8 code = kValueError;
-            const auto d = number(value(args.value(i, Value(Empty{}))), &code);
-            if (!d) return Value(Err{code});
-            *out = *d;
-            return std::nullopt;
-        };
+        auto num = [&](int i, double* out) { return numberArg(args, i, out); };
         switch (id) {
         case 221: // TODAY
             return double(QDate(1899, 12, 30).daysTo(now_.date()));

@@ -107,6 +107,32 @@ int inTrap(Trap trap, const QString& folder, QString& how, const std::function<b
     return test::waitFor(pid);
 }
 
+// The expected file of a hand-made month for the schema with every `from` made `to`; *problem says
+// what is wrong when the file was not valid as it stood (for xmllint or the program's own check) or
+// does not hold `from`.
+QByteArray mutated(const QString& schema, const QString& from, const QString& to, QString* problem) {
+    const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
+                                                              : QStringLiteral("Date_13548146v2.xml");
+    QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
+    bytes.replace("file:/OUT/", "file:/tmp/");
+    if (!test::XmlLint::validate(bytes, schema).valid)
+        *problem = QStringLiteral("the expected file is not valid");
+    else if (!XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty())
+        *problem = QStringLiteral("the program's check does not take the expected file");
+    else if (!bytes.contains(from.toUtf8()))
+        *problem = from + QStringLiteral(" is not in the file");
+    return bytes.replace(from.toUtf8(), to.toUtf8());
+}
+
+// The AJPIS package of the working month alone, into folder.
+AjpisRequest workingMonthPackage(const test::ExportsFixture& f, const QString& folder) {
+    AjpisRequest request;
+    const int month = f.ctx.workingMonthCode();
+    request.from = request.to = QDate(month / 12, month % 12 + 1, 1);
+    request.chosenFolder = folder;
+    return request;
+}
+
 // Applications with a household of four each, enough for a few tens of kilobytes of XML.
 void addHouseholds(test::ExportsFixture& f, int count) {
     QList<QVariantList> apps, members;
@@ -599,11 +625,9 @@ private Q_SLOTS:
         QFETCH(QString, schema);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
-                                                                  : QStringLiteral("Date_13548146v2.xml");
-        QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
-        QVERIFY(bytes.contains(from.toUtf8()));
-        bytes.replace(from.toUtf8(), to.toUtf8());
+        QString problem;
+        const QByteArray bytes = mutated(schema, from, to, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
         QVERIFY2(lint.valid, qPrintable(lint.output));
         // the program's own check of a file takes it too
@@ -615,14 +639,9 @@ private Q_SLOTS:
         QFETCH(QString, schema);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
-                                                                  : QStringLiteral("Date_13548146v2.xml");
-        QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
-        bytes.replace("file:/OUT/", "file:/tmp/");
-        QVERIFY(test::XmlLint::validate(bytes, schema).valid);
-        QVERIFY(XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty());
-        QVERIFY(bytes.contains(from.toUtf8()));
-        bytes.replace(from.toUtf8(), to.toUtf8());
+        QString problem;
+        const QByteArray bytes = mutated(schema, from, to, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
         QVERIFY2(!lint.valid, qPrintable(lint.output));
         // and the program's own check of a file refuses it as well
@@ -701,12 +720,8 @@ private Q_SLOTS:
             Trap::SmallTmpfs, out, how, [] { return true; },
             [&](const QString& folder) {
                 NullProgress progress;
-                AjpisRequest request;
-                const int month = f.ctx.workingMonthCode();
-                request.from = request.to = QDate(month / 12, month % 12 + 1, 1);
-                request.chosenFolder = folder;
                 try {
-                    writeAjpisReport(f.ctx, request, progress);
+                    writeAjpisReport(f.ctx, workingMonthPackage(f, folder), progress);
                     return 21; // it should have failed
                 } catch (const Error& e) {
                     static const QRegularExpression said(
@@ -737,12 +752,8 @@ private Q_SLOTS:
             Trap::ReadOnlyTmpfs, out, how, [] { return true; },
             [&](const QString& folder) {
                 NullProgress progress;
-                AjpisRequest request;
-                const int code = f.ctx.workingMonthCode();
-                request.from = request.to = QDate(code / 12, code % 12 + 1, 1);
-                request.chosenFolder = folder;
                 try {
-                    writeAjpisReport(f.ctx, request, progress);
+                    writeAjpisReport(f.ctx, workingMonthPackage(f, folder), progress);
                     return 21; // it should have failed
                 } catch (const ExportError& e) {
                     const QString expected = QStringLiteral("Directorul ") +

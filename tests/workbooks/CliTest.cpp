@@ -20,6 +20,12 @@ namespace {
 
 using Run = fx::test::CliRun;
 
+// The postal codes of the demonstration's localities but BRĂDEŞTI, as report eon takes them.
+const QStringList kOtherPostalCodes{"--postal", "CÂMPULUNG DE JOS=2", "--postal", "FÂNTÂNELE=3",
+                                    "--postal", "MĂLURENI=4",         "--postal", "POIANA MĂRULUI=5",
+                                    "--postal", "PĂDURENI=6",         "--postal", "VALEA ŞTEJARULUI=7",
+                                    "--postal", "ŢIGĂNEŞTI=8"};
+
 // The cells of a CSV line as LibreOffice writes it: "," between them, quotes around a cell that
 // holds one, a quote doubled inside.
 QStringList cellsOf(const QString& line) {
@@ -97,17 +103,8 @@ private Q_SLOTS:
             {"report", "stat", "--period", "decembrie 2026", "--out", out("stat.xls")},
             {"report", "suppliers", "--out", out()},
             {"report", "treasury", "--date", "15.12.2026", "--out", out()},
-            {"report",     "eon",
-             "--supplier", "E.ON ENERGIE ROMANIA SA",
-             "--postal",   "BRĂDEŞTI=1",
-             "--postal",   "CÂMPULUNG DE JOS=2",
-             "--postal",   "FÂNTÂNELE=3",
-             "--postal",   "MĂLURENI=4",
-             "--postal",   "POIANA MĂRULUI=5",
-             "--postal",   "PĂDURENI=6",
-             "--postal",   "VALEA ŞTEJARULUI=7",
-             "--postal",   "ŢIGĂNEŞTI=8",
-             "--out",      out()},
+            QStringList{"report", "eon", "--supplier", "E.ON ENERGIE ROMANIA SA", "--postal", "BRĂDEŞTI=1"} +
+                kOtherPostalCodes + QStringList{"--out", out()},
             {"report", "persons", "--out", out("persons.xls")},
             {"report", "members", "--out", out("members.xls")},
             {"report", "control", "--month", "12", "--year", "2026", "--out", out("control.xls")},
@@ -203,17 +200,8 @@ private Q_SLOTS:
         QCOMPARE(run({"check"}).code, 0);
         QCOMPARE(run({"sql", "--write", "UPDATE Cereri SET LOCALIT = '' WHERE LOCALIT = 'BRĂDEŞTI'"}).code,
                  0);
-        const QStringList report{"report",     "eon",
-                                 "--supplier", "E.ON ENERGIE ROMANIA SA",
-                                 "--postal",   "CÂMPULUNG DE JOS=2",
-                                 "--postal",   "FÂNTÂNELE=3",
-                                 "--postal",   "MĂLURENI=4",
-                                 "--postal",   "POIANA MĂRULUI=5",
-                                 "--postal",   "PĂDURENI=6",
-                                 "--postal",   "VALEA ŞTEJARULUI=7",
-                                 "--postal",   "ŢIGĂNEŞTI=8",
-                                 "--replace",  "--out",
-                                 out("blank")};
+        const QStringList report = QStringList{"report", "eon", "--supplier", "E.ON ENERGIE ROMANIA SA"} +
+                                   kOtherPostalCodes + QStringList{"--replace", "--out", out("blank")};
         Run r = run(report);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err.trimmed(), QStringLiteral("Nu ati scris Codul postal!\n(fara localitate)"));
