@@ -105,10 +105,10 @@ int Program::run() {
     return QApplication::exec();
 }
 
-void Program::createWindows() {
+void Program::createWindows(Prompts* prompts) {
     erori_ = std::make_unique<TErori>();
     prompts_ = std::make_unique<RealPrompts>(*erori_);
-    ctx_.prompts = prompts_.get();
+    ctx_.prompts = prompts ? prompts : prompts_.get();
     form1_ = std::make_unique<TForm1>();
     form3_ = std::make_unique<TForm3>(ctx_);
     form5_ = std::make_unique<TForm5>(form3_.get());
@@ -124,7 +124,7 @@ void Program::createWindows() {
     plusAnexe_ = std::make_unique<TPlusAnexe>(ctx_, form3_.get());
     sugestii_ = std::make_unique<TSugestii>(ctx_, contor_.get(), form3_.get());
     netF_ = std::make_unique<TNetF>(ctx_, form3_.get());
-    perSelect_ = std::make_unique<TPerSelect>(*prompts_, form3_.get(), ctx_.today());
+    perSelect_ = std::make_unique<TPerSelect>(ctx_.ask(), form3_.get(), ctx_.today());
     form21_ = std::make_unique<TForm21>(ctx_, contor_.get(), form3_.get());
     exitSaves_ = std::make_unique<ExitSaves>(ctx_, contor_.get());
 }
@@ -220,6 +220,22 @@ void Program::startUp() {
     form3_->showModal();
     start.finish();
     QApplication::exit(0);
+}
+
+int Program::runForTest(Prompts& prompts, StartUpOptions options, const std::function<void(TForm3&)>& clerk) {
+    setUpApplication();
+    createWindows(&prompts);
+    connectWindows();
+    StartUp start(ctx_, std::move(options));
+    const StartUp::Outcome outcome = start.run(*form1_);
+    if (outcome != StartUp::Outcome::ShowMainWindow) return start.exitCode();
+    form3_->setWindowTitle(mainWindowCaption());
+    form3_->setStatusText(workModeText(ctx_));
+    form3_->refreshFromSettings();
+    QTimer::singleShot(0, form3_.get(), [this, clerk] { clerk(*form3_); });
+    form3_->showModal();
+    start.finish();
+    return 0;
 }
 
 void Program::endOnRequest() {

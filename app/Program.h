@@ -57,15 +57,22 @@ public:
     // the screenshot tour handed in turn to look.
     void visitWindows(const std::function<void(const QString& name, QWidget& window)>& look);
 
+    // For the test of a clerk's whole month: the program as run() makes it — its windows made and
+    // wired, the start-up sequence with the options given, the main window shown until it closes,
+    // the exit saves, the scratch root deleted — but every message and dialog through the prompts
+    // given. clerk() runs once the main window is shown; the exit code of run() comes back.
+    int runForTest(Prompts& prompts, StartUpOptions options, const std::function<void(TForm3&)>& clerk);
+
     TForm3& form3() { return *form3_; }
     ScreenshotTour& tour() { return tour_; }
 
 private:
-    void createWindows();
+    void createWindows(Prompts* prompts = nullptr);
     void connectWindows();
     void registerScreenshots();
     void registerListScreenshots();
     void registerReportScreenshots();
+    void registerDialogScreenshots();
     void connectReports();
     void registerNetworkScreenshots();
     void startUp();

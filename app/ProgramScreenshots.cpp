@@ -12,6 +12,7 @@
 
 #include "app/widgets/BalloonHint.h"
 #include "app/widgets/GridExportDialog.h"
+#include "app/widgets/RealPrompts.h"
 #include "backup/RegisterImport.h"
 #include "backup/Restore.h"
 #include "context/AppContext.h"
@@ -30,9 +31,11 @@
 #include "reports/ui/TTipStatF.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -423,6 +426,53 @@ void Program::registerNetworkScreenshots() {
             return sugestii_.get();
         },
         putAway);
+    registerDialogScreenshots();
+}
+
+// Qt's own dialogs as the program opens them, in its Romanian: the file dialogs (to open an annex,
+// to save a list), the folder dialog of the reports, and a date picker's calendar.
+void Program::registerDialogScreenshots() {
+    auto dialogs = std::make_shared<std::vector<std::unique_ptr<QDialog>>>();
+    const auto fileDialog = [this, dialogs](FileDialogKind kind, const QString& caption,
+                                            const QString& filter) {
+        return [=, this]() -> QWidget* {
+            dialogs->push_back(RealPrompts::fileDialog(nullptr, kind, caption, ctx_.folders.data, filter));
+            QDialog& d = *dialogs->back();
+            d.resize(760, 460);
+            d.show();
+            return &d;
+        };
+    };
+    const auto close = [](QWidget* w) { w->close(); };
+    tour_.add(QStringLiteral("DialogFisier"),
+              fileDialog(FileDialogKind::Open, QStringLiteral("Alege o Anexa"),
+                         QStringLiteral("Anexa Excel (*.xls)")),
+              close);
+    tour_.add(QStringLiteral("DialogFisier-salvare"),
+              fileDialog(FileDialogKind::Save, kGridExportTitle,
+                         QStringLiteral("Fisiere Excel (*.xls);;Toate fisierele (*)")),
+              close);
+    tour_.add(
+        QStringLiteral("DialogDirector"),
+        fileDialog(FileDialogKind::Folder, QStringLiteral("Alegeti directorul unde punem Raportul"), {}),
+        close);
+    tour_.add(
+        QStringLiteral("Calendar"),
+        [this]() -> QWidget* {
+            rTrez_->prepare();
+            rTrez_->show();
+            // the calendar opens as the clerk opens it, by a click on the field's arrow
+            QDateEdit* date = rTrez_->DataVirarii;
+            const QPointF arrow(date->width() - 8, date->height() / 2);
+            QMouseEvent press(QEvent::MouseButtonPress, arrow, date->mapToGlobal(arrow), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(date, &press);
+            return QApplication::activePopupWidget();
+        },
+        [this](QWidget* w) {
+            w->close();
+            rTrez_->reject();
+        });
 }
 
 } // namespace fx

@@ -70,6 +70,7 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.folders.data = choice.folder;
     ctx.folders.localData = env.programDir + QStringLiteral("/Data");
     ctx.folders.scratchRoot = env.programDir + QStringLiteral("/Temp");
+    ctx.folders.documents = env.programDir + QStringLiteral("/Documente");
     ctx.folders.privateDir = takePrivateFolder(env.programDir);
     ctx.folders.machine = SettingsFiles::chooseMachineFolder(platform::windowsFolder(),
                                                              platform::programFilesFolder(env.programDir));
@@ -77,6 +78,9 @@ std::unique_ptr<CliContext> CliContext::open(Env& env) {
     ctx.operatorText = operatorText();
     ctx.files = SettingsFiles(ctx.folders.machine, ctx.folders.data, ctx.folders.program);
     ctx.prompts = &c->prompts_;
+    // a data folder restored or copied, never opened by the program, gets its templates as the
+    // program's start would give them, once a command reads one
+    ctx.writeTemplatesWhenRead = true;
     if (qEnvironmentVariableIsSet("FORNIXA_NOW")) ctx.now = commandClock;
     try {
         // an interrupted change is undone before anything is read, and the counters are brought

@@ -1,15 +1,20 @@
 // fornixa-cli export anpis --out DIR [--replace]
 // fornixa-cli export f2201 --out DIR
-// fornixa-cli export check
+// fornixa-cli export check [FILE...]
 //
 // The files for the agencies of "Liste/ Formulare", written into --out (the folder the clerk
 // would choose) for the working month:
 //   export anpis   "Date_<fiscal code>v2.xml"; an existing file is replaced only with --replace
 //   export f2201   "F2201_1.xml", "F2201_2.xml", ... (existing ones are replaced)
 //   export check   the applications an agency would refuse, one line each; changes nothing
+//   export check FILE...   each file about to be sent, whatever its name: which file it is (the
+//                  ANPIS file or an F2201 file), its encoding, the program's schema of it and the
+//                  rules a schema cannot state; one line "FILE: linia N: ..." per problem, or
+//                  "FILE: <kind>, fara probleme"
 // The written files are printed on stdout; after an export, the applications an agency would
 // refuse go to stderr as the program's message. A refusal prints the program's message and
-// exits 1.
+// exits 1. The check exits 1 when it lists a problem, 0 when there is none, and 2 when a file
+// cannot be read or is of no known kind.
 
 #include "cli/CliContext.h"
 #include "cli/CommandOptions.h"
@@ -17,6 +22,7 @@
 #include "base/Progress.h"
 #include "reports/AnpisExport.h"
 #include "reports/ExportCheck.h"
+#include "reports/ExportFileCheck.h"
 #include "reports/F2201Export.h"
 #include "store/OutputFile.h"
 
@@ -91,17 +97,38 @@ int exportF2201(Env& env, const QStringList& args) {
     });
 }
 
+// The files as an agency would take them; needs no data folder.
+int checkFiles(Env& env, const QStringList& files) {
+    int code = 0;
+    for (const QString& file : files) {
+        const ExportFileCheck c = checkExportFile(file);
+        if (c.kind == ExportFileCheck::Kind::Unreadable || c.kind == ExportFileCheck::Kind::Unknown) {
+            env.err << file << ": " << c.reason << Qt::endl;
+            code = 2;
+            continue;
+        }
+        if (c.problems.isEmpty()) env.out << file << ": " << c.kindText() << ", fara probleme" << Qt::endl;
+        for (const XmlProblem& p : c.problems)
+            env.out << file << ": linia " << p.line << ": " << p.text << Qt::endl;
+        if (!c.problems.isEmpty() && code == 0) code = 1;
+    }
+    return code;
+}
+
 int exportCheck(Env& env, const QStringList& args) {
-    if (!args.isEmpty()) return usage(env, "export check");
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--"))) return usage(env, "export check");
+    if (!args.isEmpty()) return checkFiles(env, args);
     auto cli = CliContext::open(env);
     if (!cli) return 1;
     AppContext& ctx = cli->ctx;
     // it needs only the month, not the town hall's identity
     if (ctx.workingMonthCode() == 0) return refuse(env, SettingsRecord().checkMessage(QString()));
     return guarded(env, [&] {
-        for (const ExportProblem& p : checkBeforeSending(ctx))
+        const QList<ExportProblem> problems = checkBeforeSending(ctx);
+        for (const ExportProblem& p : problems)
             env.out << ExportCheckMessage::line(p) << Qt::endl;
-        return 0;
+        return problems.isEmpty() ? 0 : 1;
     });
 }
 
@@ -109,6 +136,6 @@ int exportCheck(Env& env, const QStringList& args) {
 
 FX_CLI_COMMAND("export anpis", "--out DIR [--replace]", exportAnpis);
 FX_CLI_COMMAND("export f2201", "--out DIR", exportF2201);
-FX_CLI_COMMAND("export check", "", exportCheck);
+FX_CLI_COMMAND("export check", "[FILE...]", exportCheck);
 
 } // namespace fx::cli

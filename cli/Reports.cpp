@@ -11,7 +11,7 @@
 //   report suppliers --out DIR [--replace]                          "Raport Furnizori" / "Format AJPIS"
 //   report treasury --date DD.MM.YYYY [--locality NAME] [--letters A-Z] --out DIR [--replace]
 //       "Raport Trezorerie - Suplimente Lemne", --date the transfer date "Data virarii"
-//   report eon --supplier NAME [--postal LOCALITY=CODE]... --out DIR [--replace]
+//   report eon --supplier NAME [--postal LOCALITY=CODE]... --out DIR [--replace]   ("=CODE": no locality)
 //       "Format E-On Gaz Tg.Mures": the supplier's name as given in the applications, the postal code
 //       of each locality (codes typed before are remembered; the given ones are remembered too, once
 //       the report is made)
@@ -149,22 +149,27 @@ int eonReport(Env& env, const QStringList& args) {
             rest << args[i];
             continue;
         }
+        // "=CODE" is the code of the applications without a locality
         const QString pair = i + 1 < args.size() ? args[++i] : QString();
         const int eq = int(pair.indexOf(QLatin1Char('=')));
-        if (eq <= 0) return usage(env, name);
+        if (eq < 0) return usage(env, name);
         given.append({pair.left(eq), pair.mid(eq + 1).trimmed()});
     }
     return folderReport(
         env, name, rest, {"--supplier"},
         [&](AppContext& ctx, CommandOptions& o, const QString& out, bool replace, Progress& p) {
+            // as the window does it: the settings first, then the dialog's choices
+            const QString failed = ctx.settings.checkMessage(ctx.workingMonth());
+            if (!failed.isEmpty()) return refuse(env, failed);
             const QString supplier = o.text("--supplier");
             if (!eon::supplierNames(ctx).contains(supplier)) return refuse(env, eon::kNoSupplier);
             QList<PostalCode> codes = eon::postalCodes(ctx);
             for (PostalCode& c : codes)
                 for (const PostalCode& g : given)
-                    if (g.locality == c.locality) c.code = g.code.left(eon::kCodeLength);
+                    if (g.locality.trimmed() == c.locality.trimmed()) c.code = g.code.left(eon::kCodeLength);
             if (const int missing = eon::firstMissingCode(codes); missing >= 0)
-                return refuse(env, eon::kNoPostalCode + QLatin1Char('\r') + codes[missing].locality);
+                return refuse(env, eon::kNoPostalCode + QLatin1Char('\r') +
+                                       eon::shownLocality(codes[missing].locality));
             const DocumentOutcome made = makeEonReport(ctx, supplier, codes, out, replace, p);
             if (made.ok()) eon::storePostalCodes(ctx.files, codes);
             return finish(env, made);

@@ -25,6 +25,7 @@ struct Folders {
     QString localData;   // <program>/Data
     QString scratchRoot; // <program>/Temp, deleted when the program ends
     QString privateDir;  // <program>/TMP<n> of this running program
+    QString documents;   // <program>/Documente: the documents made for printing, kept after the run
     QString machine;     // folder of the machine settings file GMT.dII
 };
 
@@ -41,6 +42,10 @@ public:
     QString saveFile;          // its path
     bool networkMode = false;  // the data folder is a server folder
     bool unlocked = false;     // the administrator password was given in this run
+    // The missing templates are written into the data folder when an operation first reads one
+    // (fornixa-cli, on a data folder the program may never have opened); the program writes them
+    // at its start instead.
+    bool writeTemplatesWhenRead = false;
 
     // The clock of every date and time the logic writes ("today", the week of the pack, the
     // current year of the month dialogs); tests set it.

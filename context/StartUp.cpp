@@ -142,6 +142,8 @@ void StartUp::makeFolders() {
     f.localData = f.program + QStringLiteral("/Data");
     f.data = f.localData;
     f.scratchRoot = f.program + QStringLiteral("/Temp");
+    // the real program folder's, also while working in an opened save
+    f.documents = f.program + QStringLiteral("/Documente");
     QDir().mkpath(f.scratchRoot);
     // the data set of a save file that a run which was stopped worked on does not wait for the
     // next run on that save: whatever no running program holds goes now

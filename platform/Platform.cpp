@@ -1,4 +1,7 @@
 #include "platform/Platform.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +202,29 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
 
 bool keepFileUnchanged(const QString&) {
     return true;
+}
+
+bool openWithDesktop(const QString& path) {
+    // xdg-open, detached so that a program it starts in its own place outlives this one; its exit
+    // code comes back through a file, the path only ever as the shell's argument
+    QTemporaryDir dir;
+    if (!dir.isValid()) return false;
+    const QString status = dir.filePath(QStringLiteral("status"));
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("xdg-open \"$1\" >/dev/null 2>&1; echo $? >\"$2\""),
+                                  QStringLiteral("sh"), path, status}))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QFile f(status);
+        // the code comes in one write; an empty file is one still being written
+        if (f.open(QIODevice::ReadOnly))
+            if (const QByteArray code = f.readAll().trimmed(); !code.isEmpty()) return code == "0";
+        QThread::msleep(20);
+    }
+    return true; // still at it: the program it started keeps it, the document is on its way
 }
 
 bool removeRunningProgram(const QString& path) {

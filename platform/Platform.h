@@ -73,6 +73,12 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
 // when the file is held (always on Linux).
 bool keepFileUnchanged(const QString& path);
 
+// The desktop's "open" action on a file or folder: the program the desktop gives its kind (a word
+// processor for a document, the file manager for a folder), which outlives this one. False when
+// the desktop has no way of opening it (no such program, or the desktop's opener missing); a
+// program that takes a moment to come up counts as opened.
+bool openWithDesktop(const QString& path);
+
 // The running update agent removes its own file as it ends (on Windows through its batch file
 // "s.bat", which waits until the file is free, written anew after whatever stood at its name,
 // a link included, is gone); true when the file is gone.

@@ -90,9 +90,8 @@ bool fillAnnex(const QString& scratchRoot, const QString& templatePath, bool fir
     }
     filler.SelectSheet(1);
     filler.FillRows(rows);
-    if (!filler.Finish() || !deliverFile(filler.outputFileName(), target))
-        throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(target) +
-                            QStringLiteral("!"));
+    filler.Finish();
+    deliverFileOrThrow(filler.outputFileName(), target);
     return true;
 }
 

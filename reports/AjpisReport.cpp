@@ -114,9 +114,8 @@ public:
     }
     void finish(const QString& fileName) {
         const QString target = QDir(folder_).filePath(fileName);
-        if (!filler_.Finish() || !deliverFile(filler_.outputFileName(), target))
-            throw xls::XlsError(QStringLiteral("Nu pot scrie fisierul ") + QDir::toNativeSeparators(target) +
-                                QStringLiteral("!"));
+        filler_.Finish();
+        deliverFileOrThrow(filler_.outputFileName(), target);
         out_.files.append(target);
     }
     ~Annex() {

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "reports/DocumentTexts.h"
+#include "reports/ReportRows.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"
 #include "store/sql/Database.h"
@@ -186,8 +187,7 @@ DocumentOutcome makeApplicationDocument(AppContext& ctx, ApplicationPaper paper,
                         return true;
                     });
 
-    QString templatePath = findFileNoCase(ctx.folders.data, paperTemplateName(paper));
-    if (templatePath.isEmpty()) templatePath = ctx.folders.data + QLatin1Char('/') + paperTemplateName(paper);
+    const QString templatePath = dataFolderTemplate(ctx, paperTemplateName(paper));
     if (!QFile::exists(templatePath))
         return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath +
                                                     QLatin1Char('!'));

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "reports/DocumentTexts.h"
+#include "reports/ReportRows.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"
 #include "store/OutputFile.h"
@@ -123,9 +124,7 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
                              QStringLiteral(" !"));
 
     rtf::TRTFReplace rtf;
-    QString templatePath = findFileNoCase(ctx.folders.data, kind.templateName);
-    if (templatePath.isEmpty()) templatePath = ctx.folders.data + QLatin1Char('/') + kind.templateName;
-    rtf.setRTFSursa(templatePath);
+    const QString templatePath = dataFolderTemplatePath(ctx, kind.templateName);
     const DocumentOutcome cannotWrite =
         DocumentOutcome::refused(kTitle, QStringLiteral("\rNu pot scrie pe harddisk!"));
     if (destination.isEmpty()) {
@@ -138,8 +137,9 @@ DocumentOutcome makeDecisions(AppContext& ctx, DecisionStatus status, const Deci
             return DocumentOutcome::refused(kTitle, no);
         rtf.setRTFDest(destination);
     }
-    if (!QFile::exists(templatePath))
-        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + templatePath +
+    rtf.setRTFSursa(dataFolderTemplate(ctx, kind.templateName));
+    if (!QFile::exists(rtf.RTFSursa()))
+        return DocumentOutcome::refused(kTitle, QStringLiteral("\rNu exista modelul ") + rtf.RTFSursa() +
                                                     QLatin1Char('!'));
     if (!rtf.BeginDocument(false)) return DocumentOutcome::refused(kTitle, rtf.failureMessage());
 

@@ -3,6 +3,7 @@
 #include "base/Progress.h"
 #include "context/AppContext.h"
 #include "register/DistinctValues.h"
+#include "register/RomanianOrder.h"
 #include "reports/ReportFolder.h"
 #include "reports/ReportRows.h"
 #include "reports/SupplierReport.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QHash>
+
+#include <algorithm>
 
 namespace fx {
 
@@ -31,12 +34,18 @@ QStringList supplierNames(AppContext& ctx) {
                           QStringLiteral("FURNG"), {ctx.workingMonthCode()});
 }
 
+QString shownLocality(const QString& locality) {
+    return locality.trimmed().isEmpty() ? kNoLocality : locality;
+}
+
 QList<PostalCode> postalCodes(AppContext& ctx) {
+    QStringList localities = distinctValues(*ctx.db, QStringLiteral("Cereri"), QStringLiteral("LUNACRT = ?"),
+                                            QStringLiteral("LOCALIT"), {ctx.workingMonthCode()});
+    std::stable_sort(localities.begin(), localities.end(),
+                     [](const QString& a, const QString& b) { return compareRomanian(a, b) < 0; });
     QList<PostalCode> codes;
-    for (const QString& locality :
-         distinctValues(*ctx.db, QStringLiteral("Cereri"), QStringLiteral("LUNACRT = ?"),
-                        QStringLiteral("LOCALIT"), {ctx.workingMonthCode()}))
-        codes.append({locality, ctx.files.readDataText(kSection, locality)});
+    for (const QString& locality : localities)
+        codes.append({locality, ctx.files.readDataText(kSection, shownLocality(locality))});
     return codes;
 }
 
@@ -48,7 +57,7 @@ int firstMissingCode(const QList<PostalCode>& codes) {
 
 void storePostalCodes(SettingsFiles& files, const QList<PostalCode>& codes) {
     for (const PostalCode& c : codes)
-        files.writeDataText(kSection, c.locality, c.code);
+        files.writeDataText(kSection, shownLocality(c.locality), c.code);
 }
 
 std::pair<QString, QString> splitName(const QString& name) {

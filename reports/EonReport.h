@@ -35,13 +35,19 @@ inline const QString kChooseCaption = QStringLiteral("Alegeti directorul unde pu
 inline const QString kNoSupplier = QStringLiteral("Nu ati ales nimic!");
 inline const QString kNoPostalCode = QStringLiteral("Nu ati scris Codul postal!");
 inline constexpr int kCodeLength = 10;
+// How the grid and the messages show the applications without a locality; their code is kept in
+// the settings under this name, as a settings file holds no key without a name.
+inline const QString kNoLocality = QStringLiteral("(fara localitate)");
 
 // The working month's distinct non-blank gas suppliers of applications "APROBAT" or "MODIFICAT"
 // with heating aid or a gas supplement, ascending.
 QStringList supplierNames(AppContext& ctx);
-// One row per distinct locality of the working month, ascending, with the code stored for it
-// (data-set settings, section CODURIP, key = the locality).
+// One row per distinct locality of the working month, in the order of the Romanian alphabet, with
+// the code stored for it (data-set settings, section CODURIP, key = the locality; kNoLocality for a
+// blank one).
 QList<PostalCode> postalCodes(AppContext& ctx);
+// The locality as the grid and the messages show it: kNoLocality for a blank one.
+QString shownLocality(const QString& locality);
 // The index of the first row whose code is blank after trimming; -1 when every row has one.
 int firstMissingCode(const QList<PostalCode>& codes);
 void storePostalCodes(SettingsFiles& files, const QList<PostalCode>& codes);

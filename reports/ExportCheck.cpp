@@ -7,6 +7,9 @@
 #include "store/ProgramFolders.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <utility>
 
 namespace fx {
 
@@ -29,12 +32,27 @@ QList<ExportProblem> checkBeforeSending(const AppContext& ctx) {
         {month});
     const QHash<qint64, QList<MemberRow>> members = membersInForce(*ctx.db, month);
 
+    // the applications of each applicant's code: one person applies once a month
+    QHash<QString, QList<qint64>> byApplicant;
+    for (const QVariantList& a : apps.rows)
+        if (const QString cnp = a[2].toString().trimmed(); !cnp.isEmpty())
+            byApplicant[cnp].append(a[1].toLongLong());
+
     QList<ExportProblem> problems;
     for (const QVariantList& a : apps.rows) {
         const qint64 nrCere = a[1].toLongLong();
         auto add = [&](const QString& text) { problems.append({nrCere, text}); };
         if (!isCnpCorrect(a[2].toString()))
             add(codeProblem(a[2].toString(), QStringLiteral("al solicitantului")));
+        const QList<qint64>& same = byApplicant.value(a[2].toString().trimmed());
+        if (same.size() > 1) {
+            QStringList others;
+            bool self = false; // the application's own number once, the others all
+            for (const qint64 n : same)
+                if (n != nrCere || std::exchange(self, true)) others << QString::number(n);
+            add(QStringLiteral("acelasi CNP al solicitantului ca la cererea nr. ") +
+                others.join(QStringLiteral(", ")));
+        }
         // the holders of the supplements that the file carries
         static const char* const kHolders[] = {"electric", "gaz", "termica"};
         for (int k = 0; k < 3; ++k) {
@@ -76,6 +94,10 @@ QString ExportCheckMessage::text(const QList<ExportProblem>& problems) {
         .arg(numbers.size() == 1 ? QStringLiteral("cerere") : QStringLiteral("cereri"))
         .arg(named.join(QStringLiteral(", ")))
         .arg(numbers.size() > kNumbers ? QStringLiteral(" si altele.") : QStringLiteral("."));
+}
+
+QString ExportCheckMessage::question(const QList<ExportProblem>& problems) {
+    return text(problems) + QStringLiteral("\rScriem fisierul totusi?");
 }
 
 QByteArray ExportCheckMessage::list(const QList<ExportProblem>& problems, const QString& monthText) {

@@ -4,8 +4,9 @@
 // the same whatever it finds.
 //
 // An application is listed for each of: a personal code (the applicant's, a member's, the holder
-// of a supplement that is written) that fails the CNP check, no member "beneficiar", a number of
-// members other than NR_MEMBRI, an empty address or locality.
+// of a supplement that is written) that fails the CNP check, the applicant's code also the
+// applicant's of another application of the month, no member "beneficiar", a number of members
+// other than NR_MEMBRI, an empty address or locality.
 
 #include <QList>
 #include <QString>
@@ -28,10 +29,12 @@ QList<ExportProblem> checkBeforeSending(const AppContext& ctx);
 struct ExportCheckMessage {
     static constexpr int kNumbers = 8; // application numbers named in the message; then "si altele"
     static QString title() { return QStringLiteral("Verificare inainte de trimitere"); }
-    // The information message after an export that found problems ("\rAgentia ar refuza 3 cereri,
+    // The message about the problems found ("\rAgentia ar refuza 3 cereri,
     // nr. 2, 7, 12.\rLe vedeti in lista care se deschide."); empty when there are none. The
     // message dialog has room for a few lines: the list itself opens beside it.
     static QString text(const QList<ExportProblem>& problems);
+    // The question before a file is written: text() and "\rScriem fisierul totusi?".
+    static QString question(const QList<ExportProblem>& problems);
     // "Cererea nr. 12: ..."
     static QString line(const ExportProblem& p);
     // The list as a text file: a heading with the month, then one line per problem (UTF-8 with

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "reports/DocumentTexts.h"
+#include "reports/ReportRows.h"
 #include "reports/rtf/TRTFReplace.h"
 #include "store/DataFolders.h"
 #include "store/OutputFile.h"
@@ -80,16 +81,16 @@ DocumentOutcome makeReferate(AppContext& ctx, const ReferateRequest& request, co
     const DocumentOutcome cannotWrite =
         DocumentOutcome::refused(kTitle, QStringLiteral("Nu pot scrie pe harddisk!"));
     rtf::TRTFReplace rtf;
-    QString templatePath = findFileNoCase(ctx.folders.data, QStringLiteral("Referat.rtf"));
-    if (templatePath.isEmpty()) templatePath = ctx.folders.data + QStringLiteral("/Referat.rtf");
-    rtf.setRTFSursa(templatePath);
+    const QString templateName = QStringLiteral("Referat.rtf");
     const QString target =
         destination.isEmpty()
             ? scratchFile(ctx.folders.scratchRoot, QStringLiteral("Referat"), QStringLiteral(".rtf"))
             : destination;
     if (target.isEmpty()) return cannotWrite;
-    if (const QString no = ctx.destinationRefusal(target, {templatePath}); !no.isEmpty())
+    if (const QString no = ctx.destinationRefusal(target, {dataFolderTemplatePath(ctx, templateName)});
+        !no.isEmpty())
         return DocumentOutcome::refused(kTitle, no);
+    rtf.setRTFSursa(dataFolderTemplate(ctx, templateName));
     rtf.setRTFDest(target);
     rtf.setDurable(!destination.isEmpty()); // a scratch document is made anew whenever it is asked for
     if (!rtf.BeginDocument(false)) {

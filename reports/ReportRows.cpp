@@ -1,7 +1,9 @@
 #include "reports/ReportRows.h"
 
 #include "context/AppContext.h"
+#include "platform/SystemReason.h"
 #include "register/RomanianOrder.h"
+#include "reports/ExportError.h"
 #include "reports/xls/TExpXLSOLE.h"
 #include "store/DataFolders.h"
 #include "store/OutputFile.h"
@@ -78,9 +80,15 @@ xls::TableRows keepNames(const xls::TableRows& rows, const QString& column, cons
     return keepRows(rows, [&](const QVariantList& r) { return range.takes(r.value(c).toString()); });
 }
 
-QString dataFolderTemplate(const AppContext& ctx, const QString& fileName) {
+QString dataFolderTemplatePath(const AppContext& ctx, const QString& fileName) {
     const QString found = findFileNoCase(ctx.folders.data, fileName);
     return found.isEmpty() ? ctx.folders.data + QLatin1Char('/') + fileName : found;
+}
+
+QString dataFolderTemplate(const AppContext& ctx, const QString& fileName) {
+    if (ctx.writeTemplatesWhenRead && findFileNoCase(ctx.folders.data, fileName).isEmpty())
+        ctx.dataStore().writeMissingTemplates();
+    return dataFolderTemplatePath(ctx, fileName);
 }
 
 QString missingTemplateText(const QString& path) {
@@ -105,6 +113,15 @@ bool deliverFile(const QString& scratch, const QString& target) {
     const bool copied = replaceWithCopy(scratch, target);
     QFile::remove(scratch);
     return copied;
+}
+
+void deliverFileOrThrow(const QString& scratch, const QString& target) {
+    QString why;
+    const bool copied = replaceWithCopy(scratch, target, &why);
+    QFile::remove(scratch);
+    if (!copied)
+        throw ExportError(QStringLiteral("Fisierul %1 nu poate fi scris: %2")
+                              .arg(QDir::toNativeSeparators(target), clerkReason(why)));
 }
 
 } // namespace fx

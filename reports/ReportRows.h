@@ -40,8 +40,13 @@ xls::TableRows keepRows(const xls::TableRows& rows, const std::function<bool(con
 // The index of a column by name (any letter case); -1 when missing.
 int columnOf(const xls::TableRows& rows, const QString& column);
 
-// The clerk's copy of a template in the data folder (its file name matched without letter case).
+// The clerk's copy of a template in the data folder (its file name matched without letter case; the
+// name it would have when there is none). With ctx.writeTemplatesWhenRead the missing templates are
+// written first, as the program's start writes them: call it where the template is read, after the
+// operation's refusals.
 QString dataFolderTemplate(const AppContext& ctx, const QString& fileName);
+// The same path without writing anything, for a destination check that comes before the reading.
+QString dataFolderTemplatePath(const AppContext& ctx, const QString& fileName);
 // "\rNu exista modelul <path>!"
 QString missingTemplateText(const QString& path);
 inline const QString kCannotWriteText = QStringLiteral("\rNu pot scrie pe harddisk!");
@@ -54,5 +59,9 @@ DocumentOutcome finishWorkbook(TExpXLSOLE& filler, const QString& title, const Q
 // only once the copy is complete, and deletes the scratch file; false (target as it was) when the
 // target cannot be written.
 bool deliverFile(const QString& scratch, const QString& target);
+
+// The same for a report that must say why: throws the error "Fisierul ... nu poate fi scris: " with
+// the system's reason in the clerk's words (a full disk, a folder that refuses files).
+void deliverFileOrThrow(const QString& scratch, const QString& target);
 
 } // namespace fx

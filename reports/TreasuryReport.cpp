@@ -72,6 +72,38 @@ QStringList summaryLines(const SettingsRecord& s, const QDate& transferDate, int
                 totalText.rightJustified(15)};
 }
 
+QString paymentFileRefusal(const SettingsRecord& s, const QList<Payment>& payments) {
+    const auto town = [](const QString& what, const QString& value, const QString& column, int width) {
+        return QStringLiteral("\r%1 \"%2\" nu incape in fisierul de plati: coloana %3 are %4 caractere!\r"
+                              "Corectati-l la Administrare.")
+            .arg(what, value, column)
+            .arg(width);
+    };
+    if (s.codJud.trimmed().size() > 2) return town(QStringLiteral("Codul judetului"), s.codJud, "CODJUD", 2);
+    if (s.codFiscal.trimmed().size() > 10)
+        return town(QStringLiteral("Codul fiscal"), s.codFiscal, QStringLiteral("CODFISC"), 10);
+    for (const Payment& p : payments) {
+        QString why;
+        const QString members = p.members.isNull() ? QString() : QString::number(p.members.toLongLong());
+        const QString amount = QString::number(p.amount.toDouble(), 'f', 2);
+        if (p.cnp.trimmed().size() > 13)
+            why = QStringLiteral("CNP-ul %1 are mai mult de 13 cifre (coloana CNP)").arg(p.cnp.trimmed());
+        else if (p.name.trimmed().size() > 60)
+            why = QStringLiteral("numele are mai mult de 60 de caractere (coloana NUMEPREN)");
+        else if (members.size() > 2)
+            why =
+                QStringLiteral("numarul de membri %1 are mai mult de 2 cifre (coloana NRPERS)").arg(members);
+        else if (amount.size() > 10)
+            why = QStringLiteral("suplimentul de %1 lei trece de 9999999.99 lei (coloana SUMA)").arg(amount);
+        if (!why.isEmpty())
+            return QStringLiteral("\rCererea nr. %1 (%2) nu incape in fisierul de plati: %3!\r"
+                                  "Corectati cererea si refaceti raportul.")
+                .arg(p.nrCere)
+                .arg(p.name.trimmed(), why);
+    }
+    return {};
+}
+
 } // namespace treasury
 
 namespace {
@@ -100,6 +132,26 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
     const SettingsRecord& s = ctx.settings;
     ReportFolder folder(chosenFolder, kFolderName, ctx.folders);
     if (auto refused = folder.refusalBefore(ctx, replace, kTitle, existsText)) return *refused;
+
+    QVariantList params;
+    const QString where = inForceCondition(in.selection, ctx.workingMonthCode(), params);
+    xls::TableRows paid = keepNames(
+        xls::queryRows(*ctx.db,
+                       QStringLiteral("SELECT CNP, SUBSEMN, NR_MEMBRI, SUMAL, NR_CERE FROM Cereri WHERE ") +
+                           where + QStringLiteral(" AND SUMAL > 0 ORDER BY NRCRT"),
+                       params),
+        QStringLiteral("SUBSEMN"), in.selection.names);
+    sortByName(paid, QStringLiteral("SUBSEMN"));
+    // what the payment file's columns cannot hold is told before anything is made
+    QList<Payment> beneficiaries;
+    for (int i = 0; i < paid.rowCount(); ++i) {
+        const QVariantList r = paid.row(i);
+        beneficiaries.append(
+            {r.value(4).toLongLong(), r.value(1).toString(), r.value(0).toString(), r.value(2), r.value(3)});
+    }
+    if (const QString refusal = paymentFileRefusal(s, beneficiaries); !refusal.isEmpty())
+        return DocumentOutcome::refused(kTitle, refusal);
+
     if (!folder.make()) return DocumentOutcome::refused(kTitle, folder.notMadeText(inUseText));
     ctx.files.writeDataText(QStringLiteral("CONST"), QStringLiteral("DATAV"),
                             in.transferDate.toString(QStringLiteral("dd.MM.yyyy")));
@@ -109,15 +161,6 @@ DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& in, con
     const QString paymentPath = folder.path() + QLatin1Char('/') + paymentName;
     if (!extractResource(QStringLiteral("MODELTRZ"), QStringLiteral("MODEL"), paymentPath))
         throw xls::XlsError(kCannotWriteText.mid(1));
-    QVariantList params;
-    const QString where = inForceCondition(in.selection, ctx.workingMonthCode(), params);
-    xls::TableRows paid =
-        keepNames(xls::queryRows(*ctx.db,
-                                 QStringLiteral("SELECT CNP, SUBSEMN, NR_MEMBRI, SUMAL FROM Cereri WHERE ") +
-                                     where + QStringLiteral(" AND SUMAL > 0 ORDER BY NRCRT"),
-                                 params),
-                  QStringLiteral("SUBSEMN"), in.selection.names);
-    sortByName(paid, QStringLiteral("SUBSEMN"));
     {
         const ProgressScope shown(progress, kProgressText, (paid.rowCount() + 49) / 50);
         dbf::DbfTable table = dbf::DbfTable::open(paymentPath, dbf::DbfTable::Mode::ReadWrite);

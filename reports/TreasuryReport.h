@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace fx {
 
@@ -40,6 +41,18 @@ QString paymentFileName(const SettingsRecord& s, const QDate& transferDate);
 qint64 roundToEven(double amount);
 // The summary's lines (without line ends) for `count` payments adding up to `total`.
 QStringList summaryLines(const SettingsRecord& s, const QDate& transferDate, int count, double total);
+
+// One beneficiary of the payment file, as the register holds it.
+struct Payment {
+    qint64 nrCere = 0;
+    QString name, cnp;
+    QVariant members, amount; // NR_MEMBRI, SUMAL
+};
+// Why a record cannot go into the payment file, in the clerk's words: the town hall's code or the
+// application (number and applicant) and the field that does not fit its column, and what to
+// correct; empty when every one fits. The treasury's columns are fixed: CODJUD 2 characters,
+// CODFISC 10, CNP 13, NUMEPREN 60, NRPERS 2 digits, SUMA 10 with 2 decimals.
+QString paymentFileRefusal(const SettingsRecord& s, const QList<Payment>& payments);
 } // namespace treasury
 
 struct TreasuryInput {
@@ -48,8 +61,8 @@ struct TreasuryInput {
 };
 
 // Writes CONST/DATAV, then the four files. Refusals: the settings check, the folder there and not to
-// be replaced (existed), the folder in use. A failure half-way removes the report folder and
-// throws (fx::sql::Error, fx::dbf::Error, fx::xls::XlsError).
+// be replaced (existed), a value that does not fit the payment file, the folder in use. A failure half-way
+// removes the report folder and throws (fx::sql::Error, fx::dbf::Error, fx::xls::XlsError).
 DocumentOutcome makeTreasuryReport(AppContext& ctx, const TreasuryInput& input, const QString& chosenFolder,
                                    bool replace, Progress& progress);
 

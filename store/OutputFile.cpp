@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 namespace fx {
 
 namespace {
@@ -65,6 +69,16 @@ QStringList fullFolders(const QStringList& folders) {
     for (const QString& f : folders)
         if (!f.isEmpty()) out << full(f);
     return out;
+}
+
+// What the system said about the failure of an operation on file: Qt's text, or the system's own
+// where Qt kept none (a write cut short by a full disk leaves only errno).
+QString systemFailure(const QFile& file) {
+    const int number = errno;
+    const QString qt = file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    if (number != 0 && (qt.isEmpty() || qt == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(number));
+    return qt;
 }
 
 } // namespace
@@ -157,6 +171,7 @@ bool OutputFile::open() {
             file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
             return true;
         }
+        failure_ = systemFailure(file_);
         if (!QDir(folder).exists()) return false;
     }
     return false;
@@ -166,11 +181,17 @@ bool OutputFile::commit(bool durable) {
     if (file_.fileName().isEmpty()) return false;
     bool written = true;
     if (file_.isOpen()) {
+        errno = 0;
         written = file_.flush() && (!durable || platform::syncFile(file_.handle())) &&
                   file_.error() == QFileDevice::NoError;
+        if (!written) failure_ = systemFailure(file_);
         file_.close();
     }
-    if (!written || !platform::replaceFile(file_.fileName(), target_)) {
+    if (written && !platform::replaceFile(file_.fileName(), target_)) {
+        failure_ = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    if (!written) {
         QFile::remove(file_.fileName());
         return false;
     }
@@ -185,19 +206,24 @@ void OutputFile::discard() {
     file_.setFileName(QString());
 }
 
-bool replaceWithCopy(const QString& source, const QString& target) {
+bool replaceWithCopy(const QString& source, const QString& target, QString* why) {
+    const auto failed = [why](const QString& text) {
+        if (why) *why = text;
+        return false;
+    };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!in.open(QIODevice::ReadOnly)) return failed(systemFailure(in));
     OutputFile out(target);
-    if (!out.open()) return false;
+    if (!out.open()) return failed(out.failure());
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(block.data(), block.size());
-        if (n < 0) return false;
+        if (n < 0) return failed(systemFailure(in));
         if (n == 0) break;
-        if (out.file().write(block.constData(), n) != n) return false;
+        errno = 0;
+        if (out.file().write(block.constData(), n) != n) return failed(systemFailure(out.file()));
     }
-    return out.commit();
+    return out.commit() || failed(out.failure());
 }
 
 bool replaceWithBytes(const QString& target, const QByteArray& bytes) {

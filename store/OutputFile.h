@@ -87,15 +87,18 @@ public:
     bool commit(bool durable = true);
     // Drops the new file; the destination stays as it was.
     void discard();
+    // The system's words for the last failure of open() or commit() ("No space left on device").
+    const QString& failure() const { return failure_; }
 
 private:
     QString target_;
     QFile file_;
+    QString failure_;
 };
 
 // The destination replaced by a complete copy of source (or by bytes); false, and the destination as
-// it was, on failure.
-bool replaceWithCopy(const QString& source, const QString& target);
+// it was, on failure, with the system's words for it in why when given.
+bool replaceWithCopy(const QString& source, const QString& target, QString* why = nullptr);
 bool replaceWithBytes(const QString& target, const QByteArray& bytes);
 
 } // namespace fx

@@ -3,6 +3,7 @@
 // it, downloads it into the program folder, and removes its own file as it ends.
 
 #include "app/ScreenshotTour.h"
+#include "app/widgets/QtTranslation.h"
 #include "platform/SingleInstance.h"
 #include "store/NetworkSettings.h"
 #include "store/ProgramFolders.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    fx::installQtTranslation(app); // its list's right-click menu in Romanian
     QApplication::setApplicationName(fx::upgrade::UpdateAgent::kTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     if (fx::hasResource(QStringLiteral("ICONS"), QStringLiteral("fornixa-64.png")))

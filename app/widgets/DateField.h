@@ -7,6 +7,12 @@
 
 namespace fx {
 
+// A date picker's month and day names in Romanian ("decembrie", "lu"), for that picker alone: the
+// program's own number and date formats stay as they are everywhere else (a Romanian default
+// locale would turn the decimal point of the number fields into a comma). The dates keep the
+// format dd.MM.yyyy.
+void useRomanianCalendar(QDateEdit& edit);
+
 class DateField : public QDateEdit {
     Q_OBJECT
 public:

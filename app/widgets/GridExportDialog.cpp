@@ -1,5 +1,8 @@
 #include "app/widgets/GridExportDialog.h"
 
+#include "app/widgets/ShowDocument.h"
+#include "store/KeptDocument.h"
+
 #include "base/Error.h"
 
 #include "base/Progress.h"
@@ -10,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace fx {
 
@@ -78,7 +83,7 @@ std::optional<GridExportDialog::Choice> GridExportDialog::choose() {
     return Choice{GridFormat(format_->currentData().toInt()), toFile_->isChecked()};
 }
 
-bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
+bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& documentsFolder,
                            Progress& progress, const std::function<GridExportData()>& data,
                            const QString& suggestedName, const QStringList& dataFolders) {
     const std::optional<GridExportDialog::Choice> choice = dialog.choose();
@@ -93,6 +98,7 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
         return true;
     }
     QString path;
+    std::unique_ptr<KeptDocument> kept; // the file only looked at, kept after the run
     if (choice->toFile) {
         path = prompts.saveFile(kGridExportTitle, QDir::home().filePath(suggestedName + info.extension),
                                 info.label + QStringLiteral(";;Toate fisierele (*)"));
@@ -104,7 +110,8 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
             return false;
         }
     } else {
-        path = scratchFile(scratchRoot, QStringLiteral("Grila"), info.extension);
+        kept = std::make_unique<KeptDocument>(documentsFolder, suggestedName, info.extension);
+        path = kept->path();
     }
     progress.begin(QStringLiteral("Prelucrez..."), 0);
     QByteArray bytes;
@@ -123,7 +130,10 @@ bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QSt
                           (failure.isEmpty() ? QString() : QStringLiteral("\r") + failure));
         return false;
     }
-    if (!choice->toFile) prompts.openInDesktop(path);
+    if (kept) {
+        kept->keep();
+        showDocument(prompts, path, documentsFolder);
+    }
     return true;
 }
 

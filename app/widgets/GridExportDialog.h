@@ -1,11 +1,11 @@
 #pragma once
 // The grid exporter: the dialog "Export Grila" that asks for the format ("Formatul e&xportat:")
 // and whether to write a file ("Export &in fisier") or only look at the result ("&Numai
-// vizualizare", a scratch file opened in the desktop), and the export itself. The clipboard
+// vizualizare", a file of the documents folder opened in the desktop), and the export itself. The clipboard
 // format puts the table in the clipboard and says "Tabelul a fost copiat in Clipboard!".
 //
 //   GridExportDialog& d = ...;                       // made once, reused
-//   exportGridInteractive(d, prompts, scratchRoot, progress, [&] { return dataOfTheGrid(); });
+//   exportGridInteractive(d, prompts, ctx.folders.documents, progress, [&] { return dataOfTheGrid(); });
 
 #include "reports/GridExport.h"
 
@@ -50,11 +50,12 @@ private:
 
 inline const QString kGridExportTitle = QStringLiteral("Export Grila");
 
-// The whole export: the dialog, then the file chosen in a save dialog, the scratch file opened in
-// the desktop, or the clipboard. The grid's data are taken only once a choice was made. True
-// when something was written. A failure to write shows the general error. The file chosen follows
-// the rule of every destination over dataFolders (the data folder in use and the local one).
-bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& scratchRoot,
+// The whole export: the dialog, then the file chosen in a save dialog, a file kept in
+// documentsFolder opened in the desktop, or the clipboard. The grid's data are taken only once a
+// choice was made. True when something was written. A failure to write shows the general error.
+// The file chosen follows the rule of every destination over dataFolders (the data folder in use
+// and the local one).
+bool exportGridInteractive(GridExportDialog& dialog, Prompts& prompts, const QString& documentsFolder,
                            Progress& progress, const std::function<GridExportData()>& data,
                            const QString& suggestedName, const QStringList& dataFolders = {});
 

@@ -5,9 +5,15 @@
 
 #include "base/Prompts.h"
 
+#include <memory>
+
+class QDialog;
+
 namespace fx {
 
 class TErori;
+
+enum class FileDialogKind { Open, Save, Folder };
 
 class RealPrompts final : public Prompts {
 public:
@@ -22,6 +28,13 @@ public:
     std::optional<QString> inputBox(const QString& title, const QString& label, const QString& initial,
                                     bool password = false) override;
     bool openInDesktop(const QString& path) override;
+
+    // The file and folder dialogs the choices open: Qt's own rather than the desktop's, the same on
+    // every computer and in the program's Romanian (QtTranslation), with the size, type and date
+    // of the files written the program's way (dd.MM.yyyy, "Fisier XLS") instead of in the
+    // system's language. Not yet shown; the choice is its selected file.
+    static std::unique_ptr<QDialog> fileDialog(QWidget* parent, FileDialogKind kind, const QString& caption,
+                                               const QString& startPath, const QString& filter = {});
 
 private:
     TErori& dialog_;

@@ -84,7 +84,9 @@ void MembersPanel::reread(qint64 nrom) {
         const Member& m = members_[r];
         auto* venit = new QTableWidgetItem(c.toString(m.venit, 'f', 2));
         venit->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->setItem(r, 0, new QTableWidgetItem(m.titular));
+        auto* titular = new QTableWidgetItem(m.titular);
+        titular->setToolTip(m.titular); // a name too long for its column is shown whole here
+        grid_->setItem(r, 0, titular);
         grid_->setItem(r, 1, new QTableWidgetItem(m.cnp));
         grid_->setItem(r, 2, venit);
         grid_->setItem(r, 3, new QTableWidgetItem(m.calitate));
@@ -98,9 +100,9 @@ void MembersPanel::reread(qint64 nrom) {
     selectionMoved();
 }
 
-// Every column as wide as its widest text; the names take what the view has left, and where it
-// has too little for them (a 1024 pixels wide screen) the table scrolls sideways instead of
-// cutting them.
+// The code, the income and the role as wide as their widest text, always whole; the names take
+// what the view has left, a name too long for it ending in "..." (whole in its tooltip). Only when
+// the view has not even room for a short name does the table scroll sideways.
 void MembersPanel::fitColumns() {
     QHeaderView* header = grid_->horizontalHeader();
     const QAbstractItemView& view = *grid_;
@@ -110,7 +112,8 @@ void MembersPanel::fitColumns() {
         grid_->setColumnWidth(c, contents(c));
         others += grid_->columnWidth(c);
     }
-    grid_->setColumnWidth(0, qMax(contents(0), grid_->viewport()->width() - others));
+    const int shortName = grid_->fontMetrics().horizontalAdvance(QStringLiteral("POPESCU ANA"));
+    grid_->setColumnWidth(0, qMax(qMin(contents(0), shortName), grid_->viewport()->width() - others));
 }
 
 bool MembersPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -45,6 +45,14 @@ const QString kPerI = QStringLiteral("PerI");
 const QString kDefaultPeriod = QStringLiteral("5");
 constexpr int kDefaultFirstMonth = 10; // November
 
+// The year that puts the first month of aid (0 = January) at or before the working month: for the
+// working month 12.2026 and for 01.2027 the aid proposed from November starts in 11.2026, never in
+// the November still to come. Without a working month, the current year.
+int proposedStartYear(int workingMonthCode, int firstMonth, int currentYear) {
+    if (workingMonthCode <= 0) return currentYear;
+    return (workingMonthCode - firstMonth) / 12;
+}
+
 // The signals of a control are held while the window sets it.
 class Quiet {
 public:
@@ -314,7 +322,9 @@ void TAddCerereF::resetControls() {
     if (!ok || lunaI < 0 || lunaI > 11) lunaI = kDefaultFirstMonth;
     u.lunaDec->setCurrentIndex(lunaI);
     const QString anulI = ctx_.files.readDataText(kConstante, kAnulI).trimmed();
-    u.anulDec->setText(anulI.isEmpty() ? QString::number(ctx_.today().year()) : anulI);
+    u.anulDec->setText(anulI.isEmpty() ? QString::number(proposedStartYear(ctx_.workingMonthCode(), lunaI,
+                                                                           ctx_.today().year()))
+                                       : anulI);
     const QString perI = ctx_.files.readDataText(kConstante, kPerI).trimmed();
     u.nrLuni->setText(perI.isEmpty() ? kDefaultPeriod : perI);
 

@@ -183,11 +183,8 @@ QGroupBox* TAddCerereF::buildApplicantPanel() {
     g->addWidget(label(applicant, QStringLiteral("CNP Solicitant"), u.cnpSol), 0, 0, kRight);
     g->addWidget(u.cnpSol, 0, 1, Qt::AlignLeft);
     g->addWidget(label(applicant, QStringLiteral("Cererea numarul"), u.nrCere), 0, 2, kRight);
-    auto* r0 = new QHBoxLayout;
-    r0->addWidget(u.nrCere);
-    r0->addWidget(u.newNo);
-    r0->addStretch();
-    g->addLayout(r0, 0, 3);
+    g->addWidget(u.nrCere, 0, 3, Qt::AlignLeft);
+    g->addWidget(u.newNo, 1, 1, Qt::AlignLeft);
     g->addWidget(label(applicant, QStringLiteral("din data"), u.dataCereD), 1, 2, kRight);
     g->addWidget(u.dataCereD, 1, 3, Qt::AlignLeft);
     g->addWidget(label(applicant, QStringLiteral("Nume si prenume Solicitant"), u.subSemn), 2, 0, kRight);
@@ -265,12 +262,7 @@ QGroupBox* TAddCerereF::buildRiskPanel() {
     g->addWidget(label(risk, QStringLiteral("Situatie profesionala"), u.sitProf), 1, 0, kRight);
     g->addWidget(u.sitProf, 1, 1);
     g->addWidget(label(risk, QStringLiteral("Numar camere ocupate"), u.nrCam), 1, 2, kRight);
-    auto* r1 = new QHBoxLayout;
-    r1->addWidget(u.nrCam);
-    r1->addSpacing(16);
-    r1->addWidget(u.asig);
-    r1->addStretch();
-    g->addLayout(r1, 1, 3);
+    g->addWidget(u.nrCam, 1, 3, Qt::AlignLeft);
     g->addWidget(label(risk, QStringLiteral("Total copii:")), 2, 0, kRight);
     auto* r2 = new QHBoxLayout;
     r2->addWidget(label(risk, QStringLiteral("Cu varsta pana la 14 ani"), u.copii14));
@@ -280,6 +272,7 @@ QGroupBox* TAddCerereF::buildRiskPanel() {
     r2->addWidget(u.copii18);
     r2->addStretch();
     g->addLayout(r2, 2, 1, 1, 3);
+    g->addWidget(u.asig, 3, 1, 1, 3);
     return risk;
 }
 
@@ -324,7 +317,6 @@ void TAddCerereF::buildLayout() {
     left->addWidget(applicant);
     left->addWidget(aid);
     left->addWidget(risk);
-    left->addWidget(aids);
     left->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -333,10 +325,16 @@ void TAddCerereF::buildLayout() {
     buttons->addSpacing(16);
     buttons->addWidget(u.bitBtn2);
 
-    auto* body = new QHBoxLayout;
-    body->addLayout(left, 3);
-    u.members->setMinimumWidth(300);
-    body->addWidget(u.members, 2);
+    // the aids granted across the whole window below, so that on a 1024 pixels wide screen the
+    // members' list beside the applicant's data has room for every column of its rows
+    auto* body = new QGridLayout;
+    body->addLayout(left, 0, 0);
+    u.members->setMinimumWidth(380);
+    body->addWidget(u.members, 0, 1);
+    body->addWidget(aids, 1, 0, 1, 2);
+    body->setColumnStretch(0, 3);
+    body->setColumnStretch(1, 2);
+    body->setRowStretch(0, 1);
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(body, 1);

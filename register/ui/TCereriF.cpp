@@ -490,7 +490,7 @@ GridExportData TCereriF::exportData() const {
 
 void TCereriF::BitBtn9Click() {
     ContorProgress progress(*contor_);
-    exportGridInteractive(*exportDialog_, ctx_.ask(), ctx_.folders.scratchRoot, progress,
+    exportGridInteractive(*exportDialog_, ctx_.ask(), ctx_.folders.documents, progress,
                           [this] { return exportData(); }, QStringLiteral("Cereri"),
                           {ctx_.folders.data, ctx_.folders.localData});
 }

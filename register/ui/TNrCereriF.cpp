@@ -1,4 +1,5 @@
 #include "register/ui/TNrCereriF.h"
+#include "app/widgets/DateField.h"
 
 #include "app/widgets/GuardedAction.h"
 #include "app/widgets/TNumericF.h"
@@ -44,9 +45,8 @@ TNrCereriF::TNrCereriF(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     last_ = number("NrSfarsit");
     date_ = new QDateEdit(this);
     date_->setObjectName(QStringLiteral("DataPusa"));
-    date_->setLocale(QLocale::c());
     date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    date_->setCalendarPopup(true);
+    useRomanianCalendar(*date_);
     date_->setFixedWidth(110);
 
     auto* grid = new QGridLayout;

@@ -1,4 +1,5 @@
 #include "register/ui/TNrDispozF.h"
+#include "app/widgets/DateField.h"
 
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/EnterMovesOn.h"
@@ -45,7 +46,7 @@ TNrDispozF::TNrDispozF(AppContext& ctx, QWidget* parent, TContor* contor)
     DataDisp = new QDateEdit(this);
     DataDisp->setObjectName(QStringLiteral("DataDisp"));
     DataDisp->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataDisp->setCalendarPopup(true);
+    useRomanianCalendar(*DataDisp);
     DataDisp->setDate(ctx.today());
     DoarDispozitiile = new QComboBox(this);
     DoarDispozitiile->setObjectName(QStringLiteral("DoarDispozitiile"));

@@ -183,6 +183,15 @@ bool isDestinationWord(const char* s, qsizetype n) {
     return false;
 }
 
+// Page headers and footers: their placeholders are filled too.
+bool isHeaderFooterWord(const char* s, qsizetype n) {
+    static const char* const words[] = {"header", "headerl", "headerr", "headerf",
+                                        "footer", "footerl", "footerr", "footerf"};
+    for (const char* w : words)
+        if (qsizetype(std::strlen(w)) == n && std::memcmp(w, s, size_t(n)) == 0) return true;
+    return false;
+}
+
 // Groups that hold no text, only data, and may be copied in blocks.
 bool isDataWord(const char* s, qsizetype n) {
     static const char* const words[] = {"pict", "objdata", "themedata", "datastore", "colorschememapping"};
@@ -269,6 +278,7 @@ public:
             bool destination;
             bool data;
             bool first; // nothing but blanks read in it yet
+            bool headerFooter = false;
         };
         std::vector<Group> stack;
         const char* s = data_;
@@ -290,6 +300,9 @@ public:
                 braces.push_back({i, int(stack.size()), false});
                 if (bodyStart >= 0 && g.data && g.open > bodyStart && i - g.open >= kLargeGroup)
                     addBlock(g.open, i);
+                // the document's own page headers and footers, and the pictures in its header
+                if (bodyStart < 0 && g.headerFooter) headerGroups.push_back({g.open, i + 1});
+                if (bodyStart < 0 && g.data) headerData.push_back({g.open, i + 1});
                 if (stack.empty()) {
                     if (bodyStart < 0) return false;
                     closing = i;
@@ -326,6 +339,7 @@ public:
                     if (g && g->first) {
                         if (isDestinationWord(word, len)) g->destination = true;
                         if (isDataWord(word, len)) g->data = true;
+                        if (isHeaderFooterWord(word, len)) g->headerFooter = true;
                     }
                     if (len == 3 && std::memcmp(word, "bin", 3) == 0 && hasParam && !negative)
                         j = std::min<qint64>(n, j + param); // raw bytes: no brace in them counts
@@ -413,9 +427,11 @@ public:
         return -1;
     }
 
-    qsizetype bodyStart = -1; // at the body's own level: a "\pard" or the brace of its group
-    qsizetype closing = -1;   // the document's closing brace
-    qsizetype lastLine = -1;  // where the line holding it starts (bodyStart at the latest)
+    qsizetype bodyStart = -1;        // at the body's own level: a "\pard" or the brace of its group
+    std::vector<Block> headerGroups; // the page headers and footers before the body, whole groups
+    std::vector<Block> headerData;   // pictures and other data before the body, never searched
+    qsizetype closing = -1;          // the document's closing brace
+    qsizetype lastLine = -1;         // where the line holding it starts (bodyStart at the latest)
     std::vector<Brace> braces;
     std::vector<Block> blocks;
 
@@ -574,24 +590,75 @@ bool TRTFReplace::BeginDocument(bool removeMarks) {
     m_output = std::make_unique<OutputFile>(m_dest);
     if (!m_output->open()) return failBegin(Failure::CannotWrite);
     m_writer = std::make_unique<Writer>(m_output->file());
-    // the header line by line; of the line where the body starts, what stands before it
-    const char* s = tpl->data();
-    for (qsizetype pos = 0; pos < tpl->bodyStart;) {
-        const auto* nl = static_cast<const char*>(std::memchr(s + pos, '\n', size_t(tpl->bodyStart - pos)));
+    m_template = std::move(tpl);
+    clearPairs();
+    // page headers and footers may hold placeholders: the header waits for the first record
+    m_headerPending = !m_template->headerGroups.empty();
+    if (m_headerPending) return true;
+    writeHeader();
+    if (!m_writer->flush()) return failBegin(Failure::CannotWrite);
+    return true;
+}
+
+// The template's header line by line (of the line where the body starts, what stands before it),
+// the text of its page headers and footers through the replacement with the pairs there are.
+void TRTFReplace::writeHeader() {
+    m_headerPending = false;
+    const Template& t = *m_template;
+    const char* s = t.data();
+    // the parts of [from, to) that are searched: inside a page header or footer, outside its data
+    const auto searched = [&](qsizetype from, qsizetype to) {
+        std::vector<Unit> parts;
+        for (const Template::Block& g : t.headerGroups) {
+            qsizetype a = std::max(from, g.from);
+            const qsizetype b = std::min(to, g.to);
+            for (const Template::Block& d : t.headerData) {
+                if (a >= b) break;
+                if (d.to <= a || d.from >= b) continue;
+                if (d.from > a) parts.push_back({a, d.from});
+                a = d.to;
+            }
+            if (a < b) parts.push_back({a, b});
+        }
+        return parts;
+    };
+    QByteArray line, work;
+    const auto write = [&](qsizetype from, qsizetype len) {
+        const std::vector<Unit> parts = m_pairs.empty() ? std::vector<Unit>{} : searched(from, from + len);
+        if (parts.empty()) {
+            m_writer->line(s + from, len);
+            return;
+        }
+        line.resize(0);
+        qsizetype done = from;
+        for (const Unit& p : parts) {
+            line.append(s + done, p.from - done);
+            bool replaced = false;
+            replacePass(s + p.from, p.to - p.from, work, &replaced);
+            line.append(work);
+            done = p.to;
+        }
+        line.append(s + done, from + len - done);
+        m_writer->line(line);
+    };
+    for (qsizetype pos = 0; pos < t.bodyStart;) {
+        const auto* nl = static_cast<const char*>(std::memchr(s + pos, '\n', size_t(t.bodyStart - pos)));
         if (!nl) {
-            const QByteArray before = QByteArray(s + pos, tpl->bodyStart - pos).trimmed();
-            if (!before.isEmpty()) m_writer->line(before);
+            qsizetype from = pos, to = t.bodyStart;
+            while (from < to && (s[from] == ' ' || s[from] == '\t' || s[from] == '\r' || s[from] == '\n'))
+                ++from;
+            while (to > from &&
+                   (s[to - 1] == ' ' || s[to - 1] == '\t' || s[to - 1] == '\r' || s[to - 1] == '\n'))
+                --to;
+            if (to > from) write(from, to - from);
             break;
         }
         qsizetype len = nl - s - pos;
         if (len > 0 && s[pos + len - 1] == '\r') --len;
-        m_writer->line(s + pos, len);
+        write(pos, len);
         pos = nl - s + 1;
     }
-    if (!m_writer->flush()) return failBegin(Failure::CannotWrite);
-    m_template = std::move(tpl);
-    clearPairs();
-    return true;
+    m_repeat = -1; // the body begins afresh
 }
 
 void TRTFReplace::AddPair(const QString& key, const QString& value) {
@@ -949,6 +1016,7 @@ bool TRTFReplace::AppendBody(int copies) {
     bool ok = m_writer != nullptr;
     if (ok) {
         prepareSearch();
+        if (m_headerPending) writeHeader();
         for (int copy = 1; copy <= std::max(1, copies) && ok; ++copy) {
             if (copy > 1) m_writer->line(QByteArrayLiteral("\\page"));
             ok = walkBody(nullptr);
@@ -963,6 +1031,7 @@ bool TRTFReplace::AppendBodyUntil(const QString& marker) {
     bool ok = m_writer != nullptr;
     if (ok) {
         prepareSearch();
+        if (m_headerPending) writeHeader();
         const QByteArray mark = cp1250::encode(marker);
         ok = walkBody(&mark);
         if (!ok) m_broken = true;
@@ -972,6 +1041,7 @@ bool TRTFReplace::AppendBodyUntil(const QString& marker) {
 }
 
 bool TRTFReplace::AppendPageBreak() {
+    if (m_writer && m_headerPending) writeHeader();
     clearPairs();
     if (!m_writer) return false;
     m_writer->line(QByteArrayLiteral("\\par \\page"));
@@ -980,6 +1050,7 @@ bool TRTFReplace::AppendPageBreak() {
 }
 
 bool TRTFReplace::EndDocument() {
+    if (m_writer && m_headerPending) writeHeader();
     clearPairs();
     bool ok = m_writer != nullptr;
     if (ok) {

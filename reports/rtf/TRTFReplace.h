@@ -6,6 +6,10 @@
 // within one line of the file:
 // - the body starts at the first paragraph ("\pard") of the document's own text: one inside a page
 //   header or footer, a style sheet or another destination group belongs to the header;
+// - the placeholders of page headers and footers (a letterhead with "[JUDET]", "[NR]") are filled
+//   like the body's: those of the document's header with the first record's values, those that
+//   the body carries itself (a section of its own per record) with each record's; a header or
+//   footer without any is copied as it stands;
 // - a template whose groups do not close exactly once is refused;
 // - large pictures and embedded objects are copied as they stand, never searched;
 // - the document is written beside RTFDest and put in its place only by EndDocument, so an
@@ -127,6 +131,7 @@ private:
     std::vector<Unit> repeatedUnits() const;
     bool walkBody(const QByteArray* marker);
     bool failBegin(Failure why);
+    void writeHeader();
 
     QString m_sursa;
     QString m_dest;
@@ -137,6 +142,7 @@ private:
     Failure m_failure = Failure::None;
     bool m_broken = false; // a step of the document failed: it is never put in place
     bool m_durable = true;
+    bool m_headerPending = false; // page headers or footers wait for the first record's values
     std::unique_ptr<Template> m_template;
     std::unique_ptr<OutputFile> m_output;
     std::unique_ptr<Writer> m_writer;

@@ -1,10 +1,12 @@
 #include "reports/ui/DocumentActions.h"
 
+#include "app/widgets/ShowDocument.h"
 #include "base/Error.h"
 #include "context/AppContext.h"
 #include "reports/Referate.h"
 #include "reports/ui/TAlegeCere.h"
 #include "reports/ui/TListDispF.h"
+#include "store/KeptDocument.h"
 
 #include <QFile>
 
@@ -28,15 +30,28 @@ void deliver(AppContext& ctx, const DocumentOutcome& o) {
         ctx.ask().error(o.title, o.message);
         return;
     }
-    ctx.ask().openInDesktop(o.path);
+    showDocument(ctx.ask(), o.path, ctx.folders.documents);
+}
+
+// A document made for printing, in the documents folder; the name it took is given back when the
+// document is refused.
+template <class Make> void keptDocument(AppContext& ctx, const QString& base, Make&& make) {
+    KeptDocument kept(ctx.folders.documents, base, QStringLiteral(".rtf"), ctx.today());
+    const DocumentOutcome o = make(kept.path());
+    if (o.ok()) kept.keep();
+    deliver(ctx, o);
 }
 
 } // namespace
 
 void listDecisions(AppContext& ctx, TListDispF& dialog, DecisionStatus status) {
     if (!dialog.execute()) return;
-    guarded(ctx, QStringLiteral("Listare Dispozitii"),
-            [&] { deliver(ctx, makeDecisions(ctx, status, dialog.range())); });
+    static const char* const kBases[] = {"Dispozitii_Stabilire", "Dispozitii_Modificare",
+                                         "Dispozitii_Incetare", "Dispozitii_Respingere"};
+    guarded(ctx, QStringLiteral("Listare Dispozitii"), [&] {
+        keptDocument(ctx, QLatin1String(kBases[int(status)]),
+                     [&](const QString& path) { return makeDecisions(ctx, status, dialog.range(), path); });
+    });
 }
 
 void showPaper(AppContext& ctx, ApplicationPaper paper, qint64 nrcrt) {
@@ -50,7 +65,7 @@ void showInquiry(AppContext& ctx, qint64 nrcrt) {
         ctx.ask().error(inquiry::kShowTitle, inquiry::kShowMissing);
         return;
     }
-    ctx.ask().openInDesktop(path);
+    showDocument(ctx.ask(), path, ctx.folders.documents);
 }
 
 void deleteInquiry(AppContext& ctx, qint64 nrcrt) {
@@ -66,8 +81,10 @@ void deleteInquiry(AppContext& ctx, qint64 nrcrt) {
 
 void listReferate(AppContext& ctx, TAlegeCere& dialog) {
     if (!dialog.execute()) return;
-    guarded(ctx, QStringLiteral("Listare Referate"),
-            [&] { deliver(ctx, makeReferate(ctx, dialog.request())); });
+    guarded(ctx, QStringLiteral("Listare Referate"), [&] {
+        keptDocument(ctx, QStringLiteral("Referate"),
+                     [&](const QString& path) { return makeReferate(ctx, dialog.request(), path); });
+    });
 }
 
 } // namespace fx::documents

@@ -2,6 +2,7 @@
 
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ShowDocument.h"
 #include "context/AppContext.h"
 #include "reports/AjpisReport.h"
 #include "reports/AnpisExport.h"
@@ -25,21 +26,23 @@ bool settingsAllow(AppContext& ctx) {
     return false;
 }
 
-// The applications an agency would refuse, after a file was written: the message, then their list.
-void showCheck(AppContext& ctx) {
-    runGuarded(ctx.ask(), [&] {
-        const QList<ExportProblem> problems = checkBeforeSending(ctx);
-        if (problems.isEmpty()) return;
-        ctx.ask().info(ExportCheckMessage::title(), ExportCheckMessage::text(problems));
-        const QString list = writeExportCheckList(ctx, problems);
-        if (!list.isEmpty()) ctx.ask().openInDesktop(list);
-    });
+// The check an agency would make, offered before a file is written: the list of the applications
+// it would refuse opens, and the clerk says whether to write the file all the same. True to go on.
+bool checkedBeforeWriting(AppContext& ctx) {
+    QList<ExportProblem> problems;
+    if (!runGuarded(ctx.ask(), [&] { problems = checkBeforeSending(ctx); })) return false;
+    if (problems.isEmpty()) return true;
+    const QString list = writeExportCheckList(ctx, problems);
+    if (!list.isEmpty()) showDocument(ctx.ask(), list);
+    return ctx.ask().message(ExportCheckMessage::title(), ExportCheckMessage::question(problems),
+                             button::Yes | button::No, kind::Warning) == result::Yes;
 }
 
 } // namespace
 
 void exportAnpis(AppContext& ctx, TContor& contor) {
     if (!settingsAllow(ctx)) return;
+    if (!checkedBeforeWriting(ctx)) return;
     const QString folder = ctx.ask().chooseFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), {});
     if (folder.isEmpty()) return;
     const QString code = ctx.settings.codFiscal;
@@ -67,7 +70,6 @@ void exportAnpis(AppContext& ctx, TContor& contor) {
         return;
     }
     ctx.ask().info(AnpisExport::doneTitle(), AnpisExport::doneText(code));
-    showCheck(ctx);
 }
 
 void exportF2201(AppContext& ctx, TContor& contor) {
@@ -78,6 +80,7 @@ void exportF2201(AppContext& ctx, TContor& contor) {
         ctx.ask().error(F2201Export::noPersonsTitle(), F2201Export::noPersonsText());
         return;
     }
+    if (!checkedBeforeWriting(ctx)) return;
     const QString folder = ctx.ask().chooseFolder(F2201Export::folderPrompt(), {});
     if (folder.isEmpty()) return;
     F2201Export outcome;
@@ -92,7 +95,6 @@ void exportF2201(AppContext& ctx, TContor& contor) {
         return;
     }
     ctx.ask().info(F2201Export::doneTitle(), F2201Export::doneText());
-    showCheck(ctx);
 }
 
 void reportAjpis(AppContext& ctx, TPerSelect& period, TContor& contor) {
@@ -129,7 +131,7 @@ void reportAjpis(AppContext& ctx, TPerSelect& period, TContor& contor) {
     }
     if (!outcome.missing.isEmpty())
         ctx.ask().error(AjpisReport::title(), AjpisReport::missingText(outcome.missing));
-    ctx.ask().openInDesktop(outcome.folder);
+    showFolder(ctx.ask(), outcome.folder);
 }
 
 } // namespace fx::exports

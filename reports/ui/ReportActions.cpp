@@ -2,6 +2,7 @@
 
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ShowDocument.h"
 #include "context/AppContext.h"
 #include "reports/BacauReport.h"
 #include "reports/EonReport.h"
@@ -11,17 +12,22 @@
 #include "reports/SupplierReport.h"
 #include "reports/ui/TAlegeNrDisp.h"
 #include "reports/ui/TSelEON.h"
+#include "store/KeptDocument.h"
 
 namespace fx::reportactions {
 
 namespace {
 
-// Shows a workbook, or the refusal.
-void show(AppContext& ctx, const DocumentOutcome& o) {
-    if (!o.ok())
+// A workbook made for printing, kept in the documents folder and shown, or the refusal.
+template <class Make> void keptWorkbook(AppContext& ctx, const QString& base, Make&& make) {
+    KeptDocument kept(ctx.folders.documents, base, QStringLiteral(".xls"), ctx.today());
+    const DocumentOutcome o = make(kept.path());
+    if (!o.ok()) {
         ctx.ask().error(o.title, o.message);
-    else
-        ctx.ask().openInDesktop(o.path);
+        return;
+    }
+    kept.keep();
+    showDocument(ctx.ask(), o.path, ctx.folders.documents);
 }
 
 struct FolderReport {
@@ -50,7 +56,7 @@ void runFolderReport(AppContext& ctx, TContor& contor, const FolderReport& r) {
         return;
     }
     if (!r.doneTitle.isEmpty()) ctx.ask().info(r.doneTitle, suppliers::kDoneText);
-    ctx.ask().openInDesktop(made.path);
+    showFolder(ctx.ask(), made.path);
 }
 
 } // namespace
@@ -64,7 +70,10 @@ bool settingsAllowReports(AppContext& ctx) {
 
 void singleDecision(AppContext& ctx, TAlegeNrDisp& dialog) {
     if (!dialog.execute()) return;
-    runGuarded(ctx.ask(), [&] { show(ctx, makeSingleDecision(ctx, dialog.input())); });
+    runGuarded(ctx.ask(), [&] {
+        keptWorkbook(ctx, QStringLiteral("Dispozitie_Unica"),
+                     [&](const QString& path) { return makeSingleDecision(ctx, dialog.input(), path); });
+    });
 }
 
 void supplierReport(AppContext& ctx, TContor& contor) {
@@ -89,11 +98,17 @@ void eonReport(AppContext& ctx, TSelEON& dialog, TContor& contor) {
 }
 
 void personsList(AppContext& ctx) {
-    runGuarded(ctx.ask(), [&] { show(ctx, makePersonsList(ctx)); });
+    runGuarded(ctx.ask(), [&] {
+        keptWorkbook(ctx, QStringLiteral("Lista_Persoane"),
+                     [&](const QString& path) { return makePersonsList(ctx, path); });
+    });
 }
 
 void membersSituation(AppContext& ctx) {
-    runGuarded(ctx.ask(), [&] { show(ctx, makeMembersSituation(ctx)); });
+    runGuarded(ctx.ask(), [&] {
+        keptWorkbook(ctx, QStringLiteral("Situatia_Membrilor"),
+                     [&](const QString& path) { return makeMembersSituation(ctx, path); });
+    });
 }
 
 void controlList(AppContext& ctx, const MonthChooser& chooseMonth) {
@@ -103,7 +118,11 @@ void controlList(AppContext& ctx, const MonthChooser& chooseMonth) {
     }
     const std::optional<ChosenMonth> month = chooseMonth();
     if (!month) return;
-    runGuarded(ctx.ask(), [&] { show(ctx, makeControlList(ctx, month->month, month->year)); });
+    runGuarded(ctx.ask(), [&] {
+        keptWorkbook(ctx, QStringLiteral("Control_Profil_Risc"), [&](const QString& path) {
+            return makeControlList(ctx, month->month, month->year, path);
+        });
+    });
 }
 
 void bacauReport(AppContext& ctx, TContor& contor, const MonthChooser& chooseMonth) {

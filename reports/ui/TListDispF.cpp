@@ -1,4 +1,5 @@
 #include "reports/ui/TListDispF.h"
+#include "app/widgets/DateField.h"
 
 #include "app/widgets/EnterMovesOn.h"
 #include "app/widgets/TNumericF.h"
@@ -30,7 +31,7 @@ TListDispF::TListDispF(Prompts& prompts, const QDate& today, QWidget* parent)
     DataA = new QDateEdit(this);
     DataA->setObjectName(QStringLiteral("DataA"));
     DataA->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataA->setCalendarPopup(true);
+    useRomanianCalendar(*DataA);
     const QDate next = today.addMonths(1);
     DataA->setDate(QDate(next.year(), next.month(), 1));
 

@@ -1,9 +1,11 @@
 #include "reports/ui/TListareF.h"
 
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ShowDocument.h"
 #include "context/AppContext.h"
 #include "reports/PaymentSituation.h"
 #include "reports/ui/TTipStatF.h"
+#include "store/KeptDocument.h"
 
 namespace fx {
 
@@ -16,11 +18,16 @@ TListareF::TListareF(AppContext& ctx, TTipStatF& selection, QWidget* parent)
 void TListareF::paymentSituation() {
     if (!selection_.execute(true)) return;
     runGuarded(ctx_.ask(), [this] {
-        const DocumentOutcome o = makePaymentSituation(ctx_, selection_.selection(), selection_.period());
-        if (!o.ok())
+        KeptDocument kept(ctx_.folders.documents, QStringLiteral("Situatie_Plati"), QStringLiteral(".xls"),
+                          ctx_.today());
+        const DocumentOutcome o =
+            makePaymentSituation(ctx_, selection_.selection(), selection_.period(), kept.path());
+        if (!o.ok()) {
             ctx_.ask().error(o.title, o.message);
-        else
-            ctx_.ask().openInDesktop(o.path);
+            return;
+        }
+        kept.keep();
+        showDocument(ctx_.ask(), o.path, ctx_.folders.documents);
     });
 }
 

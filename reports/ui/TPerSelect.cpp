@@ -1,4 +1,5 @@
 #include "reports/ui/TPerSelect.h"
+#include "app/widgets/DateField.h"
 
 #include "app/widgets/ChoiceButtons.h"
 #include "app/widgets/EnterMovesOn.h"
@@ -25,7 +26,7 @@ TPerSelect::TPerSelect(Prompts& prompts, QWidget* parent, const QDate& today)
         auto* d = new QDateEdit(this);
         d->setObjectName(name);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
+        useRomanianCalendar(*d);
         return d;
     };
     Data0 = makeDate(QStringLiteral("Data0"));

@@ -1,7 +1,9 @@
 #include "reports/ui/TPlusAnexe.h"
 
 #include "app/widgets/GuardedAction.h"
+#include "app/widgets/ShowDocument.h"
 #include "context/AppContext.h"
+#include "store/KeptDocument.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -101,11 +103,17 @@ void TPlusAnexe::SumBClick() {
     Panel1->setEnabled(false);
     SumB->setEnabled(false);
     runGuarded(ctx_.ask(), [this] {
-        const DocumentOutcome o = list_.sum(ctx_.folders.scratchRoot);
-        if (!o.ok())
+        KeptDocument kept(ctx_.folders.documents,
+                          Label1->text().replace(QLatin1Char(' '), QLatin1Char('_')) +
+                              QStringLiteral("_Adunata"),
+                          QStringLiteral(".xls"), ctx_.today());
+        const DocumentOutcome o = list_.sum(ctx_.folders.scratchRoot, kept.path());
+        if (!o.ok()) {
             ctx_.ask().error(o.title, o.message);
-        else
-            ctx_.ask().openInDesktop(o.path);
+            return;
+        }
+        kept.keep();
+        showDocument(ctx_.ask(), o.path, ctx_.folders.documents);
     });
     Panel1->setEnabled(true);
     SumB->setEnabled(list_.canSum());

@@ -1,5 +1,7 @@
 #include "reports/ui/TRTrez.h"
 
+#include "app/widgets/ShowDocument.h"
+
 #include "app/widgets/ContorProgress.h"
 #include "app/widgets/DateField.h"
 #include "app/widgets/GuardedAction.h"
@@ -89,7 +91,7 @@ void TRTrez::BitBtn1Click() {
         return;
     }
     accept();
-    ctx_.ask().openInDesktop(made.path);
+    showFolder(ctx_.ask(), made.path);
 }
 
 } // namespace fx

@@ -81,7 +81,8 @@ void TSelEON::prepare() {
     const QList<PostalCode> stored = eon::postalCodes(ctx_);
     CodP->setRowCount(int(stored.size()));
     for (int r = 0; r < stored.size(); ++r) {
-        auto* locality = new QTableWidgetItem(stored[r].locality);
+        auto* locality = new QTableWidgetItem(eon::shownLocality(stored[r].locality));
+        locality->setData(Qt::UserRole, stored[r].locality);
         locality->setFlags(Qt::ItemIsEnabled);
         CodP->setItem(r, 0, locality);
         CodP->setItem(r, 1, new QTableWidgetItem(stored[r].code));
@@ -101,8 +102,8 @@ QString TSelEON::supplier() const {
 QList<PostalCode> TSelEON::codes() const {
     QList<PostalCode> list;
     for (int r = 0; r < CodP->rowCount(); ++r)
-        list.append(
-            {CodP->item(r, 0)->text(), CodP->item(r, 1) ? CodP->item(r, 1)->text().trimmed() : QString()});
+        list.append({CodP->item(r, 0)->data(Qt::UserRole).toString(),
+                     CodP->item(r, 1) ? CodP->item(r, 1)->text().trimmed() : QString()});
     return list;
 }
 

@@ -1,7 +1,9 @@
 // Cached results of formulas, recomputed after edits for readers that show them as stored
-// (xlrd, Excel's protected view, Gnumeric). The arithmetic, comparison and text operators and the
-// functions templates use are computed; a formula with anything else keeps its stored result, and
-// so does every formula that depends on it.
+// (xlrd, Excel's protected view, Gnumeric). The arithmetic, comparison and text operators, the
+// functions templates use and those a town hall adds to its own lists are computed, as Excel
+// computes them; a formula with anything else, and every formula that depends on it, gets the
+// error #N/A as its stored result (never an old number), and is computed by the spreadsheet
+// program when the workbook is opened.
 
 #include "reports/xls/Workbook.h"
 
@@ -10,6 +12,7 @@
 #include "reports/xls/XlsError.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -40,7 +43,8 @@ constexpr quint8 kValueError = 0x0F, kDiv0 = 0x07, kRef = 0x17, kNum = 0x24, kNa
 
 class Evaluator {
 public:
-    explicit Evaluator(Workbook& book, const QList<int>& xtiSheets) : book_(book), xtiSheets_(xtiSheets) {}
+    Evaluator(Workbook& book, const QList<int>& xtiSheets, const QDateTime& now)
+        : book_(book), xtiSheets_(xtiSheets), now_(now) {}
 
     void reserve(qsizetype formulas) { memo_.reserve(formulas); }
 
@@ -180,15 +184,18 @@ private:
         return acc;
     }
 
+    // The number of argument i (none given: 0); the error instead when it is none.
+    std::optional<Value> numberArg(const QList<Operand>& args, int i, double* out) {
+        quint8 code = kValueError;
+        const auto d = number(value(args.value(i, Value(Empty{}))), &code);
+        if (!d) return Value(Err{code});
+        *out = *d;
+        return std::nullopt;
+    }
+
     Value function(int id, QList<Operand> args) {
         auto aggregate = [&](int kind) { return aggregateOf(args, kind); };
-        auto num = [&](int i, double* out) -> std::optional<Value> {
-            quint8 code = kValueError;
-            const auto d = number(value(args.value(i, Value(Empty{}))), &code);
-            if (!d) return Value(Err{code});
-            *out = *d;
-            return std::nullopt;
-        };
+        auto num = [&](int i, double* out) { return numberArg(args, i, out); };
         switch (id) {
         case 4:
             return aggregate(0);
@@ -583,6 +590,269 @@ private:
             return s;
         }
         default:
+            return more(id, args);
+        }
+    }
+
+    // The numbers the arguments stand for, as the statistical functions take them: the numbers of
+    // an area (its texts, truth values and empty cells left out), and a number, a truth value or a
+    // text that reads as a number given directly. An error of any of them comes back instead.
+    std::optional<Value> numbersOf(const QList<Operand>& args, std::vector<double>& xs) {
+        std::optional<Value> failed;
+        for (const Operand& a : args)
+            each(a, [&](const Value& v, bool fromArea) {
+                if (failed) return;
+                if (const Err* e = std::get_if<Err>(&v)) {
+                    failed = Value(*e);
+                } else if (const double* d = std::get_if<double>(&v)) {
+                    xs.push_back(*d);
+                } else if (!fromArea && !std::holds_alternative<Empty>(v)) {
+                    quint8 code = kValueError;
+                    const auto d = number(v, &code);
+                    if (d)
+                        xs.push_back(*d);
+                    else
+                        failed = Value(Err{code});
+                }
+            });
+        return failed;
+    }
+
+    // The date of a serial day number; nullopt before 1 March 1900, where the 1900 system counts a
+    // leap day that never was.
+    static std::optional<QDate> dateOf(double serial) {
+        if (serial < 61) return std::nullopt;
+        return QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
+    }
+
+    // Windows-1252, the code page of CHAR and CODE; -1 for a character it does not have.
+    static int cp1252(QChar c) {
+        const ushort u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+        static const ushort high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+        for (int i = 0; i < 32; ++i)
+            if (high[i] && high[i] == u) return 0x80 + i;
+        return -1;
+    }
+    static QChar fromCp1252(int code) {
+        static const ushort high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        return code >= 0x80 && code < 0xA0 ? QChar(high[code - 0x80]) : QChar(ushort(code));
+    }
+
+    // The functions a town hall adds to its own copy of a list: today's date, statistics, texts,
+    // rounding. Unknown for any other.
+    Value more(int id, const QList<Operand>& args) {
+        auto num = [&](int i, double* out) { return numberArg(args, i, out); };
+        switch (id) {
+        case 221: // TODAY
+            return double(QDate(1899, 12, 30).daysTo(now_.date()));
+        case 74: // NOW
+            return double(QDate(1899, 12, 30).daysTo(now_.date())) +
+                   now_.time().msecsSinceStartOfDay() / 86400000.0;
+        case 70: { // WEEKDAY
+            double d, type = 1;
+            if (auto e = num(0, &d)) return *e;
+            if (args.size() > 1)
+                if (auto e = num(1, &type)) return *e;
+            if (d < 0) return Err{kNum};
+            const int sunday0 = int(qint64(std::floor(d) + 6) % 7); // serial 1 is a Sunday
+            const int t = int(std::trunc(type));
+            if (t == 1 || t == 17) return double(sunday0 + 1);
+            if (t == 2 || t == 11) return double((sunday0 + 6) % 7 + 1);
+            if (t == 3) return double((sunday0 + 6) % 7);
+            if (t >= 12 && t <= 16)
+                return double((sunday0 + 7 - (t - 10)) % 7 + 1); // from Tuesday ... Saturday
+            return Err{kNum};
+        }
+        case 220: { // DAYS360
+            double a, b;
+            if (auto e = num(0, &a)) return *e;
+            if (auto e = num(1, &b)) return *e;
+            bool european = false;
+            if (args.size() > 2) {
+                quint8 code = 0;
+                const auto m = number(value(args[2]), &code);
+                if (!m) return Err{code};
+                european = *m != 0;
+            }
+            const auto from = dateOf(a), to = dateOf(b);
+            if (!from || !to) throw Unknown{};
+            int d1 = from->day(), d2 = to->day();
+            if (european) {
+                d1 = std::min(d1, 30);
+                d2 = std::min(d2, 30);
+            } else {
+                const auto lastOfFebruary = [](const QDate& x) {
+                    return x.month() == 2 && x.day() == x.daysInMonth();
+                };
+                if (lastOfFebruary(*from) && lastOfFebruary(*to)) d2 = 30;
+                if (lastOfFebruary(*from)) d1 = 30;
+                if (d2 == 31 && d1 >= 30) d2 = 30;
+                if (d1 == 31) d1 = 30;
+            }
+            return double((to->year() - from->year()) * 360 + (to->month() - from->month()) * 30 + d2 - d1);
+        }
+        case 227:   // MEDIAN
+        case 12:    // STDEV
+        case 330: { // MODE
+            std::vector<double> xs;
+            if (auto e = numbersOf(args, xs)) return *e;
+            if (id == 227) {
+                if (xs.empty()) return Err{kNum};
+                std::sort(xs.begin(), xs.end());
+                const size_t n = xs.size();
+                return n % 2 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2;
+            }
+            if (id == 12) {
+                if (xs.size() < 2) return Err{kDiv0};
+                double mean = 0;
+                for (const double x : xs)
+                    mean += x;
+                mean /= double(xs.size());
+                double squares = 0;
+                for (const double x : xs)
+                    squares += (x - mean) * (x - mean);
+                return std::sqrt(squares / double(xs.size() - 1));
+            }
+            // the value met most often; of several such, the one met first
+            int best = 0;
+            double mode = 0;
+            for (size_t i = 0; i < xs.size(); ++i) {
+                const int n = int(std::count(xs.begin(), xs.end(), xs[i]));
+                if (n > best) {
+                    best = n;
+                    mode = xs[i];
+                }
+            }
+            return best > 1 ? Value(mode) : Value(Err{kNa});
+        }
+        case 216: { // RANK
+            double x, order = 0;
+            if (auto e = num(0, &x)) return *e;
+            const Area* a = args.size() < 2 ? nullptr : std::get_if<Area>(&args[1]);
+            if (!a) throw Unknown{};
+            if (args.size() > 2)
+                if (auto e = num(2, &order)) return *e;
+            int before = 0;
+            bool found = false;
+            for (const Value& v : dense(*a)) {
+                if (const Err* e = std::get_if<Err>(&v)) return *e;
+                const double* d = std::get_if<double>(&v);
+                if (!d) continue;
+                found = found || *d == x;
+                if (order == 0 ? *d > x : *d < x) ++before;
+            }
+            return found ? Value(double(before + 1)) : Value(Err{kNa});
+        }
+        case 114: { // PROPER: a letter after anything but a letter in capitals, the others small
+            QString s;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            bool afterLetter = false;
+            for (QChar& c : s) {
+                c = afterLetter ? c.toLower() : c.toUpper();
+                afterLetter = c.isLetter();
+            }
+            return s;
+        }
+        case 120: { // SUBSTITUTE
+            QString s, from, to;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (auto e = textArg(args, 1, &from)) return *e;
+            if (auto e = textArg(args, 2, &to)) return *e;
+            if (from.isEmpty()) return s;
+            if (args.size() < 4) return QString(s).replace(from, to);
+            double which;
+            if (auto e = num(3, &which)) return *e;
+            if (which < 1) return Err{kValueError};
+            qsizetype at = -1;
+            for (int k = 0; k < int(which); ++k)
+                if ((at = s.indexOf(from, at + (k ? from.size() : 1))) < 0) return s;
+            return s.replace(at, from.size(), to);
+        }
+        case 124: { // FIND: letter case counts, no wildcards
+            QString wanted, within;
+            double start = 1;
+            if (auto e = textArg(args, 0, &wanted)) return *e;
+            if (auto e = textArg(args, 1, &within)) return *e;
+            if (args.size() > 2)
+                if (auto e = num(2, &start)) return *e;
+            if (start < 1 || start > double(within.size()) + 1) return Err{kValueError};
+            const qsizetype at = within.indexOf(wanted, qsizetype(start) - 1);
+            return at < 0 ? Value(Err{kValueError}) : Value(double(at + 1));
+        }
+        case 119: { // REPLACE
+            QString s, with;
+            double start, count;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (auto e = num(1, &start)) return *e;
+            if (auto e = num(2, &count)) return *e;
+            if (auto e = textArg(args, 3, &with)) return *e;
+            if (start < 1 || count < 0) return Err{kValueError};
+            const qsizetype from = std::min<qsizetype>(qsizetype(start) - 1, s.size());
+            return s.left(from) + with + s.mid(from + qsizetype(std::min<double>(count, double(s.size()))));
+        }
+        case 111: { // CHAR
+            double c;
+            if (auto e = num(0, &c)) return *e;
+            const int code = int(std::trunc(c));
+            if (code < 1 || code > 255) return Err{kValueError};
+            return QString(fromCp1252(code));
+        }
+        case 121: { // CODE
+            QString s;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            if (s.isEmpty()) return Err{kValueError};
+            const int code = cp1252(s.at(0));
+            return code < 0 ? Value(double('?')) : Value(double(code));
+        }
+        case 162: { // CLEAN: the characters that do not print, 0 to 31, left out
+            QString s;
+            if (auto e = textArg(args, 0, &s)) return *e;
+            s.removeIf([](QChar c) { return c.unicode() < 32; });
+            return s;
+        }
+        case 288:   // CEILING
+        case 285: { // FLOOR
+            double x, step;
+            if (auto e = num(0, &x)) return *e;
+            if (auto e = num(1, &step)) return *e;
+            if (x == 0) return 0.0;
+            if (step == 0) return id == 288 ? Value(0.0) : Value(Err{kDiv0});
+            if (x > 0 && step < 0) return Err{kNum};
+            // to 15 significant digits first, as a spreadsheet shows the quotient (1.25 / 0.05)
+            const double q = QString::number(x / step, 'g', 15).toDouble();
+            const double whole = id == 288 ? std::ceil(q) : std::floor(q);
+            return QString::number(whole * step, 'g', 15).toDouble();
+        }
+        case 298:   // ODD
+        case 279: { // EVEN: away from zero
+            double x;
+            if (auto e = num(0, &x)) return *e;
+            double v = std::ceil(std::fabs(x));
+            const bool odd = std::fmod(v, 2) == 1;
+            if (id == 298 ? !odd : odd) v += 1;
+            return x < 0 ? -v : v;
+        }
+        case 21: { // EXP
+            double x;
+            if (auto e = num(0, &x)) return *e;
+            const double r = std::exp(x);
+            return std::isfinite(r) ? Value(r) : Value(Err{kNum});
+        }
+        case 22:
+        case 23: { // LN, LOG10
+            double x;
+            if (auto e = num(0, &x)) return *e;
+            if (x <= 0) return Err{kNum};
+            return id == 22 ? std::log(x) : std::log10(x);
+        }
+        default:
             throw Unknown{};
         }
     }
@@ -967,6 +1237,7 @@ private:
 
     Workbook& book_;
     QList<int> xtiSheets_;
+    QDateTime now_; // TODAY() and NOW()
     static bool isSubtotal(const Cell& c) {
         if (c.type != CellType::Formula) return false;
         bool found = false;
@@ -1020,12 +1291,12 @@ void store(Cell& c, const Value& v) {
 
 } // namespace
 
-void Workbook::recalculate() {
+void Workbook::recalculate(const QDateTime& now) {
     QList<int> xtiSheets;
     const int internal = internalSupBook();
     for (const Xti& x : xtis())
         xtiSheets.append(int(x.supBook) == internal && x.first == x.last ? int(x.first) : -1);
-    Evaluator e(*this, xtiSheets);
+    Evaluator e(*this, xtiSheets, now);
     qsizetype rows = 0;
     for (const auto& sh : sheets_)
         rows += qsizetype(sh->rows_.size());
@@ -1040,6 +1311,9 @@ void Workbook::recalculate() {
                 try {
                     results.emplace_back(&c, e.cell(s, row, col));
                 } catch (const Unknown&) {
+                    // not computed here: no old result that a reader could take for its own, and
+                    // a spreadsheet program computes it on opening (the workbook is saved marked so)
+                    results.emplace_back(&c, Err{kNa});
                 }
             }
     }

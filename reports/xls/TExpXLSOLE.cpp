@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -99,14 +100,25 @@ bool TExpXLSOLE::OpenTemplate(const QString& path, bool automation) {
     sheet_ = 0;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw xls::XlsError(QStringLiteral("Fisierul %1 nu poate fi citit.").arg(path));
+        throw xls::XlsError(
+            QStringLiteral("Fisierul %1 nu poate fi citit.").arg(QDir::toNativeSeparators(path)));
     const QByteArray head = f.peek(8);
-    if (xls::XlsxPackage::looksLikeXlsx(head)) {
-        f.close();
-        package_ = std::make_unique<xls::XlsxPackage>(xls::XlsxPackage::load(path));
-    } else {
-        book_ = std::make_unique<xls::Workbook>(xls::Workbook::fromBytes(f.readAll()));
-        book_->setActiveSheet(0);
+    try {
+        if (xls::XlsxPackage::looksLikeXlsx(head)) {
+            f.close();
+            package_ = std::make_unique<xls::XlsxPackage>(xls::XlsxPackage::load(path));
+        } else {
+            book_ = std::make_unique<xls::Workbook>(xls::Workbook::fromBytes(f.readAll()));
+            book_->setActiveSheet(0);
+        }
+    } catch (const xls::XlsError& e) {
+        // which workbook is broken: most often a template of the data folder that the town hall
+        // saved in another format
+        book_.reset();
+        package_.reset();
+        throw xls::XlsError(QStringLiteral("\rRegistrul %1 nu poate fi deschis:\r%2\rDaca este un model, "
+                                           "refaceti-l de la Administrare.")
+                                .arg(QDir::toNativeSeparators(path), e.message()));
     }
     return true;
 }

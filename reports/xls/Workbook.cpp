@@ -1,9 +1,12 @@
 #include "reports/xls/Workbook.h"
 
+#include "platform/SystemReason.h"
+
 #include "reports/xls/Formula.h"
 #include "reports/xls/WorkbookInternal.h"
 #include "reports/xls/XlsError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -248,7 +251,8 @@ void Workbook::save(const QString& path) const {
         // names and personal codes: never readable by everyone, whatever the umask
         !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup) ||
         !file.write(f) || !f.commit())
-        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris.").arg(path));
+        throw XlsError(QStringLiteral("Fisierul %1 nu poate fi scris: %2")
+                           .arg(QDir::toNativeSeparators(path), clerkReason(f.errorString())));
 }
 
 Sheet& Workbook::sheet(int index) {

@@ -10,6 +10,7 @@
 #include "reports/xls/FlatMap.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSharedData>
 #include <QSharedDataPointer>
@@ -168,10 +169,12 @@ public:
     // ISLOGICAL, NA, ROUND, ROUNDUP, ROUNDDOWN, TRUNC, ABS, INT, MOD, SIGN, SQRT, POWER, LARGE,
     // SMALL, ROWS, COLUMNS, ROW, COLUMN, INDEX, MATCH, VLOOKUP, HLOOKUP, LEN, UPPER, LOWER, TRIM,
     // LEFT, RIGHT, MID, EXACT, REPT, VALUE, T, N, TEXT (plain, grouped, percent and date formats),
-    // DATE, DAY, MONTH, YEAR, CONCATENATE. A formula with anything else keeps its stored result, and
-    // so does every formula built on it; every formula of an edited workbook is saved marked to be
-    // calculated again when a spreadsheet program opens it.
-    void recalculate();
+    // DATE, DAY, MONTH, YEAR, CONCATENATE, TODAY and NOW (of `now`), WEEKDAY, DAYS360, MEDIAN,
+    // STDEV, MODE, RANK, PROPER, SUBSTITUTE, FIND, REPLACE, CHAR, CODE, CLEAN, CEILING, FLOOR, ODD,
+    // EVEN, EXP, LN, LOG10, as Excel computes them. A formula with anything else, and every formula
+    // built on it, stores the error #N/A, never an old result; every formula of an edited workbook
+    // is saved marked to be calculated again when a spreadsheet program opens it.
+    void recalculate(const QDateTime& now = QDateTime::currentDateTime());
 
     // Whether cells were written or rows inserted since the workbook was read.
     bool isModified() const { return modified_; }

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -595,6 +596,81 @@ private Q_SLOTS:
                 QCOMPARE(text(w, "LunaDec"), QStringLiteral("03"));
                 QCOMPARE(text(w, "Nr_Luni"), QStringLiteral("3"));
                 QCOMPARE(part<QTableWidget>(w, "GridMembri")->rowCount(), 0);
+            });
+    }
+
+    // Without a year kept from the last application, the year proposed puts the first month of
+    // aid at or before the working month, whatever the calendar says.
+    // On a 1024 x 768 screen the members' list shows each member's code, income and role whole,
+    // beside the applicant's data; a name longer than its room ends in "..." and is whole in its
+    // tooltip; nothing is left to scroll sideways.
+    void membersGridAt1024() {
+        Desk d;
+        Application a = d.sample(kApplicant, 7);
+        const qint64 n =
+            d.put(a, {member("POPESCU-IONESCU MARIA MAGDALENA", kApplicant, 12345.67, "beneficiar"),
+                      member("POPESCU-IONESCU ION", cnpBorn(1985, 3, 4), 99999.99, "partener"),
+                      member("POPESCU ANA", cnpBorn(2015, 6, 7), 0, "copil")});
+        TAddCerereF w(d.ctx);
+        drive(
+            w, [&] { return w.modifyApplication(n); },
+            [&] {
+                w.resize(1024, 690); // the room the window takes on such a screen
+                QTest::qWait(20);
+                auto* g = part<QTableWidget>(w, "GridMembri");
+                QVERIFY(g->geometry().right() < w.width());
+                const QAbstractItemView& view = *g;
+                int used = 0;
+                for (int c = 0; c < g->columnCount(); ++c) {
+                    if (c > 0)
+                        QVERIFY2(g->columnWidth(c) >= view.sizeHintForColumn(c),
+                                 qPrintable(g->horizontalHeaderItem(c)->text()));
+                    used += g->columnWidth(c);
+                }
+                QVERIFY2(used <= g->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 > %2").arg(used).arg(g->viewport()->width())));
+                QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+                QVERIFY(g->columnWidth(0) >=
+                        g->fontMetrics().horizontalAdvance(QStringLiteral("POPESCU ANA")));
+                QCOMPARE(g->item(0, 0)->toolTip(), QStringLiteral("POPESCU-IONESCU MARIA MAGDALENA"));
+                click(w, "BitBtn2");
+            });
+    }
+
+    void proposedStartYear_data() {
+        QTest::addColumn<QString>("workingMonth");
+        QTest::addColumn<QString>("lunaI"); // the first month kept, "" for none (November)
+        QTest::addColumn<QString>("year");
+        QTest::newRow("December, in January of the next year") << "12.2026"
+                                                               << ""
+                                                               << "2026";
+        QTest::newRow("January after the season began") << "01.2027"
+                                                        << ""
+                                                        << "2026";
+        QTest::newRow("November itself") << "11.2026"
+                                         << ""
+                                         << "2026";
+        QTest::newRow("October, before the season") << "10.2026"
+                                                    << ""
+                                                    << "2025";
+        QTest::newRow("a first month of January") << "03.2027"
+                                                  << "0"
+                                                  << "2027";
+    }
+    void proposedStartYear() {
+        QFETCH(QString, workingMonth);
+        QFETCH(QString, lunaI);
+        QFETCH(QString, year);
+        Desk d(workingMonth);
+        d.ctx.now = [] { return QDateTime(QDate(2027, 1, 10), QTime(9, 0)); };
+        if (!lunaI.isEmpty())
+            d.ctx.files.writeDataText(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI"), lunaI);
+        TAddCerereF w(d.ctx);
+        drive(
+            w, [&] { return w.addApplication(); },
+            [&] {
+                QCOMPARE(text(w, "AnulDec"), year);
+                click(w, "BitBtn2");
             });
     }
 

@@ -229,7 +229,8 @@ private Q_SLOTS:
 
         // a decision: the range dialog, then the document on the desktop
         TListDispF listDisp(prompts, f.ctx.today());
-        prompts.expectOpenInDesktop(f.ctx.folders.scratchRoot + "/Dispozitie0.rtf");
+        prompts.expectOpenInDesktop(f.ctx.folders.documents + "/Dispozitii_Stabilire_" +
+                                    f.ctx.today().toString(QStringLiteral("dd-MM-yyyy")) + "_1.rtf");
         whenModal(&listDisp, [&] {
             listDisp.Disp1->setValue(10);
             listDisp.BitBtn1->click();

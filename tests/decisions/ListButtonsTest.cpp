@@ -87,23 +87,28 @@ private Q_SLOTS:
     void documentOpened_data() {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<int>("dialog");
-        QTest::addColumn<QString>("file");      // under the program folder; "#" is the selected NRCRT
+        QTest::addColumn<QString>("file");      // under the program folder; "#" the selected NRCRT, "@" today
         QTest::addColumn<QStringList>("lines"); // of the document
         const int range = int(Dialog::Range);
-        QTest::newRow("separate establishment") << "DispAp/Dispozitie de Stabilire Separata" << range
-                                                << "Temp/Dispozitie0.rtf" << QStringList{"SOLICITANT 1"};
-        QTest::newRow("modification") << "DispAp/Dispozitie de Modificare" << range << "Temp/Dispozitie0.rtf"
-                                      << QStringList{"SOLICITANT 2"};
-        QTest::newRow("cessation") << "DispAp/Dispozitie de Incetare" << range << "Temp/Dispozitie0.rtf"
-                                   << QStringList{"SOLICITANT 3"};
-        QTest::newRow("rejection") << "DispAp/Dispozitie de Respingere" << range << "Temp/Dispozitie0.rtf"
+        // the decisions and referate kept in the program's documents folder, the papers of an
+        // application in the data folder
+        QTest::newRow("separate establishment")
+            << "DispAp/Dispozitie de Stabilire Separata" << range << "Documente/Dispozitii_Stabilire_@_1.rtf"
+            << QStringList{"SOLICITANT 1"};
+        QTest::newRow("modification")
+            << "DispAp/Dispozitie de Modificare" << range << "Documente/Dispozitii_Modificare_@_1.rtf"
+            << QStringList{"SOLICITANT 2"};
+        QTest::newRow("cessation") << "DispAp/Dispozitie de Incetare" << range
+                                   << "Documente/Dispozitii_Incetare_@_1.rtf" << QStringList{"SOLICITANT 3"};
+        QTest::newRow("rejection") << "DispAp/Dispozitie de Respingere" << range
+                                   << "Documente/Dispozitii_Respingere_@_1.rtf"
                                    << QStringList{"SOLICITANT 4"};
         QTest::newRow("form") << "ListCerere/Anexa 26" << int(Dialog::None) << "Data/C#.rtf"
                               << QStringList{"1", ""};
         QTest::newRow("short form") << "ListCerere/Anexa 2 - Forma prescurtata" << int(Dialog::None)
                                     << "Data/CS#.rtf" << QStringList{"1", ""};
         QTest::newRow("inquiry") << "AnchAdd" << int(Dialog::None) << "Data/A#.rtf" << QStringList{"1", ""};
-        QTest::newRow("referate") << "BitBtn10" << int(Dialog::Referate) << "Temp/TmpFornixa/Referat0.rtf"
+        QTest::newRow("referate") << "BitBtn10" << int(Dialog::Referate) << "Documente/Referate_@_1.rtf"
                                   << QStringList{"SOLICITANT 1"}; // approved only
     }
     void documentOpened() {
@@ -113,7 +118,9 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         const QString path =
             m_f->ctx.folders.program + QLatin1Char('/') +
-            QString(file).replace(QLatin1Char('#'), QString::number(m_list->selectedNrcrt()));
+            QString(file)
+                .replace(QLatin1Char('#'), QString::number(m_list->selectedNrcrt()))
+                .replace(QLatin1Char('@'), m_f->ctx.today().toString(QStringLiteral("dd-MM-yyyy")));
         m_p->expectOpenInDesktop(path);
         bool shown = dialog == int(Dialog::None);
         if (dialog == int(Dialog::Range)) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,49 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), QStringLiteral("persoane: %1").arg(persons));
     }
 
+    // A file about to be sent, checked whatever its name: 0 clean, 1 with a problem (listed with its
+    // line), 2 when it cannot be read or is no export; the files written above are clean.
+    void checkFiles() {
+        const QString anpis = out("anpis/Date_13548146v2.xml"), f2201 = out("f2201/F2201_1.xml");
+        Run r = cli({"export", "check", anpis, f2201});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out,
+                 anpis + ": fisierul ANPIS, fara probleme\n" + f2201 + ": un fisier F2201, fara probleme\n");
+
+        // the first applicant's code given to the second application as well
+        QFile in(anpis);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const QRegularExpression cnpt(QStringLiteral("cnpt=\"([0-9]+)\""));
+        const auto first = cnpt.match(QString::fromUtf8(bytes)),
+                   second = cnpt.match(QString::fromUtf8(bytes), first.capturedEnd());
+        bytes.replace(("cnpt=\"" + second.captured(1) + "\"").toUtf8(),
+                      ("cnpt=\"" + first.captured(1) + "\"").toUtf8());
+        const QString twice = out("twice.xml");
+        QFile o(twice);
+        QVERIFY(o.open(QIODevice::WriteOnly) && o.write(bytes) == bytes.size());
+        o.close();
+        r = cli({"export", "check", twice});
+        QCOMPARE(r.code, 1);
+        // told at the second of the two applications
+        const QByteArray key = ("cnpt=\"" + first.captured(1) + "\"").toUtf8();
+        const qint64 line = bytes.left(bytes.indexOf(key, bytes.indexOf(key) + 1)).count('\n') + 1;
+        QVERIFY2(
+            r.out.contains(QStringLiteral("%1: linia %2: acelasi CNP %3 este solicitant la cererile nr. ")
+                               .arg(twice)
+                               .arg(line)
+                               .arg(first.captured(1))),
+            qPrintable(r.out));
+
+        // what cannot be checked wins over a problem
+        r = cli({"export", "check", twice, out("nu-exista.xml")});
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err, out("nu-exista.xml") + ": nu poate fi citit\n");
+        r = cli({"export", "check", m_dir.filePath("prog/Data/Cereri.dbf")});
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err, m_dir.filePath("prog/Data/Cereri.dbf") + ": nu este un fisier XML\n");
+    }
+
     // The check reads only: a member made inconsistent shows up with its application's number.
     void check() {
         Run r = cli({"export", "check"});
@@ -103,7 +147,7 @@ private Q_SLOTS:
                  "AND c.LUNACRT = 24323"})
                 .out.section('\n', 1, 1);
         r = cli({"export", "check"});
-        QCOMPARE(r.code, 0);
+        QCOMPARE(r.code, 1); // it lists a problem
         QVERIFY2(r.out.contains(QStringLiteral("Cererea nr. %1: CNP gresit la membrul ").arg(nrCere)),
                  qPrintable(r.out));
         QVERIFY(r.out.contains(": 123\n"));
@@ -166,7 +210,8 @@ private Q_SLOTS:
         QTest::newRow("anpis without --out") << QStringList{"export", "anpis"} << false << 2 << "usage: ";
         QTest::newRow("f2201 with --replace")
             << QStringList{"export", "f2201", "--out", "x", "--replace"} << false << 2 << "usage: ";
-        QTest::newRow("check with a word") << QStringList{"export", "check", "x"} << false << 2 << "usage: ";
+        QTest::newRow("check with an option")
+            << QStringList{"export", "check", "--all"} << false << 2 << "usage: ";
         QTest::newRow("an export of another kind")
             << QStringList{"export", "xml"} << false << 2 << "unknown command";
         QTest::newRow("anpis without a working month")

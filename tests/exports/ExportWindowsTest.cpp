@@ -50,27 +50,43 @@ class ExportWindowsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Before the file is written, the check an agency would make: the list of what it would refuse
+    // opens and the clerk is asked whether to write the file all the same ("&Nu" writes nothing).
+    void anpisWritten_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("written all the same") << result::Yes;
+        QTest::newRow("not written") << result::No;
+    }
     void anpisWritten() {
+        QFETCH(int, answer);
         ScriptedPrompts prompts;
         test::ExportsFixture f(&prompts);
         addMonth(f, QStringLiteral("1851231400017")); // a wrong control digit
         TContor contor;
         const QString out = f.dir.filePath(QStringLiteral("out"));
         QDir().mkpath(out);
-        prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem XML-ul")).answer(out);
-        prompts
-            .expectMessage("Export Date ANPIS",
-                           "\rXML-ul a fost creat: Date_13548146v2.xml\rTrimiteti-l la ANPIS!")
-            .kind(kind::Information)
-            .buttons(button::Ok);
-        prompts
-            .expectMessage(ExportCheckMessage::title(),
-                           "\rAgentia ar refuza 1 cerere, nr. 1.\rLe vedeti in lista care se deschide.")
-            .kind(kind::Information);
         prompts.expectOpenInDesktop();
+        prompts
+            .expectMessage(
+                ExportCheckMessage::title(),
+                "\rAgentia ar refuza 1 cerere, nr. 1.\rLe vedeti in lista care se deschide.\rScriem "
+                "fisierul totusi?")
+            .buttons(button::Yes | button::No)
+            .kind(kind::Warning)
+            .answer(answer);
+        if (answer == result::Yes) {
+            prompts.expectFolder(QStringLiteral("Alegeti directorul unde punem XML-ul")).answer(out);
+            prompts
+                .expectMessage("Export Date ANPIS",
+                               "\rXML-ul a fost creat: Date_13548146v2.xml\rTrimiteti-l la ANPIS!")
+                .kind(kind::Information)
+                .buttons(button::Ok);
+        }
         exports::exportAnpis(f.ctx, contor);
         prompts.verify();
-        QVERIFY(bytesOf(out + QLatin1Char('/') + kAnpisFile).contains("nrCereri=\"1\""));
+        QCOMPARE(QFileInfo::exists(out + QLatin1Char('/') + kAnpisFile), answer == result::Yes);
+        if (answer == result::Yes)
+            QVERIFY(bytesOf(out + QLatin1Char('/') + kAnpisFile).contains("nrCereri=\"1\""));
         QVERIFY(!contor.isVisible());
         // the list opened: both problems of the application
         QCOMPARE(prompts.opened().size(), 1);

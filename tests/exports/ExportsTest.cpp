@@ -14,6 +14,7 @@
 #include "reports/ExportError.h"
 #include "reports/ExportValues.h"
 #include "reports/F2201Export.h"
+#include "reports/XmlSchema.h"
 #include "reports/XmlWriter.h"
 
 #include <QBuffer>
@@ -104,6 +105,32 @@ int inTrap(Trap trap, const QString& folder, QString& how, const std::function<b
           : mode == 'r' ? QStringLiteral("RLIMIT_FSIZE of 16 KB")
                         : QStringLiteral("a folder under a regular file");
     return test::waitFor(pid);
+}
+
+// The expected file of a hand-made month for the schema with every `from` made `to`; *problem says
+// what is wrong when the file was not valid as it stood (for xmllint or the program's own check) or
+// does not hold `from`.
+QByteArray mutated(const QString& schema, const QString& from, const QString& to, QString* problem) {
+    const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
+                                                              : QStringLiteral("Date_13548146v2.xml");
+    QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
+    bytes.replace("file:/OUT/", "file:/tmp/");
+    if (!test::XmlLint::validate(bytes, schema).valid)
+        *problem = QStringLiteral("the expected file is not valid");
+    else if (!XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty())
+        *problem = QStringLiteral("the program's check does not take the expected file");
+    else if (!bytes.contains(from.toUtf8()))
+        *problem = from + QStringLiteral(" is not in the file");
+    return bytes.replace(from.toUtf8(), to.toUtf8());
+}
+
+// The AJPIS package of the working month alone, into folder.
+AjpisRequest workingMonthPackage(const test::ExportsFixture& f, const QString& folder) {
+    AjpisRequest request;
+    const int month = f.ctx.workingMonthCode();
+    request.from = request.to = QDate(month / 12, month % 12 + 1, 1);
+    request.chosenFolder = folder;
+    return request;
 }
 
 // Applications with a household of four each, enough for a few tens of kilobytes of XML.
@@ -312,6 +339,23 @@ private Q_SLOTS:
         QCOMPARE(ExportCheckMessage::text(problems), text);
     }
 
+    // One person applies once a month: the same applicant's code on two applications in force
+    // (whatever their names) is listed at each, naming the other; a rejected one does not count.
+    void checkSameApplicantTwice() {
+        test::ExportsFixture f;
+        addHouseholds(f, 3);
+        f.ctx.db->exec(QStringLiteral(
+            "UPDATE Cereri SET CNP = '2850315120013', SUBSEMN = 'ALT NUME' WHERE NR_CERE = 3"));
+        f.insertMany(QStringLiteral("Cereri"), {"NRCRT", "LUNACRT", "NR_CERE", "STATUT", "CNP"},
+                     {{90, f.month(), 9, QStringLiteral("RESPINS"), QStringLiteral("1851231400018")}});
+        f.ctx.db->exec(QStringLiteral("UPDATE Cereri SET CNP = '2850315120013' WHERE NR_CERE = 1"));
+        QList<ExportProblem> same;
+        for (const ExportProblem& p : checkBeforeSending(f.ctx))
+            if (p.text.startsWith(QStringLiteral("acelasi CNP"))) same.append(p);
+        QCOMPARE(same, (QList<ExportProblem>{{1, "acelasi CNP al solicitantului ca la cererea nr. 3"},
+                                             {3, "acelasi CNP al solicitantului ca la cererea nr. 1"}}));
+    }
+
     void adults_data() {
         const QDate today(2026, 12, 14);
         QTest::addColumn<QString>("cnp");
@@ -500,6 +544,49 @@ private Q_SLOTS:
                "datadisp=\"\"/><drepturiSup cnpctr=\"1\" tipaj=\"gaz\" furnizor=\"\" codabonat=\"\" "
                "codloc=\"\" "
                "suma=\"1\" nrdisp=\"\" datadisp=\"\"/></drepturi>";
+        // the value formats the exports write, and nothing else
+        const auto forbidden = [](const char* name, const char* schema, const char* from, const char* to) {
+            QTest::newRow(name) << schema << from << to;
+        };
+        forbidden("ANPIS: trailing zeros after the point", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"87.50\"");
+        forbidden("ANPIS: 1234.50", "ANPIS.xsd", "vt=\"1234.25\"", "vt=\"1234.50\"");
+        forbidden("ANPIS: decimals of a whole amount", "ANPIS.xsd", "valref=\"250\"", "valref=\"250.00\"");
+        forbidden("ANPIS: 1125.00", "ANPIS.xsd", "valref=\"125\"", "valref=\"1125.00\"");
+        forbidden("ANPIS: a zero in front", "ANPIS.xsd", "vt=\"1234.25\"", "vt=\"01234.25\"");
+        forbidden("ANPIS: a whole number with a zero in front", "ANPIS.xsd", "nrcop=\"1\"", "nrcop=\"01\"");
+        forbidden("ANPIS: a count with a sign", "ANPIS.xsd", "idCerere=\"1\"", "idCerere=\"+1\"");
+        forbidden("ANPIS: members counted with a zero in front", "ANPIS.xsd", "nrpersoane=\"3\"",
+                  "nrpersoane=\"03\"");
+        forbidden("ANPIS: a supplement of 0", "ANPIS.xsd", "suma=\"20\"", "suma=\"0\"");
+        forbidden("ANPIS: a supplement of 0.4", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"0.4\"");
+        forbidden("ANPIS: a supplement below 0", "ANPIS.xsd", "suma=\"20\"", "suma=\"-20\"");
+        forbidden("ANPIS: a supplement left empty", "ANPIS.xsd", "suma=\"20\"", "suma=\"\"");
+        forbidden("ANPIS: 31 February", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"31.02.2023\"");
+        forbidden("ANPIS: 31 April", "ANPIS.xsd", "datadisp=\"10.10.2023\"", "datadisp=\"31.04.2023\"");
+        forbidden("ANPIS: a county not in the list", "ANPIS.xsd", "judet=\"ALBA\"", "judet=\"Alba\"");
+        forbidden("ANPIS: no town hall", "ANPIS.xsd", "cifuat=\"13548146\"", "cifuat=\"\"");
+        forbidden("ANPIS: a civil status that is no code", "ANPIS.xsd", "stareciv=\"V\"",
+                  "stareciv=\"vaduva\"");
+        forbidden("ANPIS: a relation that is no role", "ANPIS.xsd", "reltit=\"copil\"", "reltit=\"fiica\"");
+        forbidden("F2201: month 13", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202413151030\"");
+        forbidden("F2201: 30 February", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202402301030\"");
+        forbidden("F2201: 31 June", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202406311030\"");
+        forbidden("F2201: hour 24", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401152430\"");
+        forbidden("F2201: minute 60", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401151060\"");
+        forbidden("F2201: day 00", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                  "Data_creare_mesaj=\"202401001030\"");
+        forbidden("F2201: an identifier with a zero in front", "F2201.xsd", "Req_id=\"432894375001\"",
+                  "Req_id=\"0432894375001\"");
+        forbidden("F2201: a file number with a zero in front", "F2201.xsd", "nr_dosar=\"1\"",
+                  "nr_dosar=\"01\"");
+        forbidden("F2201: 31 September", "F2201.xsd", "data_dosar=\"30.09.2023\"",
+                  "data_dosar=\"31.09.2023\"");
+        forbidden("F2201: no town hall", "F2201.xsd", "Cui_primarie=\"13548146\"", "Cui_primarie=\"\"");
         QTest::newRow("F2201: another namespace") << "F2201.xsd"
                                                   << "mfp:anaf:dgti:primarii:formulare:v1\""
                                                   << "mfp:anaf:dgti:banci:formulare:v1\"";
@@ -513,19 +600,52 @@ private Q_SLOTS:
                                                            << "Req_id=\"432894375001\""
                                                            << "Req_id=\"432894375001.5\"";
     }
+    // ... and take every value the exports may write at the edges of those rules.
+    void schemasAccept_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const auto allowed = [](const char* name, const char* schema, const char* from, const char* to) {
+            QTest::newRow(name) << schema << from << to;
+        };
+        allowed("ANPIS: a supplement of 0.5", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"0.5\"");
+        allowed("ANPIS: a supplement of 12.05", "ANPIS.xsd", "suma=\"0.6\"", "suma=\"12.05\"");
+        allowed("ANPIS: an income of 0", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"0\"");
+        allowed("ANPIS: an income below 1", "ANPIS.xsd", "vt=\"87.5\"", "vt=\"0.25\"");
+        allowed("ANPIS: 29 February", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"29.02.2024\"");
+        allowed("ANPIS: 31 December", "ANPIS.xsd", "datareg=\"30.09.2023\"", "datareg=\"31.12.2023\"");
+        allowed("ANPIS: a sector of the capital", "ANPIS.xsd", "judet=\"ALBA\"", "judet=\"SECTOR 3\"");
+        allowed("F2201: 29 February, last minute", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                "Data_creare_mesaj=\"202402292359\"");
+        allowed("F2201: midnight of 1 January", "F2201.xsd", "Data_creare_mesaj=\"202401151030\"",
+                "Data_creare_mesaj=\"202401010000\"");
+        allowed("F2201: a file number 0", "F2201.xsd", "nr_dosar=\"1\"", "nr_dosar=\"0\"");
+    }
+    void schemasAccept() {
+        QFETCH(QString, schema);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QString problem;
+        const QByteArray bytes = mutated(schema, from, to, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
+        QVERIFY2(lint.valid, qPrintable(lint.output));
+        // the program's own check of a file takes it too
+        const QList<XmlProblem> own = XmlSchema::carried(schema).validate(XmlDocument::parse(bytes));
+        QVERIFY2(own.isEmpty(), qPrintable(own.value(0).text));
+    }
+
     void schemasRefuse() {
         QFETCH(QString, schema);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        const QString file = schema == QLatin1String("F2201.xsd") ? QStringLiteral("F2201_1.xml")
-                                                                  : QStringLiteral("Date_13548146v2.xml");
-        QByteArray bytes = readAll(QStringLiteral(FORNIXA_FIXTURES "/exports/ianuarie/expected/") + file);
-        bytes.replace("file:/OUT/", "file:/tmp/");
-        QVERIFY(test::XmlLint::validate(bytes, schema).valid);
-        QVERIFY(bytes.contains(from.toUtf8()));
-        bytes.replace(from.toUtf8(), to.toUtf8());
+        QString problem;
+        const QByteArray bytes = mutated(schema, from, to, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const test::XmlLint lint = test::XmlLint::validate(bytes, schema);
         QVERIFY2(!lint.valid, qPrintable(lint.output));
+        // and the program's own check of a file refuses it as well
+        QVERIFY(!XmlSchema::carried(schema).validate(XmlDocument::parse(bytes)).isEmpty());
     }
 
     // A full disk or a folder that refuses files: the export fails saying why, and leaves no file
@@ -588,6 +708,38 @@ private Q_SLOTS:
         QCOMPARE(code, 0);
     }
 
+    // The AJPIS package on a full disk: the workbook that did not fit is named with the system's
+    // reason in the clerk's words, as the XML exports give it.
+    void ajpisDiskFull() {
+        test::ExportsFixture f;
+        addHouseholds(f, 40);
+        const QString out = f.dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        QString how;
+        const int code = inTrap(
+            Trap::SmallTmpfs, out, how, [] { return true; },
+            [&](const QString& folder) {
+                NullProgress progress;
+                try {
+                    writeAjpisReport(f.ctx, workingMonthPackage(f, folder), progress);
+                    return 21; // it should have failed
+                } catch (const Error& e) {
+                    static const QRegularExpression said(
+                        QStringLiteral("^Fisierul .*GAZ_AJPIS.Anexa[^ ]*\\.xls nu poate fi scris: "
+                                       "(discul este plin|fisierul este prea mare pentru acest disc)"));
+                    if (said.match(e.message()).hasMatch()) return 0;
+                    // a file size limit stops the scratch copies of the templates first
+                    if (e.message().startsWith(QStringLiteral("Modelul AJPIS nu poate fi scris"))) return 30;
+                    qWarning("%s", qPrintable(e.message()));
+                    return 22;
+                }
+            });
+        qInfo("%s", qPrintable(QStringLiteral("made by: ") + how));
+        if (code == 30 && how.startsWith(QStringLiteral("RLIMIT")))
+            QSKIP("only a disk of its own fills up at the package's folder and nowhere else");
+        QCOMPARE(code, 0);
+    }
+
     // The AJPIS package in a folder where GAZ_AJPIS cannot be made: told so, not asked to close
     // the files of a folder that was never there, and nothing is left behind.
     void ajpisFolderNotMade() {
@@ -600,12 +752,8 @@ private Q_SLOTS:
             Trap::ReadOnlyTmpfs, out, how, [] { return true; },
             [&](const QString& folder) {
                 NullProgress progress;
-                AjpisRequest request;
-                const int code = f.ctx.workingMonthCode();
-                request.from = request.to = QDate(code / 12, code % 12 + 1, 1);
-                request.chosenFolder = folder;
                 try {
-                    writeAjpisReport(f.ctx, request, progress);
+                    writeAjpisReport(f.ctx, workingMonthPackage(f, folder), progress);
                     return 21; // it should have failed
                 } catch (const ExportError& e) {
                     const QString expected = QStringLiteral("Directorul ") +

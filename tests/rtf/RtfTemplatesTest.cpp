@@ -360,7 +360,8 @@ private Q_SLOTS:
             }
 
         // decisions a clerk made in Writer and in Word's layout, two applications with their children
-        for (const char* name : {"lo_decision.rtf", "word_layout.rtf"}) {
+        for (const char* name :
+             {"lo_decision.rtf", "word_layout.rtf", "lo_letterhead.rtf", "word_letterhead.rtf"}) {
             TRTFReplace rtf;
             rtf.setRTFSursa(QStringLiteral(FORNIXA_FIXTURES "/templates/") + QLatin1String(name));
             rtf.setRTFDest(m_out + "/filled_" + QLatin1String(name));
@@ -396,6 +397,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::newRow("LibreOffice Writer") << "lo_decision";
         QTest::newRow("Word layout") << "word_layout";
+        QTest::newRow("LibreOffice Writer, a letterhead") << "lo_letterhead";
+        QTest::newRow("Word layout, a letterhead") << "word_letterhead";
     }
     void savedDecisionsFillAndReadRight() {
         QFETCH(QString, file);
@@ -419,6 +422,25 @@ private Q_SLOTS:
             qPrintable(file));
         const QString first = pageText(m_out + "/filled_" + file + ".pdf", 1);
         QVERIFY2(first.contains(u("ŞTEFĂNESCU")) && !first.contains(u("ŢĂRANU")), qPrintable(first));
+    }
+
+    // A letterhead's placeholders, in the page header and in the footer, filled on every page with
+    // the values of the first decision (the document has one page header for all).
+    void letterheadsFilled_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("LibreOffice Writer") << "lo_letterhead";
+        QTest::newRow("Word layout") << "word_letterhead";
+    }
+    void letterheadsFilled() {
+        QFETCH(QString, file);
+        const QString pdf = m_out + "/filled_" + file + ".pdf";
+        for (int page = 1; page <= 2; ++page) {
+            const QString text = simplified(pageText(pdf, page));
+            QVERIFY2(!text.contains('['), qPrintable(text));
+            for (const QString& e :
+                 {u("Primăria comunei RĂCĂCIUNI, județul BACAU"), u("Dispoziția nr. 101 din 15.11.2024")})
+                QVERIFY2(text.contains(e), qPrintable(e + " in " + text));
+        }
     }
 
     void templateFillsAndReadsRight_data() {

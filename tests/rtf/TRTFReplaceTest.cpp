@@ -302,6 +302,66 @@ private Q_SLOTS:
         QCOMPARE(out.count("\\par \\page"), 1);
     }
 
+    // Placeholders in the page headers and footers of the document (a letterhead) take the first
+    // record's values, wherever the word processor put the groups; a picture in them is not
+    // searched; a text group that is no header (the document's title) is left as it stands.
+    void pageHeadersAndFootersAreFilled_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("headers"); // copies of the header's text in the document's header
+        QTest::newRow("page styles and the section's header, as LibreOffice saves them")
+            << QByteArray(
+                   "{\\rtf1\\ansi\n{\\info{\\title [NR]}}\n{\\*\\pgdsctbl\n{\\pgdsc0{\\header\\pard\\plain "
+                   "{\\*\\shppict{\\pict\\pngblip 5b4e525d}}{\\loch\nantet [LOC] nr. [NR]}\n\\par }"
+                   "\\pgdscnxt0 Default;}}\n\\sectd{\\header\\pard\\plain {\\loch\nantet [LOC] nr. "
+                   "[NR]}\n\\par "
+                   "}{\\footer\\pard\\plain subsol [Nume]\\par }\n\\pgndec")
+            << 2;
+        QTest::newRow("header and footer groups before the first paragraph, as Word saves them")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg1250\\uc1\r\n{\\info{\\title [NR]}}\r\n\\sectd {\\header \\ltrpar "
+                   "\\pard\\plain antet [LOC] nr. [NR]\\par }\r\n{\\footerr \\pard\\plain subsol [Nume]\\par "
+                   "}")
+            << 1;
+    }
+    void pageHeadersAndFootersAreFilled() {
+        QFETCH(QByteArray, head);
+        QFETCH(int, headers);
+        const QByteArray tpl = head + "\\pard [NUME] nr. [NR]\\par\r\n}\r\n";
+        const QByteArray out =
+            fill(tpl, {{{"[LOC]", "Livada"}, {"[NR]", "7"}, {"[Nume]", "Ion Pop"}, {"[NUME]", "Ion Pop"}},
+                       {{"[LOC]", "Livada"}, {"[NR]", "8"}, {"[Nume]", "Ana Pop"}, {"[NUME]", "Ana Pop"}}});
+        QVERIFY2(balanced(out), out.constData());
+        QCOMPARE(out.count("antet LIVADA nr. 7"), headers); // "[LOC]" in capitals, as in the body
+        QCOMPARE(out.count("subsol Ion Pop"), 1);
+        QVERIFY(!out.contains("antet LIVADA nr. 8") && !out.contains("subsol Ana Pop"));
+        QCOMPARE(out.count("ION POP nr. 7"), 1); // the body, record by record
+        QCOMPARE(out.count("ANA POP nr. 8"), 1);
+        QVERIFY(out.contains("{\\title [NR]}"));
+        QCOMPARE(out.count("5b4e525d"), head.count("5b4e525d"));
+    }
+
+    // A header or footer without placeholders is copied byte for byte.
+    void headersWithoutPlaceholdersStayAsTheyAre() {
+        const QByteArray head = "{\\rtf1\\ansi\r\n\\sectd {\\header \\pard antet [ALTCEVA]\\par "
+                                "}\r\n{\\footer \\pard subsol\\par }\r\n";
+        const QByteArray out = fill(head + "\\pard [NUME]\\par\r\n}\r\n", {{{"[NUME]", "Ion"}}});
+        QVERIFY2(out.startsWith(head), out.constData());
+    }
+
+    // A body that makes a section of its own, with its page header, fills that header record by
+    // record.
+    void aSectionOfTheBodyTakesEachRecordsValues() {
+        const QByteArray tpl =
+            "{\\rtf1\\ansi\r\n\\pard Intro [NUME]\\par\r\n\\sect\\sectd{\\header\\pard antet "
+            "[NR]\\par}\r\n\\pard text\\par\r\n}\r\n";
+        const QByteArray out =
+            fill(tpl, {{{"[NUME]", "Ion"}, {"[NR]", "7"}}, {{"[NUME]", "Ana"}, {"[NR]", "8"}}});
+        QVERIFY2(balanced(out), out.constData());
+        QCOMPARE(out.count("antet 7"), 1);
+        QCOMPARE(out.count("antet 8"), 1);
+        QVERIFY(out.indexOf("antet 7") < out.indexOf("ANA"));
+    }
+
     // A template whose groups do not close exactly once makes no document at all.
     void unbalancedTemplatesAreRefused_data() {
         QTest::addColumn<QByteArray>("tpl");

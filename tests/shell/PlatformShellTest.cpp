@@ -152,6 +152,43 @@ private Q_SLOTS:
                                           " %f\n"));
     }
 
+    // The desktop's "open": what the desktop's opener says. It is missing (the machine as a bare
+    // set-up leaves it), finds no program for the file, opens it, or starts a program that stays
+    // (taken as opened, and left running). The path reaches it as it is, whatever it holds.
+    void openWithDesktop_data() {
+        QTest::addColumn<QString>("opener"); // the script of a stand-in xdg-open; empty: none
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no opener") << QString() << false;
+        QTest::newRow("no program for the file") << "exit 3" << false;
+        QTest::newRow("the action failed") << "exit 4" << false;
+        QTest::newRow("opened") << "exit 0" << true;
+        QTest::newRow("a program that stays") << "/bin/sleep 5; exit 4" << true;
+    }
+    void openWithDesktop() {
+        QFETCH(QString, opener);
+        QFETCH(bool, opened);
+        QTemporaryDir bin;
+        const QString seen = bin.filePath(QStringLiteral("seen"));
+        if (!opener.isEmpty()) {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(("#!/bin/sh\nprintf '%s' \"$1\" >\"" + seen + "\"\n" + opener + "\n").toUtf8());
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit()); // sh is found by its full path
+        const QString document = tmp.filePath(QStringLiteral("Dispozitie \"nr. 1\" $(date) ;.rtf"));
+        QElapsedTimer took;
+        took.start();
+        const bool result = fx::platform::openWithDesktop(document);
+        qputenv("PATH", path);
+        QCOMPARE(result, opened);
+        QVERIFY(took.elapsed() < 4000);
+        if (!opener.isEmpty()) QCOMPARE(QString::fromUtf8(bytesOf(seen)), document);
+    }
+
     void execPath_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");

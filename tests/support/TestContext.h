@@ -47,6 +47,7 @@ struct TestContext {
         ctx.folders.data = ctx.folders.program + QStringLiteral("/Data");
         ctx.folders.localData = ctx.folders.data;
         ctx.folders.scratchRoot = ctx.folders.program + QStringLiteral("/Temp");
+        ctx.folders.documents = ctx.folders.program + QStringLiteral("/Documente");
         ctx.folders.privateDir = ctx.folders.program + QStringLiteral("/TMP0");
         ctx.folders.machine = root + QStringLiteral("/machine");
         for (const QString& f : {ctx.folders.data, ctx.folders.privateDir, ctx.folders.machine})

@@ -3,6 +3,7 @@
 // the totals of the query; the refusals and usage errors of the commands.
 
 #include "store/DataSetGenerator.h"
+#include "store/Templates.h"
 #include "support/Oracles.h"
 
 #include "support/CliRun.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,12 @@
 namespace {
 
 using Run = fx::test::CliRun;
+
+// The postal codes of the demonstration's localities but BRĂDEŞTI, as report eon takes them.
+const QStringList kOtherPostalCodes{"--postal", "CÂMPULUNG DE JOS=2", "--postal", "FÂNTÂNELE=3",
+                                    "--postal", "MĂLURENI=4",         "--postal", "POIANA MĂRULUI=5",
+                                    "--postal", "PĂDURENI=6",         "--postal", "VALEA ŞTEJARULUI=7",
+                                    "--postal", "ŢIGĂNEŞTI=8"};
 
 // The cells of a CSV line as LibreOffice writes it: "," between them, quotes around a cell that
 // holds one, a quote doubled inside.
@@ -95,17 +103,8 @@ private Q_SLOTS:
             {"report", "stat", "--period", "decembrie 2026", "--out", out("stat.xls")},
             {"report", "suppliers", "--out", out()},
             {"report", "treasury", "--date", "15.12.2026", "--out", out()},
-            {"report",     "eon",
-             "--supplier", "E.ON ENERGIE ROMANIA SA",
-             "--postal",   "BRĂDEŞTI=1",
-             "--postal",   "CÂMPULUNG DE JOS=2",
-             "--postal",   "FÂNTÂNELE=3",
-             "--postal",   "MĂLURENI=4",
-             "--postal",   "POIANA MĂRULUI=5",
-             "--postal",   "PĂDURENI=6",
-             "--postal",   "VALEA ŞTEJARULUI=7",
-             "--postal",   "ŢIGĂNEŞTI=8",
-             "--out",      out()},
+            QStringList{"report", "eon", "--supplier", "E.ON ENERGIE ROMANIA SA", "--postal", "BRĂDEŞTI=1"} +
+                kOtherPostalCodes + QStringList{"--out", out()},
             {"report", "persons", "--out", out("persons.xls")},
             {"report", "members", "--out", out("members.xls")},
             {"report", "control", "--month", "12", "--year", "2026", "--out", out("control.xls")},
@@ -192,6 +191,98 @@ private Q_SLOTS:
         if (column >= 0) QCOMPARE(sumOf(rows, column), expected.value(1).toDouble());
     }
 
+    // Applications without a locality: their postal code is asked for like any other ("=CODE"),
+    // and remembered.
+    void eonWithoutLocality() {
+        const QString data = m_dir.filePath("blank/Data");
+        fx::DataSetGenerator::writeDemo(data);
+        const auto run = [&](const QStringList& args) { return cli(QStringList{"--data", data} + args); };
+        QCOMPARE(run({"check"}).code, 0);
+        QCOMPARE(run({"sql", "--write", "UPDATE Cereri SET LOCALIT = '' WHERE LOCALIT = 'BRĂDEŞTI'"}).code,
+                 0);
+        const QStringList report = QStringList{"report", "eon", "--supplier", "E.ON ENERGIE ROMANIA SA"} +
+                                   kOtherPostalCodes + QStringList{"--replace", "--out", out("blank")};
+        Run r = run(report);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.trimmed(), QStringLiteral("Nu ati scris Codul postal!\n(fara localitate)"));
+        r = run(QStringList(report) << "--postal"
+                                    << "=605100");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run(report); // remembered
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(run({"sql", "SELECT COUNT(*) FROM Cereri WHERE LOCALIT = ''"}).out.section('\n', 1).toInt() >
+                     0,
+                 true);
+    }
+
+    // On a data folder the program never opened (restored, copied, or made by fornixa-gen), a
+    // command that reads a template first writes the missing ones, as the program's start does;
+    // one that reads none, or is refused before it reads one, writes none.
+    void templatesWhenRead_data() {
+        QTest::addColumn<QStringList>("args"); // "OUT" stands for the row's output folder
+        QTest::addColumn<int>("code");         // -1: any
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a query") << QStringList{"sql", "SELECT COUNT(*) FROM Cereri"} << 0 << false;
+        QTest::newRow("the check before sending") << QStringList{"export", "check"} << -1 << false;
+        QTest::newRow("a usage error")
+            << QStringList{"report", "stat", "--letters", "Q-Z", "--out", "OUT/s.xls"} << 2 << false;
+        QTest::newRow("decisions refused: none in the range")
+            << QStringList{"decisions", "--status", "RESPINS", "--from",   "900",
+                           "--to",      "901",      "--out",   "OUT/d.rtf"}
+            << 1 << false;
+        QTest::newRow("the payment situation")
+            << QStringList{"report", "stat", "--out", "OUT/s.xls"} << 0 << true;
+        QTest::newRow("decisions") << QStringList{"decisions", "--status", "APROBAT", "--from",   "100",
+                                                  "--to",      "102",      "--out",   "OUT/d.rtf"}
+                                   << 0 << true;
+        QTest::newRow("an application form")
+            << QStringList{"documents", "form", "--nrcrt", "241", "--out", "OUT/c.rtf"} << 0 << true;
+        QTest::newRow("referate") << QStringList{"referate", "--from", "7",        "--to",
+                                                 "20",       "--out",  "OUT/r.rtf"}
+                                  << 0 << true;
+        QTest::newRow("the single decision")
+            << QStringList{"single-decision", "--number", "100", "--out", "OUT/u.xls"} << 0 << true;
+        QTest::newRow("the supplier report")
+            << QStringList{"report", "suppliers", "--out", "OUT"} << 0 << true;
+        QTest::newRow("the Bacau package")
+            << QStringList{"report", "bacau", "--month-name", "Decembrie", "--year", "2026", "--out", "OUT"}
+            << 0 << true;
+        QTest::newRow("the AJPIS package refused: a town hall of Bacau")
+            << QStringList{"report", "ajpis", "--from", "01.12.2026", "--to", "31.12.2026", "--out", "OUT"}
+            << 1 << false;
+        QTest::newRow("the AJPIS package")
+            << QStringList{"report",     "ajpis",   "--from", "01.12.2026", "--to",
+                           "31.12.2026", "--bacau", "--out",  "OUT"}
+            << 0 << true;
+    }
+    void templatesWhenRead() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(bool, written);
+        QTemporaryDir root;
+        const QString program = root.filePath("prog"), data = program + "/Data",
+                      outFolder = root.filePath("out");
+        QDir().mkpath(outFolder);
+        fx::DataSetGenerator::writeDemo(data);
+        const QStringList before = QDir(data).entryList(QDir::Files);
+        for (QString& a : args)
+            a.replace(QStringLiteral("OUT"), outFolder);
+        const Run r = fx::test::runCli({"--program", program, "--machine-dir", root.filePath("machine")},
+                                       args, "2026-12-14T10:00:00");
+        if (code >= 0) QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ": " + r.err));
+        QStringList added = QDir(data).entryList(QDir::Files);
+        for (const QString& f : before)
+            added.removeAll(f);
+        if (!written) {
+            QVERIFY2(added.isEmpty(), qPrintable(added.join(' ')));
+            QVERIFY(!QFileInfo::exists(program + "/ico1.ico"));
+            return;
+        }
+        for (const fx::TemplateFile& t : fx::dataFolderTemplates())
+            QVERIFY2(added.contains(t.fileName), qPrintable(t.fileName));
+        QVERIFY(QFileInfo::exists(program + "/ico1.ico"));
+    }
+
     void refusals_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
@@ -214,6 +305,10 @@ private Q_SLOTS:
             << QStringList{"report",   "eon",       "--supplier", "ENGIE ROMANIA SA",
                            "--postal", "BRĂDEŞTI=", "--out",      out("e")}
             << 1 << "Nu ati scris Codul postal!\nBRĂDEŞTI";
+        QTest::newRow("the settings checked before the dialog's choices")
+            << QStringList{"--data", m_dir.filePath("bare"), "report", "eon", "--supplier", "NIMENI", "--out",
+                           out("e")}
+            << 1 << "Alegeti mai intai luna de la butonul Perioada!";
         QTest::newRow("a month outside the season")
             << QStringList{"report", "control", "--month", "5", "--year", "2026", "--out", out("x.xls")} << 2
             << "usage:";

@@ -16,6 +16,7 @@
 #include "reports/StatisticalLists.h"
 #include "reports/SupplierReport.h"
 #include "reports/TreasuryReport.h"
+#include "store/IniFile.h"
 #include "store/dbf/DbfError.h"
 #include "store/dbf/DbfTable.h"
 #include "support/Oracles.h"
@@ -299,7 +300,7 @@ private Q_SLOTS:
     void failureHalfWay_data() {
         QTest::addColumn<QString>("report");
         QTest::newRow("supplier report, a damaged annex template") << "suppliers";
-        QTest::newRow("treasury, a fiscal code too long for the payment table") << "treasury";
+        QTest::newRow("treasury, no scratch folder for the annexes") << "treasury";
         QTest::newRow("Bacau, a damaged annex template") << "bacau";
     }
     void failureHalfWay() {
@@ -311,7 +312,11 @@ private Q_SLOTS:
             damaged.write("not a workbook");
             damaged.close();
         } else {
-            f.ctx.settings.codFiscal = QStringLiteral("12345678901");
+            // the payment file is written, then the annexes' templates find no scratch folder
+            QDir().mkpath(f.ctx.folders.scratchRoot);
+            QVERIFY(QDir(f.ctx.folders.scratchRoot).removeRecursively());
+            QFile plain(f.ctx.folders.scratchRoot);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
         }
         bool threw = false;
         try {
@@ -329,6 +334,83 @@ private Q_SLOTS:
         QVERIFY(threw);
         QCOMPARE(filesUnder(f.out()), QStringList());
         QVERIFY(!f.ctx.db->isAttached(QStringLiteral("NrData")));
+    }
+
+    // A value the payment file's columns cannot hold: refused in Romanian, naming the application
+    // (number and applicant) or the town hall's code and the column, before anything is made.
+    void treasuryValuesThatDoNotFit_data() {
+        QTest::addColumn<QString>("county");
+        QTest::addColumn<QString>("fiscal");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a household of 123")
+            << "4"
+            << "4353711" << 123
+            << "\rCererea nr. 4 (GHEORGHE ANA) nu incape in fisierul de plati: numarul de membri 123 are mai "
+               "mult "
+               "de 2 cifre (coloana NRPERS)!\rCorectati cererea si refaceti raportul.";
+        QTest::newRow("a county code of three characters")
+            << "104"
+            << "4353711" << 1
+            << "\rCodul judetului \"104\" nu incape in fisierul de plati: coloana CODJUD are 2 caractere!\r"
+               "Corectati-l la Administrare.";
+        QTest::newRow("a fiscal code of eleven digits")
+            << "4"
+            << "12345678901" << 1
+            << "\rCodul fiscal \"12345678901\" nu incape in fisierul de plati: coloana CODFISC are 10 "
+               "caractere!\rCorectati-l la Administrare.";
+    }
+    void treasuryValuesThatDoNotFit() {
+        QFETCH(QString, county);
+        QFETCH(QString, fiscal);
+        QFETCH(int, members);
+        QFETCH(QString, message);
+        WorkbooksFixture f(prompts_);
+        f.ctx.settings.codJud = county;
+        f.ctx.settings.codFiscal = fiscal;
+        f.set(QStringLiteral("GHEORGHE ANA"), QStringLiteral("NR_MEMBRI"), members);
+        TreasuryInput in;
+        in.transferDate = QDate(2023, 11, 24);
+        const DocumentOutcome o = makeTreasuryReport(f.ctx, in, f.out(), false, progress_);
+        QCOMPARE(o.message, message);
+        QCOMPARE(o.title, QStringLiteral("Raport Trezorerie"));
+        QCOMPARE(filesUnder(f.out()), QStringList());
+        QVERIFY(!QFileInfo::exists(f.out(QStringLiteral("Gaz_Trezorerie"))));
+    }
+    void treasuryAmountThatDoesNotFit() {
+        SettingsRecord s;
+        s.codJud = QStringLiteral("4");
+        s.codFiscal = QStringLiteral("4353711");
+        QCOMPARE(
+            treasury::paymentFileRefusal(
+                s, {{12, QStringLiteral("POP ANA"), QStringLiteral("2850315120013"), 2, 12345678.5}}),
+            QStringLiteral("\rCererea nr. 12 (POP ANA) nu incape in fisierul de plati: suplimentul de "
+                           "12345678.50 lei trece de 9999999.99 lei (coloana SUMA)!\rCorectati cererea si "
+                           "refaceti raportul."));
+        QCOMPARE(treasury::paymentFileRefusal(
+                     s, {{12, QStringLiteral("POP ANA"), QStringLiteral("2850315120013"), 99, 9999999.99}}),
+                 QString());
+    }
+
+    // A data-folder template that is no workbook (saved by the town hall in another format): the
+    // error names it and says how to get it back.
+    void brokenTemplateNamed() {
+        WorkbooksFixture f(prompts_);
+        const QString stat = f.ctx.folders.data + QStringLiteral("/Stat.xls");
+        QFile damaged(stat);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("{\\rtf1 not a workbook}");
+        damaged.close();
+        try {
+            makePaymentSituation(f.ctx, {}, QStringLiteral("noiembrie 2023"), f.out(QStringLiteral("s.xls")));
+            QFAIL("a broken template was used");
+        } catch (const Error& e) {
+            QCOMPARE(errorText(e),
+                     QStringLiteral("\rRegistrul ") + QDir::toNativeSeparators(stat) +
+                         QStringLiteral(" nu poate fi deschis:\rFisierul nu este un registru Excel "
+                                        "97-2003.\rDaca este un model, refaceti-l de la Administrare."));
+        }
+        QCOMPARE(filesUnder(f.out()), QStringList());
     }
 
     void treasuryRounding_data() {
@@ -476,6 +558,30 @@ private Q_SLOTS:
         const auto [a, b] = eon::splitName(name);
         QCOMPARE(a, first);
         QCOMPARE(b, rest);
+    }
+
+    // The postal-code grid lists the localities in the order of the Romanian alphabet, the
+    // applications without a locality under a name of their own, whose code is remembered like
+    // the others.
+    void eonGridOrderAndBlankLocality() {
+        WorkbooksFixture f(prompts_);
+        for (const char* locality : {"ŢIGĂNEŞTI", "PĂDURENI", "POIANA MĂRULUI", "ŞTEFĂNEŞTI", ""})
+            f.add({{QStringLiteral("SUBSEMN"), QStringLiteral("X")},
+                   {QStringLiteral("LOCALIT"), QString::fromUtf8(locality)}});
+        QList<PostalCode> codes = eon::postalCodes(f.ctx);
+        QStringList shown;
+        for (const PostalCode& c : codes)
+            shown << eon::shownLocality(c.locality);
+        QCOMPARE(shown, (QStringList{"(fara localitate)", "PĂDURENI", "POIANA", "POIANA MĂRULUI",
+                                     "ŞTEFĂNEŞTI", "TARGU OCNA", "ŢIGĂNEŞTI"}));
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            codes[i].code = QStringLiteral("60") + QString::number(i);
+        eon::storePostalCodes(f.ctx.files, codes);
+        eon::storePostalCodes(f.ctx.files, codes); // a second time changes nothing
+        const QStringList keys =
+            IniFile(f.ctx.folders.data + QStringLiteral("/Fornixa.set")).keys(QStringLiteral("CODURIP"));
+        QCOMPARE(keys.size(), codes.size());
+        QCOMPARE(eon::postalCodes(f.ctx).first().code, QStringLiteral("600"));
     }
 
     // The codes typed once are offered again; a supplier without supplements gets the files with

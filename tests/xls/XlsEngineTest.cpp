@@ -484,10 +484,23 @@ private Q_SLOTS:
                  QStringLiteral("11"));
     }
 
-    // The results the engine stores for edited workbooks are those LibreOffice computes.
+    // The results the engine stores for edited workbooks are those LibreOffice computes, cell by
+    // cell: the operators and the functions of the annexes, and those a town hall adds to its own
+    // payment list (today's date, statistics, texts, rounding).
+    void recalculatedResultsMatchLibreOffice_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("sheet"); // the one compared; empty: all
+        QTest::addColumn<int>("formulas");
+        QTest::newRow("operators and the annexes' functions") << "xlwt_calc.xls" << QString() << 44;
+        QTest::newRow("the functions of a town hall's own lists") << "xlwt_functions.xls"
+                                                                  << "Functii" << 79;
+    }
     void recalculatedResultsMatchLibreOffice() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, sheet);
+        QFETCH(int, formulas);
         QTemporaryDir dir;
-        Workbook book = Workbook::load(oracle::fixture(QStringLiteral("xlwt_calc.xls")));
+        Workbook book = Workbook::load(oracle::fixture(fixture));
         book.recalculate();
         const QString out = dir.filePath(QStringLiteral("calc.xls"));
         book.save(out);
@@ -501,36 +514,85 @@ private Q_SLOTS:
         for (const QString& l : lines) {
             const QStringList f = l.split(QLatin1Char('\t'));
             if (f.size() < 6) continue;
-            const int sheet = f[0].toInt(), row = f[1].toInt(), col = f[2].toInt();
-            if (book.sheet(sheet).cell(row, col)->type != CellType::Formula) continue;
-            const QString theirs = csv.value(book.sheet(sheet).name())
+            const int s = f[0].toInt(), row = f[1].toInt(), col = f[2].toInt();
+            if (book.sheet(s).cell(row, col)->type != CellType::Formula) continue;
+            if (!sheet.isEmpty() && book.sheet(s).name() != sheet) continue;
+            const QString theirs = csv.value(book.sheet(s).name())
                                        .split(QLatin1Char('\n'))
                                        .value(row)
                                        .section(QLatin1Char(','), col, col);
             const int type = f[3].toInt();
             const QString value = f[4];
             const QString where = QStringLiteral("%1 row %2: %3 -> ours %4, LibreOffice %5")
-                                      .arg(book.sheet(sheet).name())
+                                      .arg(book.sheet(s).name())
                                       .arg(row + 1)
-                                      .arg(book.formulaText(sheet, row, col), value, theirs);
+                                      .arg(book.formulaText(s, row, col), value, theirs);
+            // where LibreOffice departs from Excel, Excel's result: RANK of a number not in the list
+            // is #N/A in Excel, a rank in LibreOffice; MODE of values none of which comes twice is
+            // #N/A in Excel, #VALUE! in LibreOffice; a year below 1900 counts from 1900 in Excel
+            // (126 is 2026), LibreOffice takes it as it is
+            static const QHash<QString, QString> excel = {
+                {QStringLiteral("RANK(5,A7:A10)"), QStringLiteral("5\t42")},
+                {QStringLiteral("MODE(1,2,3)"), QStringLiteral("5\t42")},
+                {QStringLiteral("DATE(126,1,1)"), QStringLiteral("2\t46023.0")}};
+            if (const auto x = excel.constFind(book.formulaText(s, row, col)); x != excel.constEnd()) {
+                QCOMPARE(f[3] + QLatin1Char('\t') + value, *x);
+                ++compared;
+                continue;
+            }
             if (type == 2) {
                 QVERIFY2(qAbs(value.toDouble() - theirs.toDouble()) < 1e-9 && !theirs.isEmpty(),
                          qPrintable(where));
             } else if (type == 1) {
-                QVERIFY2(value.mid(1, value.size() - 2) == theirs, qPrintable(where));
+                QString text = value.mid(1, value.size() - 2);
+                // LibreOffice quotes a text holding a comma or a blank at an end
+                QString plain = theirs;
+                if (plain.startsWith(QLatin1Char('"')) && plain.endsWith(QLatin1Char('"')))
+                    plain = plain.mid(1, plain.size() - 2);
+                QVERIFY2(text == plain, qPrintable(where));
             } else if (type == 4) {
                 // LibreOffice writes a logical result in a General cell as 1 or 0
                 const QStringList same =
                     value == QLatin1String("1") ? QStringList{"TRUE", "1"} : QStringList{"FALSE", "0"};
                 QVERIFY2(same.contains(theirs), qPrintable(where));
             } else if (type == 5) {
-                QVERIFY2(errors.value(value.toInt()) == theirs, qPrintable(where));
+                // LibreOffice writes an error Excel gives one of its codes (FLOOR to a step of 0,
+                // LN(0)) as one of its own, "Err:502": an error all the same
+                QVERIFY2(errors.value(value.toInt()) == theirs ||
+                             (errors.contains(value.toInt()) && theirs.startsWith(QStringLiteral("Err:"))),
+                         qPrintable(where));
             } else {
                 QFAIL(qPrintable(where));
             }
             ++compared;
         }
-        QCOMPARE(compared, 44);
+        QCOMPARE(compared, formulas);
+    }
+
+    // A formula of a function the engine does not compute, and those that take its result, get no
+    // result that could be taken for theirs: an error value, and the workbook marked for
+    // recalculation; a formula beside them that is computed gets its value.
+    void unknownFormulasKeepNoStaleResult() {
+        QTemporaryDir dir;
+        Workbook book = Workbook::load(oracle::fixture(QStringLiteral("xlwt_functions.xls")));
+        const int s = book.sheetIndex(QStringLiteral("Necunoscute"));
+        QVERIFY(s >= 0);
+        book.sheet(0).setNumber(20, 0, 1); // an edit
+        book.recalculate();
+        const QString out = dir.filePath(QStringLiteral("unknown.xls"));
+        book.save(out);
+        const Workbook back = Workbook::load(out);
+        for (int row : {0, 1}) {
+            const Cell* c = back.sheet(s).cell(row, 0);
+            QCOMPARE(c->result(), Cell::Result::Error);
+            QVERIFY(c->flags & 0x0001); // calculated again on opening
+        }
+        QCOMPARE(back.sheet(s).cell(2, 0)->result(), Cell::Result::Number);
+        QCOMPARE(back.sheet(s).cell(2, 0)->number, 4.0);
+        QString error;
+        const QStringList cells = oracle::xlrdDump(out, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(cells.filter(QRegularExpression(QStringLiteral("^%1\t0\t0\t5\t42").arg(s))).size() == 1);
     }
 
     void insertRefusesToPassTheLastRow() {
