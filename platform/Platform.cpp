@@ -189,13 +189,13 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-bool keepFileUnchanged(const QString&) {
-    return true;
-}
-
 bool removeRunningProgram(const QString& path) {
     // a running program's file may be unlinked here; its pages stay until it ends
     return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+void setUpConsoleStreams() {
+    // the streams carry bytes already, and a terminal takes UTF-8
 }
 
 QString newVersionFileName() {

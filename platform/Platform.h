@@ -59,16 +59,17 @@ QStringList saveDriveRoots();
 // workingFolder; false when it could not be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
 
-// Keeps a program file exactly as it is from now until startProgram starts it: on Windows it is
-// held open so that nobody may write, rename or delete it meanwhile (removeFile of that path lets
-// it go); on Linux nothing is held, since the hand-over runs the checked bytes themselves. True
-// when the file is held (always on Linux).
-bool keepFileUnchanged(const QString& path);
-
 // The running update agent removes its own file as it ends (on Windows through its batch file
 // "s.bat", which waits until the file is free, written anew after whatever stood at its name,
 // a link included, is gone); true when the file is gone.
 bool removeRunningProgram(const QString& path);
+
+// Sets up the standard output and error of a console program (fornixa-cli): they carry exactly
+// the bytes written, UTF-8 with "\n" line ends on every system, so that a script reads the same
+// lines and values from either (on Windows not through the C run-time's text mode, which would
+// turn each "\n" into "\r\n", inside a value too); a Windows console window is switched to UTF-8
+// while the program runs, so that it shows the Romanian letters.
+void setUpConsoleStreams();
 
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
 // here; with ".exe" on Windows).

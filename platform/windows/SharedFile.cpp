@@ -55,7 +55,10 @@ void unlockRange(HANDLE h, qint64 offset, qint64 length) {
     UnlockFileEx(h, 0, DWORD(quint64(length) & 0xFFFFFFFFULL), DWORD(quint64(length) >> 32), &o);
 }
 
+bool hasPutAside(const QString& target);
 bool putAsideBack(const QString& target);
+// How long an open waits for a replace under way elsewhere to give the name its new file.
+constexpr int kPutAsideWaitMs = 2000;
 
 } // namespace
 
@@ -93,12 +96,29 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
                               : create == Create::OrExisting ? OPEN_ALWAYS
                                                              : OPEN_EXISTING;
     const DWORD rights = GENERIC_READ | (access == Access::ReadWrite ? GENERIC_WRITE : 0);
-    HANDLE h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
+    const auto openIt = [&] {
+        return CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = openIt();
     if (h == INVALID_HANDLE_VALUE && create == Create::OpenExisting &&
-        GetLastError() == ERROR_FILE_NOT_FOUND && putAsideBack(QFileInfo(path).absoluteFilePath()))
-        h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // another program may be between the two renames of its replace (below), and the new file
+        // takes the name at once; a name still missing after a while is a replace that never
+        // finished (its program died between them): the old file goes back under its name
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QDeadlineTimer deadline(kPutAsideWaitMs);
+        for (;;) {
+            const bool aside = hasPutAside(absolute);
+            h = openIt(); // the replace may have ended meanwhile
+            if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND || !aside) break;
+            if (deadline.hasExpired()) {
+                if (putAsideBack(absolute)) h = openIt();
+                break;
+            }
+            QThread::msleep(5);
+        }
+    }
     if (h == INVALID_HANDLE_VALUE) {
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
@@ -300,14 +320,25 @@ QString asideName(const QString& target, int n) {
            QString::number(n);
 }
 
-bool putAsideBack(const QString& target) {
+QStringList putAside(const QString& target) {
     const QFileInfo fi(target);
-    const QStringList aside =
-        QDir(fi.absolutePath())
-            .entryList({fi.fileName() + QStringLiteral(".fxold*")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : aside)
-        if (MoveFileExW(win::widePath(fi.absolutePath() + QLatin1Char('/') + name).c_str(),
-                        win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH))
+    QStringList paths;
+    for (const QFileInfo& aside : QDir(fi.absolutePath())
+                                      .entryInfoList({fi.fileName() + QStringLiteral(".fxold*")},
+                                                     QDir::Files | QDir::Hidden, QDir::Time))
+        paths << aside.absoluteFilePath();
+    return paths; // the file written last first
+}
+
+bool hasPutAside(const QString& target) {
+    return !putAside(target).isEmpty();
+}
+
+bool putAsideBack(const QString& target) {
+    // the one written last is the file as it was before the replace that did not finish (the
+    // others, if any, are older files that their last reader still holds, deleted when it ends)
+    for (const QString& aside : putAside(target))
+        if (MoveFileExW(win::widePath(aside).c_str(), win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH))
             return true; // without replacing: a new file that took the name meanwhile stays
     return false;
 }
@@ -343,8 +374,14 @@ bool SharedFile::replace(const QString& source, const QString& target, QString* 
         if (MoveFileExW(win::widePath(s).c_str(), win::widePath(t).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        if (renameAsideThenOver(s, t)) return true;
-        const DWORD why = GetLastError();
+        DWORD why = GetLastError();
+        // refused only because others hold the old file open, on a system or a share that cannot
+        // replace an open file: the old one aside, then the new one in place (the only moment
+        // with no file under the name, which an open elsewhere waits out or mends)
+        if (why == ERROR_ACCESS_DENIED && QFileInfo::exists(t) && !QFileInfo(t).isDir()) {
+            if (renameAsideThenOver(s, t)) return true;
+            why = GetLastError();
+        }
         if ((why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) || deadline.hasExpired()) {
             if (error) *error = QStringLiteral("rename failed: ") + win::errorText(why);
             return false;
