@@ -27,7 +27,11 @@ QString& machineOverride() {
 
 QString programFolderFor(const QString& applicationDir) {
     const QString dir = QDir::cleanPath(applicationDir);
-    if (::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
+    // the package manager's folders are never the program folder, not even for a user who may
+    // write them (root): the data set, the scratch folders and the settings go to the user's own
+    const bool installed = dir.startsWith(QLatin1String("/usr/")) || dir == QLatin1String("/bin") ||
+                           dir == QLatin1String("/sbin");
+    if (!installed && ::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");

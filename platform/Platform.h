@@ -9,9 +9,9 @@ namespace fx::platform {
 
 // The program folder for a program file in applicationDir: that folder itself, as the program
 // keeps its data set, scratch folders and Local.set beside its file; when that folder cannot be
-// written (a program installed by the package manager, under /usr), the user's own data folder
-// $XDG_DATA_HOME/fornixa (~/.local/share/fornixa; on Windows %LOCALAPPDATA%\Fornixa), made
-// when missing.
+// written, or is one of the package manager's (a program installed under /usr, run by root as
+// well), the user's own data folder $XDG_DATA_HOME/fornixa (~/.local/share/fornixa; on Windows
+// %LOCALAPPDATA%\Fornixa), made when missing.
 QString programFolderFor(const QString& applicationDir);
 
 // The computer's name, at most 15 characters (the length a Windows computer name has).

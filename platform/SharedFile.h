@@ -73,6 +73,7 @@ public:
 
 private:
     void setError(const char* what);
+    void refused(); // Windows: a lock not given, and whether another's lock was the reason
     struct HeldLock {
         qint64 offset;
         qint64 length;
@@ -83,6 +84,7 @@ private:
     QList<HeldLock> held_;
     int fd_ = -1;
     bool writable_ = false;
+    bool lockRefused_ = false; // the last tryLock failed on another's lock (lock() then waits)
     QString path_;
     QString error_;
 };

@@ -57,33 +57,12 @@ void unlockRange(HANDLE h, qint64 offset, qint64 length) {
 
 bool hasPutAside(const QString& target);
 bool putAsideBack(const QString& target);
-// How long an open waits for a replace under way elsewhere to give the name its new file.
+// How long an open waits for a replace under way elsewhere to give the name its new file, and
+// how long it looks for a file put aside before it takes a missing name for a missing file.
 constexpr int kPutAsideWaitMs = 2000;
+constexpr int kQuietMs = 25;
 
 } // namespace
-
-SharedFile::~SharedFile() {
-    close();
-}
-
-SharedFile::SharedFile(SharedFile&& other) noexcept
-    : held_(std::move(other.held_)), fd_(other.fd_), writable_(other.writable_),
-      path_(std::move(other.path_)), error_(std::move(other.error_)) {
-    other.fd_ = -1;
-}
-
-SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        held_ = std::move(other.held_);
-        fd_ = other.fd_;
-        writable_ = other.writable_;
-        path_ = std::move(other.path_);
-        error_ = std::move(other.error_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
 
 void SharedFile::setError(const char* what) {
     error_ = QString::fromLatin1(what) + QStringLiteral(": ") + win::errorText(GetLastError());
@@ -101,24 +80,33 @@ bool SharedFile::open(const QString& path, Access access, Create create) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE h = openIt();
-    if (h == INVALID_HANDLE_VALUE && create == Create::OpenExisting &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
+    DWORD why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (why == ERROR_FILE_NOT_FOUND && create == Create::OpenExisting) {
         // another program may be between the two renames of its replace (below), and the new file
         // takes the name at once; a name still missing after a while is a replace that never
-        // finished (its program died between them): the old file goes back under its name
+        // finished (its program died between them): the old file goes back under its name. A name
+        // missing while nothing has been put aside for a little while (a rename is not always one
+        // step for whoever looks meanwhile: under Wine the old name goes before the new appears)
+        // is a file that is not there.
         const QString absolute = QFileInfo(path).absoluteFilePath();
         const QDeadlineTimer deadline(kPutAsideWaitMs);
-        for (;;) {
-            const bool aside = hasPutAside(absolute);
-            h = openIt(); // the replace may have ended meanwhile
-            if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND || !aside) break;
+        QDeadlineTimer quiet(kQuietMs);
+        while (why == ERROR_FILE_NOT_FOUND) {
+            if (hasPutAside(absolute))
+                quiet.setRemainingTime(kQuietMs);
+            else if (quiet.hasExpired())
+                break;
             if (deadline.hasExpired()) {
                 if (putAsideBack(absolute)) h = openIt();
+                why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
                 break;
             }
-            QThread::msleep(5);
+            QThread::msleep(2);
+            h = openIt();
+            why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         }
     }
+    if (h == INVALID_HANDLE_VALUE) SetLastError(why);
     if (h == INVALID_HANDLE_VALUE) {
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
@@ -146,10 +134,6 @@ void SharedFile::close() {
     fd_ = -1;
     writable_ = false;
     held_.clear();
-}
-
-qint64 SharedFile::size() const {
-    return stamp().size;
 }
 
 SharedFile::Stamp SharedFile::stamp() const {
@@ -221,10 +205,12 @@ bool SharedFile::sync() {
     return true;
 }
 
-bool SharedFile::stillAt(const QString& path) const {
-    const Stamp mine = stamp();
-    const Stamp there = stampOf(path);
-    return mine.size >= 0 && there.size >= 0 && mine.device == there.device && mine.inode == there.inode;
+void SharedFile::refused() {
+    // another's lock on the range; anything else is a failure that waiting does not mend
+    const DWORD why = GetLastError();
+    lockRefused_ = why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING || why == ERROR_SHARING_VIOLATION;
+    SetLastError(why);
+    setError(lockRefused_ ? "lock refused" : "lock failed");
 }
 
 bool SharedFile::tryLock(qint64 offset, qint64 length, LockKind kind) {
@@ -239,35 +225,16 @@ bool SharedFile::tryLock(qint64 offset, qint64 length, LockKind kind) {
             h.kind = kind;
             return true;
         }
-        setError("lock refused");
+        refused();
         if (!lockRange(handleOf(fd_), offset, length, h.kind)) held_.removeAt(i);
         return false;
     }
     if (!lockRange(handleOf(fd_), offset, length, kind)) {
-        setError("lock refused");
+        refused();
         return false;
     }
     held_.push_back({offset, length, kind});
     return true;
-}
-
-bool SharedFile::lock(qint64 offset, qint64 length, LockKind kind, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    int pauseMs = 1;
-    for (;;) {
-        if (tryLock(offset, length, kind)) return true;
-        const DWORD why = GetLastError();
-        if (why != ERROR_LOCK_VIOLATION && why != ERROR_IO_PENDING && why != ERROR_SHARING_VIOLATION) {
-            setError("lock failed");
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            setError("lock refused");
-            return false;
-        }
-        QThread::msleep(qMin<qint64>(pauseMs, qMax<qint64>(1, deadline.remainingTime())));
-        pauseMs = qMin(pauseMs * 2, 20);
-    }
 }
 
 void SharedFile::unlock(qint64 offset, qint64 length) {

@@ -1,5 +1,6 @@
 // The desktop services of the shell: one copy per user, the save file type.
 
+#include "platform/Platform.h"
 #include "platform/SaveFileType.h"
 #include "platform/SingleInstance.h"
 
@@ -95,6 +96,20 @@ private Q_SLOTS:
         other.close();
         SingleInstance elsewhere(QStringLiteral("Altundeva"));
         QVERIFY(!elsewhere.claim());
+    }
+
+    // An installed program (the package's, under /usr) keeps its data in the user's folder even
+    // when the user may write the program's folder (root); a copy in a folder of its own keeps
+    // them beside it.
+    void programFolderOfAnInstalledProgram() {
+        const QString mine =
+            QDir::cleanPath(tmp.filePath(QStringLiteral("data")) + QStringLiteral("/fornixa"));
+        QCOMPARE(programFolderFor(QStringLiteral("/usr/bin")), mine);
+        QCOMPARE(programFolderFor(QStringLiteral("/usr/local/bin/")), mine);
+        QVERIFY(QFileInfo(mine).isDir());
+        const QString own = tmp.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(own));
+        QCOMPARE(programFolderFor(own), own);
     }
 
     void askingWithNobodyThereGivesUp() {
