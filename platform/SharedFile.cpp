@@ -43,6 +43,35 @@ bool SharedFile::stillAt(const QString& path) const {
     return mine.size >= 0 && there.size >= 0 && mine.device == there.device && mine.inode == there.inode;
 }
 
+qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {
+    auto* out = static_cast<char*>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = readSome(offset + done, out + done, count - done);
+        if (n < 0) {
+            const_cast<SharedFile*>(this)->setError("read failed");
+            return -1;
+        }
+        if (n == 0) break; // the end of the file
+        done += n;
+    }
+    return done;
+}
+
+bool SharedFile::writeAt(qint64 offset, const void* data, qint64 count) {
+    const auto* in = static_cast<const char*>(data);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = writeSome(offset + done, in + done, count - done);
+        if (n < 0) {
+            setError("write failed");
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool SharedFile::lock(qint64 offset, qint64 length, LockKind kind, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     int pauseMs = 1;

@@ -92,35 +92,18 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path) {
     return stampFrom(st);
 }
 
-qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {
-    auto* out = static_cast<char*>(buffer);
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const_cast<SharedFile*>(this)->setError("read failed");
-            return -1;
-        }
-        if (n == 0) break;
-        done += n;
+qint64 SharedFile::readSome(qint64 offset, char* buffer, qint64 count) const {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, size_t(count), off_t(offset));
+        if (n >= 0 || errno != EINTR) return n;
     }
-    return done;
 }
 
-bool SharedFile::writeAt(qint64 offset, const void* data, qint64 count) {
-    const auto* in = static_cast<const char*>(data);
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            setError("write failed");
-            return false;
-        }
-        done += n;
+qint64 SharedFile::writeSome(qint64 offset, const char* data, qint64 count) {
+    for (;;) {
+        const ssize_t n = ::pwrite(fd_, data, size_t(count), off_t(offset));
+        if (n >= 0 || errno != EINTR) return n;
     }
-    return true;
 }
 
 bool SharedFile::truncate(qint64 size) {

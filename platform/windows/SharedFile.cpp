@@ -153,38 +153,18 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path) {
     return stampFrom(info);
 }
 
-qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {
-    auto* out = static_cast<char*>(buffer);
-    qint64 done = 0;
-    while (done < count) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        const DWORD ask = DWORD(qMin<qint64>(count - done, 1 << 30));
-        if (!ReadFile(handleOf(fd_), out + done, ask, &n, &o)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            const_cast<SharedFile*>(this)->setError("read failed");
-            return -1;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+qint64 SharedFile::readSome(qint64 offset, char* buffer, qint64 count) const {
+    OVERLAPPED o = at(offset);
+    DWORD n = 0;
+    if (ReadFile(handleOf(fd_), buffer, DWORD(qMin<qint64>(count, 1 << 30)), &n, &o)) return n;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-bool SharedFile::writeAt(qint64 offset, const void* data, qint64 count) {
-    const auto* in = static_cast<const char*>(data);
-    qint64 done = 0;
-    while (done < count) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        const DWORD give = DWORD(qMin<qint64>(count - done, 1 << 30));
-        if (!WriteFile(handleOf(fd_), in + done, give, &n, &o) || n == 0) {
-            setError("write failed");
-            return false;
-        }
-        done += n;
-    }
-    return true;
+qint64 SharedFile::writeSome(qint64 offset, const char* data, qint64 count) {
+    OVERLAPPED o = at(offset);
+    DWORD n = 0;
+    if (WriteFile(handleOf(fd_), data, DWORD(qMin<qint64>(count, 1 << 30)), &n, &o) && n > 0) return n;
+    return -1;
 }
 
 bool SharedFile::truncate(qint64 size) {
