@@ -51,6 +51,7 @@ int usage(Env& env, const QString& command) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    fx::platform::setUpConsoleStreams();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -183,7 +183,7 @@ HandOver StartUp::handOver() {
     if (platform::isFileInUse(file) || !probe.open(QIODevice::ReadWrite)) return handOver_ = HandOver::InUse;
     probe.close();
     // read once: what is checked is what would run, whatever happens to the file meanwhile
-    const std::unique_ptr<platform::HeldProgram> held = platform::HeldProgram::open(file);
+    std::unique_ptr<platform::HeldProgram> held = platform::HeldProgram::open(file);
     if (!held) return handOver_ = HandOver::InUse;
     const std::optional<qint64> signedVersion =
         options_.signedUpdateVersion
@@ -192,6 +192,7 @@ HandOver StartUp::handOver() {
             : std::nullopt;
     if (!signedVersion) {
         // never run: whatever came without the publisher's signature goes, and the log says so
+        held.reset(); // let go first: on Windows a held file cannot be deleted
         platform::removeFile(file);
         pendingLog_ << kUnsignedUpdateLog;
         return handOver_ = HandOver::Unsigned;
@@ -200,6 +201,7 @@ HandOver StartUp::handOver() {
         // an older build, correctly signed once, offered again as a newer one is a rollback to
         // its faults: never run either
         if (*signedVersion <= program::kVersion) {
+            held.reset();
             platform::removeFile(file);
             pendingLog_ << kNotNewerUpdateLog;
             return handOver_ = HandOver::NotNewer;
@@ -213,6 +215,7 @@ HandOver StartUp::handOver() {
         ctx_.files.writeDataText(kConst, kLansat, lansat);
         return handOver_ = HandOver::NotStarted;
     }
+    held.reset();
     platform::removeFile(file);
     return handOver_ = HandOver::Removed;
 }

@@ -40,6 +40,10 @@ QString followLinks(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+QString asSpeltOnDisk(const QString& path) {
+    return path;
+}
+
 bool syncFile(int descriptor) {
     return descriptor < 0 || ::fsync(descriptor) == 0;
 }

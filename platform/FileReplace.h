@@ -15,6 +15,12 @@ bool replaceFile(const QString& finished, const QString& target);
 // after 40 links, as the system does, and then returns path as it is.
 QString followLinks(const QString& path);
 
+// An existing file's path with its name spelt as the folder has it: on Windows, which finds a file
+// by any letter case, the name given may differ from the file's own ("stabilire.rtf" for
+// "Stabilire.rtf"); on Linux the name that found the file is its own. The path as given when the
+// file does not exist.
+QString asSpeltOnDisk(const QString& path);
+
 // Forces the file's written bytes to the disk; false when the system reports a failure.
 bool syncFile(int descriptor);
 

@@ -6,9 +6,11 @@
 //   std::unique_ptr<HeldProgram> p = HeldProgram::open(path);
 //   if (p && signatureIsValid(p->bytes())) p->start({programPath}, programFolder);
 //
-// Here the file is read once into a sealed private copy in memory, which nobody can change, and
-// the check reads that copy and the start runs it through its descriptor. On Windows the file
-// itself is kept open from the check until it is started, denying others to write or delete it.
+// On Linux the file is read once into a sealed private copy in memory, which nobody can change,
+// and the check reads that copy and the start runs it through its descriptor. On Windows the file
+// itself is held open from the check until it is started, denying others to write, rename or
+// delete it (or the folders above it), and the start runs it by the path that hold leads to; so
+// the file cannot be deleted either while the HeldProgram lives: let it go first.
 
 #include <QByteArray>
 #include <QString>

@@ -30,7 +30,11 @@ QString& machineOverride() {
 
 QString programFolderFor(const QString& applicationDir) {
     const QString dir = QDir::cleanPath(applicationDir);
-    if (::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
+    // the package manager's folders are never the program folder, not even for a user who may
+    // write them (root): the data set, the scratch folders and the settings go to the user's own
+    const bool installed = dir.startsWith(QLatin1String("/usr/")) || dir == QLatin1String("/bin") ||
+                           dir == QLatin1String("/sbin");
+    if (!installed && ::access(QFile::encodeName(dir).constData(), W_OK) == 0) return dir;
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
@@ -200,10 +204,6 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
-bool keepFileUnchanged(const QString&) {
-    return true;
-}
-
 bool openWithDesktop(const QString& path) {
     // xdg-open, detached so that a program it starts in its own place outlives this one; its exit
     // code comes back through a file, the path only ever as the shell's argument
@@ -230,6 +230,10 @@ bool openWithDesktop(const QString& path) {
 bool removeRunningProgram(const QString& path) {
     // a running program's file may be unlinked here; its pages stay until it ends
     return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+void setUpConsoleStreams() {
+    // the streams carry bytes already, and a terminal takes UTF-8
 }
 
 QString newVersionFileName() {

@@ -9,9 +9,9 @@ namespace fx::platform {
 
 // The program folder for a program file in applicationDir: that folder itself, as the program
 // keeps its data set, scratch folders and Local.set beside its file; when that folder cannot be
-// written (a program installed by the package manager, under /usr), the user's own data folder
-// $XDG_DATA_HOME/fornixa (~/.local/share/fornixa; on Windows %LOCALAPPDATA%\Fornixa), made
-// when missing.
+// written, or is one of the package manager's (a program installed under /usr, run by root as
+// well), the user's own data folder $XDG_DATA_HOME/fornixa (~/.local/share/fornixa; on Windows
+// %LOCALAPPDATA%\Fornixa), made when missing.
 QString programFolderFor(const QString& applicationDir);
 
 // The computer's name, at most 15 characters (the length a Windows computer name has).
@@ -67,12 +67,6 @@ QStringList saveDriveRoots();
 // workingFolder; false when it could not be started.
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder);
 
-// Keeps a program file exactly as it is from now until startProgram starts it: on Windows it is
-// held open so that nobody may write, rename or delete it meanwhile (removeFile of that path lets
-// it go); on Linux nothing is held, since the hand-over runs the checked bytes themselves. True
-// when the file is held (always on Linux).
-bool keepFileUnchanged(const QString& path);
-
 // The desktop's "open" action on a file or folder: the program the desktop gives its kind (a word
 // processor for a document, the file manager for a folder), which outlives this one. False when
 // the desktop has no way of opening it (no such program, or the desktop's opener missing); a
@@ -83,6 +77,13 @@ bool openWithDesktop(const QString& path);
 // "s.bat", which waits until the file is free, written anew after whatever stood at its name,
 // a link included, is gone); true when the file is gone.
 bool removeRunningProgram(const QString& path);
+
+// Sets up the standard output and error of a console program (fornixa-cli): they carry exactly
+// the bytes written, UTF-8 with "\n" line ends on every system, so that a script reads the same
+// lines and values from either (on Windows not through the C run-time's text mode, which would
+// turn each "\n" into "\r\n", inside a value too); a Windows console window is switched to UTF-8
+// while the program runs, so that it shows the Romanian letters.
+void setUpConsoleStreams();
 
 // Executable names of the new-version file and of the update agent ("UpFornixa", "DeVevuv"
 // here; with ".exe" on Windows).

@@ -87,6 +87,11 @@ public:
 
 private:
     void setError(const char* what);
+    // One read or write of the system at offset: the bytes done (0 at the end of the file), -1 on
+    // a failure; readAt and writeAt go on until all are done.
+    qint64 readSome(qint64 offset, char* buffer, qint64 count) const;
+    qint64 writeSome(qint64 offset, const char* data, qint64 count);
+    void refused(); // Windows: a lock not given, and whether another's lock was the reason
     struct HeldLock {
         qint64 offset;
         qint64 length;
@@ -97,6 +102,7 @@ private:
     QList<HeldLock> held_;
     int fd_ = -1;
     bool writable_ = false;
+    bool lockRefused_ = false; // the last tryLock failed on another's lock (lock() then waits)
     QString path_;
     QString error_;
 };

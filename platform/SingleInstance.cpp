@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,19 +10,43 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 namespace fx::platform {
 
 namespace {
 const QByteArray kRequest = QByteArrayLiteral("ACTIVARE\n");
+
+// The locks the copies of this process hold (one per title in a program; tests make several).
+QSet<QString>& heldHere() {
+    static QSet<QString> held;
+    return held;
 }
+
+// A lock that names this very process as its holder, and that no copy in it holds, was left by a
+// copy that died and whose process number has come round again to this one (after the computer
+// restarted, or at once under Wine, which hands out the same numbers in the same order): nobody
+// holds it, and it is taken over. Any other holder that still runs keeps it.
+bool takeOverOwnNumber(QLockFile& lock, const QString& path) {
+    if (heldHere().contains(path)) return false;
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid != QCoreApplication::applicationPid() ||
+        host != QSysInfo::machineHostName())
+        return false;
+    return lock.removeStaleLockFile() && lock.tryLock(0);
+}
+} // namespace
 
 SingleInstance::SingleInstance(const QString& applicationTitle, QObject* parent)
     : QObject(parent), path_(socketPath(applicationTitle)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (lock_) heldHere().remove(path_);
+}
 
 QString SingleInstance::socketPath(const QString& applicationTitle) {
     const QString folder = runtimeFolder();
@@ -42,10 +67,11 @@ bool SingleInstance::claim() {
     lock_ = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
     // a lock left by a copy that died is taken over (QLockFile checks that its process is gone)
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
+    if (!lock_->tryLock(0) && !takeOverOwnNumber(*lock_, path_)) {
         lock_.reset();
         return false;
     }
+    heldHere().insert(path_);
     // the lock is ours, so a socket file still there is one a dead copy left behind
     QLocalServer::removeServer(path_);
     server_ = new QLocalServer(this);

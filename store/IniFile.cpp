@@ -37,10 +37,15 @@ QString decodeSettings(const QByteArray& bytes) {
 
 QList<Line> load(const QString& path, bool* exists = nullptr) {
     QList<Line> lines;
-    QFile f(path);
-    if (exists) *exists = f.exists();
-    if (!f.open(QIODevice::ReadOnly)) return lines;
-    const QString text = decodeSettings(f.readAll());
+    // opened as the tables are: another program may replace the file meanwhile
+    platform::SharedFile f;
+    const bool opened = f.open(path, platform::SharedFile::Access::Read);
+    if (exists) *exists = opened || QFileInfo::exists(path);
+    if (!opened) return lines;
+    QByteArray bytes(qMax<qint64>(0, f.size()), Qt::Uninitialized);
+    const qint64 read = f.readAt(0, bytes.data(), bytes.size());
+    bytes.truncate(qMax<qint64>(0, read));
+    const QString text = decodeSettings(bytes);
     const auto raw = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString t = raw[i];

@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/SharedFile.h"
+#include "platform/windows/WinText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,20 @@ QString followLinks(const QString& path) {
     // Windows compares names without letter case: one case here, so that two spellings of one
     // path compare equal
     return QDir::cleanPath(joined).toCaseFolded();
+}
+
+QString asSpeltOnDisk(const QString& path) {
+    const QFileInfo fi(path);
+    if (fi.fileName().isEmpty() || fi.fileName().contains(QLatin1Char('*')) ||
+        fi.fileName().contains(QLatin1Char('?')))
+        return path;
+    WIN32_FIND_DATAW found{};
+    const HANDLE h = FindFirstFileW(win::widePath(path).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    FindClose(h);
+    const QString name = win::fromWide(found.cFileName);
+    if (name.compare(fi.fileName(), Qt::CaseInsensitive) != 0) return path; // a short 8.3 name
+    return path.left(path.size() - fi.fileName().size()) + name;
 }
 
 bool syncFile(int descriptor) {

@@ -6,10 +6,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
 #include <QProcess>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <lmcons.h>
 #include <windows.h>
 
@@ -106,21 +108,6 @@ void removeTree(const QString& folder) {
     removeEntry(folder, true);
 }
 
-// Files kept unchanged from a check until their start (keepFileUnchanged), by path.
-struct HeldFiles {
-    QMutex mutex;
-    QHash<QString, HANDLE> handles;
-    static QString key(const QString& path) { return QFileInfo(path).absoluteFilePath().toLower(); }
-    void release(const QString& path) {
-        const QMutexLocker lock(&mutex);
-        if (const HANDLE h = handles.take(key(path))) CloseHandle(h);
-    }
-};
-HeldFiles& heldFiles() {
-    static HeldFiles held;
-    return held;
-}
-
 } // namespace
 
 QString programFolderFor(const QString& applicationDir) {
@@ -177,7 +164,6 @@ bool isFileInUse(const QString& path) {
 }
 
 bool removeFile(const QString& path) {
-    heldFiles().release(path);
     const QFileInfo fi(path);
     if (!fi.exists() && !fi.isSymLink()) return true;
     if (isFileInUse(path)) return false;
@@ -227,22 +213,8 @@ QStringList saveDriveRoots() {
     return roots;
 }
 
-bool keepFileUnchanged(const QString& path) {
-    HeldFiles& held = heldFiles();
-    held.release(path);
-    // read by anyone (the check, the start), written, renamed or deleted by nobody
-    const HANDLE h = openWith(path, GENERIC_READ, FILE_SHARE_READ);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const QMutexLocker lock(&held.mutex);
-    held.handles.insert(HeldFiles::key(path), h);
-    return true;
-}
-
 bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) {
-    const bool started = QProcess::startDetached(program, arguments, workingFolder);
-    // the started program has its file open now: its bytes can no longer change under it
-    heldFiles().release(program);
-    return started;
+    return QProcess::startDetached(program, arguments, workingFolder);
 }
 
 bool removeRunningProgram(const QString& path) {
@@ -258,10 +230,23 @@ bool removeRunningProgram(const QString& path) {
     const int n = WideCharToMultiByte(CP_OEMCP, 0, w.c_str(), int(w.size()), nullptr, 0, nullptr, nullptr);
     QByteArray bytes(n, '\0');
     WideCharToMultiByte(CP_OEMCP, 0, w.c_str(), int(w.size()), bytes.data(), n, nullptr, nullptr);
-    QFile out(QDir::fromNativeSeparators(batch));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+    // made anew, as the agent's other files: whatever stands at the name goes first (an earlier
+    // batch file, or a link, which goes itself and never leads the write elsewhere), and the new
+    // file is created only where nothing is
+    const std::wstring batchPath = win::widePath(batch);
+    if (isLink(batch) && !DeleteFileW(batchPath.c_str())) RemoveDirectoryW(batchPath.c_str());
+    removeEntry(batch, false);
+    const HANDLE out = CreateFileW(batchPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool complete = WriteFile(out, bytes.constData(), DWORD(bytes.size()), &written, nullptr) &&
+                          written == DWORD(bytes.size());
+    CloseHandle(out);
+    if (!complete) {
+        DeleteFileW(batchPath.c_str());
         return false;
-    out.close();
+    }
     std::wstring command = L"cmd.exe /c \"" + win::wide(batch) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -274,6 +259,26 @@ bool removeRunningProgram(const QString& path) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
+}
+
+namespace {
+UINT consoleCodePageBefore = 0;
+void restoreConsoleCodePage() {
+    if (consoleCodePageBefore) SetConsoleOutputCP(consoleCodePageBefore);
+}
+} // namespace
+
+void setUpConsoleStreams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+    if (console && GetConsoleOutputCP() != CP_UTF8) {
+        // the console window is the user's: its own code page again when the program ends
+        consoleCodePageBefore = GetConsoleOutputCP();
+        if (SetConsoleOutputCP(CP_UTF8)) std::atexit(restoreConsoleCodePage);
+    }
 }
 
 QString newVersionFileName() {

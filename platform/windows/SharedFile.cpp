@@ -55,32 +55,14 @@ void unlockRange(HANDLE h, qint64 offset, qint64 length) {
     UnlockFileEx(h, 0, DWORD(quint64(length) & 0xFFFFFFFFULL), DWORD(quint64(length) >> 32), &o);
 }
 
+bool hasPutAside(const QString& target);
 bool putAsideBack(const QString& target);
+// How long an open waits for a replace under way elsewhere to give the name its new file, and
+// how long it looks for a file put aside before it takes a missing name for a missing file.
+constexpr int kPutAsideWaitMs = 2000;
+constexpr int kQuietMs = 25;
 
 } // namespace
-
-SharedFile::~SharedFile() {
-    close();
-}
-
-SharedFile::SharedFile(SharedFile&& other) noexcept
-    : held_(std::move(other.held_)), fd_(other.fd_), writable_(other.writable_),
-      path_(std::move(other.path_)), error_(std::move(other.error_)) {
-    other.fd_ = -1;
-}
-
-SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        held_ = std::move(other.held_);
-        fd_ = other.fd_;
-        writable_ = other.writable_;
-        path_ = std::move(other.path_);
-        error_ = std::move(other.error_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
 
 void SharedFile::setError(const char* what) {
     error_ = QString::fromLatin1(what) + QStringLiteral(": ") + win::errorText(GetLastError());
@@ -95,18 +77,45 @@ bool SharedFile::open(const QString& path, Access access, Create create, Links l
                               : create == Create::OrExisting ? OPEN_ALWAYS
                                                              : OPEN_EXISTING;
     const DWORD rights = GENERIC_READ | (access == Access::ReadWrite ? GENERIC_WRITE : 0);
-    HANDLE h =
-        CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE && create == Create::OpenExisting &&
-        GetLastError() == ERROR_FILE_NOT_FOUND && putAsideBack(QFileInfo(path).absoluteFilePath()))
-        h = CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition, flags, nullptr);
+    const auto openIt = [&] {
+        return CreateFileW(win::widePath(path).c_str(), rights, kShareAll, nullptr, disposition, flags,
+                           nullptr);
+    };
+    HANDLE h = openIt();
+    DWORD why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (why == ERROR_FILE_NOT_FOUND && create == Create::OpenExisting) {
+        // another program may be between the two renames of its replace (below), and the new file
+        // takes the name at once; a name still missing after a while is a replace that never
+        // finished (its program died between them): the old file goes back under its name. A name
+        // missing while nothing has been put aside for a little while (a rename is not always one
+        // step for whoever looks meanwhile: under Wine the old name goes before the new appears)
+        // is a file that is not there.
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QDeadlineTimer deadline(kPutAsideWaitMs);
+        QDeadlineTimer quiet(kQuietMs);
+        while (why == ERROR_FILE_NOT_FOUND) {
+            if (hasPutAside(absolute))
+                quiet.setRemainingTime(kQuietMs);
+            else if (quiet.hasExpired())
+                break;
+            if (deadline.hasExpired()) {
+                if (putAsideBack(absolute)) h = openIt();
+                why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+                break;
+            }
+            QThread::msleep(2);
+            h = openIt();
+            why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        }
+    }
+    if (h == INVALID_HANDLE_VALUE) SetLastError(why);
     if (h == INVALID_HANDLE_VALUE) {
         setError(create == Create::OpenExisting ? "cannot open" : "cannot create");
         return false;
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
-        error_ = QStringLiteral("not a regular file");
+        error_ = QStringLiteral("nu este un fisier obisnuit (este un dosar, un dispozitiv sau o conducta)");
         return false;
     }
     if (links != Links::Follow) {
@@ -143,10 +152,6 @@ void SharedFile::close() {
     held_.clear();
 }
 
-qint64 SharedFile::size() const {
-    return stamp().size;
-}
-
 SharedFile::Stamp SharedFile::stamp() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (fd_ < 0 || !GetFileInformationByHandle(handleOf(fd_), &info)) return {};
@@ -164,38 +169,36 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path) {
     return stampFrom(info);
 }
 
-qint64 SharedFile::readAt(qint64 offset, void* buffer, qint64 count) const {
-    auto* out = static_cast<char*>(buffer);
-    qint64 done = 0;
-    while (done < count) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        const DWORD ask = DWORD(qMin<qint64>(count - done, 1 << 30));
-        if (!ReadFile(handleOf(fd_), out + done, ask, &n, &o)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            const_cast<SharedFile*>(this)->setError("read failed");
-            return -1;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
+bool SharedFile::nameExists(const QString& path) {
+    // a link counts whether or not what it leads to is there
+    return GetFileAttributesW(win::widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool SharedFile::writeAt(qint64 offset, const void* data, qint64 count) {
-    const auto* in = static_cast<const char*>(data);
-    qint64 done = 0;
-    while (done < count) {
-        OVERLAPPED o = at(offset + done);
-        DWORD n = 0;
-        const DWORD give = DWORD(qMin<qint64>(count - done, 1 << 30));
-        if (!WriteFile(handleOf(fd_), in + done, give, &n, &o) || n == 0) {
-            setError("write failed");
-            return false;
-        }
-        done += n;
-    }
-    return true;
+bool SharedFile::isPlainFile(const QString& path, Links links) {
+    const DWORD through = links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+    const HANDLE h = CreateFileW(win::widePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | through, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info) && GetFileType(h) == FILE_TYPE_DISK;
+    CloseHandle(h);
+    if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (links != Links::Follow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return links != Links::Alone || info.nNumberOfLinks <= 1;
+}
+
+qint64 SharedFile::readSome(qint64 offset, char* buffer, qint64 count) const {
+    OVERLAPPED o = at(offset);
+    DWORD n = 0;
+    if (ReadFile(handleOf(fd_), buffer, DWORD(qMin<qint64>(count, 1 << 30)), &n, &o)) return n;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+qint64 SharedFile::writeSome(qint64 offset, const char* data, qint64 count) {
+    OVERLAPPED o = at(offset);
+    DWORD n = 0;
+    if (WriteFile(handleOf(fd_), data, DWORD(qMin<qint64>(count, 1 << 30)), &n, &o) && n > 0) return n;
+    return -1;
 }
 
 bool SharedFile::truncate(qint64 size) {
@@ -216,10 +219,12 @@ bool SharedFile::sync() {
     return true;
 }
 
-bool SharedFile::stillAt(const QString& path) const {
-    const Stamp mine = stamp();
-    const Stamp there = stampOf(path);
-    return mine.size >= 0 && there.size >= 0 && mine.device == there.device && mine.inode == there.inode;
+void SharedFile::refused() {
+    // another's lock on the range; anything else is a failure that waiting does not mend
+    const DWORD why = GetLastError();
+    lockRefused_ = why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING || why == ERROR_SHARING_VIOLATION;
+    SetLastError(why);
+    setError(lockRefused_ ? "lock refused" : "lock failed");
 }
 
 bool SharedFile::tryLock(qint64 offset, qint64 length, LockKind kind) {
@@ -234,35 +239,16 @@ bool SharedFile::tryLock(qint64 offset, qint64 length, LockKind kind) {
             h.kind = kind;
             return true;
         }
-        setError("lock refused");
+        refused();
         if (!lockRange(handleOf(fd_), offset, length, h.kind)) held_.removeAt(i);
         return false;
     }
     if (!lockRange(handleOf(fd_), offset, length, kind)) {
-        setError("lock refused");
+        refused();
         return false;
     }
     held_.push_back({offset, length, kind});
     return true;
-}
-
-bool SharedFile::lock(qint64 offset, qint64 length, LockKind kind, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    int pauseMs = 1;
-    for (;;) {
-        if (tryLock(offset, length, kind)) return true;
-        const DWORD why = GetLastError();
-        if (why != ERROR_LOCK_VIOLATION && why != ERROR_IO_PENDING && why != ERROR_SHARING_VIOLATION) {
-            setError("lock failed");
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            setError("lock refused");
-            return false;
-        }
-        QThread::msleep(qMin<qint64>(pauseMs, qMax<qint64>(1, deadline.remainingTime())));
-        pauseMs = qMin(pauseMs * 2, 20);
-    }
 }
 
 void SharedFile::unlock(qint64 offset, qint64 length) {
@@ -315,14 +301,25 @@ QString asideName(const QString& target, int n) {
            QString::number(n);
 }
 
-bool putAsideBack(const QString& target) {
+QStringList putAside(const QString& target) {
     const QFileInfo fi(target);
-    const QStringList aside =
-        QDir(fi.absolutePath())
-            .entryList({fi.fileName() + QStringLiteral(".fxold*")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : aside)
-        if (MoveFileExW(win::widePath(fi.absolutePath() + QLatin1Char('/') + name).c_str(),
-                        win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH))
+    QStringList paths;
+    for (const QFileInfo& aside : QDir(fi.absolutePath())
+                                      .entryInfoList({fi.fileName() + QStringLiteral(".fxold*")},
+                                                     QDir::Files | QDir::Hidden, QDir::Time))
+        paths << aside.absoluteFilePath();
+    return paths; // the file written last first
+}
+
+bool hasPutAside(const QString& target) {
+    return !putAside(target).isEmpty();
+}
+
+bool putAsideBack(const QString& target) {
+    // the one written last is the file as it was before the replace that did not finish (the
+    // others, if any, are older files that their last reader still holds, deleted when it ends)
+    for (const QString& aside : putAside(target))
+        if (MoveFileExW(win::widePath(aside).c_str(), win::widePath(target).c_str(), MOVEFILE_WRITE_THROUGH))
             return true; // without replacing: a new file that took the name meanwhile stays
     return false;
 }
@@ -358,8 +355,14 @@ bool SharedFile::replace(const QString& source, const QString& target, QString* 
         if (MoveFileExW(win::widePath(s).c_str(), win::widePath(t).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        if (renameAsideThenOver(s, t)) return true;
-        const DWORD why = GetLastError();
+        DWORD why = GetLastError();
+        // refused only because others hold the old file open, on a system or a share that cannot
+        // replace an open file: the old one aside, then the new one in place (the only moment
+        // with no file under the name, which an open elsewhere waits out or mends)
+        if (why == ERROR_ACCESS_DENIED && QFileInfo::exists(t) && !QFileInfo(t).isDir()) {
+            if (renameAsideThenOver(s, t)) return true;
+            why = GetLastError();
+        }
         if ((why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) || deadline.hasExpired()) {
             if (error) *error = QStringLiteral("rename failed: ") + win::errorText(why);
             return false;

@@ -40,8 +40,13 @@ const QList<SystemFailure>& systemFailures() {
             {ETXTBSY, FailureKind::InUse},
             {ENAMETOOLONG, FailureKind::NameTooLong},
         };
-        for (const auto& [number, kind] : numbers)
-            list.push_back({number, QString::fromLocal8Bit(std::strerror(number)), kind});
+        for (const auto& [number, kind] : numbers) {
+            // a number this C library does not know (ETXTBSY) has the text "Unknown error", which
+            // would take every unknown error for this one: it is matched by its number alone
+            const QString text = QString::fromLocal8Bit(std::strerror(number));
+            list.push_back(
+                {number, text.startsWith(QLatin1String("Unknown error")) ? QString() : text, kind});
+        }
         // the system's own errors, by which Qt's files and the program's shared files report on Windows
         const std::pair<DWORD, FailureKind> errors[] = {
             {ERROR_ACCESS_DENIED, FailureKind::NoRight},

@@ -1,6 +1,7 @@
 #include "store/dbf/DbfTable.h"
 
 #include "base/Cp1250.h"
+#include "platform/FileReplace.h"
 #include "platform/SharedFile.h"
 #include "store/dbf/DbfLocks.h"
 #include "store/dbf/JournalHooks.h"
@@ -644,7 +645,7 @@ DbfTable& DbfTable::operator=(DbfTable&&) noexcept = default;
 
 QString DbfTable::resolvePath(const QString& path) {
     const QFileInfo fi(path);
-    if (fi.exists()) return path;
+    if (fi.exists()) return platform::asSpeltOnDisk(path); // Windows finds it by any spelling
     const QDir dir = fi.absoluteDir();
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& e : entries)

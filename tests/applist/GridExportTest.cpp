@@ -6,6 +6,7 @@
 
 #include "reports/GridExport.h"
 #include "base/Cp1250.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ QString python() {
 QByteArray run(const QString& program, const QStringList& args, const QString& dir = {}) {
     QProcess p;
     if (!dir.isEmpty()) p.setWorkingDirectory(dir);
-    p.start(program, args);
+    fx::test::startOutside(p, program, args);
     p.waitForFinished(180000);
     if (p.exitCode() != 0) qWarning("%s", p.readAllStandardError().constData());
     return p.readAllStandardOutput();

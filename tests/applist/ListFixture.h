@@ -10,6 +10,7 @@
 #include "store/dbf/RecordScanner.h"
 #include "store/sql/Database.h"
 #include "support/Files.h"
+#include "support/OutsideProgram.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestContext.h"
 
@@ -143,8 +144,8 @@ t.close()
 print(json.dumps(rows))
 )PY";
     QProcess p;
-    p.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-            {QStringLiteral("-c"), QString::fromLatin1(code), path});
+    fx::test::startOutside(p, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                           {QStringLiteral("-c"), QString::fromLatin1(code), path});
     const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     [&] { QVERIFY2(ok, qPrintable(QString::fromUtf8(p.readAllStandardError()))); }();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();

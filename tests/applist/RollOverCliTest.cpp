@@ -2,6 +2,7 @@
 // leave, run as the real program.
 
 #include "ListFixture.h"
+#include "support/OutsideProgram.h"
 
 #include <QProcess>
 #include <QTest>
@@ -92,9 +93,9 @@ o.append({'nrom': 900, 'nrcrt': 500, 'titular': 'DE AFARA', 'cnp': '180010100000
 o.close()
 )PY";
         QProcess py;
-        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-                 {QStringLiteral("-c"), QString::fromLatin1(code), f.ctx.folders.data,
-                  QString::number(monthCode(QStringLiteral("11.2026")))});
+        fx::test::startOutside(py, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                               {QStringLiteral("-c"), QString::fromLatin1(code), f.ctx.folders.data,
+                                QString::number(monthCode(QStringLiteral("11.2026")))});
         QVERIFY(py.waitForFinished(60000) && py.exitCode() == 0);
         f.ctx.counters().set(Counters::kNrCrt, 2);
         f.ctx.counters().set(Counters::kNrOm, 2);

@@ -3,6 +3,7 @@
 // whole at any moment, and fornixa-cli's save, verify and unpack.
 
 #include "support/ChildProcess.h"
+#include "support/OutsideProgram.h"
 
 #include "Files.h"
 
@@ -43,9 +44,13 @@ struct Run {
     QString out, err;
 };
 
-Run run(const QString& program, const QStringList& args) {
+// outside: a program of the Linux side (support/OutsideProgram.h), not one of this build
+Run run(const QString& program, const QStringList& args, bool outside = false) {
     QProcess p;
-    p.start(program, args);
+    if (outside)
+        fx::test::startOutside(p, program, args);
+    else
+        p.start(program, args);
     Run r;
     if (!p.waitForFinished(120000)) return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -55,7 +60,7 @@ Run run(const QString& program, const QStringList& args) {
 }
 
 Run tool(const QStringList& args) {
-    return run(python(), QStringList{kTool} + args);
+    return run(python(), QStringList{kTool} + args, true);
 }
 
 Run cli(const QStringList& args) {

@@ -2,6 +2,7 @@
 // reader and the strict writer, what other readers make of our files, and the table operations.
 
 #include "DbfTestUtil.h"
+#include "support/OutsideProgram.h"
 
 #include "base/Cp1250.h"
 #include "store/dbf/DbfTable.h"
@@ -379,8 +380,8 @@ for rec in t.deleted: print('|'.join(['1'] + [r(v) for v in rec.values()]))
         QCOMPARE(lines, (QStringList{expected[0], expected[2], expected[1]}));
 
         QProcess dump;
-        dump.start(QStringLiteral("dbfdump"),
-                   {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-m"), path});
+        fx::test::startOutside(dump, QStringLiteral("dbfdump"),
+                               {QStringLiteral("-h"), QStringLiteral("-r"), QStringLiteral("-m"), path});
         if (!dump.waitForFinished(30000)) QSKIP("dbfdump is not installed");
         const QString out = cp1250::decode(dump.readAllStandardOutput());
         for (const char* column : {"N NRCRT 12 0", "C SUBSEMN 32 0", "N VENIT 10 2", "D DATACERE 8 0",

@@ -3,6 +3,7 @@
 
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/RecordScanner.h"
+#include "support/OutsideProgram.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -58,7 +59,7 @@ inline QString python() {
 // or the snippet failed.
 inline bool runPython(const QString& code, const QStringList& args, QString* out, QString* error = nullptr) {
     QProcess p;
-    p.start(python(), QStringList{QStringLiteral("-c"), code} + args);
+    fx::test::startOutside(p, python(), QStringList{QStringLiteral("-c"), code} + args);
     const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (out) *out = QString::fromUtf8(p.readAllStandardOutput());
     if (error) *error = QString::fromUtf8(p.readAllStandardError()) + p.errorString();

@@ -12,6 +12,7 @@
 #include "reports/Referate.h"
 #include "store/DataSetGenerator.h"
 #include "store/sql/Database.h"
+#include "support/OutsideProgram.h"
 #include "support/TestContext.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QString simplified(QString text) {
 
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
-    p.start(program, args);
+    fx::test::startOutside(p, program, args);
     p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -207,9 +208,10 @@ private Q_SLOTS:
         for (const QString& filter : {QStringLiteral("txt:Text"), QStringLiteral("pdf")}) {
             QProcess soffice;
             soffice.setProcessChannelMode(QProcess::MergedChannels);
-            soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + m_dir.filePath("profile"),
-                                                 "--headless", "--convert-to", filter, "--outdir", m_out} +
-                                         documents);
+            fx::test::startOutside(soffice, "soffice",
+                                   QStringList{"-env:UserInstallation=file://" + m_dir.filePath("profile"),
+                                               "--headless", "--convert-to", filter, "--outdir", m_out} +
+                                       documents);
             QVERIFY2(soffice.waitForFinished(600000), "LibreOffice did not finish");
             QVERIFY2(soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0,
                      soffice.readAll().constData());

@@ -188,7 +188,8 @@ private Q_SLOTS:
         r = cli(
             {"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder, "--bacau"});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith("Directorul " + folder + "/GAZ_AJPIS exista deja!\nIl inlocuim?"),
+        QVERIFY2(r.err.startsWith("Directorul " + QDir::toNativeSeparators(folder + "/GAZ_AJPIS") +
+                                  " exista deja!\nIl inlocuim?"),
                  qPrintable(r.err));
         QCOMPARE(cli({"report", "ajpis", "--from", "01.11.2026", "--to", "31.12.2026", "--out", folder,
                       "--replace", "--bacau"})

@@ -2,6 +2,8 @@
 // xmllint, the independent reader of the XML files: whether a file is well-formed UTF-8 and
 // valid against one of the program's schemas (resources/schemas), and XPath counts.
 
+#include "support/OutsideProgram.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -19,7 +21,7 @@ struct XmlLint {
 
     static XmlLint run(const QStringList& args) {
         QProcess p;
-        p.start(QStringLiteral("xmllint"), args);
+        fx::test::startOutside(p, QStringLiteral("xmllint"), args);
         XmlLint r;
         if (!p.waitForFinished(60000)) {
             r.output = QStringLiteral("xmllint did not run: ") + p.errorString();

@@ -1,9 +1,9 @@
 #include "store/ProgramFolders.h"
+#include "support/OutsideProgram.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +14,7 @@ namespace {
 // Output of a poppler tool run on a file, or a null string when it could not run.
 QString popplerOutput(const QString& tool, const QStringList& args) {
     QProcess p;
-    p.start(tool, args);
+    fx::test::startOutside(p, tool, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -27,7 +27,7 @@ class LawDocumentsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+        QVERIFY2(fx::test::outsideProgramExists(QStringLiteral("pdftotext")),
                  "poppler-utils (pdftotext, pdfinfo) are needed: bash tools/setup-debian");
     }
 

@@ -4,6 +4,7 @@
 
 #include "reports/rtf/TRTFReplace.h"
 #include "store/ProgramFolders.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,7 +297,8 @@ Pairs keysOf(Kind kind) {
 
 QString pageText(const QString& pdf, int page) {
     QProcess p;
-    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    fx::test::startOutside(p, "pdftotext",
+                           {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -382,9 +384,10 @@ private Q_SLOTS:
         for (const QString& filter : {QStringLiteral("txt:Text"), QStringLiteral("pdf")}) {
             QProcess soffice;
             soffice.setProcessChannelMode(QProcess::MergedChannels);
-            soffice.start("soffice", QStringList{"-env:UserInstallation=file://" + m_dir.filePath("profile"),
-                                                 "--headless", "--convert-to", filter, "--outdir", m_out} +
-                                         documents);
+            fx::test::startOutside(soffice, "soffice",
+                                   QStringList{"-env:UserInstallation=file://" + m_dir.filePath("profile"),
+                                               "--headless", "--convert-to", filter, "--outdir", m_out} +
+                                       documents);
             QVERIFY2(soffice.waitForFinished(300000), "LibreOffice did not finish");
             QVERIFY2(soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0,
                      soffice.readAll().constData());
@@ -415,7 +418,7 @@ private Q_SLOTS:
             for (const char* child : kChildren)
                 QCOMPARE(text.count(u(child).toUpper() + QString::number(record)), 1);
         QProcess info;
-        info.start("pdfinfo", {m_out + "/filled_" + file + ".pdf"});
+        fx::test::startOutside(info, "pdfinfo", {m_out + "/filled_" + file + ".pdf"});
         QVERIFY(info.waitForFinished(60000));
         QVERIFY2(
             QString::fromUtf8(info.readAll()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))),
@@ -487,7 +490,8 @@ private Q_SLOTS:
             QVERIFY2(text.contains(e), qPrintable(e));
 
         QProcess info;
-        info.start("pdfinfo", {m_out + "/filled_" + variant + QString(t.file).replace(".rtf", ".pdf")});
+        fx::test::startOutside(info, "pdfinfo",
+                               {m_out + "/filled_" + variant + QString(t.file).replace(".rtf", ".pdf")});
         QVERIFY(info.waitForFinished(60000));
         const QString out = QString::fromUtf8(info.readAll());
         const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);

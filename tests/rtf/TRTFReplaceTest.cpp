@@ -537,7 +537,7 @@ private Q_SLOTS:
         writeAll(base + "0.rtf", "{\\rtf1 open}");
         writeAll(base + "1.rtf", "{\\rtf1 old}");
         QProcess holder;
-        holder.start("sh", {"-c", "exec 3<\"$0\"; sleep 30", base + "0.rtf"});
+        holder.start(FORNIXA_BINARY_DIR "/tests/support/hold-open", {base + "0.rtf", "30"});
         QVERIFY(holder.waitForStarted());
         QElapsedTimer waited;
         waited.start();

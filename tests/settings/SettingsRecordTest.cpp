@@ -28,7 +28,7 @@ struct Folders {
         files.writeDataText(QStringLiteral("SETARI"), key, value);
     }
     static void setSaveRoots(const QStringList& roots) {
-        qputenv("FORNIXA_SAVE_ROOTS", roots.join(QLatin1Char(':')).toLocal8Bit());
+        qputenv("FORNIXA_SAVE_ROOTS", roots.join(QDir::listSeparator()).toLocal8Bit()); // as PATH is
     }
 };
 

@@ -5,12 +5,14 @@
 #include "platform/SingleInstance.h"
 #include "store/ProgramFolders.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +112,47 @@ private Q_SLOTS:
         // the first copy has ended: the next one is first again
         SingleInstance next(QStringLiteral("FornixaTest"));
         QVERIFY(next.claim());
+    }
+
+    // A copy that died left its lock; the number of its process has come round to this one (after
+    // a restart of the computer; under Wine at once): that lock holds nobody back. A lock of a
+    // copy that still runs, in this process too, still does.
+    void aLockLeftUnderThisProcesssNumberIsTakenOver() {
+        const QString lock = SingleInstance::socketPath(QStringLiteral("Pierdut")) + QStringLiteral(".lock");
+        QFile left(lock);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                   QCoreApplication::applicationName().toUtf8() + "\n" +
+                   QSysInfo::machineHostName().toUtf8() + "\n\n");
+        left.close();
+        SingleInstance again(QStringLiteral("Pierdut"));
+        QVERIFY(again.claim());
+        SingleInstance second(QStringLiteral("Pierdut"));
+        QVERIFY(!second.claim());
+
+        // the same number on another computer's lock (a shared home folder): kept
+        const QString foreign =
+            SingleInstance::socketPath(QStringLiteral("Altundeva")) + QStringLiteral(".lock");
+        QFile other(foreign);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nfornixa\nalt-calculator\n\n");
+        other.close();
+        SingleInstance elsewhere(QStringLiteral("Altundeva"));
+        QVERIFY(!elsewhere.claim());
+    }
+
+    // An installed program (the package's, under /usr) keeps its data in the user's folder even
+    // when the user may write the program's folder (root); a copy in a folder of its own keeps
+    // them beside it.
+    void programFolderOfAnInstalledProgram() {
+        const QString mine =
+            QDir::cleanPath(tmp.filePath(QStringLiteral("data")) + QStringLiteral("/fornixa"));
+        QCOMPARE(programFolderFor(QStringLiteral("/usr/bin")), mine);
+        QCOMPARE(programFolderFor(QStringLiteral("/usr/local/bin/")), mine);
+        QVERIFY(QFileInfo(mine).isDir());
+        const QString own = tmp.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(own));
+        QCOMPARE(programFolderFor(own), own);
     }
 
     void askingWithNobodyThereGivesUp() {

@@ -705,7 +705,12 @@ private Q_SLOTS:
     void databaseCallsAndTheirErrors() {
         QTemporaryDir dir;
         makeTables(dir.path());
-        QFile::rename(dir.filePath(QStringLiteral("Oameni.dbf")), dir.filePath(QStringLiteral("OAMENI.DBF")));
+        // through another name: where a file is found by any letter case, a rename that changes only
+        // the case may be taken for a rename onto itself
+        QVERIFY(
+            QFile::rename(dir.filePath(QStringLiteral("Oameni.dbf")), dir.filePath(QStringLiteral("o.tmp"))));
+        QVERIFY(
+            QFile::rename(dir.filePath(QStringLiteral("o.tmp")), dir.filePath(QStringLiteral("OAMENI.DBF"))));
         test::writeBytes(dir.filePath(QStringLiteral("Stricat.dbf")),
                          "garbage, not a table at all, nothing like one");
         Database db(dir.path());

@@ -1,10 +1,10 @@
 #include "support/Oracles.h"
+#include "support/OutsideProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace oracle {
@@ -50,7 +50,7 @@ QString fixture(const QString& name) {
 
 QStringList xlrdDump(const QString& path, QString* error) {
     QProcess p;
-    p.start(python(), {QStringLiteral("-c"), QString::fromUtf8(kXlrdScript), path});
+    fx::test::startOutside(p, python(), {QStringLiteral("-c"), QString::fromUtf8(kXlrdScript), path});
     p.waitForFinished(120000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -87,10 +87,11 @@ QMap<QString, QMap<QString, QString>> libreOfficeCsv(const QStringList& files, b
         inputs.append(copy);
     }
     QProcess p;
-    p.start(QStringLiteral("soffice"),
-            QStringList{QStringLiteral("--headless"), profileUrl(profile), QStringLiteral("--convert-to"),
-                        filter, QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out"))} +
-                inputs);
+    fx::test::startOutside(p, QStringLiteral("soffice"),
+                           QStringList{QStringLiteral("--headless"), profileUrl(profile),
+                                       QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                                       dir.filePath(QStringLiteral("out"))} +
+                               inputs);
     p.waitForFinished(600000);
     const QDir outDir(dir.filePath(QStringLiteral("out")));
     for (int i = 0; i < files.size(); ++i) {
@@ -106,13 +107,13 @@ QMap<QString, QMap<QString, QString>> libreOfficeCsv(const QStringList& files, b
 }
 
 std::optional<QStringList> gnumericWarnings(const QStringList& files) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty()) return std::nullopt;
+    if (!fx::test::outsideProgramExists(QStringLiteral("ssconvert"))) return std::nullopt;
     QStringList out;
     QTemporaryDir dir;
     for (const QString& f : files) {
         QProcess p;
-        p.start(QStringLiteral("ssconvert"),
-                {QStringLiteral("-S"), f, dir.filePath(QStringLiteral("out-%s.csv"))});
+        fx::test::startOutside(p, QStringLiteral("ssconvert"),
+                               {QStringLiteral("-S"), f, dir.filePath(QStringLiteral("out-%s.csv"))});
         p.waitForFinished(120000);
         out << QString::fromUtf8(p.readAllStandardError()).trimmed() +
                    (p.exitCode() ? QStringLiteral(" (exit %1)").arg(p.exitCode()) : QString());
@@ -132,10 +133,11 @@ QStringList libreOfficeConvert(const QStringList& files, const QString& filter, 
     }
     QDir().mkpath(outDir);
     QProcess p;
-    p.start(QStringLiteral("soffice"),
-            QStringList{QStringLiteral("--headless"), profileUrl(profile), QStringLiteral("--convert-to"),
-                        filter, QStringLiteral("--outdir"), outDir} +
-                inputs);
+    fx::test::startOutside(p, QStringLiteral("soffice"),
+                           QStringList{QStringLiteral("--headless"), profileUrl(profile),
+                                       QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                                       outDir} +
+                               inputs);
     p.waitForFinished(600000);
     const QString ext = filter.section(QLatin1Char(':'), 0, 0);
     QStringList result;

@@ -5,6 +5,7 @@
 
 #include "shell/ShellFixture.h"
 #include "support/Files.h"
+#include "support/OutsideProgram.h"
 
 #include "platform/UpdateSignature.h"
 #include "store/IniFile.h"
@@ -25,7 +26,7 @@ const QString kSign = QStringLiteral(FORNIXA_SOURCE_DIR "/tools/sign-update");
 
 QString run(const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{kSign} + args);
+    fx::test::startOutside(p, QStringLiteral("/usr/bin/python3"), QStringList{kSign} + args);
     p.waitForFinished(30000);
     return p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QStringLiteral("!");
 }

@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("err"); // the start of stderr
         QTest::newRow("a report folder that exists")
             << QStringList{"report", "suppliers", "--out", out()} << 1
-            << "Directorul " + out("GAZ_FURNIZORI") + " exista deja!\nIl inlocuim?";
+            << "Directorul " + QDir::toNativeSeparators(out("GAZ_FURNIZORI")) + " exista deja!\nIl inlocuim?";
         QTest::newRow("the data set as destination")
             << QStringList{"report", "stat", "--out", m_dir.filePath("prog/Data/cereri.DBF")} << 1
             << "Fisierul ales face parte din datele programului!";

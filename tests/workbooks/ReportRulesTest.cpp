@@ -6,6 +6,7 @@
 // read back with python3-xlrd.
 
 #include "WorkbooksFixture.h"
+#include "support/OutsideProgram.h"
 
 #include "base/Progress.h"
 #include "reports/AnnexSum.h"
@@ -737,7 +738,8 @@ annex(d + '/c.xls', 'ANEXA 24', {(9, 4): 1})
 annex(d + '/d.xls', 'ANEXA', {(9, 4): 1})
 )PY");
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, f.out()});
+        fx::test::startOutside(p, QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-c"), script, f.out()});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
 
         AnnexList list(23);

@@ -4,6 +4,7 @@
 // actions with their questions and messages.
 
 #include "WorkbooksFixture.h"
+#include "support/OutsideProgram.h"
 
 #include "app/widgets/DateField.h"
 #include "app/widgets/TContor.h"
@@ -243,13 +244,14 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         WorkbooksFixture f(prompts);
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, xlwt\n"
-                                "for name, o1 in (('a', 'ANEXA 24'), ('b', 'ANEXA 24'), ('c', 'ANEXA 23')):\n"
-                                "    b = xlwt.Workbook(); s = b.add_sheet('A'); s.write(0, 14, o1)\n"
-                                "    s.write(8, 3, 2); b.save(sys.argv[1] + '/' + name + '.xls')\n"),
-                 f.out()});
+        fx::test::startOutside(
+            p, QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlwt\n"
+                            "for name, o1 in (('a', 'ANEXA 24'), ('b', 'ANEXA 24'), ('c', 'ANEXA 23')):\n"
+                            "    b = xlwt.Workbook(); s = b.add_sheet('A'); s.write(0, 14, o1)\n"
+                            "    s.write(8, 3, 2); b.save(sys.argv[1] + '/' + name + '.xls')\n"),
+             f.out()});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         TPlusAnexe window(f.ctx);
         prompts.expectOpenFile(QStringLiteral("Alege o Anexa")).answer(f.out("a.xls"));

@@ -5,6 +5,7 @@
 // through two dBase readers; then the rules of each report on variations of the same town hall.
 
 #include "WorkbooksFixture.h"
+#include "support/OutsideProgram.h"
 
 #include "base/Progress.h"
 #include "register/DecisionNumberTable.h"
@@ -49,8 +50,8 @@ QByteArray bytesOf(const QString& path) {
 // A Python program of Debian's interpreter; its standard output (errors fail the test).
 QString python(const QString& program, const QStringList& args) {
     QProcess p;
-    p.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-            QStringList{QStringLiteral("-c"), program} + args);
+    fx::test::startOutside(p, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                           QStringList{QStringLiteral("-c"), program} + args);
     p.waitForFinished(120000);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (p.exitCode() != 0 || !err.isEmpty()) qWarning("python: %s", qPrintable(err));

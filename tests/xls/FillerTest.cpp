@@ -2,6 +2,7 @@
 // own recalculation.
 
 #include "support/Oracles.h"
+#include "support/OutsideProgram.h"
 #include "support/ScriptedPrompts.h"
 
 #include "reports/ReportPeriod.h"
@@ -351,8 +352,8 @@ private Q_SLOTS:
         csv.write(recalculated.toUtf8());
         csv.close();
         QProcess py;
-        py.start(qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
-                 {QStringLiteral("-c"), QStringLiteral(R"PY(
+        fx::test::startOutside(py, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+                               {QStringLiteral("-c"), QStringLiteral(R"PY(
 import csv, sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 sheet = book.sheet_by_name('Anexa')
@@ -371,7 +372,7 @@ for r in range(max(sheet.nrows, len(shown))):
             print('R%dC%d stored %r, LibreOffice %r' % (r + 1, c + 1, stored[:60], lo[:60]))
 print('long text', len(sheet.cell_value(11, 0)))
 )PY"),
-                  out, csv.fileName()});
+                                out, csv.fileName()});
         QVERIFY(py.waitForFinished(120000));
         const QString report = QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError());
         QCOMPARE(report, QStringLiteral("long text 4010\n"));
@@ -410,8 +411,8 @@ print('long text', len(sheet.cell_value(11, 0)))
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("Data")));
         QProcess py;
-        py.start(
-            qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+        fx::test::startOutside(
+            py, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
             {QStringLiteral("-c"),
              QStringLiteral(
                  "import dbf, datetime, sys\n"

@@ -1,6 +1,7 @@
 // The workbook engine against files of other writers and against independent readers.
 
 #include "support/Oracles.h"
+#include "support/OutsideProgram.h"
 
 #include "reports/xls/Biff.h"
 #include "reports/xls/CompoundFile.h"
@@ -355,8 +356,8 @@ private Q_SLOTS:
         f.write(bytes);
         f.close();
         QProcess p;
-        p.start(
-            qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
+        fx::test::startOutside(
+            p, qEnvironmentVariable("FORNIXA_PYTHON", QStringLiteral("/usr/bin/python3")),
             {QStringLiteral("-c"),
              QStringLiteral(
                  "import sys,hashlib,xlrd.compdoc as c\n"
@@ -441,8 +442,8 @@ private Q_SLOTS:
             QCOMPARE(back.sheet(0).cell(r, 0)->runs(), r == 4 ? QByteArray() : runs);
         }
         QProcess p;
-        p.start(
-            QStringLiteral("/usr/bin/python3"),
+        fx::test::startOutside(
+            p, QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import sys, xlrd\n"
                             "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
