@@ -371,6 +371,22 @@ QList<qint64> Database::numbers(const QString& sql, const QVariantList& params) 
     return out;
 }
 
+void Database::updateRecords(const QString& name, const QList<qint64>& recNos,
+                             const std::function<void(qint64, char*)>& change) {
+    const QString path = attachedPath(name);
+    if (path.isEmpty()) throw Error(SQLITE_ERROR, QStringLiteral("no such table: ") + name);
+    dbf::DbfTable* table = DbfModule::connectedTable(db_, path);
+    if (!table) {
+        // SQLite connects a virtual table when a statement names it
+        release(prepare(QStringLiteral("SELECT 1 FROM temp.") +
+                            QString::fromUtf8(quoteIdentifier(names_.value(name.toUpper()))),
+                        {}));
+        table = DbfModule::connectedTable(db_, path);
+    }
+    if (!table) throw Error(SQLITE_ERROR, QStringLiteral("the table cannot be reached: ") + name);
+    table->updateRecords(recNos, change);
+}
+
 void Database::attach(const QString& name, const QString& dbfPath) {
     if (name.isEmpty() || name.contains(QChar(0)))
         throw Error(SQLITE_MISUSE, QStringLiteral("a table needs a name"));

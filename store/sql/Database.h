@@ -158,6 +158,15 @@ public:
     // in the order of the rows.
     QList<qint64> numbers(const QString& sql, const QVariantList& params = {});
 
+    // Rewrites records of the attached table in place, under one lock and one journal entry
+    // (dbf::DbfTable::updateRecords: change gets each record of recNos, ascending, and changes
+    // its bytes; only inside a dbf::Transaction holding the table), through the module's own
+    // table of it, so that its indexes and caches take the change instead of reading the table
+    // again. Throws fx::sql::Error when the table is not attached, fx::dbf::Error when the
+    // records cannot be written.
+    void updateRecords(const QString& name, const QList<qint64>& recNos,
+                       const std::function<void(qint64, char*)>& change);
+
 private:
     struct Statement;
     Statement* prepare(const QString& sql, const QVariantList& params);

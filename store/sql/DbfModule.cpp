@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 
 #include <sqlite3.h>
 
@@ -459,8 +460,11 @@ void saveKept(TableIndexes& t);
 // What outlives a table's connection: SQLite disconnects virtual tables whenever the schema
 // changes and connects them again when next used; the indexes are kept here, by file and layout,
 // and what they gained is kept for the next process when the connection closes.
+struct DbfVtab;
+
 struct ModuleState {
     QHash<QString, std::shared_ptr<TableIndexes>> tables;
+    QHash<QString, DbfVtab*> connected; // by the table file's path, as attached
     ModuleState() = default;
     ModuleState(const ModuleState&) = delete;
     ModuleState& operator=(const ModuleState&) = delete;
@@ -852,8 +856,13 @@ void recordChange(DbfVtab* vt, qint64 recNo, const char* before, const char* aft
     }
 }
 
-// Told by the table of each write it made, under its write lock.
+// Told by the table of each write it made, under its write lock. An update may be of several
+// records (Write::numbers), each told here as its own.
 void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
+    const qint64 len = vt->recordLength;
+    const bool update = w.kind == DbfTable::Write::Kind::Update;
+    const qint64 changed = w.kind == DbfTable::Write::Kind::Append ? 0 : (update ? w.count : 1);
+    auto numberOf = [&](qint64 i) { return w.numbers ? w.numbers[i] : w.first + i; };
     if (vt->inTransaction) {
         if (w.kind == DbfTable::Write::Kind::Append) {
             if (!vt->undo.empty() && vt->undo.back().append &&
@@ -863,7 +872,8 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
             else
                 vt->undo.push_back(UndoStep{true, w.first, w.count, 0, {}});
         } else {
-            recordChange(vt, w.first, w.previous, w.records);
+            for (qint64 i = 0; i < changed; ++i)
+                recordChange(vt, numberOf(i), w.previous + i * len, w.records + i * len);
         }
     }
 
@@ -871,10 +881,9 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
     RecordCache& rc = t.recordCache;
     if (rc.records >= 0 && rc.stamp == w.stampBefore && rc.changes == w.changesBefore &&
         (w.kind != DbfTable::Write::Kind::Append || rc.records == w.first - 1)) {
-        if (w.kind == DbfTable::Write::Kind::Append)
-            rc.records = w.first + w.count - 1;
-        else if (rc.find(quint32(w.first)))
-            rc.put(quint32(w.first), w.records, vt->recordLength);
+        if (w.kind == DbfTable::Write::Kind::Append) rc.records = w.first + w.count - 1;
+        for (qint64 i = 0; i < changed; ++i)
+            if (rc.find(quint32(numberOf(i)))) rc.put(quint32(numberOf(i)), w.records + i * len, int(len));
         rc.stamp = w.stampAfter;
         rc.changes = w.changesAfter;
         rc.readAtMs = nowMs();
@@ -885,25 +894,31 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
         t.drop(); // kept by another process and never proven current
     else
         loadAllKept(t); // every kept column gets the write
+    const qint64 highest = changed > 0 ? numberOf(changed - 1) : 0;
     const bool known =
         t.records >= 0 && t.stamp == w.stampBefore && t.changes == w.changesBefore &&
-        (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= w.first);
+        (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= highest);
     if (!known) return; // the next statement sees what else changed
     if (w.kind == DbfTable::Write::Kind::Append) {
         addRecords(vt, t, w.first, w.count, w.records);
         t.records = w.first + w.count - 1;
     } else {
-        if (Projection* p = t.changingProjection()) p->set(w.first, w.records);
-        if (w.first == t.records) t.last = QByteArray(w.records, vt->recordLength);
+        Projection* p = t.changingProjection();
+        for (qint64 i = 0; i < changed; ++i) {
+            if (p) p->set(numberOf(i), w.records + i * len);
+            if (numberOf(i) == t.records) t.last = QByteArray(w.records + i * len, int(len));
+        }
     }
-    if (w.kind == DbfTable::Write::Kind::Update) {
+    if (update) {
         for (auto it = t.columns.begin(); it != t.columns.end();) {
             const Column& col = vt->columns[size_t(it->first)];
-            quint64 was = 0, is = 0;
-            const bool had = keyAt(col, vt->dialect, w.previous, vt->nullFlags, &was);
-            const bool has = keyAt(col, vt->dialect, w.records, vt->nullFlags, &is);
-            if (has && (!had || was != is)) it->second.add(is, quint32(w.first));
-            if (had && (!has || was != is)) ++it->second.stale;
+            for (qint64 i = 0; i < changed; ++i) {
+                quint64 was = 0, is = 0;
+                const bool had = keyAt(col, vt->dialect, w.previous + i * len, vt->nullFlags, &was);
+                const bool has = keyAt(col, vt->dialect, w.records + i * len, vt->nullFlags, &is);
+                if (has && (!had || was != is)) it->second.add(is, quint32(numberOf(i)));
+                if (had && (!has || was != is)) ++it->second.stale;
+            }
             it = it->second.worn() ? t.columns.erase(it) : std::next(it);
         }
     }
@@ -999,12 +1014,20 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         return rc;
     }
     sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
+    vt->state->connected.insert(vt->path, vt.get());
     *out = vt.release();
     return SQLITE_OK;
 }
 
+void disconnected(DbfVtab* vt) {
+    const auto it = vt->state->connected.find(vt->path);
+    if (it != vt->state->connected.end() && *it == vt) vt->state->connected.erase(it);
+}
+
 int xDisconnect(sqlite3_vtab* tab) {
-    delete static_cast<DbfVtab*>(tab);
+    auto* vt = static_cast<DbfVtab*>(tab);
+    disconnected(vt);
+    delete vt;
     return SQLITE_OK;
 }
 
@@ -1016,6 +1039,7 @@ int xDestroy(sqlite3_vtab* tab) {
         // only a cache: the next process builds the indexes again
     }
     vt->state->tables.remove(vt->stateKey());
+    disconnected(vt);
     delete vt;
     return SQLITE_OK;
 }
@@ -2017,13 +2041,43 @@ std::shared_ptr<const dbf::Error> takeTableError() {
     return std::exchange(lastTableError, nullptr);
 }
 
+namespace {
+
+// The module's state of each connection it is registered with.
+QMutex statesLock;
+QHash<sqlite3*, ModuleState*>& states() {
+    static QHash<sqlite3*, ModuleState*> all;
+    return all;
+}
+
+} // namespace
+
 void DbfModule::registerWith(sqlite3* db) {
     auto* state = new ModuleState;
-    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state,
-                                            [](void* p) { delete static_cast<ModuleState*>(p); });
+    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state, [](void* p) {
+        auto* s = static_cast<ModuleState*>(p);
+        {
+            const QMutexLocker lock(&statesLock);
+            for (auto it = states().begin(); it != states().end();)
+                it = it.value() == s ? states().erase(it) : std::next(it);
+        }
+        delete s;
+    });
     if (rc != SQLITE_OK)
         throw Error(rc, QStringLiteral("cannot register the dbf module: ") +
                             QString::fromUtf8(sqlite3_errmsg(db)));
+    const QMutexLocker lock(&statesLock);
+    states().insert(db, state);
+}
+
+dbf::DbfTable* DbfModule::connectedTable(sqlite3* db, const QString& path) {
+    ModuleState* state = nullptr;
+    {
+        const QMutexLocker lock(&statesLock);
+        state = states().value(db);
+    }
+    DbfVtab* vt = state ? state->connected.value(path) : nullptr;
+    return vt ? &vt->table : nullptr;
 }
 
 } // namespace fx::sql

@@ -22,9 +22,15 @@
 
 #include "store/dbf/DbfError.h"
 
+#include <QString>
+
 #include <memory>
 
 struct sqlite3;
+
+namespace fx::dbf {
+class DbfTable;
+}
 
 namespace fx::sql {
 
@@ -36,6 +42,11 @@ class DbfModule {
 public:
     // Registers the module on a connection; throws fx::sql::Error when SQLite refuses.
     static void registerWith(sqlite3* db);
+    // The module's own table of the file at path (as attached), while db has it connected: a
+    // write through it keeps the module's indexes and caches of the table up to date, where a
+    // write through another DbfTable makes the module read the table again. Null when it is not
+    // connected.
+    static dbf::DbfTable* connectedTable(sqlite3* db, const QString& path);
 };
 
 } // namespace fx::sql
