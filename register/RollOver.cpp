@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fx {
@@ -34,6 +35,18 @@ QByteArray readRecords(DbfTable& t, const QList<qint64>& recNos) {
                              QStringLiteral("record %1 cannot be read").arg(recNos[i]));
         i = j;
     }
+    return out;
+}
+
+// Numbers bound to one statement: SQLite takes a few thousand values at most.
+constexpr qsizetype kNumbersAtOnce = 500;
+
+// "?, ?, ..., ?" for n values.
+QString placeholders(qsizetype n) {
+    QString out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(", ?") : QStringLiteral("?");
     return out;
 }
 
@@ -125,20 +138,28 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         }
     }
 
-    // the members of the copied applications, in one pass over the members' numbers
+    // the members of the copied applications, through the index of the members' NRCRT (kept
+    // between processes like the month's): only their records are read, never the whole table
     QHash<qint64, QList<qint64>> membersOf; // old NRCRT -> member records, in stored order
     for (const QVariantList& row : rows)
         if (!row[1].isNull()) membersOf.insert(row[1].toLongLong(), {});
     const int omNrcrt = oameni.requireField(u"NRCRT"), omNrom = oameni.requireField(u"NROM");
-    if (!membersOf.isEmpty()) {
-        const dbf::FieldDef& f = oameni.field(omNrcrt);
-        dbf::RecordScanner s(oameni);
-        qint64 key = 0;
-        while (s.nextLive()) {
-            if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &key)) continue;
-            const auto it = membersOf.find(key);
-            if (it != membersOf.end()) it->append(s.recNo());
-        }
+    QList<qint64> numbers = membersOf.keys();
+    std::sort(numbers.begin(), numbers.end());
+    for (qsizetype i = 0; i < numbers.size(); i += kNumbersAtOnce) {
+        const qsizetype n = qMin(kNumbersAtOnce, numbers.size() - i);
+        QVariantList batch;
+        batch.reserve(n);
+        for (qsizetype k = 0; k < n; ++k)
+            batch.append(numbers[i + k]);
+        // each number in one batch only: its members come in their stored order
+        db.forEach(QStringLiteral("SELECT rowid, NRCRT FROM Oameni WHERE NRCRT IN (") + placeholders(n) +
+                       QStringLiteral(") ORDER BY rowid"),
+                   batch, [&](const sql::Row& r) {
+                       const auto it = membersOf.find(r.value(1).toLongLong());
+                       if (it != membersOf.end()) it->append(r.value(0).toLongLong());
+                       return true;
+                   });
     }
     for (const QVariantList& row : rows)
         out.members += row[1].isNull() ? 0 : membersOf.value(row[1].toLongLong()).size();

@@ -951,22 +951,42 @@ void DbfTable::updateRecords(const QList<qint64>& recNos, const std::function<vo
         runs.append({i, j});
         i = j;
     }
-    QList<std::pair<qint64, qint64>> places;
-    places.reserve(runs.size());
+    QList<qint64> runAt;
+    runAt.reserve(runs.size());
     for (const auto& [i, j] : runs) {
         const qint64 at = d->info.headerLength + (recNos[i] - 1) * len;
         if (d->readAt(at, previous.data() + i * len, (j - i) * len) != (j - i) * len)
             throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNos[i]));
-        places.append({at, (j - i) * len});
+        runAt.append(at);
     }
     QByteArray records = previous;
     for (qsizetype i = 0; i < n; ++i)
         change(recNos[i], records.data() + i * len);
+    // the journal keeps only the bytes that change (a few fields of each record), runs a few
+    // bytes apart joined: what a kill leaves anywhere else is the same bytes as before
+    QList<std::pair<qint64, qint64>> places;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char* was = previous.constData() + i * len;
+        const char* is = records.constData() + i * len;
+        const qint64 at = d->info.headerLength + (recNos[i] - 1) * len;
+        for (qint64 k = 0; k < len;) {
+            if (was[k] == is[k]) {
+                ++k;
+                continue;
+            }
+            qint64 end = k + 1;
+            for (qint64 m = end; m < len && m - end < 16; ++m)
+                if (was[m] != is[m]) end = m + 1;
+            places.append({at + k, end - k});
+            k = end;
+        }
+    }
     const SharedFile::Stamp before = d->observer ? d->file.stamp() : SharedFile::Stamp();
     const quint16 changes = d->changeCount();
     journal::beforeChanges(d->file, places);
     for (qsizetype k = 0; k < runs.size(); ++k)
-        d->writeAt(places[k].first, records.constData() + runs[k].first * len, places[k].second);
+        d->writeAt(runAt[k], records.constData() + runs[k].first * len,
+                   (runs[k].second - runs[k].first) * len);
     d->writeInPlaceChange(d->count, n);
     d->dropCache();
     d->notify(Write::Kind::Update, recNos.first(), n, records.constData(), previous.constData(), before,

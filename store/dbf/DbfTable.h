@@ -134,8 +134,9 @@ public:
     // changed). Neighbouring records are read and written in one call each; the header's date,
     // count and change counter (raised by one per record, as that many update() calls would) once
     // after them. Only inside a dbf::Transaction of this program holding the table (BadCall
-    // otherwise): the records' present bytes go into its journal in one flushed write before the
-    // first is written, so that a kill at any moment leaves the table as before or as after.
+    // otherwise): the present bytes of what changes in them go into its journal in one flushed
+    // write before the first record is written, so that a kill at any moment leaves the table as
+    // before or as after.
     // The observer is told one Update of all of them (Write::numbers).
     void updateRecords(const QList<qint64>& recNos, const std::function<void(qint64, char*)>& change);
     void markDeleted(qint64 recNo);

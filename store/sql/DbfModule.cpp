@@ -702,6 +702,8 @@ const ColumnIndex* indexOf(const TableIndexes& t, int column) {
     return nullptr;
 }
 
+constexpr size_t kFewLookups = 16; // keys looked up in a kept column without reading it whole
+
 // The records (up to count) of the values in the column's index; false when the kept records of
 // a key could not be read (the kept file is then let go).
 bool gatherCandidates(TableIndexes& t, int column, const std::vector<MatchValue>& values, qint64 count,
@@ -717,6 +719,21 @@ bool gatherCandidates(TableIndexes& t, int column, const std::vector<MatchValue>
     }
     const auto it = t.partial.find(column);
     if (it == t.partial.end()) return false;
+    if (values.size() > kFewLookups) {
+        // many keys (the members of a month's applications): the column's records read and
+        // checked once, instead of a chunk around every key
+        ColumnIndex whole;
+        if (!t.kept || !t.kept->load(column, t.layout[size_t(column)], &whole)) {
+            t.partial.clear();
+            t.kept.reset();
+            return false;
+        }
+        t.partial.erase(it);
+        ColumnIndex& index = t.columns[column] = std::move(whole);
+        for (const MatchValue& v : values)
+            index.find(v.key, take);
+        return true;
+    }
     TableIndexes::Partial& p = it->second;
     for (const MatchValue& v : values) {
         const auto k = std::lower_bound(p.index.keys.begin(), p.index.keys.end(), v.key);
@@ -1703,10 +1720,12 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                     keepCandidates(c, candidates, passes, materialize, narrowTo.get());
                     if (materialize) c->layout = std::move(narrowTo);
                 } else {
-                    // a pass over the whole file for the copy, from the second such statement on:
-                    // a process that asks once (fornixa-cli) reads only the candidates
+                    // a pass over the whole file for the copy, from the second such statement of
+                    // one value on (the list of a month, asked again and again): a process that asks
+                    // once (fornixa-cli) reads only the candidates, and so does a lookup of a list of
+                    // keys (the members of a month's applications, a batch at a time), a one-off
                     if (narrow && !covers(t, want, count) && candidates.size() >= kProjectFrom &&
-                        ++t.narrowStatements > 1)
+                        best->values.size() == 1 && ++t.narrowStatements > 1)
                         project(c, widened(vt, t, want, count), count);
                     if (narrow && covers(t, want, count)) c->projection = t.projection;
                     // checked as they are delivered, each while its bytes are fresh in the cache

@@ -94,6 +94,30 @@ QList<qint64> scanned(const QString& path, int month) {
     return out;
 }
 
+// The live records whose NRCRT is one of the numbers, by a plain reading and through a lookup of
+// them all in one statement (more than a kept index looks up a key at a time).
+QList<qint64> scannedNumbers(const QString& path, const QList<qint64>& numbers) {
+    QList<qint64> out;
+    DbfTable t = DbfTable::open(path);
+    dbf::RecordScanner s(t);
+    const int column = t.requireField(u"NRCRT");
+    while (s.nextLive())
+        if (numbers.contains(s.value(column).toLongLong())) out << s.recNo();
+    return out;
+}
+
+QList<qint64> queriedNumbers(sql::Database& db, const QList<qint64>& numbers) {
+    QStringList marks;
+    QVariantList values;
+    for (qint64 n : numbers) {
+        marks << QStringLiteral("?");
+        values << n;
+    }
+    return db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE NRCRT IN (") + marks.join(u',') +
+                          QStringLiteral(") ORDER BY rowid"),
+                      values);
+}
+
 QList<qint64> queried(sql::Database& db, int month) {
     QList<qint64> out;
     db.forEach(QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ?"), {month}, [&](const sql::Row& r) {
@@ -285,6 +309,18 @@ void KeptIndexTest::randomChangesAgreeWithAPlainScan() {
                 QVERIFY2(cliQuery(folder, month) == expected,
                          qPrintable(where + QStringLiteral(": fornixa-cli")));
         }
+        QList<qint64> numbers;
+        for (int k = 0; k < 40; ++k)
+            numbers << 1 + g.bounded(3000u);
+        numbers << 900000 + step - 1 << 800000 + step - 1;
+        const QList<qint64> expected = scannedNumbers(path, numbers);
+        QVERIFY2(queriedNumbers(*fresh, numbers) == expected,
+                 qPrintable(QStringLiteral("step %1 (%2): numbers looked up together").arg(step).arg(did)));
+        // and by the next connection, from the kept index of the numbers
+        fresh.reset();
+        QVERIFY2(
+            queriedNumbers(*connect(), numbers) == expected,
+            qPrintable(QStringLiteral("step %1 (%2): numbers looked up together, kept").arg(step).arg(did)));
     }
     QVERIFY2(keptUsed > 30,
              qPrintable(QStringLiteral("a kept file was there at %1 steps of 60").arg(keptUsed)));
