@@ -8,8 +8,8 @@
 //   - the months of aid set over the copied month, and the unroll of it;
 // each over the dBase tables and, for the ratio, the same rows in native SQLite tables (a file
 // database with an index on Cereri.LUNACRT and Oameni.NRCRT): the list and the search run the
-// same code there, the roll-over as set-based SQL in a transaction (not committed), the months of
-// aid as one set-based UPDATE committed to the disk.
+// same code there, the roll-over as set-based SQL in a transaction committed to the disk, the months
+// of aid as one set-based UPDATE committed to the disk (each flushed, as ours are).
 //
 //   bench_applist [--data DIR] [--runs N] [--list-only]
 // DIR holds the large set (written there by the generator when missing; default
@@ -26,10 +26,12 @@
 #include "register/RollOver.h"
 #include "register/ui/ApplicationListModel.h"
 #include "store/DataSetGenerator.h"
+#include "store/GreatestNumber.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +42,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace fx;
@@ -105,17 +108,39 @@ struct AfterRollOver {
 };
 
 // One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
-// the month's other bulk changes are timed on the copies too.
+// the month's other bulk changes are timed on the copies too. The copies are left as the clerk's
+// tables stand when she presses the button: last written some time ago, their month and members'
+// indexes kept by the program that read them before (the list of the month, the members of an
+// application) and their greatest numbers known (the start-up's re-base of the counters); the
+// roll-over itself runs in a connection of its own, which starts from what was kept.
 double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result,
                         AfterRollOver* after = nullptr) {
     const QString data = root + QStringLiteral("/Data");
     QDir().mkpath(data);
-    for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
-        if (!copyTable(dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)),
-                       data + QLatin1Char('/') + QLatin1String(t))) {
+    for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        const QString copy = data + QLatin1Char('/') + QLatin1String(t);
+        if (!copyTable(dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)), copy)) {
             std::fprintf(stderr, "cannot copy %s\n", t);
             std::exit(1);
         }
+        QFile f(copy);
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                                            QFileDevice::FileModificationTime)) {
+            std::fprintf(stderr, "cannot date %s\n", t);
+            std::exit(1);
+        }
+    }
+    {
+        sql::Database before(root);
+        before.attachFolder(data);
+        for (int month : {monthCode(QStringLiteral("12.2026")), monthCode(QStringLiteral("01.2027"))})
+            before.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"), {month});
+        before.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = 1"));
+        for (const auto& [table, column] :
+             {std::pair{"Cereri", "NRCRT"}, {"Oameni", "NRCRT"}, {"Oameni", "NROM"}})
+            greatestNumber(data + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".dbf"),
+                           QLatin1String(column), NumberRows::WithDeleted);
+    }
     QFile::remove(data + QStringLiteral("/Fornixa.set"));
     AppContext ctx;
     ctx.folders.program = root;
@@ -136,13 +161,17 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     const double ms =
         timed([&] { *result = rollOver(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     if (after) {
+        // the window reopens the list on the working month after the copy, before anything else
+        ApplicationList list;
+        list.open(*ctx.db, ctx.workingMonthCode());
         after->months = timed([&] { after->changed = changeMonthsOfAid(ctx, 3, progress); });
         after->unroll = timed([&] { unroll(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     }
     return ms;
 }
 
-// The same roll-over as set-based SQL over native tables, undone afterwards.
+// The same roll-over as set-based SQL over native tables, committed to the disk as ours is (the
+// copy deleted again afterwards, untimed).
 double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, qint64* members) {
     const QStringList columns = db.query(QStringLiteral("SELECT * FROM Cereri LIMIT 0")).columns;
     QStringList select;
@@ -161,8 +190,8 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
         else
             select << c;
     }
-    db.exec(QStringLiteral("BEGIN"));
     const double ms = timed([&] {
+        db.exec(QStringLiteral("BEGIN"));
         db.exec(
             QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = ? AND "
                            "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
@@ -182,8 +211,15 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
             "INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
             "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
             "o.NRCRT = m.old"));
+        db.exec(QStringLiteral("DROP TABLE temp.src"));
+        db.exec(QStringLiteral("DROP TABLE temp.map"));
+        db.exec(QStringLiteral("COMMIT"));
     });
-    db.exec(QStringLiteral("ROLLBACK"));
+    // the copy taken away again, for the next run
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT >= 1000000"));
+    db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ?"), {target});
+    db.exec(QStringLiteral("COMMIT"));
     return ms;
 }
 
