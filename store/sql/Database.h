@@ -166,6 +166,10 @@ public:
     // records cannot be written.
     void updateRecords(const QString& name, const QList<qint64>& recNos,
                        const std::function<void(qint64, char*)>& change);
+    // Whether a lookup in the attached table by the column would go through an index the table's
+    // present state keeps current (DbfModule::hasCurrentIndex); false when it would first read the
+    // whole table to build one, or the table is not attached.
+    bool hasCurrentIndex(const QString& name, const QString& column);
 
 private:
     struct Statement;
@@ -174,6 +178,9 @@ private:
     void step(const QString& sql, const QVariantList& params,
               const std::function<bool(const QStringList&, const RowView&)>& onRow);
     void release(Statement* s);
+    // The SQL module's own table of an attached table, connected when it is not; null when the
+    // name is not attached.
+    dbf::DbfTable* moduleTable(const QString& name);
     void clearCache();
     [[noreturn]] void fail(int rc, const QString& context) const;
 

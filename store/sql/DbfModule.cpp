@@ -2089,14 +2089,44 @@ void DbfModule::registerWith(sqlite3* db) {
     states().insert(db, state);
 }
 
-dbf::DbfTable* DbfModule::connectedTable(sqlite3* db, const QString& path) {
+namespace {
+
+DbfVtab* connectedVtab(sqlite3* db, const QString& path) {
     ModuleState* state = nullptr;
     {
         const QMutexLocker lock(&statesLock);
         state = states().value(db);
     }
-    DbfVtab* vt = state ? state->connected.value(path) : nullptr;
+    return state ? state->connected.value(path) : nullptr;
+}
+
+} // namespace
+
+dbf::DbfTable* DbfModule::connectedTable(sqlite3* db, const QString& path) {
+    DbfVtab* vt = connectedVtab(db, path);
     return vt ? &vt->table : nullptr;
+}
+
+bool DbfModule::hasCurrentIndex(sqlite3* db, const QString& path, const QString& column) {
+    DbfVtab* vt = connectedVtab(db, path);
+    if (!vt) return false;
+    const int c = vt->table.fieldIndex(column);
+    const TableIndexes& t = *vt->indexes;
+    if (c < 0 || t.records < 0) return false;
+    const std::vector<int> kept = t.kept ? t.kept->columns() : std::vector<int>{};
+    if (!t.columns.count(c) && !t.partial.count(c) && std::find(kept.begin(), kept.end(), c) == kept.end())
+        return false;
+    // as the next statement will find it (bringUpToDate): kept by another process only when read
+    // late enough after the file's last change, and the same file since, with records appended at most
+    if (t.kept && !t.keptChecked && t.readAtMs < t.stamp.mtimeNs / 1000000 + kTimeResolutionMs) return false;
+    try {
+        const SharedFile::Stamp now = vt->table.fileStamp();
+        vt->table.refresh();
+        return now.device == t.stamp.device && now.inode == t.stamp.inode && now.size >= t.stamp.size &&
+               vt->table.changeCount() == t.changes && vt->table.knownRecordCount() >= t.records;
+    } catch (const dbf::Error&) {
+        return false;
+    }
 }
 
 } // namespace fx::sql

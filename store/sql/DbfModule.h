@@ -47,6 +47,12 @@ public:
     // write through another DbfTable makes the module read the table again. Null when it is not
     // connected.
     static dbf::DbfTable* connectedTable(sqlite3* db, const QString& path);
+    // Whether the module holds an index of the column (in memory, or kept by a process before)
+    // that the file as it is now keeps current (the same file, changed in place by nobody since,
+    // records appended at most): a lookup of many keys then reads only their records, where one
+    // without it first reads the whole table to build the index. False when the table is not
+    // connected.
+    static bool hasCurrentIndex(sqlite3* db, const QString& path, const QString& column);
 };
 
 } // namespace fx::sql

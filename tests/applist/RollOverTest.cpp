@@ -209,11 +209,21 @@ private Q_SLOTS:
                  (QList<QVariantList>{{QStringLiteral("ANA")}}));
     }
 
-    // The members are found through the index of Oameni.NRCRT, a few hundred numbers a statement:
-    // the copy appended is, to the byte, the one a plain reading of both tables gives (each
+    // The members are found through the index of Oameni.NRCRT (a few hundred numbers a statement)
+    // when the module holds one the table keeps current, else in one pass over the table: either
+    // way the copy appended is, to the byte, the one a plain reading of both tables gives (each
     // application's members in their stored order, wherever they lie; members deleted, orphans
     // and other months' members left), for more applications than one statement looks up.
+    void copiesTheMembersAPlainReadingFinds_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("no index") << QStringLiteral("none") << false;
+        QTest::newRow("an index, records appended since") << QStringLiteral("appended") << true;
+        QTest::newRow("an index, a member changed in place since") << QStringLiteral("changed") << false;
+    }
     void copiesTheMembersAPlainReadingFinds() {
+        QFETCH(QString, index);
+        QFETCH(bool, current);
         ListFixture f;
         {
             dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"), dbf::DbfTable::Mode::ReadWrite);
@@ -249,6 +259,17 @@ private Q_SLOTS:
             f.ctx.counters().set(Counters::kNrCrt, 5000);
             f.ctx.counters().set(Counters::kNrOm, 20000);
         }
+        if (index != QLatin1String("none")) {
+            // the members of one application read, as the members window does
+            f.query(QStringLiteral("SELECT TITULAR FROM Oameni WHERE NRCRT = ?"), {1});
+            dbf::DbfTable other = dbf::DbfTable::open(f.table("Oameni"), dbf::DbfTable::Mode::ReadWrite);
+            if (index == QLatin1String("appended"))
+                other.append(QVariantList{19999, 4001, QStringLiteral("ALT ORFAN"), QString(), 0,
+                                          QStringLiteral("adult")});
+            else
+                other.update(2, {{QStringLiteral("VENIT"), 99}});
+        }
+        QCOMPARE(f.ctx.db->hasCurrentIndex(QStringLiteral("Oameni"), QStringLiteral("NRCRT")), current);
         // what a plain reading of both files gives: the source's applications in force in stored
         // order, each with its live members in stored order, numbered on from the counters
         dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"));
