@@ -1333,7 +1333,9 @@ int compareKeys(Cat cat, const SortKey& a, const SortKey& b, const QByteArray& a
         const auto* x = reinterpret_cast<const unsigned char*>(arena.constData() + a.textOffset);
         const auto* y = reinterpret_cast<const unsigned char*>(arena.constData() + b.textOffset);
         const quint32 n = qMin(a.textLength, b.textLength);
-        for (quint32 i = 0; i < n; ++i)
+        // the same prefix: the first 7 bytes are of the same code points (and a text shorter than
+        // that is as long as the other), so the comparison goes on after them
+        for (quint32 i = qMin<quint32>(n, 7); i < n; ++i)
             if (x[i] != y[i]) {
                 const char16_t cx = codec::codePoint(x[i]), cy = codec::codePoint(y[i]);
                 if (cx != cy) return cx < cy ? -1 : 1;
