@@ -38,6 +38,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -109,10 +111,10 @@ struct AfterRollOver {
 
 // One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
 // the month's other bulk changes are timed on the copies too. The copies are left as the clerk's
-// tables stand when she presses the button: last written some time ago, their month and members'
-// indexes kept by the program that read them before (the list of the month, the members of an
-// application) and their greatest numbers known (the start-up's re-base of the counters); the
-// roll-over itself runs in a connection of its own, which starts from what was kept.
+// tables stand when she presses the button: written (and on the disk) some time ago, their month
+// and members' indexes kept by the program that read them before (the list of the month, the
+// members of an application) and their greatest numbers known (the start-up's re-base of the
+// counters); the roll-over itself runs in a connection of its own, which starts from what was kept.
 double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result,
                         AfterRollOver* after = nullptr) {
     const QString data = root + QStringLiteral("/Data");
@@ -123,9 +125,12 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
             std::fprintf(stderr, "cannot copy %s\n", t);
             std::exit(1);
         }
+        // on the disk already, as tables written long ago are: the flush at the roll-over's end
+        // writes its own records only, not the copy's
         QFile f(copy);
-        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
-                                                            QFileDevice::FileModificationTime)) {
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0 ||
+            !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                           QFileDevice::FileModificationTime)) {
             std::fprintf(stderr, "cannot date %s\n", t);
             std::exit(1);
         }
