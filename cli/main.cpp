@@ -6,9 +6,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#ifdef FORNIXA_CLI_HANDS_ON
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+#endif
 
 namespace fx::cli {
 
@@ -46,6 +54,38 @@ int usage(Env& env, const QString& command) {
     env.err << "unknown command: " << command << Qt::endl;
     return 2;
 }
+
+#ifdef FORNIXA_CLI_HANDS_ON
+// The commands this program has not (those that need the network or libzip, see CMakeLists.txt),
+// the list of commands and an unknown command's message are fornixa-cli-full's: it is found beside
+// this program, or in ../libexec/fornixa as installed, and runs in this process's place with the
+// same arguments, after this program's folder (its own would be another when installed; a
+// --program given still comes after it and wins). Returns only when it cannot be started.
+int handOn(int argc, char** argv, const QString& programDir, QTextStream& err) {
+    const QString dir = QCoreApplication::applicationDirPath();
+    QString full;
+    for (const QString& candidate :
+         {dir + QStringLiteral("/") + QStringLiteral(FORNIXA_CLI_HANDS_ON),
+          dir + QStringLiteral("/../libexec/fornixa/") + QStringLiteral(FORNIXA_CLI_HANDS_ON)})
+        if (QFileInfo(candidate).isExecutable()) {
+            full = QDir::cleanPath(candidate);
+            break;
+        }
+    if (full.isEmpty()) {
+        err << "cannot find " << FORNIXA_CLI_HANDS_ON << " beside " << QCoreApplication::applicationFilePath()
+            << Qt::endl;
+        return 1;
+    }
+    QByteArray path = QFile::encodeName(full), option("--program"), folder = QFile::encodeName(programDir);
+    std::vector<char*> args{path.data(), option.data(), folder.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    err.flush();
+    ::execv(path.constData(), args.data());
+    err << "cannot start " << full << ": " << std::strerror(errno) << Qt::endl;
+    return 1;
+}
+#endif
 
 } // namespace fx::cli
 
@@ -88,6 +128,14 @@ int main(int argc, char** argv) {
 
     auto list = fx::cli::commands();
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+#ifdef FORNIXA_CLI_HANDS_ON
+    const auto known = [&](const QString& name) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.name == name; });
+    };
+    if (args.isEmpty() ||
+        !(known(args[0]) || (args.size() >= 2 && known(args[0] + QLatin1Char(' ') + args[1]))))
+        return fx::cli::handOn(argc, argv, env.programDir, err);
+#endif
     if (args.isEmpty()) {
         err << "usage: fornixa-cli [--program DIR] [--data DIR] [--machine-dir DIR] COMMAND ...\ncommands:\n";
         for (const auto& c : list)

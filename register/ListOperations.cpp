@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace fx {
 
@@ -61,6 +63,50 @@ DeletedApplication deleteApplication(const AppContext& ctx, qint64 nrcrt) {
     return out;
 }
 
+namespace {
+
+// The records of Cereri that the query (rowid first, in ascending order) finds, rewritten by
+// change(table, record) in one change of the table: found under its write lock, their present
+// bytes kept in the journal in one write, then written together (Database::updateRecords). A
+// kill or an error at any moment leaves every one of them as before or every one as after. With
+// a label, the progress shows it with a step per record. Returns how many were rewritten.
+struct Rewrite {
+    QString action;
+    QString query;
+    QVariantList params;
+    Progress* progress = nullptr;
+    QString label;
+};
+
+qint64 rewriteCereri(const AppContext& ctx, const Rewrite& w,
+                     const std::function<void(const dbf::DbfTable&, char*)>& change) {
+    sql::Database& db = *ctx.db;
+    dbf::Transaction tx(ctx.folders.data, w.action);
+    const dbf::DbfTable& cereri = tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    const QList<qint64> recNos = db.numbers(w.query, w.params);
+    std::optional<ProgressScope> shown;
+    if (w.progress) shown.emplace(*w.progress, w.label, int(recNos.size()));
+    db.updateRecords(QStringLiteral("Cereri"), recNos, [&](qint64, char* rec) {
+        change(cereri, rec);
+        if (w.progress) w.progress->step();
+    });
+    tx.commit();
+    return recNos.size();
+}
+
+// n x the stored amount, as SQL multiplies them: whole numbers stay whole (real past 64 bits),
+// anything else is real; a blank amount counts as 0.
+QVariant timesAmount(qint64 n, const QVariant& amount) {
+    if (amount.isNull()) return qlonglong(0);
+    if (amount.typeId() == QMetaType::LongLong) {
+        qint64 product = 0;
+        if (!__builtin_mul_overflow(n, amount.toLongLong(), &product)) return qlonglong(product);
+    }
+    return double(n) * amount.toDouble();
+}
+
+} // namespace
+
 DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, const QDate& date) {
     DateRange out;
     if (first == 0) {
@@ -80,51 +126,55 @@ DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, c
         out.outcome = DateRange::Outcome::NoMonth;
         return out;
     }
-    sql::Database& db = *ctx.db;
-    // one statement: every application of the range or none, whatever stops it
-    out.changed = db.exec(
-        QStringLiteral("UPDATE Cereri SET DATACERE = ? WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
-        {date, month, first, last});
-    ctx.writeAction(QStringLiteral("Modificare Data Cereri."));
+    const QString action = QStringLiteral("Modificare Data Cereri.");
+    // every application of the range or none, whatever stops it
+    int datacere = -1;
+    out.changed =
+        rewriteCereri(ctx,
+                      {action,
+                       QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? AND NR_CERE >= ? AND "
+                                      "NR_CERE <= ? ORDER BY rowid"),
+                       {month, first, last},
+                       nullptr,
+                       {}},
+                      [&](const dbf::DbfTable& t, char* rec) {
+                          if (datacere < 0) datacere = t.requireField(u"DATACERE");
+                          t.encode(rec, datacere, date);
+                      });
+    ctx.writeAction(action);
     return out;
 }
 
 qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress) {
     const int month = ctx.workingMonthCode();
     if (month == 0 || !validMonthsOfAid(months)) return -1;
-    sql::Database& db = *ctx.db;
-    const QString aid = months != 0 ? QStringLiteral("X") : QString();
     const QString action = QStringLiteral("Modificare Numar luni.");
-    qint64 changed = 0;
-    {
-        // every application of the month or none, found under the table's write lock: their
-        // present bytes kept in one write, then the updates without a journal write each
-        dbf::Transaction tx(ctx.folders.data, action);
-        dbf::DbfTable& cereri = tx.table(ctx.tablePath(QStringLiteral("Cereri")));
-        const sql::Result rows = db.query(
-            QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"), {month});
-        QList<qint64> recNos;
-        recNos.reserve(rows.rows.size());
-        for (const QVariantList& row : rows.rows)
-            recNos.append(row[0].toLongLong());
-        tx.keep(cereri, recNos);
-        const ProgressScope shown(progress, QStringLiteral("Recalculez cererile..."), int(rows.rows.size()));
-        for (const QVariantList& row : rows.rows) {
-            const QString statut = row[1].toString();
-            if (statut == QLatin1String("APROBAT") || statut == QLatin1String("MODIFICAT"))
-                changed +=
-                    db.exec(QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), "
-                                           "NR_LUNI = ? WHERE rowid = ?"),
-                            {aid, months, months, row[0]});
-            else
-                changed += db.exec(
-                    QStringLiteral(
-                        "UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
-                    {months, months, row[0]});
-            progress.step();
-        }
-        tx.commit();
-    }
+    const QVariant aid = months != 0 ? QStringLiteral("X") : QString();
+    const QVariant monthsLeft = qlonglong(months);
+    int statut = -1, cuajut = -1, cuantum = -1, total = -1, nrLuni = -1;
+    const qint64 changed =
+        rewriteCereri(ctx,
+                      {action,
+                       QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
+                       {month},
+                       &progress,
+                       QStringLiteral("Recalculez cererile...")},
+                      [&](const dbf::DbfTable& t, char* rec) {
+                          if (statut < 0) {
+                              statut = t.requireField(u"STATUT");
+                              cuajut = t.requireField(u"CUAJUT");
+                              cuantum = t.requireField(u"CUANTUM");
+                              total = t.requireField(u"TOTAL");
+                              nrLuni = t.requireField(u"NR_LUNI");
+                          }
+                          // the aid itself only for applications approved or modified; every other status
+                          // keeps its CUAJUT
+                          const QString s = t.decode(rec, statut).toString();
+                          if (s == QLatin1String("APROBAT") || s == QLatin1String("MODIFICAT"))
+                              t.encode(rec, cuajut, aid);
+                          t.encode(rec, total, timesAmount(months, t.decode(rec, cuantum)));
+                          t.encode(rec, nrLuni, monthsLeft);
+                      });
     ctx.writeAction(action);
     return changed;
 }

@@ -36,8 +36,8 @@ struct DateRange {
 };
 // The numbers are checked in this order: first 0, last 0, last below first; a refused range
 // changes nothing. Otherwise every row of the working month whose NR_CERE lies between them (both
-// included) gets DATACERE := date, one row at a time, and the action "Modificare Data Cereri." is
-// written.
+// included) gets DATACERE := date, all of them or none (one change of Cereri, the records written
+// together), and the action "Modificare Data Cereri." is written.
 DateRange setApplicationDate(const AppContext& ctx, qint64 first, qint64 last, const QDate& date);
 
 // The accepted numbers of months of aid.
@@ -46,11 +46,11 @@ inline bool validMonthsOfAid(int months) {
     return months >= 0 && months <= kMaxMonthsOfAid;
 }
 
-// Every row of the working month, all or none (one change of Cereri), one at a time with a
-// progress step ("Recalculez cererile...", the number of rows as maximum): NR_LUNI := months, TOTAL := months
-// x the stored CUANTUM, and for "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0, else empty
-// (other statuses keep CUAJUT). Then the action "Modificare Numar luni.". Returns the rows changed; -1
-// (nothing done) when no working month is chosen or months is outside 0..5.
+// Every row of the working month, all or none (one change of Cereri, the records written together),
+// with a progress step per row ("Recalculez cererile...", the number of rows as maximum): NR_LUNI := months,
+// TOTAL := months x the stored CUANTUM, and for "APROBAT" and "MODIFICAT" CUAJUT := "X" when months is not 0,
+// else empty (other statuses keep CUAJUT). Then the action "Modificare Numar luni.". Returns the rows
+// changed; -1 (nothing done) when no working month is chosen or months is outside 0..5.
 qint64 changeMonthsOfAid(const AppContext& ctx, int months, Progress& progress);
 
 } // namespace fx

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fx {
@@ -35,6 +36,54 @@ QByteArray readRecords(DbfTable& t, const QList<qint64>& recNos) {
         i = j;
     }
     return out;
+}
+
+// Numbers bound to one statement: SQLite takes a few thousand values at most.
+constexpr qsizetype kNumbersAtOnce = 500;
+
+// "?, ?, ..., ?" for n values.
+QString placeholders(qsizetype n) {
+    QString out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return out;
+}
+
+// The members of the applications numbered as membersOf's keys, through the index of Oameni.NRCRT
+// that the SQL module keeps (between processes too): a few hundred numbers a statement, only
+// their records read. Each number is in one statement: its members come in their stored order.
+void membersThroughIndex(sql::Database& db, QHash<qint64, QList<qint64>>& membersOf) {
+    QList<qint64> numbers = membersOf.keys();
+    std::sort(numbers.begin(), numbers.end());
+    for (qsizetype i = 0; i < numbers.size(); i += kNumbersAtOnce) {
+        const qsizetype n = qMin(kNumbersAtOnce, numbers.size() - i);
+        QVariantList batch;
+        batch.reserve(n);
+        for (qsizetype k = 0; k < n; ++k)
+            batch.append(numbers[i + k]);
+        db.forEach(QStringLiteral("SELECT rowid, NRCRT FROM Oameni WHERE NRCRT IN (") + placeholders(n) +
+                       QStringLiteral(") ORDER BY rowid"),
+                   batch, [&](const sql::Row& r) {
+                       const auto it = membersOf.find(r.value(1).toLongLong());
+                       if (it != membersOf.end()) it->append(r.value(0).toLongLong());
+                       return true;
+                   });
+    }
+}
+
+// The same in one pass over the members' numbers, when there is no such index the table keeps
+// current (none was made, or another computer changed members in place since): lighter than
+// making it, which also sorts the numbers of every record and writes the index down.
+void membersByOnePass(DbfTable& oameni, QHash<qint64, QList<qint64>>& membersOf) {
+    const dbf::FieldDef& f = oameni.field(oameni.requireField(u"NRCRT"));
+    dbf::RecordScanner s(oameni);
+    qint64 key = 0;
+    while (s.nextLive()) {
+        if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &key)) continue;
+        const auto it = membersOf.find(key);
+        if (it != membersOf.end()) it->append(s.recNo());
+    }
 }
 
 bool isClosed(const QString& statut) {
@@ -125,20 +174,16 @@ RollOverResult rollOver(const AppContext& ctx, const Month& sourceMonth, Progres
         }
     }
 
-    // the members of the copied applications, in one pass over the members' numbers
-    QHash<qint64, QList<qint64>> membersOf; // old NRCRT -> member records, in stored order
+    // the members of the copied applications, in their stored order
+    QHash<qint64, QList<qint64>> membersOf; // old NRCRT -> member records
     for (const QVariantList& row : rows)
         if (!row[1].isNull()) membersOf.insert(row[1].toLongLong(), {});
     const int omNrcrt = oameni.requireField(u"NRCRT"), omNrom = oameni.requireField(u"NROM");
     if (!membersOf.isEmpty()) {
-        const dbf::FieldDef& f = oameni.field(omNrcrt);
-        dbf::RecordScanner s(oameni);
-        qint64 key = 0;
-        while (s.nextLive()) {
-            if (!dbf::codec::parseWhole(s.raw() + f.offset, f.width, &key)) continue;
-            const auto it = membersOf.find(key);
-            if (it != membersOf.end()) it->append(s.recNo());
-        }
+        if (db.hasCurrentIndex(QStringLiteral("Oameni"), QStringLiteral("NRCRT")))
+            membersThroughIndex(db, membersOf);
+        else
+            membersByOnePass(oameni, membersOf);
     }
     for (const QVariantList& row : rows)
         out.members += row[1].isNull() ? 0 : membersOf.value(row[1].toLongLong()).size();

@@ -80,17 +80,6 @@ xls::TableRows keepNames(const xls::TableRows& rows, const QString& column, cons
     return keepRows(rows, [&](const QVariantList& r) { return range.takes(r.value(c).toString()); });
 }
 
-QString dataFolderTemplatePath(const AppContext& ctx, const QString& fileName) {
-    const QString found = findFileNoCase(ctx.folders.data, fileName);
-    return found.isEmpty() ? ctx.folders.data + QLatin1Char('/') + fileName : found;
-}
-
-QString dataFolderTemplate(const AppContext& ctx, const QString& fileName) {
-    if (ctx.writeTemplatesWhenRead && findFileNoCase(ctx.folders.data, fileName).isEmpty())
-        ctx.dataStore().writeMissingTemplates();
-    return dataFolderTemplatePath(ctx, fileName);
-}
-
 QString missingTemplateText(const QString& path) {
     return QStringLiteral("\rNu exista modelul ") + QDir::toNativeSeparators(path) + QStringLiteral("!");
 }

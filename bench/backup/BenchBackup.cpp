@@ -3,7 +3,9 @@
 // against the bare streams' size, and the most memory each operation adds to what the program
 // held before it. The save runs on every core the process may use (run it under taskset to limit
 // them) and on one thread, against pigz -z -9 with the same number of threads compressing the
-// same files into zlib streams (a process per file, as pigz is used).
+// same files into zlib streams (a process per file, as pigz is used). The save is the whole
+// sequence: the data set copied into a scratch folder while the other computers' writes wait, then
+// compressed; the copy is also timed alone.
 //
 //   bench_backup [--data DIR] [--months N] [--per-month M] [--runs N] [--parallel-only]
 // --parallel-only: the save on all threads against pigz alone (no single-thread runs).
@@ -16,7 +18,9 @@
 #include "backup/SaveArchive.h"
 #include "base/Progress.h"
 #include "context/AppContext.h"
+#include "store/DataSetFiles.h"
 #include "store/DataSetGenerator.h"
+#include "store/DataSetPause.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -249,7 +253,8 @@ int main(int argc, char** argv) {
     const int threads = QThread::idealThreadCount();
     std::printf("threads: %d (the processors this process may use)%s\n", threads,
                 pigzProgram.isEmpty() ? "; pigz not installed" : "");
-    Measured zlibDeflate, saving, savingOne, pigzDeflate, zlibInflate, verifying, restoring, plainRestoring;
+    Measured zlibDeflate, saving, savingOne, pigzDeflate, zlibInflate, verifying, restoring, plainRestoring,
+        copying;
     qint64 saveSize = 0, bareSize = 0, pigzSize = 0;
     fx::NullProgress p;
     for (int r = 0; r < runs; ++r) {
@@ -263,6 +268,16 @@ int main(int argc, char** argv) {
         measure(saving, [&] {
             saveSize = fx::saveDataSet(data, work + QStringLiteral("/Temp"), save, p).archive.bytesOut;
         });
+        // the save's first step alone: the data set copied into a scratch folder, as it is while
+        // the other computers' writes wait
+        const QString copies = work + QStringLiteral("/copies");
+        QDir().mkpath(copies);
+        measure(copying, [&] {
+            const fx::DataSetPause pause(data);
+            for (const QString& n : fx::savedDataSetFiles(data))
+                fx::copyFileToScratch(data + QLatin1Char('/') + n, copies + QLatin1Char('/') + n);
+        });
+        QDir(copies).removeRecursively();
         measure(zlibInflate, [&] { bareInflate(bare); });
         measure(verifying, [&] {
             if (fx::verifySave(save, p).failed) std::exit(1);
@@ -284,10 +299,14 @@ int main(int argc, char** argv) {
     line("zlib level 9 alone (deflate)", zlibDeflate, nullptr);
     if (!parallelOnly) line("save on one thread", savingOne, &zlibDeflate);
     line("save (saveDataSet), all threads", saving, &zlibDeflate);
+    line("of which the copy (writes held off)", copying, &saving);
     if (!pigzProgram.isEmpty()) {
         line("pigz -z -9, same threads (process)", pigzDeflate, nullptr);
-        std::printf("save / pigz: %.3fx; save on one thread / all threads: %.2fx\n",
-                    saving.median() / pigzDeflate.median(), savingOne.median() / saving.median());
+        std::printf("save (copy and compression) / pigz: %.3fx; the compression alone / pigz: %.3fx; save on "
+                    "one thread / all threads: %.2fx\n",
+                    saving.median() / pigzDeflate.median(),
+                    (saving.median() - copying.median()) / pigzDeflate.median(),
+                    savingOne.median() / saving.median());
     }
     line("zlib alone (inflate)", zlibInflate, nullptr);
     line("verify (verifySave)", verifying, &zlibInflate);

@@ -8,12 +8,13 @@
 //   - the months of aid set over the copied month, and the unroll of it;
 // each over the dBase tables and, for the ratio, the same rows in native SQLite tables (a file
 // database with an index on Cereri.LUNACRT and Oameni.NRCRT): the list and the search run the
-// same code there, the roll-over as set-based SQL in a transaction (not committed), the months of
-// aid as one set-based UPDATE committed to the disk.
+// same code there, the roll-over as set-based SQL in a transaction committed to the disk, the months
+// of aid as one set-based UPDATE committed to the disk (each flushed, as ours are).
 //
-//   bench_applist [--data DIR] [--runs N] [--list-only]
+//   bench_applist [--data DIR] [--runs N] [--list-only] [--cli FORNIXA-CLI]
 // DIR holds the large set (written there by the generator when missing; default
 // /tmp/fornixa-bench-200k). The tables of DIR are only read: the roll-over works on copies.
+// --cli: the roll-over also as a whole process of that fornixa-cli against the sqlite3 shell.
 
 #include "bench/BenchSupport.h"
 #include "bench/register/FirstScreen.h"
@@ -26,20 +27,27 @@
 #include "register/RollOver.h"
 #include "register/ui/ApplicationListModel.h"
 #include "store/DataSetGenerator.h"
+#include "store/GreatestNumber.h"
 #include "store/dbf/DbfTable.h"
 #include "store/sql/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace fx;
@@ -105,17 +113,42 @@ struct AfterRollOver {
 };
 
 // One roll-over over fresh copies of the tables; milliseconds, and what it copied. With after,
-// the month's other bulk changes are timed on the copies too.
+// the month's other bulk changes are timed on the copies too. The copies are left as the clerk's
+// tables stand when she presses the button: written (and on the disk) some time ago, their month
+// and members' indexes kept by the program that read them before (the list of the month, the
+// members of an application) and their greatest numbers known (the start-up's re-base of the
+// counters); the roll-over itself runs in a connection of its own, which starts from what was kept.
 double rollOverOnCopies(const QString& source, const QString& root, RollOverResult* result,
                         AfterRollOver* after = nullptr) {
     const QString data = root + QStringLiteral("/Data");
     QDir().mkpath(data);
-    for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
-        if (!copyTable(dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)),
-                       data + QLatin1Char('/') + QLatin1String(t))) {
+    for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"}) {
+        const QString copy = data + QLatin1Char('/') + QLatin1String(t);
+        if (!copyTable(dbf::DbfTable::resolvePath(source + QLatin1Char('/') + QLatin1String(t)), copy)) {
             std::fprintf(stderr, "cannot copy %s\n", t);
             std::exit(1);
         }
+        // on the disk already, as tables written long ago are: the flush at the roll-over's end
+        // writes its own records only, not the copy's
+        QFile f(copy);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0 ||
+            !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                           QFileDevice::FileModificationTime)) {
+            std::fprintf(stderr, "cannot date %s\n", t);
+            std::exit(1);
+        }
+    }
+    {
+        sql::Database before(root);
+        before.attachFolder(data);
+        for (int month : {monthCode(QStringLiteral("12.2026")), monthCode(QStringLiteral("01.2027"))})
+            before.scalar(QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ?"), {month});
+        before.scalar(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = 1"));
+        for (const auto& [table, column] :
+             {std::pair{"Cereri", "NRCRT"}, {"Oameni", "NRCRT"}, {"Oameni", "NROM"}})
+            greatestNumber(data + QLatin1Char('/') + QLatin1String(table) + QStringLiteral(".dbf"),
+                           QLatin1String(column), NumberRows::WithDeleted);
+    }
     QFile::remove(data + QStringLiteral("/Fornixa.set"));
     AppContext ctx;
     ctx.folders.program = root;
@@ -136,14 +169,18 @@ double rollOverOnCopies(const QString& source, const QString& root, RollOverResu
     const double ms =
         timed([&] { *result = rollOver(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     if (after) {
+        // the window reopens the list on the working month after the copy, before anything else
+        ApplicationList list;
+        list.open(*ctx.db, ctx.workingMonthCode());
         after->months = timed([&] { after->changed = changeMonthsOfAid(ctx, 3, progress); });
         after->unroll = timed([&] { unroll(ctx, Month::parse(QStringLiteral("12.2026")), progress); });
     }
     return ms;
 }
 
-// The same roll-over as set-based SQL over native tables, undone afterwards.
-double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, qint64* members) {
+// The same roll-over as set-based SQL over native tables, in one transaction: its statements
+// (the months written in), the copy's numbers from 1000000 and 5000000.
+QStringList nativeRollOverStatements(sql::Database& db, int source, int target) {
     const QStringList columns = db.query(QStringLiteral("SELECT * FROM Cereri LIMIT 0")).columns;
     QStringList select;
     for (const QString& c : columns) {
@@ -161,30 +198,123 @@ double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, q
         else
             select << c;
     }
-    db.exec(QStringLiteral("BEGIN"));
-    const double ms = timed([&] {
-        db.exec(
-            QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = ? AND "
-                           "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid"),
-            {source});
-        db.exec(QStringLiteral(
+    return {
+        QStringLiteral("BEGIN"),
+        QStringLiteral("CREATE TEMP TABLE src AS SELECT rowid AS r, * FROM Cereri WHERE LUNACRT = %1 AND "
+                       "STATUT <> 'INCETAT' AND STATUT <> 'RESPINS' ORDER BY rowid")
+            .arg(source),
+        QStringLiteral(
             "CREATE TEMP TABLE map AS SELECT NRCRT AS old, 1000000 + ROW_NUMBER() OVER (ORDER BY r) - 1 "
-            "AS new, r FROM src"));
-        const qint64 dup =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM src WHERE CNP IN (SELECT CNP FROM Cereri "
-                                     "WHERE LUNACRT = ?)"),
-                      {target})
-                .toLongLong();
-        if (dup) std::fprintf(stderr, "native: %lld duplicates\n", dup);
-        *apps = db.exec(
-            QStringLiteral("INSERT INTO Cereri SELECT %1 FROM src").arg(select.join(QStringLiteral(", "))));
-        *members = db.exec(QStringLiteral(
-            "INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
-            "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
-            "o.NRCRT = m.old"));
+            "AS new, r FROM src"),
+        QStringLiteral("SELECT COUNT(*) FROM src WHERE CNP IN (SELECT CNP FROM Cereri WHERE LUNACRT = %1)")
+            .arg(target),
+        QStringLiteral("INSERT INTO Cereri SELECT %1 FROM src").arg(select.join(QStringLiteral(", "))),
+        QStringLiteral("INSERT INTO Oameni SELECT 5000000 + ROW_NUMBER() OVER (ORDER BY m.r, o.rowid) - 1, "
+                       "m.new, o.TITULAR, o.CNP, o.VENIT, o.CALITATE FROM map m JOIN Oameni o ON "
+                       "o.NRCRT = m.old"),
+        QStringLiteral("DROP TABLE temp.src"),
+        QStringLiteral("DROP TABLE temp.map"),
+        QStringLiteral("COMMIT")};
+}
+
+// The native roll-over committed to the disk as ours is (the copy deleted again afterwards,
+// untimed).
+double nativeRollOver(sql::Database& db, int source, int target, qint64* apps, qint64* members) {
+    const QStringList statements = nativeRollOverStatements(db, source, target);
+    const double ms = timed([&] {
+        for (const QString& st : statements) {
+            if (st.startsWith(QLatin1String("SELECT COUNT"))) {
+                if (const qint64 dup = db.scalar(st).toLongLong())
+                    std::fprintf(stderr, "native: %lld duplicates\n", dup);
+            } else if (st.startsWith(QLatin1String("INSERT INTO Cereri"))) {
+                *apps = db.exec(st);
+            } else if (st.startsWith(QLatin1String("INSERT INTO Oameni"))) {
+                *members = db.exec(st);
+            } else {
+                db.exec(st);
+            }
+        }
     });
-    db.exec(QStringLiteral("ROLLBACK"));
+    // the copy taken away again, for the next run
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT >= 1000000"));
+    db.exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT = ?"), {target});
+    db.exec(QStringLiteral("COMMIT"));
     return ms;
+}
+
+// A file copied and flushed to the disk, dated an hour back (as tables written long ago).
+void copyAsWrittenLongAgo(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile f(to);
+    if (!QFile::copy(from, to) || !f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0 ||
+        !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
+        std::exit(1);
+    }
+}
+
+// Milliseconds a process takes from its start to its end; input: a file for its standard input.
+double processMs(const QString& program, const QStringList& arguments, const QString& input = {}) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!input.isEmpty()) p.setStandardInputFile(input);
+    const double ms = timed([&] {
+        p.start(program, arguments);
+        p.waitForFinished(-1);
+    });
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return ms;
+}
+
+// Whole process against whole process: fornixa-cli's roll-over on copies of the tables as the
+// clerk's stand (the month added, the lists of both months and the members of an application read
+// by processes of fornixa-cli before, so that their indexes are kept), against the sqlite3 shell
+// running the native roll-over on a copy of the native database; each committed to the disk, in
+// turn. Medians of runs.
+void wholeProcesses(const QString& cli, const QString& sqlite3, const QString& folder,
+                    const QString& nativeFile, const QStringList& statements, const QString& root, int runs) {
+    const QString program = root + QStringLiteral("/cli"), data = program + QStringLiteral("/Data");
+    const QString script = root + QStringLiteral("/rollover.sql"),
+                  copy = root + QStringLiteral("/native-copy.db");
+    QDir().mkpath(root);
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(script));
+            std::exit(1);
+        }
+        f.write((statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8());
+    }
+    const QStringList where{QStringLiteral("--program"), program, QStringLiteral("--data"), data};
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        QDir(program).removeRecursively();
+        QDir().mkpath(data);
+        for (const char* t : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+            copyAsWrittenLongAgo(dbf::DbfTable::resolvePath(folder + QLatin1Char('/') + QLatin1String(t)),
+                                 data + QLatin1Char('/') + QLatin1String(t));
+        processMs(cli, where + QStringList{QStringLiteral("month"), QStringLiteral("add"),
+                                           QStringLiteral("01.2027")});
+        const QString source = QString::number(monthCode(QStringLiteral("12.2026")));
+        const QString target = QString::number(monthCode(QStringLiteral("01.2027")));
+        for (const QString& q : {QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ") + source,
+                                 QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT = ") + target,
+                                 QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT = 1")})
+            processMs(cli, where + QStringList{QStringLiteral("sql"), q});
+        ours.push_back(
+            processMs(cli, where + QStringList{QStringLiteral("rollover"), QStringLiteral("--from"),
+                                               QStringLiteral("12.2026")}));
+        copyAsWrittenLongAgo(nativeFile, copy);
+        theirs.push_back(processMs(sqlite3, {copy}, script));
+    }
+    std::printf("%-34s %9s %9.1f %9.1f %7.2f\n", "roll-over, whole process", "", median(ours), median(theirs),
+                median(ours) / median(theirs));
+    QDir(program).removeRecursively();
+    QFile::remove(copy);
 }
 
 // The months of aid as one UPDATE committed to the disk, over a copy of the month's applications in
@@ -217,6 +347,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool listOnly = args.removeAll(QStringLiteral("--list-only")) > 0; // the list and the keystroke
+    // --cli FORNIXA-CLI: the roll-over as a whole process too, against the sqlite3 shell
+    QString cli;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--cli")); at > 0 && at + 1 < args.size()) {
+        cli = args[at + 1];
+        args.remove(at, 2);
+    }
     const bench::Options o = bench::options(args, QStringLiteral("/tmp/fornixa-bench-200k"), 7);
     const QString folder = o.data;
     const int runs = o.runs;
@@ -286,6 +422,16 @@ int main(int argc, char** argv) {
                 median(months) / median(nativeMonths));
     std::printf("%-34s %9.1f %9.1f\n", "unroll of the copied month",
                 *std::max_element(unrolls.begin(), unrolls.end()), median(unrolls));
+    if (!cli.isEmpty()) {
+        const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (sqlite3.isEmpty()) {
+            std::printf("the sqlite3 shell is not installed: no whole processes\n");
+        } else {
+            native.exec(QStringLiteral("DETACH nat"));
+            wholeProcesses(cli, sqlite3, folder, nativeFile, nativeRollOverStatements(dbf, month, target),
+                           work.filePath(QStringLiteral("whole")), runs);
+        }
+    }
     std::printf(
         "\n(dbf first: the first opening builds the month column's index; the roll-over's first column is "
         "its slowest run, the months of aid's and the unroll's too)\n");

@@ -495,11 +495,13 @@ struct DbfTable::Impl {
     // After a write that changed records already in the file (or took records away): the date,
     // the count and the change count one higher, in one write of bytes 1-13 (the header and record
     // lengths between them are rewritten as read under the lock).
-    void writeInPlaceChange(qint64 n) {
+    void writeInPlaceChange(qint64 n, qint64 writes = 1) {
         char h[13];
         fillDateAndCount(h, info.dialect, n);
         std::memcpy(h + 7, header.constData() + 8, 4);
-        putU16le(h + 11, quint16(changeCount() + 1));
+        // never raised by a multiple of 2^16, which would look to a reader like no change at all
+        const quint16 raise = quint16(writes) == 0 ? 1 : quint16(writes);
+        putU16le(h + 11, quint16(changeCount() + raise));
         writeAt(1, h, 13);
         std::memcpy(header.data() + 1, h, 13);
         info.headerCount = n;
@@ -508,12 +510,13 @@ struct DbfTable::Impl {
 
     // Tells the observer of a write that has just been made under the guard.
     void notify(Write::Kind kind, qint64 first, qint64 n, const char* records, const char* previous,
-                const SharedFile::Stamp& before, quint16 changesBefore) {
+                const SharedFile::Stamp& before, quint16 changesBefore, const qint64* numbers = nullptr) {
         if (!observer) return;
         Write w;
         w.kind = kind;
         w.first = first;
         w.count = n;
+        w.numbers = numbers;
         w.records = records;
         w.previous = previous;
         w.stampBefore = before;
@@ -921,6 +924,74 @@ void DbfTable::update(qint64 recNo, const QList<std::pair<int, QVariant>>& byInd
     d->writeInPlaceChange(d->count);
     d->dropCache();
     d->notify(Write::Kind::Update, recNo, 1, rec.constData(), previous.constData(), before, changes);
+}
+
+void DbfTable::updateRecords(const QList<qint64>& recNos, const std::function<void(qint64, char*)>& change) {
+    d->requireWritable();
+    if (recNos.isEmpty()) return;
+    Impl::WriteGuard guard(*d);
+    if (!journal::inChange(d->file))
+        throw d->error(
+            Error::Reason::BadCall,
+            QStringLiteral("records are rewritten together only inside a change of several writes"));
+    for (qsizetype i = 0; i < recNos.size(); ++i)
+        if (recNos[i] < 1 || recNos[i] > d->count || (i > 0 && recNos[i] <= recNos[i - 1]))
+            throw d->error(Error::Reason::BadCall, QStringLiteral("there is no record %1 (the table has %2), "
+                                                                  "or the records are not in ascending order")
+                                                       .arg(recNos[i])
+                                                       .arg(d->count));
+    const qint64 len = d->info.recordLength;
+    const qint64 n = recNos.size();
+    QByteArray previous(n * len, Qt::Uninitialized);
+    // runs of consecutive records, each read and written in one call
+    QList<std::pair<qsizetype, qsizetype>> runs; // [begin, end) in recNos
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i + 1;
+        while (j < n && recNos[j] == recNos[j - 1] + 1 && (j - i + 1) * len <= kChunk)
+            ++j;
+        runs.append({i, j});
+        i = j;
+    }
+    QList<qint64> runAt;
+    runAt.reserve(runs.size());
+    for (const auto& [i, j] : runs) {
+        const qint64 at = d->info.headerLength + (recNos[i] - 1) * len;
+        if (d->readAt(at, previous.data() + i * len, (j - i) * len) != (j - i) * len)
+            throw d->error(Error::Reason::BadFile, QStringLiteral("record %1 cannot be read").arg(recNos[i]));
+        runAt.append(at);
+    }
+    QByteArray records = previous;
+    for (qsizetype i = 0; i < n; ++i)
+        change(recNos[i], records.data() + i * len);
+    // the journal keeps only the bytes that change (a few fields of each record), runs a few
+    // bytes apart joined: what a kill leaves anywhere else is the same bytes as before
+    QList<std::pair<qint64, qint64>> places;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char* was = previous.constData() + i * len;
+        const char* is = records.constData() + i * len;
+        const qint64 at = d->info.headerLength + (recNos[i] - 1) * len;
+        for (qint64 k = 0; k < len;) {
+            if (was[k] == is[k]) {
+                ++k;
+                continue;
+            }
+            qint64 end = k + 1;
+            for (qint64 m = end; m < len && m - end < 16; ++m)
+                if (was[m] != is[m]) end = m + 1;
+            places.append({at + k, end - k});
+            k = end;
+        }
+    }
+    const SharedFile::Stamp before = d->observer ? d->file.stamp() : SharedFile::Stamp();
+    const quint16 changes = d->changeCount();
+    journal::beforeChanges(d->file, places);
+    for (qsizetype k = 0; k < runs.size(); ++k)
+        d->writeAt(runAt[k], records.constData() + runs[k].first * len,
+                   (runs[k].second - runs[k].first) * len);
+    d->writeInPlaceChange(d->count, n);
+    d->dropCache();
+    d->notify(Write::Kind::Update, recNos.first(), n, records.constData(), previous.constData(), before,
+              changes, recNos.constData());
 }
 
 void DbfTable::markDeleted(qint64 recNo) {

@@ -128,6 +128,17 @@ public:
     qint64 appendRecords(const char* records, qint64 count);
     void update(qint64 recNo, const QVariantMap& byName);
     void update(qint64 recNo, const QList<std::pair<int, QVariant>>& byIndex);
+    // Rewrites many records in place under one lock: change(recNo, record) gets each record of
+    // recNos (ascending, each once) as the file holds it and changes its bytes (through encode(),
+    // whose BadValue leaves the file untouched: nothing is written before every record is
+    // changed). Neighbouring records are read and written in one call each; the header's date,
+    // count and change counter (raised by one per record, as that many update() calls would) once
+    // after them. Only inside a dbf::Transaction of this program holding the table (BadCall
+    // otherwise): the present bytes of what changes in them go into its journal in one flushed
+    // write before the first record is written, so that a kill at any moment leaves the table as
+    // before or as after.
+    // The observer is told one Update of all of them (Write::numbers).
+    void updateRecords(const QList<qint64>& recNos, const std::function<void(qint64, char*)>& change);
     void markDeleted(qint64 recNo);
     // Makes the header's count and the file's end agree with the whole records present, as a
     // writer killed between its record and its count leaves them: the count set to them, a torn
@@ -152,10 +163,12 @@ public:
     struct Write {
         enum class Kind { Append, Update, Delete };
         Kind kind = Kind::Append;
-        qint64 first = 0;               // the first record written
-        qint64 count = 0;               // how many
-        const char* records = nullptr;  // count * recordLength() bytes, as they are now in the file
-        const char* previous = nullptr; // Update, Delete: the one record as it was before
+        qint64 first = 0;                // the first record written
+        qint64 count = 0;                // how many
+        const qint64* numbers = nullptr; // Update of several records: their numbers (ascending);
+                                         // null: first .. first + count - 1
+        const char* records = nullptr;   // count * recordLength() bytes, as they are now in the file
+        const char* previous = nullptr;  // Update, Delete: the records as they were before (count of them)
         platform::SharedFile::Stamp stampBefore, stampAfter; // the file as the write found and left it
         quint16 changesBefore = 0, changesAfter = 0;         // changeCount() before and after
     };

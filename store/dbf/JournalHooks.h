@@ -4,7 +4,10 @@
 
 #include "platform/SharedFile.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace fx::dbf::journal {
 
@@ -21,6 +24,10 @@ bool lockForWrite(platform::SharedFile& f, const QString& tablePath, const QStri
 // Before bytes [offset, offset + n) of the table open as f change in place: a transaction of this
 // program that holds the table keeps their present content first.
 void beforeChange(const platform::SharedFile& f, const QString& tablePath, qint64 offset, qint64 n);
+// The same for many places (offset, length) at once: one journal entry, one flush.
+void beforeChanges(const platform::SharedFile& f, const QList<std::pair<qint64, qint64>>& places);
+// Whether a transaction of this program holds the table open as f.
+bool inChange(const platform::SharedFile& f);
 
 // Before the table is rewritten into a new file (pack, restructure; f open for exclusive use):
 // refused inside a transaction of this program; an interrupted change naming it is undone first.

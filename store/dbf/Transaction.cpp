@@ -960,8 +960,16 @@ bool lockForWrite(SharedFile& f, const QString& tablePath, const QString& journa
 }
 
 void beforeChange(const SharedFile& f, const QString&, qint64 offset, qint64 n) {
+    beforeChanges(f, {{offset, n}});
+}
+
+void beforeChanges(const SharedFile& f, const QList<std::pair<qint64, qint64>>& places) {
     Transaction::Impl* owner = nullptr;
-    if (LiveTable* t = liveTableOf(f, &owner)) owner->keep(*t, {{offset, n}});
+    if (LiveTable* t = liveTableOf(f, &owner)) owner->keep(*t, places);
+}
+
+bool inChange(const SharedFile& f) {
+    return liveTableOf(f) != nullptr;
 }
 
 void beforeRewrite(SharedFile& f, const QString& tablePath, const QString& journal) {

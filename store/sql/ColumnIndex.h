@@ -11,11 +11,13 @@
 //
 // A column of few distinct values (the month of every application, say) is built by grouping
 // the records of each value as they come, without sorting all (key, record) pairs; a column of
-// many (a row number) falls back to sorting them.
+// many (a row number) keeps the pairs as they come, in order while the keys come ascending (row
+// numbers given as the rows are appended), and sorts only those that came out of order.
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,7 +113,12 @@ public:
     void add(quint64 key, quint32 rec) {
         if (!pairs_.empty() || groups_.size() > kFewKeys) {
             if (pairs_.empty()) spill();
-            pairs_.emplace_back(key, rec);
+            // the pairs in order as long as the keys come ascending (the numbers of rows, given as
+            // the rows are appended); only those that come late are sorted at the end
+            if (key >= pairs_.back().first)
+                pairs_.emplace_back(key, rec);
+            else
+                late_.emplace_back(key, rec);
             return;
         }
         if (last_ && lastKey_ == key) {
@@ -128,7 +135,14 @@ public:
     ColumnIndex finish() {
         ColumnIndex index;
         if (!pairs_.empty()) {
-            std::sort(pairs_.begin(), pairs_.end());
+            if (!late_.empty()) {
+                std::sort(late_.begin(), late_.end());
+                std::vector<ColumnIndex::Entry> all;
+                all.reserve(pairs_.size() + late_.size());
+                std::merge(pairs_.begin(), pairs_.end(), late_.begin(), late_.end(), std::back_inserter(all));
+                pairs_.swap(all);
+                late_.clear();
+            }
             index.recs.reserve(pairs_.size());
             for (size_t i = 0; i < pairs_.size(); ++i) {
                 if (i == 0 || pairs_[i].first != pairs_[i - 1].first) {
@@ -158,12 +172,15 @@ public:
     }
 
 private:
+    // The groups so far as pairs in order (keys ascending, each key's records ascending).
     void spill() {
         size_t total = 0;
         for (const auto& g : groups_)
             total += g.size();
         pairs_.reserve(total * 2);
-        for (const auto& [key, group] : groupOf_)
+        std::vector<std::pair<quint64, size_t>> order(groupOf_.begin(), groupOf_.end());
+        std::sort(order.begin(), order.end());
+        for (const auto& [key, group] : order)
             for (quint32 rec : groups_[group])
                 pairs_.emplace_back(key, rec);
         groups_.clear();
@@ -175,7 +192,8 @@ private:
     std::vector<std::vector<quint32>> groups_;
     std::vector<quint32>* last_ = nullptr;
     quint64 lastKey_ = 0;
-    std::vector<ColumnIndex::Entry> pairs_;
+    std::vector<ColumnIndex::Entry> pairs_; // in order
+    std::vector<ColumnIndex::Entry> late_;  // keys below the last of pairs_ when they came
 };
 
 } // namespace fx::sql

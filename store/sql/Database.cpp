@@ -371,6 +371,28 @@ QList<qint64> Database::numbers(const QString& sql, const QVariantList& params) 
     return out;
 }
 
+dbf::DbfTable* Database::moduleTable(const QString& name) {
+    const QString path = attachedPath(name);
+    if (path.isEmpty()) return nullptr;
+    if (dbf::DbfTable* table = DbfModule::connectedTable(db_, path)) return table;
+    // SQLite connects a virtual table when a statement names it
+    release(prepare(QStringLiteral("SELECT 1 FROM temp.") +
+                        QString::fromUtf8(quoteIdentifier(names_.value(name.toUpper()))),
+                    {}));
+    return DbfModule::connectedTable(db_, path);
+}
+
+void Database::updateRecords(const QString& name, const QList<qint64>& recNos,
+                             const std::function<void(qint64, char*)>& change) {
+    dbf::DbfTable* table = moduleTable(name);
+    if (!table) throw Error(SQLITE_ERROR, QStringLiteral("no such table: ") + name);
+    table->updateRecords(recNos, change);
+}
+
+bool Database::hasCurrentIndex(const QString& name, const QString& column) {
+    return moduleTable(name) && DbfModule::hasCurrentIndex(db_, attachedPath(name), column);
+}
+
 void Database::attach(const QString& name, const QString& dbfPath) {
     if (name.isEmpty() || name.contains(QChar(0)))
         throw Error(SQLITE_MISUSE, QStringLiteral("a table needs a name"));

@@ -158,6 +158,19 @@ public:
     // in the order of the rows.
     QList<qint64> numbers(const QString& sql, const QVariantList& params = {});
 
+    // Rewrites records of the attached table in place, under one lock and one journal entry
+    // (dbf::DbfTable::updateRecords: change gets each record of recNos, ascending, and changes
+    // its bytes; only inside a dbf::Transaction holding the table), through the module's own
+    // table of it, so that its indexes and caches take the change instead of reading the table
+    // again. Throws fx::sql::Error when the table is not attached, fx::dbf::Error when the
+    // records cannot be written.
+    void updateRecords(const QString& name, const QList<qint64>& recNos,
+                       const std::function<void(qint64, char*)>& change);
+    // Whether a lookup in the attached table by the column would go through an index the table's
+    // present state keeps current (DbfModule::hasCurrentIndex); false when it would first read the
+    // whole table to build one, or the table is not attached.
+    bool hasCurrentIndex(const QString& name, const QString& column);
+
 private:
     struct Statement;
     Statement* prepare(const QString& sql, const QVariantList& params);
@@ -165,6 +178,9 @@ private:
     void step(const QString& sql, const QVariantList& params,
               const std::function<bool(const QStringList&, const RowView&)>& onRow);
     void release(Statement* s);
+    // The SQL module's own table of an attached table, connected when it is not; null when the
+    // name is not attached.
+    dbf::DbfTable* moduleTable(const QString& name);
     void clearCache();
     [[noreturn]] void fail(int rc, const QString& context) const;
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 
 #include <sqlite3.h>
 
@@ -459,8 +460,11 @@ void saveKept(TableIndexes& t);
 // What outlives a table's connection: SQLite disconnects virtual tables whenever the schema
 // changes and connects them again when next used; the indexes are kept here, by file and layout,
 // and what they gained is kept for the next process when the connection closes.
+struct DbfVtab;
+
 struct ModuleState {
     QHash<QString, std::shared_ptr<TableIndexes>> tables;
+    QHash<QString, DbfVtab*> connected; // by the table file's path, as attached
     ModuleState() = default;
     ModuleState(const ModuleState&) = delete;
     ModuleState& operator=(const ModuleState&) = delete;
@@ -698,6 +702,8 @@ const ColumnIndex* indexOf(const TableIndexes& t, int column) {
     return nullptr;
 }
 
+constexpr size_t kFewLookups = 16; // keys looked up in a kept column without reading it whole
+
 // The records (up to count) of the values in the column's index; false when the kept records of
 // a key could not be read (the kept file is then let go).
 bool gatherCandidates(TableIndexes& t, int column, const std::vector<MatchValue>& values, qint64 count,
@@ -713,6 +719,21 @@ bool gatherCandidates(TableIndexes& t, int column, const std::vector<MatchValue>
     }
     const auto it = t.partial.find(column);
     if (it == t.partial.end()) return false;
+    if (values.size() > kFewLookups) {
+        // many keys (the members of a month's applications): the column's records read and
+        // checked once, instead of a chunk around every key
+        ColumnIndex whole;
+        if (!t.kept || !t.kept->load(column, t.layout[size_t(column)], &whole)) {
+            t.partial.clear();
+            t.kept.reset();
+            return false;
+        }
+        t.partial.erase(it);
+        ColumnIndex& index = t.columns[column] = std::move(whole);
+        for (const MatchValue& v : values)
+            index.find(v.key, take);
+        return true;
+    }
     TableIndexes::Partial& p = it->second;
     for (const MatchValue& v : values) {
         const auto k = std::lower_bound(p.index.keys.begin(), p.index.keys.end(), v.key);
@@ -852,8 +873,13 @@ void recordChange(DbfVtab* vt, qint64 recNo, const char* before, const char* aft
     }
 }
 
-// Told by the table of each write it made, under its write lock.
+// Told by the table of each write it made, under its write lock. An update may be of several
+// records (Write::numbers), each told here as its own.
 void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
+    const qint64 len = vt->recordLength;
+    const bool update = w.kind == DbfTable::Write::Kind::Update;
+    const qint64 changed = w.kind == DbfTable::Write::Kind::Append ? 0 : (update ? w.count : 1);
+    auto numberOf = [&](qint64 i) { return w.numbers ? w.numbers[i] : w.first + i; };
     if (vt->inTransaction) {
         if (w.kind == DbfTable::Write::Kind::Append) {
             if (!vt->undo.empty() && vt->undo.back().append &&
@@ -863,7 +889,8 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
             else
                 vt->undo.push_back(UndoStep{true, w.first, w.count, 0, {}});
         } else {
-            recordChange(vt, w.first, w.previous, w.records);
+            for (qint64 i = 0; i < changed; ++i)
+                recordChange(vt, numberOf(i), w.previous + i * len, w.records + i * len);
         }
     }
 
@@ -871,10 +898,9 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
     RecordCache& rc = t.recordCache;
     if (rc.records >= 0 && rc.stamp == w.stampBefore && rc.changes == w.changesBefore &&
         (w.kind != DbfTable::Write::Kind::Append || rc.records == w.first - 1)) {
-        if (w.kind == DbfTable::Write::Kind::Append)
-            rc.records = w.first + w.count - 1;
-        else if (rc.find(quint32(w.first)))
-            rc.put(quint32(w.first), w.records, vt->recordLength);
+        if (w.kind == DbfTable::Write::Kind::Append) rc.records = w.first + w.count - 1;
+        for (qint64 i = 0; i < changed; ++i)
+            if (rc.find(quint32(numberOf(i)))) rc.put(quint32(numberOf(i)), w.records + i * len, int(len));
         rc.stamp = w.stampAfter;
         rc.changes = w.changesAfter;
         rc.readAtMs = nowMs();
@@ -885,25 +911,31 @@ void observeWrite(DbfVtab* vt, const DbfTable::Write& w) {
         t.drop(); // kept by another process and never proven current
     else
         loadAllKept(t); // every kept column gets the write
+    const qint64 highest = changed > 0 ? numberOf(changed - 1) : 0;
     const bool known =
         t.records >= 0 && t.stamp == w.stampBefore && t.changes == w.changesBefore &&
-        (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= w.first);
+        (w.kind == DbfTable::Write::Kind::Append ? t.records == w.first - 1 : t.records >= highest);
     if (!known) return; // the next statement sees what else changed
     if (w.kind == DbfTable::Write::Kind::Append) {
         addRecords(vt, t, w.first, w.count, w.records);
         t.records = w.first + w.count - 1;
     } else {
-        if (Projection* p = t.changingProjection()) p->set(w.first, w.records);
-        if (w.first == t.records) t.last = QByteArray(w.records, vt->recordLength);
+        Projection* p = t.changingProjection();
+        for (qint64 i = 0; i < changed; ++i) {
+            if (p) p->set(numberOf(i), w.records + i * len);
+            if (numberOf(i) == t.records) t.last = QByteArray(w.records + i * len, int(len));
+        }
     }
-    if (w.kind == DbfTable::Write::Kind::Update) {
+    if (update) {
         for (auto it = t.columns.begin(); it != t.columns.end();) {
             const Column& col = vt->columns[size_t(it->first)];
-            quint64 was = 0, is = 0;
-            const bool had = keyAt(col, vt->dialect, w.previous, vt->nullFlags, &was);
-            const bool has = keyAt(col, vt->dialect, w.records, vt->nullFlags, &is);
-            if (has && (!had || was != is)) it->second.add(is, quint32(w.first));
-            if (had && (!has || was != is)) ++it->second.stale;
+            for (qint64 i = 0; i < changed; ++i) {
+                quint64 was = 0, is = 0;
+                const bool had = keyAt(col, vt->dialect, w.previous + i * len, vt->nullFlags, &was);
+                const bool has = keyAt(col, vt->dialect, w.records + i * len, vt->nullFlags, &is);
+                if (has && (!had || was != is)) it->second.add(is, quint32(numberOf(i)));
+                if (had && (!has || was != is)) ++it->second.stale;
+            }
             it = it->second.worn() ? t.columns.erase(it) : std::next(it);
         }
     }
@@ -999,12 +1031,20 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         return rc;
     }
     sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
+    vt->state->connected.insert(vt->path, vt.get());
     *out = vt.release();
     return SQLITE_OK;
 }
 
+void disconnected(DbfVtab* vt) {
+    const auto it = vt->state->connected.find(vt->path);
+    if (it != vt->state->connected.end() && *it == vt) vt->state->connected.erase(it);
+}
+
 int xDisconnect(sqlite3_vtab* tab) {
-    delete static_cast<DbfVtab*>(tab);
+    auto* vt = static_cast<DbfVtab*>(tab);
+    disconnected(vt);
+    delete vt;
     return SQLITE_OK;
 }
 
@@ -1016,6 +1056,7 @@ int xDestroy(sqlite3_vtab* tab) {
         // only a cache: the next process builds the indexes again
     }
     vt->state->tables.remove(vt->stateKey());
+    disconnected(vt);
     delete vt;
     return SQLITE_OK;
 }
@@ -1292,7 +1333,9 @@ int compareKeys(Cat cat, const SortKey& a, const SortKey& b, const QByteArray& a
         const auto* x = reinterpret_cast<const unsigned char*>(arena.constData() + a.textOffset);
         const auto* y = reinterpret_cast<const unsigned char*>(arena.constData() + b.textOffset);
         const quint32 n = qMin(a.textLength, b.textLength);
-        for (quint32 i = 0; i < n; ++i)
+        // the same prefix: the first 7 bytes are of the same code points (and a text shorter than
+        // that is as long as the other), so the comparison goes on after them
+        for (quint32 i = qMin<quint32>(n, 7); i < n; ++i)
             if (x[i] != y[i]) {
                 const char16_t cx = codec::codePoint(x[i]), cy = codec::codePoint(y[i]);
                 if (cx != cy) return cx < cy ? -1 : 1;
@@ -1679,10 +1722,12 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
                     keepCandidates(c, candidates, passes, materialize, narrowTo.get());
                     if (materialize) c->layout = std::move(narrowTo);
                 } else {
-                    // a pass over the whole file for the copy, from the second such statement on:
-                    // a process that asks once (fornixa-cli) reads only the candidates
+                    // a pass over the whole file for the copy, from the second such statement of
+                    // one value on (the list of a month, asked again and again): a process that asks
+                    // once (fornixa-cli) reads only the candidates, and so does a lookup of a list of
+                    // keys (the members of a month's applications, a batch at a time), a one-off
                     if (narrow && !covers(t, want, count) && candidates.size() >= kProjectFrom &&
-                        ++t.narrowStatements > 1)
+                        best->values.size() == 1 && ++t.narrowStatements > 1)
                         project(c, widened(vt, t, want, count), count);
                     if (narrow && covers(t, want, count)) c->projection = t.projection;
                     // checked as they are delivered, each while its bytes are fresh in the cache
@@ -2017,13 +2062,73 @@ std::shared_ptr<const dbf::Error> takeTableError() {
     return std::exchange(lastTableError, nullptr);
 }
 
+namespace {
+
+// The module's state of each connection it is registered with.
+QMutex statesLock;
+QHash<sqlite3*, ModuleState*>& states() {
+    static QHash<sqlite3*, ModuleState*> all;
+    return all;
+}
+
+} // namespace
+
 void DbfModule::registerWith(sqlite3* db) {
     auto* state = new ModuleState;
-    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state,
-                                            [](void* p) { delete static_cast<ModuleState*>(p); });
+    const int rc = sqlite3_create_module_v2(db, "dbf", &kModule, state, [](void* p) {
+        auto* s = static_cast<ModuleState*>(p);
+        {
+            const QMutexLocker lock(&statesLock);
+            for (auto it = states().begin(); it != states().end();)
+                it = it.value() == s ? states().erase(it) : std::next(it);
+        }
+        delete s;
+    });
     if (rc != SQLITE_OK)
         throw Error(rc, QStringLiteral("cannot register the dbf module: ") +
                             QString::fromUtf8(sqlite3_errmsg(db)));
+    const QMutexLocker lock(&statesLock);
+    states().insert(db, state);
+}
+
+namespace {
+
+DbfVtab* connectedVtab(sqlite3* db, const QString& path) {
+    ModuleState* state = nullptr;
+    {
+        const QMutexLocker lock(&statesLock);
+        state = states().value(db);
+    }
+    return state ? state->connected.value(path) : nullptr;
+}
+
+} // namespace
+
+dbf::DbfTable* DbfModule::connectedTable(sqlite3* db, const QString& path) {
+    DbfVtab* vt = connectedVtab(db, path);
+    return vt ? &vt->table : nullptr;
+}
+
+bool DbfModule::hasCurrentIndex(sqlite3* db, const QString& path, const QString& column) {
+    DbfVtab* vt = connectedVtab(db, path);
+    if (!vt) return false;
+    const int c = vt->table.fieldIndex(column);
+    const TableIndexes& t = *vt->indexes;
+    if (c < 0 || t.records < 0) return false;
+    const std::vector<int> kept = t.kept ? t.kept->columns() : std::vector<int>{};
+    if (!t.columns.count(c) && !t.partial.count(c) && std::find(kept.begin(), kept.end(), c) == kept.end())
+        return false;
+    // as the next statement will find it (bringUpToDate): kept by another process only when read
+    // late enough after the file's last change, and the same file since, with records appended at most
+    if (t.kept && !t.keptChecked && t.readAtMs < t.stamp.mtimeNs / 1000000 + kTimeResolutionMs) return false;
+    try {
+        const SharedFile::Stamp now = vt->table.fileStamp();
+        vt->table.refresh();
+        return now.device == t.stamp.device && now.inode == t.stamp.inode && now.size >= t.stamp.size &&
+               vt->table.changeCount() == t.changes && vt->table.knownRecordCount() >= t.records;
+    } catch (const dbf::Error&) {
+        return false;
+    }
 }
 
 } // namespace fx::sql

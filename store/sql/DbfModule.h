@@ -22,9 +22,15 @@
 
 #include "store/dbf/DbfError.h"
 
+#include <QString>
+
 #include <memory>
 
 struct sqlite3;
+
+namespace fx::dbf {
+class DbfTable;
+}
 
 namespace fx::sql {
 
@@ -36,6 +42,17 @@ class DbfModule {
 public:
     // Registers the module on a connection; throws fx::sql::Error when SQLite refuses.
     static void registerWith(sqlite3* db);
+    // The module's own table of the file at path (as attached), while db has it connected: a
+    // write through it keeps the module's indexes and caches of the table up to date, where a
+    // write through another DbfTable makes the module read the table again. Null when it is not
+    // connected.
+    static dbf::DbfTable* connectedTable(sqlite3* db, const QString& path);
+    // Whether the module holds an index of the column (in memory, or kept by a process before)
+    // that the file as it is now keeps current (the same file, changed in place by nobody since,
+    // records appended at most): a lookup of many keys then reads only their records, where one
+    // without it first reads the whole table to build the index. False when the table is not
+    // connected.
+    static bool hasCurrentIndex(sqlite3* db, const QString& path, const QString& column);
 };
 
 } // namespace fx::sql

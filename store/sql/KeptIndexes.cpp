@@ -143,7 +143,7 @@ bool KeptIndexes::open(const QString& file, int headerLength, int recordLength) 
     Cursor d(directory);
     for (quint32 i = 0; i < count; ++i) {
         Entry e;
-        qint32 column, offset, width, type, decimals;
+        qint32 column = 0, offset = 0, width = 0, type = 0, decimals = 0;
         d.get(&column);
         d.get(&offset);
         d.get(&width);

@@ -9,6 +9,7 @@
 #include "register/ApplicationList.h"
 #include "register/ListOperations.h"
 #include "register/PersonsFile.h"
+#include "store/dbf/Transaction.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -30,6 +31,59 @@ QString dateOf(ListFixture& f, qint64 nrCere, const QString& month = QStringLite
         .scalar(QStringLiteral("SELECT DATACERE FROM Cereri WHERE NR_CERE = ? AND LUNACRT = ?"),
                 {nrCere, monthCode(month)})
         .toString();
+}
+
+// The working month's applications in every state the months of aid and the date treat apart,
+// scattered among another month's: approved, modified, ceased, rejected, without a status, with
+// and without the aid, a blank amount, one deleted.
+void mixedMonth(ListFixture& f) {
+    const QStringList statuses{"APROBAT", "MODIFICAT", "INCETAT", "RESPINS", ""};
+    QList<qint64> blank, deleted;
+    for (int i = 0; i < 40; ++i) {
+        const qint64 n = f.add({.month = i % 4 == 3 ? QStringLiteral("11.2026") : QStringLiteral("12.2026"),
+                                .name = QStringLiteral("NUME %1").arg(i),
+                                .statut = statuses[i % statuses.size()],
+                                .nrLuni = i % 6,
+                                .cuantum = i % 7 == 0 ? 0 : 12.5 * i,
+                                .cuajut = i % 3 != 0,
+                                .nrCere = 100 + i % 25});
+        if (i % 11 == 5) blank << n;
+        if (i == 17) deleted << n;
+    }
+    dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"), dbf::DbfTable::Mode::ReadWrite);
+    for (qint64 n : blank)
+        cereri.update(n, {{QStringLiteral("CUANTUM"), QVariant()}});
+    for (qint64 n : deleted)
+        cereri.markDeleted(n);
+}
+
+// The months of aid as the list wrote them before the records were written together: one UPDATE
+// a row, all in one change of the table.
+void monthsOfAidARowAtATime(AppContext& ctx, int months) {
+    sql::Database& db = *ctx.db;
+    dbf::Transaction tx(ctx.folders.data, QStringLiteral("Modificare Numar luni."));
+    tx.table(ctx.tablePath(QStringLiteral("Cereri")));
+    const sql::Result rows =
+        db.query(QStringLiteral("SELECT rowid, STATUT FROM Cereri WHERE LUNACRT = ? ORDER BY rowid"),
+                 {ctx.workingMonthCode()});
+    for (const QVariantList& row : rows.rows) {
+        const QString statut = row[1].toString();
+        if (statut == QLatin1String("APROBAT") || statut == QLatin1String("MODIFICAT"))
+            db.exec(
+                QStringLiteral("UPDATE Cereri SET CUAJUT = ?, TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? "
+                               "WHERE rowid = ?"),
+                {months != 0 ? QStringLiteral("X") : QString(), months, months, row[0]});
+        else
+            db.exec(QStringLiteral(
+                        "UPDATE Cereri SET TOTAL = ? * COALESCE(CUANTUM, 0), NR_LUNI = ? WHERE rowid = ?"),
+                    {months, months, row[0]});
+    }
+    tx.commit();
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -271,6 +325,61 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
         QCOMPARE(f.scalar(QStringLiteral("SELECT NR_LUNI FROM Cereri WHERE NRCRT = ?"), {other}).toInt(), 4);
         QCOMPARE(f.actions(), QStringList{"Modificare Numar luni."});
+    }
+
+    // The records of the month written together give the very table, to the byte, that one
+    // update a row gave (its header's date, count and change counter included).
+    void writesTheTableAnUpdateARowWrote_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("months of aid 0") << QStringLiteral("months") << 0 << qint64(0) << qint64(0);
+        QTest::newRow("months of aid 3") << QStringLiteral("months") << 3 << qint64(0) << qint64(0);
+        QTest::newRow("months of aid 5") << QStringLiteral("months") << 5 << qint64(0) << qint64(0);
+        QTest::newRow("date of 103 to 117") << QStringLiteral("date") << 0 << qint64(103) << qint64(117);
+        QTest::newRow("date of a range of none") << QStringLiteral("date") << 0 << qint64(900) << qint64(901);
+    }
+    void writesTheTableAnUpdateARowWrote() {
+        QFETCH(QString, change);
+        QFETCH(int, months);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        ListFixture together, aRowAtATime;
+        mixedMonth(together);
+        mixedMonth(aRowAtATime);
+        const QString path = together.table("Cereri");
+        QCOMPARE(bytesOf(path), bytesOf(aRowAtATime.table("Cereri")));
+        const QDate date(2026, 12, 1);
+        NullProgress progress;
+        if (change == QLatin1String("months")) {
+            QCOMPARE(changeMonthsOfAid(together.ctx, months, progress), qint64(29));
+            QCOMPARE(progress.position(), 29);
+            monthsOfAidARowAtATime(aRowAtATime.ctx, months);
+        } else {
+            setApplicationDate(together.ctx, first, last, date);
+            aRowAtATime.ctx.db->exec(
+                QStringLiteral(
+                    "UPDATE Cereri SET DATACERE = ? WHERE LUNACRT = ? AND NR_CERE >= ? AND NR_CERE <= ?"),
+                {date, aRowAtATime.ctx.workingMonthCode(), first, last});
+        }
+        const QByteArray mine = bytesOf(path), theirs = bytesOf(aRowAtATime.table("Cereri"));
+        qsizetype at = 0;
+        while (at < qMin(mine.size(), theirs.size()) && mine[at] == theirs[at])
+            ++at;
+        QVERIFY2(mine == theirs, qPrintable(QStringLiteral("the tables differ from byte %1").arg(at)));
+        QVERIFY(!QFile::exists(dbf::Transaction::journalPath(together.ctx.folders.data)));
+        // the list's next query sees the change through the indexes the statement kept
+        QCOMPARE(together
+                     .query(QStringLiteral("SELECT rowid, NR_LUNI, TOTAL, CUAJUT, DATACERE FROM Cereri "
+                                           "WHERE LUNACRT = ? ORDER BY rowid"),
+                            {together.ctx.workingMonthCode()})
+                     .rows,
+                 aRowAtATime
+                     .query(QStringLiteral("SELECT rowid, NR_LUNI, TOTAL, CUAJUT, DATACERE FROM Cereri "
+                                           "WHERE LUNACRT = ? ORDER BY rowid"),
+                            {aRowAtATime.ctx.workingMonthCode()})
+                     .rows);
     }
 
     void refusesMonthsOfAidWithoutAMonthOrOutOfRange() {

@@ -5,6 +5,9 @@
 
 #include "base/Progress.h"
 #include "register/RollOver.h"
+#include "store/dbf/RecordScanner.h"
+
+#include <QHash>
 
 #include <QTest>
 
@@ -204,6 +207,107 @@ private Q_SLOTS:
         QVERIFY2(copy > gone, qPrintable(QStringLiteral("the copy got %1").arg(copy)));
         QCOMPARE(f.query(QStringLiteral("SELECT TITULAR FROM Oameni WHERE NRCRT = ?"), {copy}).rows,
                  (QList<QVariantList>{{QStringLiteral("ANA")}}));
+    }
+
+    // The members are found through the index of Oameni.NRCRT (a few hundred numbers a statement)
+    // when the module holds one the table keeps current, else in one pass over the table: either
+    // way the copy appended is, to the byte, the one a plain reading of both tables gives (each
+    // application's members in their stored order, wherever they lie; members deleted, orphans
+    // and other months' members left), for more applications than one statement looks up.
+    void copiesTheMembersAPlainReadingFinds_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("current");
+        QTest::newRow("no index") << QStringLiteral("none") << false;
+        QTest::newRow("an index, records appended since") << QStringLiteral("appended") << true;
+        QTest::newRow("an index, a member changed in place since") << QStringLiteral("changed") << false;
+    }
+    void copiesTheMembersAPlainReadingFinds() {
+        QFETCH(QString, index);
+        QFETCH(bool, current);
+        ListFixture f;
+        {
+            dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"), dbf::DbfTable::Mode::ReadWrite);
+            dbf::DbfTable oameni = dbf::DbfTable::open(f.table("Oameni"), dbf::DbfTable::Mode::ReadWrite);
+            const QStringList statuses{"APROBAT", "MODIFICAT", "INCETAT", "RESPINS"};
+            QList<QVariantMap> apps;
+            QList<QVariantList> people;
+            qint64 nrom = 0;
+            for (qint64 n = 1; n <= 1300; ++n) {
+                const QString month = n % 5 == 0 ? QStringLiteral("10.2026") : kSource;
+                apps.append(
+                    {{QStringLiteral("NRCRT"), n},
+                     {QStringLiteral("LUNACRT"), monthCode(month)},
+                     {QStringLiteral("SUBSEMN"), QStringLiteral("NUME %1").arg(n)},
+                     {QStringLiteral("CNP"), QStringLiteral("18001010%1").arg(n, 5, 10, QLatin1Char('0'))},
+                     {QStringLiteral("STATUT"), statuses[int(n % 7 % 4)]},
+                     {QStringLiteral("NR_LUNI"), n % 4},
+                     {QStringLiteral("CUANTUM"), 10.5 * double(n % 9)}});
+                for (qint64 k = 0; k < n % 4; ++k)
+                    people.append({++nrom, n, QStringLiteral("MEMBRU %1-%2").arg(n).arg(k), QString(),
+                                   1.5 * k, QStringLiteral("adult")});
+            }
+            // members added later, far from the others of their application; an orphan
+            for (qint64 n = 1; n <= 1300; n += 97)
+                people.append(
+                    {++nrom, n, QStringLiteral("TARZIU %1").arg(n), QString(), 0, QStringLiteral("copil")});
+            people.append({++nrom, 4000, QStringLiteral("ORFAN"), QString(), 0, QStringLiteral("adult")});
+            for (const QVariantMap& a : apps)
+                cereri.append(a);
+            oameni.appendRows(people);
+            for (qint64 r = 3; r <= nrom; r += 41)
+                oameni.markDeleted(r);
+            f.ctx.counters().set(Counters::kNrCrt, 5000);
+            f.ctx.counters().set(Counters::kNrOm, 20000);
+        }
+        if (index != QLatin1String("none")) {
+            // the members of one application read, as the members window does
+            f.query(QStringLiteral("SELECT TITULAR FROM Oameni WHERE NRCRT = ?"), {1});
+            dbf::DbfTable other = dbf::DbfTable::open(f.table("Oameni"), dbf::DbfTable::Mode::ReadWrite);
+            if (index == QLatin1String("appended"))
+                other.append(QVariantList{19999, 4001, QStringLiteral("ALT ORFAN"), QString(), 0,
+                                          QStringLiteral("adult")});
+            else
+                other.update(2, {{QStringLiteral("VENIT"), 99}});
+        }
+        QCOMPARE(f.ctx.db->hasCurrentIndex(QStringLiteral("Oameni"), QStringLiteral("NRCRT")), current);
+        // what a plain reading of both files gives: the source's applications in force in stored
+        // order, each with its live members in stored order, numbered on from the counters
+        dbf::DbfTable cereri = dbf::DbfTable::open(f.table("Cereri"));
+        dbf::DbfTable oameni = dbf::DbfTable::open(f.table("Oameni"));
+        const qint64 oameniBefore = oameni.recordCount(), cereriBefore = cereri.recordCount();
+        QList<qint64> copied;
+        for (dbf::RecordScanner s(cereri); s.nextLive();) {
+            const QString statut = s.value(cereri.requireField(u"STATUT")).toString();
+            if (s.value(cereri.requireField(u"LUNACRT")).toInt() == monthCode(kSource) &&
+                statut != QLatin1String("INCETAT") && statut != QLatin1String("RESPINS"))
+                copied << s.value(cereri.requireField(u"NRCRT")).toLongLong();
+        }
+        QVERIFY(copied.size() > 500); // more than one statement of numbers
+        QHash<qint64, QList<QByteArray>> members;
+        for (dbf::RecordScanner s(oameni); s.nextLive();)
+            members[s.value(oameni.requireField(u"NRCRT")).toLongLong()]
+                << QByteArray(s.raw(), oameni.recordLength());
+        QByteArray expected;
+        qint64 nrom = 20000;
+        for (qsizetype i = 0; i < copied.size(); ++i)
+            for (QByteArray m : members.value(copied[i])) {
+                oameni.encode(m.data(), oameni.requireField(u"NROM"), nrom++);
+                oameni.encode(m.data(), oameni.requireField(u"NRCRT"), 5000 + i);
+                expected += m;
+            }
+
+        NullProgress progress;
+        const RollOverResult r = rollOver(f.ctx, Month::parse(kSource), progress);
+        QCOMPARE(int(r.outcome), int(RollOverResult::Outcome::Copied));
+        QCOMPARE(r.applications, qint64(copied.size()));
+        QCOMPARE(oameni.recordCount(), oameniBefore + expected.size() / oameni.recordLength());
+        QByteArray appended(expected.size(), '\0');
+        QCOMPARE(oameni.readRecords(oameniBefore + 1, r.members, appended.data()), r.members);
+        QVERIFY2(appended == expected, "the members appended differ from a plain reading's");
+        QCOMPARE(cereri.recordCount(), cereriBefore + copied.size());
+        QCOMPARE(cereri.value(cereriBefore + 1, u"NRCRT").toLongLong(), 5000);
+        QCOMPARE(cereri.value(cereriBefore + copied.size(), u"SUBSEMN").toString(),
+                 QStringLiteral("NUME %1").arg(copied.last()));
     }
 
     void refusesWithoutMonths_data() {

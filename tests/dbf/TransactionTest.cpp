@@ -93,6 +93,13 @@ void change(Transaction& tx, const Folder& f, int stopAfter = -1) {
         [&] {
             other.update(6, {{QStringLiteral("NUME"), QStringLiteral("nou 6 bis")}});
         },
+        [&] {
+            // records rewritten together: two runs of neighbours, one of them changed before, one
+            // appended by the change
+            const int nr = other.requireField(u"NR");
+            other.updateRecords({1, 2, 4, 5, 6},
+                                [&](qint64 recNo, char* rec) { other.encode(rec, nr, 100 + recNo); });
+        },
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -120,6 +127,9 @@ private slots:
         QVERIFY(a.isDeleted(3));
         QCOMPARE(a.value(3, u"NR").toInt(), 33);
         QCOMPARE(a.value(6, u"NUME").toString(), QStringLiteral("nou 6 bis"));
+        for (qint64 r : {1, 2, 4, 5, 6})
+            QCOMPARE(a.value(r, u"NR").toLongLong(), 100 + r);
+        QCOMPARE(a.value(7, u"NR").toInt(), 7);
         QCOMPARE(a.headerRecordCount(), 7);
         DbfTable b = DbfTable::open(f.b);
         QCOMPARE(b.recordCount(), 6);
@@ -130,7 +140,7 @@ private slots:
     // an error part-way: the destructor puts both tables back byte for byte
     void errorUndoesEverything_data() {
         QTest::addColumn<int>("steps");
-        for (int n : {0, 1, 3, 5, 7})
+        for (int n : {0, 1, 3, 5, 7, 8})
             QTest::addRow("after %d steps", n) << n;
     }
     void errorUndoesEverything() {
@@ -150,7 +160,7 @@ private slots:
     // a program killed part-way: the next open undoes what it did
     void killUndoneAtNextOpen_data() {
         QTest::addColumn<int>("steps");
-        for (int n : {0, 2, 4, 7})
+        for (int n : {0, 2, 4, 7, 8})
             QTest::addRow("killed after %d steps", n) << n;
     }
     void killUndoneAtNextOpen() {
@@ -392,6 +402,32 @@ private slots:
         QCOMPARE(fileBytes(outside), QByteArray("elsewhere"));
         write();
         QCOMPARE(DbfTable::open(f.a).recordCount(), 6);
+    }
+
+    // records rewritten together are all-or-nothing only with the journal: refused outside a
+    // change; inside one, a value that does not fit leaves every record as it was
+    void recordsTogetherRefused() {
+        Folder f;
+        const QByteArray before = f.bytes();
+        {
+            DbfTable a = DbfTable::open(f.a, DbfTable::Mode::ReadWrite);
+            const int nr = a.requireField(u"NR");
+            QVERIFY_THROWS_EXCEPTION(
+                dbf::Error, a.updateRecords({1, 2}, [&](qint64, char* rec) { a.encode(rec, nr, 9); }));
+            Transaction tx(f.dir.path());
+            DbfTable& t = tx.table(f.a);
+            QVERIFY_THROWS_EXCEPTION(dbf::Error, t.updateRecords({2, 1}, [](qint64, char*) {}));
+            QVERIFY_THROWS_EXCEPTION(dbf::Error, t.updateRecords({5, 6}, [](qint64, char*) {}));
+            try {
+                t.updateRecords(
+                    {1, 2, 3}, [&](qint64 recNo, char* rec) { t.encode(rec, nr, recNo == 3 ? 1234567 : 9); });
+                QFAIL("a number wider than its column was written");
+            } catch (const dbf::Error& e) {
+                QCOMPARE(e.reason(), dbf::Error::Reason::BadValue);
+            }
+            tx.commit();
+        }
+        QCOMPARE(f.bytes(), before);
     }
 
     void misuseRefused() {

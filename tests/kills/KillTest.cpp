@@ -155,6 +155,21 @@ void demo(const QString& data, const QString& workingMonth) {
     store.rebaseCounters();
 }
 
+// demo() with the two months' applications interleaved: every other one of the first month
+// changes places with one of the second, so that a month's records lie apart in the file.
+void interleavedDemo(const QString& data, const QString& workingMonth) {
+    demo(data, workingMonth);
+    dbf::DbfTable cereri =
+        dbf::DbfTable::open(tablePath(data, QStringLiteral("Cereri")), dbf::DbfTable::Mode::ReadWrite);
+    const int month = cereri.requireField(u"LUNACRT");
+    const qint64 half = cereri.recordCount() / 2;
+    for (qint64 r = 1; r <= half; r += 2) {
+        const QVariant a = cereri.value(r, month), b = cereri.value(r + half, month);
+        cereri.update(r, {{month, b}});
+        cereri.update(r + half, {{month, a}});
+    }
+}
+
 QMap<QString, Operation> operations() {
     QMap<QString, Operation> ops;
     ops[QStringLiteral("roll-over")] = {[](const QString& d) { demo(d, QStringLiteral("01.2027")); },
@@ -191,6 +206,15 @@ QMap<QString, Operation> operations() {
                                                 NullProgress p;
                                                 changeMonthsOfAid(t.ctx, 3, p);
                                             }};
+    ops[QStringLiteral("months of aid over records apart")] = {
+        [](const QString& d) { interleavedDemo(d, QStringLiteral("12.2026")); },
+        [](test::TestContext& t) {
+            NullProgress p;
+            changeMonthsOfAid(t.ctx, 0, p);
+        }};
+    ops[QStringLiteral("date of a range")] = {
+        [](const QString& d) { interleavedDemo(d, QStringLiteral("12.2026")); },
+        [](test::TestContext& t) { setApplicationDate(t.ctx, 1, 1000000, QDate(2026, 12, 1)); }};
     ops[QStringLiteral("schema upgrade of the oldest layout")] = {
         [](const QString& d) {
             QDir().mkpath(d);

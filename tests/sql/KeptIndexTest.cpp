@@ -1,16 +1,18 @@
 // The column indexes kept between processes in the user's cache folder: after a random sequence
-// of inserts, updates, deletions, packs and restores, made by this connection, by another process
-// and by python3-dbf (which knows nothing of the indexes), every query through an index — of the
-// long-lived connection, of a fresh one that starts from the kept file, of fornixa-cli — gives
-// the rows a plain reading of the file gives. And a kept index that the file does not prove
-// current is never used: a change in place that only the modification time shows, one within the
-// time's resolution that not even the time shows, a table replaced, a kept file damaged.
+// of inserts, updates (several records in one write among them), deletions, packs and restores,
+// made by this connection, by another process and by python3-dbf (which knows nothing of the
+// indexes), every query through an index — of the long-lived connection, of a fresh one that
+// starts from the kept file, of fornixa-cli — gives the rows a plain reading of the file gives.
+// And a kept index that the file does not prove current is never used: a change in place that
+// only the modification time shows, one within the time's resolution that not even the time
+// shows, a table replaced, a kept file damaged.
 
 #include "support/ChildProcess.h"
 #include "support/CliRun.h"
 
 #include "store/dbf/DbfTable.h"
 #include "store/dbf/RecordScanner.h"
+#include "store/dbf/Transaction.h"
 #include "store/sql/Database.h"
 #include "store/sql/KeptIndexes.h"
 
@@ -90,6 +92,30 @@ QList<qint64> scanned(const QString& path, int month) {
     while (s.nextLive())
         if (s.value(column).toLongLong() == month) out << s.recNo();
     return out;
+}
+
+// The live records whose NRCRT is one of the numbers, by a plain reading and through a lookup of
+// them all in one statement (more than a kept index looks up a key at a time).
+QList<qint64> scannedNumbers(const QString& path, const QList<qint64>& numbers) {
+    QList<qint64> out;
+    DbfTable t = DbfTable::open(path);
+    dbf::RecordScanner s(t);
+    const int column = t.requireField(u"NRCRT");
+    while (s.nextLive())
+        if (numbers.contains(s.value(column).toLongLong())) out << s.recNo();
+    return out;
+}
+
+QList<qint64> queriedNumbers(sql::Database& db, const QList<qint64>& numbers) {
+    QStringList marks;
+    QVariantList values;
+    for (qint64 n : numbers) {
+        marks << QStringLiteral("?");
+        values << n;
+    }
+    return db.numbers(QStringLiteral("SELECT rowid FROM Cereri WHERE NRCRT IN (") + marks.join(u',') +
+                          QStringLiteral(") ORDER BY rowid"),
+                      values);
 }
 
 QList<qint64> queried(sql::Database& db, int month) {
@@ -183,7 +209,7 @@ void KeptIndexTest::randomChangesAgreeWithAPlainScan() {
         const quint32 what = g.bounded(100u);
         QString did;
         if (what < 25) { // this connection
-            const quint32 op = g.bounded(3u);
+            const quint32 op = g.bounded(4u);
             if (op == 0) {
                 mine->exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (?, ?, ?)"),
                            {900000 + step, anyMonth(), name(g)});
@@ -192,9 +218,29 @@ void KeptIndexTest::randomChangesAgreeWithAPlainScan() {
                 mine->exec(QStringLiteral("UPDATE Cereri SET LUNACRT = ? WHERE rowid = ?"),
                            {anyMonth(), anyRecord()});
                 did = QStringLiteral("update here");
-            } else {
+            } else if (op == 2) {
                 mine->exec(QStringLiteral("DELETE FROM Cereri WHERE rowid = ?"), {anyRecord()});
                 did = QStringLiteral("delete here");
+            } else {
+                // several records, some of them neighbours, moved in one write of the change
+                QList<qint64> recs;
+                const qint64 from = anyRecord();
+                for (qint64 r = from; r < from + 3; ++r)
+                    recs << r;
+                for (int k = 0; k < 5; ++k)
+                    recs << anyRecord();
+                std::sort(recs.begin(), recs.end());
+                recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+                const qint64 count = DbfTable::open(path).recordCount();
+                recs.removeIf([&](qint64 r) { return r > count; });
+                const int month = anyMonth();
+                dbf::Transaction tx(folder, QStringLiteral("records together"));
+                const DbfTable& t = tx.table(path);
+                const int column = t.requireField(u"LUNACRT");
+                mine->updateRecords(QStringLiteral("Cereri"), recs,
+                                    [&](qint64, char* rec) { t.encode(rec, column, month); });
+                tx.commit();
+                did = QStringLiteral("records together here");
             }
         } else if (what < 55) { // another process
             const quint32 op = g.bounded(3u);
@@ -263,6 +309,18 @@ void KeptIndexTest::randomChangesAgreeWithAPlainScan() {
                 QVERIFY2(cliQuery(folder, month) == expected,
                          qPrintable(where + QStringLiteral(": fornixa-cli")));
         }
+        QList<qint64> numbers;
+        for (int k = 0; k < 40; ++k)
+            numbers << 1 + g.bounded(3000u);
+        numbers << 900000 + step - 1 << 800000 + step - 1;
+        const QList<qint64> expected = scannedNumbers(path, numbers);
+        QVERIFY2(queriedNumbers(*fresh, numbers) == expected,
+                 qPrintable(QStringLiteral("step %1 (%2): numbers looked up together").arg(step).arg(did)));
+        // and by the next connection, from the kept index of the numbers
+        fresh.reset();
+        QVERIFY2(
+            queriedNumbers(*connect(), numbers) == expected,
+            qPrintable(QStringLiteral("step %1 (%2): numbers looked up together, kept").arg(step).arg(did)));
     }
     QVERIFY2(keptUsed > 30,
              qPrintable(QStringLiteral("a kept file was there at %1 steps of 60").arg(keptUsed)));

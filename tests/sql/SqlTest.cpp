@@ -170,6 +170,46 @@ class SqlTest : public QObject {
     std::unique_ptr<Database> shared_; // keeps its indexes between the cases
 
 private Q_SLOTS:
+    // The module's own order of texts (ORDER BY through an index) is SQLite's BINARY order of their
+    // UTF-8, also for texts alike in their first bytes and apart only after them, in letters of
+    // one byte in Windows-1250 and of two in UTF-8, and for texts shorter than that.
+    void ordersTextsAlikeInTheirFirstBytesAsSqlite() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("T.dbf"));
+        DbfTable t = DbfTable::create(
+            path, {FieldDef::numeric(QStringLiteral("LUNA"), 6), FieldDef::text(QStringLiteral("NUME"), 32)});
+        const QStringList names{"POPESCU ION",
+                                "POPESCU ŞTEFAN",
+                                "POPESCU ȘTEFAN",
+                                "POPESCU STEFAN",
+                                "POPESCU ĂNA",
+                                "POPESCU ANA",
+                                "POPESCU",
+                                "POPESC",
+                                "POPESCUL",
+                                "POPESCU ION B",
+                                "POPESCU ION A",
+                                "POPESCU ÎON",
+                                "POPESCU ZOE",
+                                "POPESCU ŢICU",
+                                "ŢOPESCU ION",
+                                "POP",
+                                "",
+                                "POPESCU ION"};
+        QList<QVariantList> rows;
+        for (const QString& n : names)
+            rows.append({1, n});
+        t.appendRows(rows);
+        sql::Database db;
+        db.attach(QStringLiteral("T"), path);
+        db.exec(QStringLiteral("CREATE TABLE main.plain AS SELECT rowid AS r, NUME FROM T"));
+        QCOMPARE(
+            db.query(QStringLiteral("SELECT NUME, rowid FROM T WHERE LUNA = 1 ORDER BY NUME, rowid")).rows,
+            db.query(QStringLiteral("SELECT NUME, r FROM main.plain ORDER BY NUME, r")).rows);
+        QCOMPARE(db.query(QStringLiteral("SELECT NUME FROM T WHERE LUNA = 1 ORDER BY NUME DESC")).rows,
+                 db.query(QStringLiteral("SELECT NUME FROM main.plain ORDER BY NUME DESC")).rows);
+    }
+
     void initTestCase() {
         makeTables(dir_.path());
         shared_ = std::make_unique<Database>();
